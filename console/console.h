@@ -1,0 +1,39 @@
+// The console: the one record through which every dialogue reads typed input
+// and writes its texts. Dialogues take it by reference, so a test can run any
+// of them over string streams and the program can wrap the real streams
+// (for example to translate Windows-1252 to UTF-8 on a UTF-8 terminal).
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string_view>
+
+struct Console {
+  std::istream* in = nullptr;
+  std::ostream* out = nullptr;
+  // Set once the input has ended (closed console, end of a piped script).
+  // Readers then return empty words and zero numbers at once; callers stop
+  // what they are doing and menus leave as with their exit letter.
+  bool ended = false;
+  // True when the output is a real terminal: only then does clearing the
+  // screen write anything.
+  bool is_terminal = false;
+};
+
+// A console over the given streams (not a terminal).
+Console make_console(std::istream& in, std::ostream& out);
+
+// Writes text exactly as given (Windows-1252 bytes).
+void write_text(Console& console, std::string_view text);
+// Writes one end of line.
+void write_line_break(Console& console);
+// Writes a line of its own: a line break, the text, a line break.
+void write_own_line(Console& console, std::string_view text);
+// Writes a whole number in decimal.
+void write_number(Console& console, std::int64_t value);
+void write_unsigned(Console& console, std::uint64_t value);
+// Makes what was written visible (before waiting for input).
+void flush_console(Console& console);
+// Clears the screen: an ANSI clear sequence on a terminal, nothing otherwise.
+void clear_screen(Console& console);

@@ -1,0 +1,34 @@
+// Validated console input. Prompts are written by the callers; the readers
+// write only their own refusals. At end of input every reader returns at once
+// (an empty text, a zero character or number) and console.ended is true.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+
+// Clears a failed input state and discards the rest of the pending line.
+void recover_input(Console& console);
+// The next word: blanks, tabs and line breaks before it are skipped; it ends
+// at the next blank or line break, which stays pending.
+std::string read_word(Console& console);
+// The first character of the next word; the rest of its line is discarded.
+char read_answer(Console& console);
+// Discards the rest of the pending line, then reads one whole line and
+// returns its first 63 characters (the rest of the line is discarded).
+std::string read_line(Console& console);
+// Words until one gives a nonzero whole number (leading sign and digits).
+std::int32_t read_integer(Console& console);
+// Words until one gives a nonzero decimal number.
+double read_decimal(Console& console);
+// Drops the rest of the current line.
+void wait_for_enter(Console& console);
+// Drops the rest of the current line (same as wait_for_enter, named for the
+// places that discard pending input rather than pause).
+void discard_line(Console& console);
+
+// Leading-number parsing shared with the key book: the longest leading part
+// of text that forms a decimal integer / floating-point number; 0 if none.
+std::int64_t leading_integer(const std::string& text);
+double leading_decimal(const std::string& text);

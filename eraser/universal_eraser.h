@@ -1,0 +1,6 @@
+// The universal eraser: overwrite, cut and delete one file chosen by the user.
+#pragma once
+
+#include "console/console.h"
+
+void erase_a_file(Console& console);

@@ -1,0 +1,35 @@
+// The key-book commands of the key menus and the main menu. Each works on the
+// live ActiveKey in place and talks through the console.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "console/console.h"
+#include "keybook/master_key.h"
+
+// Opening and creating a book.
+void open_book_prompted(Console& console, ActiveKey& active);
+void open_book_named(Console& console, ActiveKey& active, const std::string& name);
+
+// Adding records and the field input they share with modification.
+void enter_key_fields(Console& console, ActiveKey& active);
+void add_records(Console& console, ActiveKey& active);
+
+// Deleting, modifying, listing and searching.
+void list_records(Console& console, ActiveKey& active, std::int32_t first,
+                  std::int32_t how_many);
+void search_book(Console& console, ActiveKey& active, const std::string& pattern);
+void delete_command(Console& console, ActiveKey& active);
+void modify_command(Console& console, ActiveKey& active);
+void list_command(Console& console, ActiveKey& active);
+void search_command(Console& console, ActiveKey& active);
+
+// Selecting: returns the selected number, 0 when nothing was selected.
+std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
+                           std::int32_t count);
+void select_command(Console& console, ActiveKey& active);
+
+// Viewing and printing the selected key.
+void view_key(Console& console, ActiveKey& active);
+void print_key(Console& console, ActiveKey& active);

@@ -1,0 +1,42 @@
+// Key record layout and the key-book file primitives. A key book is a plain
+// file of 705-byte records, every field stored as text; record n starts at
+// byte (n - 1) * 705.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+
+#include "console/console.h"
+#include "keybook/master_key.h"
+
+inline constexpr std::int64_t kRecordSize = 705;
+
+// The 705 bytes of a key as stored; writes "error de longitud en nombre" when
+// the name is 20 characters or more (it is then stored cut to 19).
+std::string record_image(Console& console, const MasterKey& key);
+
+// The deleted-record image: 704 'n' and a zero byte.
+std::string deleted_record_image();
+
+// Opens the book (creating it empty if missing), sets record_count to
+// size / 705 and returns the size in bytes.
+std::int64_t count_records(Console& console, ActiveKey& active);
+
+// Reads one record from the stream's current position (the record's first
+// byte) into key, with the read and conversion messages.
+void read_record(Console& console, std::istream& book, MasterKey& key);
+
+// Writes active.key as record n (n = count + 1 appends); the book must exist.
+// Returns false after " Error no se ha abierto el fichero".
+bool write_record(Console& console, ActiveKey& active, std::int32_t n);
+// The same after checking that a book is open (used when adding).
+bool write_record_checked(Console& console, ActiveKey& active, std::int32_t n);
+
+// Overwrites record n with the deleted-record image; false when the book
+// cannot be opened for writing.
+bool delete_record(Console& console, ActiveKey& active, std::int32_t n);
+
+// Number of the first whole record whose first 704 bytes are all 'n', 0 when
+// none; ends by writing a line break.
+std::int32_t find_free_record(Console& console, ActiveKey& active);

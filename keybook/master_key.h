@@ -1,0 +1,42 @@
+// The master key in memory and the program's key state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// Field widths of the key record (characters, without the terminator).
+inline constexpr std::size_t kNameLength = 19;
+inline constexpr std::size_t kUserKeyLength = 64;
+// File names are held in fields of 304 bytes: at most 303 characters.
+inline constexpr std::size_t kFileNameLength = 303;
+
+struct MasterKey {
+  std::string name;  // at most 19 characters once stored
+  std::string key1, key2, key3, key4, key5, key6, key7, key8, key9, key10;
+  double fattening = 0;
+  double disorder = 0;
+  std::int32_t disorder_sign = 0;   // 1 when the disorder number was negative
+  std::int32_t disorder_point = 0;  // point position of the disorder number
+};
+
+// key1 .. key10 in order, for loops over the user keys.
+inline constexpr std::array<std::string MasterKey::*, 10> kUserKeys = {
+    &MasterKey::key1, &MasterKey::key2, &MasterKey::key3, &MasterKey::key4,
+    &MasterKey::key5, &MasterKey::key6, &MasterKey::key7, &MasterKey::key8,
+    &MasterKey::key9, &MasterKey::key10};
+
+// User key k (1 .. 10).
+inline const std::string& user_key(const MasterKey& key, int k) {
+  return key.*kUserKeys[static_cast<std::size_t>(k - 1)];
+}
+inline std::string& user_key(MasterKey& key, int k) {
+  return key.*kUserKeys[static_cast<std::size_t>(k - 1)];
+}
+
+struct ActiveKey {
+  MasterKey key;                    // the selected record as read back
+  std::int32_t record_count = 0;    // records in the open book
+  std::int32_t record_number = 0;   // selected record, from 1; 0 = none
+  std::string book_name;            // empty = no book open
+};

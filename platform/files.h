@@ -1,0 +1,51 @@
+// Files by name: the thin layer over the disk. Every function opens and
+// closes what it needs; streams are C FILE handles in binary mode.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Opens for reading; nullptr when missing.
+std::FILE* open_for_reading(const std::string& name);
+// Opens for reading, first creating the file empty when it is missing.
+std::FILE* open_for_reading_creating(const std::string& name);
+// Opens for writing, creating or emptying it.
+std::FILE* open_for_writing(const std::string& name);
+// Opens an existing file for writing and empties it; nullptr when missing.
+std::FILE* open_existing_for_writing(const std::string& name);
+// Opens an existing file for writing without emptying it (positioned at 0).
+std::FILE* open_existing_for_update(const std::string& name);
+// Creates a new file that must not exist yet; nullptr when the name is taken.
+std::FILE* create_exclusive(const std::string& name);
+
+// Can the file be opened for appending without creating it?
+bool exists_writable(const std::string& name);
+// Creates the file empty when it is missing (open for appending, creating).
+bool touch_file(const std::string& name);
+bool file_exists(const std::string& name);
+bool is_regular_file(const std::string& name);
+
+// Length of an open file (seek to end, read the position, seek back to 0).
+std::int64_t file_length(std::FILE* file);
+// Flushes the stream and makes its content reach the storage device.
+bool sync_to_device(std::FILE* file);
+// Empties an open file.
+bool truncate_open_file(std::FILE* file);
+bool delete_file(const std::string& name);
+
+// Reads up to size bytes, as many as the file still has; the count read.
+std::size_t read_fully(std::FILE* file, void* data, std::size_t size);
+// Writes all bytes; false on a failed write.
+bool write_fully(std::FILE* file, const void* data, std::size_t size);
+
+// A directory entry as the eraser lists it.
+struct EntryInfo {
+  std::string name;
+  std::int64_t size = 0;
+  std::string modified;  // local date and time, "YYYY-MM-DD HH:MM"
+  bool regular = false;
+  bool directory = false;
+};
+// Describes the entry with exactly that name; false when there is none.
+bool describe_entry(const std::string& name, EntryInfo& info);

@@ -1,0 +1,11 @@
+// What the program needs to know about its standard streams.
+#pragma once
+
+bool stdin_is_terminal();
+bool stdout_is_terminal();
+bool stderr_is_terminal();
+// Puts the standard streams into the mode the program needs (binary-safe
+// reading of typed bytes; the console code page on Windows).
+void prepare_standard_streams();
+// The ANSI sequence that clears a terminal screen and homes the cursor.
+inline constexpr const char* kClearScreenSequence = "\x1b[H\x1b[2J";

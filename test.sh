@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds tarvosen and runs every test: the release build, the address and
+# undefined-behaviour sanitizer build, and the Windows cross build.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+cd "$here"
+tools/install-deps.sh
+jobs=$(nproc)
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/release
+ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVOSEN_SANITIZE=ON
+cmake --build build/sanitize
+ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTARVOSEN_TESTS=OFF \
+  -DTARVOSEN_SEAL_TOOL="$here/build/release/tools/tarvosen_seal"
+cmake --build build/windows
+echo "windows build: build/windows/shell/tarvosen.exe"
