@@ -1,0 +1,69 @@
+// The frame every stage shares: which files it reads and writes, opening and
+// measuring them, the plain-copy path, and the progress, completion and
+// lost-byte messages. Stages stream their files through large buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "pipeline/cipher_job.h"
+
+enum class Direction { encoding, decoding };
+
+// Size of the stream buffers every stage reads and writes through.
+inline constexpr std::size_t kStageBufferSize = std::size_t{1} << 20;
+
+// How a stage opens its files.
+enum class InputOpen { must_exist, create_if_absent };
+enum class OutputOpen { create_or_empty, must_exist_and_empty };
+
+struct StageFiles {
+  std::string input_name;
+  std::string output_name;
+  InputOpen input_open = InputOpen::must_exist;
+  OutputOpen output_open = OutputOpen::create_or_empty;
+  std::FILE* input = nullptr;
+  std::FILE* output = nullptr;
+  std::uint64_t length = 0;  // input length L, measured after opening
+};
+
+// The input and output names and open modes of stage 1 .. 22 in a direction,
+// from the stage file table (source/destination paths of the job, work files
+// first and second).
+StageFiles stage_files(const CipherJob& job, int stage, Direction direction,
+                       const std::string& first, const std::string& second);
+
+// Opens the input (and measures it), then the output. True when both opened.
+bool open_stage_files(StageFiles& files);
+void close_stage_files(StageFiles& files);
+
+// The two-line open-failure message naming the job's source and destination.
+// decoding_wording selects " ... para decodificar" (decoding stages 1 to 10).
+void write_open_failure(Console& console, const CipherJob& job,
+                        bool decoding_wording);
+
+// The plain-copy path: closes both files, reopens the input (creating it
+// empty when absent) and the output, copies every byte unchanged; writes
+// only its own failure messages.
+void plain_copy_path(Console& console, StageFiles& files);
+
+// "<lead>" + source_name + " en el Destino " + destination_name, with a line
+// break before and after; lead is e.g. "Codificando el fichero :_".
+void write_progress_line(Console& console, const CipherJob& job,
+                         std::string_view lead);
+// Line break, text, " con ", count, " bytes ", line break.
+void write_completion_line(Console& console, std::string_view text,
+                           std::uint64_t count);
+// The lost-byte warning: expected - actual bytes lost.
+void write_lost_bytes_warning(Console& console, std::uint64_t expected,
+                              std::uint64_t actual);
+
+// Streams the whole input to the output through buffers of kStageBufferSize,
+// calling transform(data, size, offset) on each chunk in place before it is
+// written. Returns the number of bytes written.
+template <typename Transform>
+std::uint64_t stream_stage(StageFiles& files, Transform&& transform);
