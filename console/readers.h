@@ -22,10 +22,13 @@ std::string read_line(Console& console);
 std::int32_t read_integer(Console& console);
 // Words until one gives a nonzero decimal number.
 double read_decimal(Console& console);
-// Drops the rest of the current line.
+// The next non-blank character; the rest of its line stays pending (so the
+// answer "no" leaves the letter o for the next reader).
+char read_character(Console& console);
+// Drops the rest of the current line, then waits for one more line (Enter).
 void wait_for_enter(Console& console);
-// Drops the rest of the current line (same as wait_for_enter, named for the
-// places that discard pending input rather than pause).
+// Drops what is left of the current input line, if a line was begun: after
+// read_word the rest of that line; at the start of a line nothing.
 void discard_line(Console& console);
 
 // Leading-number parsing shared with the key book: the longest leading part
