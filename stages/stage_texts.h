@@ -1,0 +1,138 @@
+// Every Spanish text the cipher stages 1 to 23 write, byte for byte
+// (Windows-1252: 0xA1 is the inverted exclamation mark).
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace stage_texts {
+
+// Open failure (a line break, lead + source + or + destination + tail, a line
+// break, wording, a line break).
+inline constexpr std::string_view kOpenFailureLead =
+    " el Archivo ";
+inline constexpr std::string_view kOpenFailureOr =
+    " o ";
+inline constexpr std::string_view kOpenFailureTail =
+    " no puede Abrirse ";
+inline constexpr std::string_view kOpenFailureEncoding =
+    " Error no se ha abierto el archivo para codificar";
+inline constexpr std::string_view kOpenFailureDecoding =
+    " Error no se ha abierto el archivo para decodificar";
+
+// Plain-copy path failures.
+inline constexpr std::string_view kCopyError =
+    "error copiando ficheros";
+inline constexpr std::string_view kCopyDiskError =
+    "Error Copiando en Disco";
+
+// Progress line: lead + source_name + kProgressDestination + destination_name.
+inline constexpr std::string_view kProgressEncoding =
+    "Codificando el fichero :_";
+inline constexpr std::string_view kProgressDecoding =
+    "Decodificando el fichero :_";
+inline constexpr std::string_view kProgressDecodingUpper =
+    "DECodificando el fichero :_";
+inline constexpr std::string_view kProgressDestination =
+    " en el Destino ";
+
+// Completion line: text + kCompletionWith + count + kCompletionBytes.
+inline constexpr std::string_view kCompletionWith =
+    " con ";
+inline constexpr std::string_view kCompletionBytes =
+    " bytes ";
+
+// Lost-byte warning: header on a line of its own, then lead + count + tail.
+inline constexpr std::string_view kLostBytesHeader =
+    "\xA1" "ATENCION HAY UN ERROR EN LA CODIFICACION!__PROBABLEMENTE NO HAY SUFICIENTE ESPACIO EN EL DISCO___";
+inline constexpr std::string_view kLostBytesLead =
+    "SE HAN PERDIDO ";
+inline constexpr std::string_view kLostBytesTail =
+    " BYTES. ESTA CODIFICACION TIENE QUE DESECHARLA";
+
+// Work-file notices (decoding stage 1; decoding stage 2 and encoding stages 11
+// and 12).
+inline constexpr std::string_view kWaitRemovingTemporaries =
+    "Espere un Momento Porfavor, Borrando Ficheros Temporales....";
+inline constexpr std::string_view kRemovingTemporaries =
+    "Borrando Ficheros Temporales, Espere un Momento Porfavor......";
+
+// Fattening stage completion words.
+inline constexpr std::string_view kFatteningIncreased =
+    " aumentado en ";
+inline constexpr std::string_view kFatteningIncreasedBytes =
+    " bytes";
+inline constexpr std::string_view kFatteningDroppedAnd =
+    " Y ";
+inline constexpr std::string_view kFatteningDroppedBytes =
+    " !!bytes DE PALO!!";
+
+// Disorder stage completion words.
+inline constexpr std::string_view kDisorderTimesLead =
+    " Desordenada en ";
+inline constexpr std::string_view kDisorderTimesTail =
+    " veces";
+
+// Confirmation stage.
+inline constexpr std::string_view kConfirmEncodingQuestion =
+    "\xA1\xA1\xA1\xA1 ATENCION \xA1\xA1\xA1. Quiere procesar la clave de confirmacion?: ";
+inline constexpr std::string_view kConfirmDecodingQuestion =
+    "quiere procesar la clave de confirmacion?";
+inline constexpr std::string_view kConfirmDeclined =
+    "\xA1\xA1\xA1\xA1\xA1\xA1\xA1...No se Confirma....\xA1\xA1\xA1\xA1\xA1\xA1\xA1\xA1\xA1...gracias.....\xA1\xA1\xA1\xA1\xA1\xA1";
+inline constexpr std::string_view kConfirmFilePrompt =
+    "introduzca fichero de confirmacion: ";
+inline constexpr std::string_view kConfirmFileRefused =
+    "\xA1\xA1\xA1\xA1imposible abrir fichero!!!!  ___ Introduzcalo de nuevo porfavor: ";
+
+// Completion texts by stage number (index 0 unused): encoding, decoding.
+inline constexpr std::array<std::string_view, 23> kEncodingCompletion = {
+    "",
+    "\xA1OK!..Codificado clave 1 ",
+    "\xA1OK!..Codificado clave 2 ",
+    "\xA1OK!..Codificado clave 3 ",
+    "\xA1OK!..Codificado clave 4 ",
+    "\xA1OK!..Codificado clave 5 ",
+    "\xA1OK!..Codificado clave 6 ",
+    "\xA1OK!..Codificado clave 7 ",
+    "\xA1OK!..Codificado clave 8 ",
+    "\xA1OK!..Codificado clave 9 ",
+    "\xA1OK!..Codificado clave 10 ",
+    "\xA1OK!..Codificado clave 11 ",
+    "\xA1OK!..Codificado clave 12 ",
+    "\xA1OK!..Codificado clave 13 ",
+    "\xA1OK!..Codificado clave 14 ",
+    "\xA1OK!..Codificado clave 15 ",
+    "\xA1OK!..Codificado clave 16 ",
+    "\xA1OK!..Codificado clave 17 ",
+    "\xA1OK!..Codificado clave 18 ",
+    "\xA1OK!..Codificado clave 19 ",
+    "\xA1OK!..Codificado clave 20 ",
+    "\xA1OK!..Codificado clave 21 ",
+    "\xA1OK!..Codificado clave 22 "};
+inline constexpr std::array<std::string_view, 23> kDecodingCompletion = {
+    "",
+    "\xA1OK!..Decodificado clave 1",
+    "\xA1OK!..Decodificado clave 2",
+    "\xA1OK!..Decodificado clave 3",
+    "\xA1OK!..Decodificado clave 4",
+    "\xA1OK!..Decodificado clave 5",
+    "\xA1OK!..Decodificado clave 6",
+    "\xA1OK!..Decodificado clave 7",
+    "\xA1OK!..Decodificado clave 8",
+    "\xA1OK!..Decodificado clave 9",
+    "\xA1OK!..Decodificado clave 10",
+    "\xA1OK!..DECodificada clave 11 ",
+    "\xA1OK!..DECodificada clave 12 ",
+    "\xA1OK!..DECodificado clave 13 ",
+    "\xA1OK!..DECodificado clave 14 ",
+    "\xA1OK!..DECodificado clave 15 ",
+    "\xA1OK!..DECodificado clave 16 ",
+    "\xA1OK!..DECodificado clave 17 ",
+    "\xA1OK!..DECodificado clave 18 ",
+    "\xA1OK!..DECodificado clave 19 ",
+    "\xA1OK!..DECodificado clave 20 ",
+    "\xA1OK!..DECodificado clave 21 ",
+    "\xA1OK!..DECodificado clave 22 "};
+
+}  // namespace stage_texts
