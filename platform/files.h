@@ -49,3 +49,8 @@ struct EntryInfo {
 };
 // Describes the entry with exactly that name; false when there is none.
 bool describe_entry(const std::string& name, EntryInfo& info);
+
+// Opens an existing regular file for update (positioned at 0) without
+// following a final symbolic link; nullptr for anything else (missing,
+// directory, device, FIFO, link).
+std::FILE* open_regular_for_update(const std::string& name);
