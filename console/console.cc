@@ -1,1 +1,53 @@
-// placeholder: to be written
+// The console record and its writers.
+#include "console/console.h"
+
+#include <charconv>
+
+#include "platform/terminal.h"
+
+Console make_console(std::istream& in, std::ostream& out) {
+  Console console;
+  console.in = &in;
+  console.out = &out;
+  return console;
+}
+
+void write_text(Console& console, std::string_view text) {
+  if (console.out == nullptr || text.empty()) return;
+  console.out->write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void write_line_break(Console& console) { write_text(console, "\n"); }
+
+void write_own_line(Console& console, std::string_view text) {
+  write_line_break(console);
+  write_text(console, text);
+  write_line_break(console);
+}
+
+// Whole numbers are formatted here rather than through the stream, so that
+// neither a locale nor the fixed notation kept after a key display changes
+// them.
+void write_number(Console& console, std::int64_t value) {
+  char buffer[32];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  write_text(console, std::string_view(buffer, static_cast<std::size_t>(
+                                                   result.ptr - buffer)));
+}
+
+void write_unsigned(Console& console, std::uint64_t value) {
+  char buffer[32];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  write_text(console, std::string_view(buffer, static_cast<std::size_t>(
+                                                   result.ptr - buffer)));
+}
+
+void flush_console(Console& console) {
+  if (console.out != nullptr) console.out->flush();
+}
+
+void clear_screen(Console& console) {
+  if (!console.is_terminal) return;
+  write_text(console, kClearScreenSequence);
+  flush_console(console);
+}

@@ -19,6 +19,10 @@ struct Console {
   // True when the output is a real terminal: only then does clearing the
   // screen write anything.
   bool is_terminal = false;
+  // True when the last character the readers consumed was a line break, or
+  // nothing was read yet: discarding "the rest of the line" then drops
+  // nothing, so lines typed ahead or piped in survive.
+  bool at_line_start = true;
 };
 
 // A console over the given streams (not a terminal).

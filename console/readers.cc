@@ -1,1 +1,200 @@
-// placeholder: to be written
+// Validated console input over the console record's input stream. The
+// readers keep console.at_line_start up to date so that discarding "the rest
+// of the line" never eats a line that was typed ahead.
+#include "console/readers.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "console/console_texts.h"
+
+namespace {
+
+constexpr int kEnd = std::char_traits<char>::eof();
+
+// Characters skipped before a word (a '\r' counts as a blank, so CR LF input
+// reads like LF input).
+bool is_blank(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
+         c == '\f';
+}
+
+// Characters that end a word; they stay pending.
+bool ends_word(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
+         c == '\f';
+}
+
+// True (and console.ended set) when nothing more can be read.
+bool input_over(Console& console) {
+  if (console.ended) return true;
+  if (console.in == nullptr || console.in->eof() || console.in->bad()) {
+    console.ended = true;
+    return true;
+  }
+  return false;
+}
+
+// Common entry of every reader: end of input, recovery from a failed state,
+// and the prompt made visible before blocking.
+bool begin_reading(Console& console) {
+  if (input_over(console)) return false;
+  if (console.in->fail()) {
+    recover_input(console);
+    if (input_over(console)) return false;
+  }
+  flush_console(console);
+  return true;
+}
+
+// One character consumed, keeping at_line_start; kEnd at end of input.
+int take(Console& console) {
+  const int c = console.in->get();
+  if (c == kEnd) return kEnd;
+  console.at_line_start = c == '\n';
+  return c;
+}
+
+// Consumes characters up to and including the next line break; false when
+// the input ended first.
+bool drop_through_line_end(Console& console) {
+  for (;;) {
+    const int c = take(console);
+    if (c == kEnd) return false;
+    if (c == '\n') return true;
+  }
+}
+
+bool fits_int32(std::int64_t value) {
+  return value >= std::numeric_limits<std::int32_t>::min() &&
+         value <= std::numeric_limits<std::int32_t>::max();
+}
+
+void refuse_number(Console& console, const std::string& word,
+                   std::string_view again) {
+  write_line_break(console);
+  write_text(console, kNotANumber);
+  write_text(console, word);
+  write_text(console, again);
+  write_line_break(console);
+}
+
+}  // namespace
+
+void recover_input(Console& console) {
+  if (console.in == nullptr) {
+    console.ended = true;
+    return;
+  }
+  if (console.out != nullptr && console.out->fail() && !console.out->bad()) {
+    console.out->clear();
+  }
+  if (console.in->eof() || console.in->bad()) {
+    console.ended = true;
+    return;
+  }
+  console.in->clear();
+  discard_line(console);
+}
+
+void discard_line(Console& console) {
+  // Never marks the end of input itself: a last answer without a line break
+  // still counts; the next reader that needs input finds the end.
+  if (console.ended || console.in == nullptr) return;
+  if (console.at_line_start) return;
+  if (console.in->eof() || !drop_through_line_end(console)) {
+    console.at_line_start = true;
+  }
+}
+
+std::string read_word(Console& console) {
+  std::string word;
+  if (!begin_reading(console)) return word;
+  int c = take(console);
+  while (c != kEnd && is_blank(c)) c = take(console);
+  if (c == kEnd) {
+    console.ended = true;
+    return word;
+  }
+  word.push_back(static_cast<char>(c));
+  for (;;) {
+    const int next = console.in->peek();
+    if (next == kEnd || ends_word(next)) break;
+    word.push_back(static_cast<char>(take(console)));
+  }
+  return word;
+}
+
+char read_answer(Console& console) {
+  const std::string word = read_word(console);
+  if (word.empty()) return '\0';
+  discard_line(console);
+  return word[0];
+}
+
+std::string read_line(Console& console) {
+  std::string line;
+  discard_line(console);
+  if (!begin_reading(console)) return line;
+  constexpr std::size_t kKept = 63;
+  int c = take(console);
+  if (c == kEnd) {
+    console.ended = true;
+    return line;
+  }
+  // Keep one character beyond the 63 so that the '\r' of a CR LF end can be
+  // told from a character of the line.
+  std::uint64_t length = 0;
+  while (c != kEnd && c != '\n') {
+    if (line.size() <= kKept) line.push_back(static_cast<char>(c));
+    ++length;
+    c = take(console);
+  }
+  if (c == kEnd) console.at_line_start = true;  // last line, no line break
+  if (c == '\n' && length <= kKept + 1 && !line.empty() &&
+      line.back() == '\r') {
+    line.pop_back();
+  }
+  if (line.size() > kKept) line.resize(kKept);
+  return line;
+}
+
+std::int32_t read_integer(Console& console) {
+  for (;;) {
+    const std::string word = read_word(console);
+    if (word.empty()) return 0;  // end of input
+    const std::int64_t value = leading_integer(word);
+    if (value != 0 && fits_int32(value)) {
+      return static_cast<std::int32_t>(value);
+    }
+    refuse_number(console, word, kIntegerAgain);
+  }
+}
+
+double read_decimal(Console& console) {
+  for (;;) {
+    const std::string word = read_word(console);
+    if (word.empty()) return 0.0;  // end of input
+    const double value = leading_decimal(word);
+    if (value != 0.0 && std::isfinite(value)) return value;
+    refuse_number(console, word, kDecimalAgain);
+  }
+}
+
+char read_character(Console& console) {
+  if (!begin_reading(console)) return '\0';
+  int c = take(console);
+  while (c != kEnd && is_blank(c)) c = take(console);
+  if (c == kEnd) {
+    console.ended = true;
+    return '\0';
+  }
+  return static_cast<char>(c);
+}
+
+void wait_for_enter(Console& console) {
+  discard_line(console);
+  if (!begin_reading(console)) return;
+  if (!drop_through_line_end(console)) console.ended = true;
+}

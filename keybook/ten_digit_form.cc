@@ -1,1 +1,33 @@
-// placeholder: to be written
+// Ten significant digits of a number, rounded to nearest, with the point
+// position and the sign. Formatting goes through std::to_chars, which rounds
+// exactly and does not depend on the C locale.
+#include "keybook/ten_digit_form.h"
+
+#include <charconv>
+#include <cmath>
+
+TenDigitForm ten_digit_form(double value) {
+  TenDigitForm form;
+  form.digits = "0000000000";
+  if (value == 0.0 || !std::isfinite(value)) return form;
+  form.negative = value < 0;
+  // d.ddddddddde+XX: one digit, the point, nine digits, the exponent.
+  char buffer[40];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer,
+                                    std::fabs(value),
+                                    std::chars_format::scientific, 9);
+  if (result.ec != std::errc()) return TenDigitForm{"0000000000", 0, false};
+  const char* end = result.ptr;
+  const char* p = buffer;
+  std::size_t k = 0;
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9' && k < form.digits.size()) form.digits[k++] = *p;
+  }
+  int exponent = 0;
+  if (p < end) {
+    ++p;  // 'e'
+    std::from_chars(*p == '+' ? p + 1 : p, end, exponent);
+  }
+  form.point = exponent + 1;
+  return form;
+}
