@@ -1,1 +1,145 @@
-// placeholder: to be written
+// Batch mode: the direction from parameter 3, the names from parameters 4
+// and 5, the confirmation file from 6 and the personalisation texts of
+// stages 1 to 10 from 7 to 20.
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "keybook/master_key.h"
+#include "pipeline/run_texts.h"
+#include "pipeline/runs.h"
+
+namespace {
+
+// Parameter numbers of the batch line.
+constexpr int kSourceParameter = 4;
+constexpr int kDestinationParameter = 5;
+constexpr int kConfirmationParameter = 6;
+constexpr int kFirstTextParameter = 7;  // personalisation text 0 (stage 1)
+constexpr int kLastParameter = 20;
+
+// Longest text a stage's working buffer holds: 300 characters, 400 for
+// text B of stage 9 (personalisation text 9).
+std::size_t longest_text(std::size_t index) { return index == 9 ? 400 : 300; }
+
+// The start position of each slot: a text must be longer than it, or its
+// stage would begin reading past the text's end. Index as in
+// PersonalisationTexts: 0 .. 7 stages 1 to 8, 8 .. 10 stage 9 A B C,
+// 11 .. 13 stage 10 A B C.
+std::size_t start_position(std::size_t index) {
+  switch (index) {
+    case 8: return 3;    // stage 9, text A
+    case 9: return 21;   // stage 9, text B
+    case 10: return 56;  // stage 9, text C
+    case 12: return 5;   // stage 10, text B
+    case 13: return 32;  // stage 10, text C
+    default: return 0;
+  }
+}
+
+void refuse_parameter(Console& console, int number, std::string_view middle,
+                      std::string_view reason, std::size_t count,
+                      bool with_count) {
+  write_line_break(console);
+  write_text(console, kParameterLead);
+  write_number(console, number);
+  write_text(console, middle);
+  write_text(console, reason);
+  if (with_count) {
+    write_unsigned(console, count);
+    write_text(console, kCharacters);
+  }
+  write_text(console, kParameterTail);
+  write_line_break(console);
+}
+
+}  // namespace
+
+bool parameter_given(const std::vector<std::string>& parameters, int number) {
+  if (number < 1 || static_cast<std::size_t>(number) > parameters.size()) {
+    return false;
+  }
+  return parameters[static_cast<std::size_t>(number - 1)] != "0";
+}
+
+BatchChoices choose_batch_choices(const std::vector<std::string>& parameters) {
+  BatchChoices choices;
+  if (parameter_given(parameters, kConfirmationParameter)) {
+    choices.confirmation = parameters[kConfirmationParameter - 1];
+  }
+  for (std::size_t i = 0; i < choices.texts.size(); ++i) {
+    int number = kFirstTextParameter + static_cast<int>(i);
+    if (parameter_given(parameters, number)) {
+      choices.texts[i] = parameters[static_cast<std::size_t>(number - 1)];
+    }
+  }
+  return choices;
+}
+
+bool check_batch_parameters(Console& console,
+                            const std::vector<std::string>& parameters) {
+  bool fit = true;
+  for (int number : {kSourceParameter, kDestinationParameter}) {
+    if (static_cast<std::size_t>(number) > parameters.size()) continue;
+    const std::string& name = parameters[static_cast<std::size_t>(number - 1)];
+    if (name.size() > kFileNameLength) {
+      refuse_parameter(console, number, kNameParameterMiddle, kTooLongLead,
+                       kFileNameLength, true);
+      fit = false;
+    }
+  }
+  for (std::size_t i = 0; i < 14; ++i) {
+    int number = kFirstTextParameter + static_cast<int>(i);
+    if (!parameter_given(parameters, number)) continue;
+    const std::string& text = parameters[static_cast<std::size_t>(number - 1)];
+    if (text.empty()) {
+      refuse_parameter(console, number, kTextParameterMiddle, kTextEmpty, 0,
+                       false);
+      fit = false;
+    } else if (text.size() > longest_text(i)) {
+      refuse_parameter(console, number, kTextParameterMiddle, kTooLongLead,
+                       longest_text(i), true);
+      fit = false;
+    } else if (text.size() <= start_position(i)) {
+      refuse_parameter(console, number, kTextParameterMiddle, kTooShortLead,
+                       start_position(i), true);
+      fit = false;
+    }
+  }
+  return fit;
+}
+
+int batch_mode(Console& console, const ActiveKey& active,
+               const std::vector<std::string>& parameters,
+               const WorkFiles& work) {
+  const char letter =
+      parameters.size() >= 3 && !parameters[2].empty() ? parameters[2][0] : 0;
+  const bool decoding = letter == 'd' || letter == 'D';
+  const bool encoding = letter == 'c' || letter == 'C';
+  if (!decoding && !encoding) return 2;
+  const int exit_code = decoding ? 3 : 4;
+
+  if (parameters.size() < static_cast<std::size_t>(kDestinationParameter)) {
+    write_own_line(console, kMissingParameters);
+    return exit_code;
+  }
+  // Parameters after the twentieth are ignored.
+  std::vector<std::string> used(
+      parameters.begin(),
+      parameters.begin() +
+          static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+              parameters.size(), static_cast<std::size_t>(kLastParameter))));
+  if (!check_batch_parameters(console, used)) return exit_code;
+
+  const BatchChoices choices = choose_batch_choices(used);
+  const std::string& source = used[kSourceParameter - 1];
+  const std::string& destination = used[kDestinationParameter - 1];
+  if (decoding) {
+    decoding_run_batch(console, active, source, destination, choices, work);
+  } else {
+    encoding_run_batch(console, active, source, destination, choices, work);
+  }
+  return exit_code;
+}

@@ -2,6 +2,7 @@
 // batch mode that chooses between them, and the name prompts.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "keybook/master_key.h"
 #include "pipeline/cipher_job.h"
 #include "pipeline/work_files.h"
+#include "stages/stages.h"
 
 // Interactive forms: from the main menu; the names come from the prompts.
 void encoding_run(Console& console, const ActiveKey& active,
@@ -25,3 +27,54 @@ int batch_mode(Console& console, const ActiveKey& active,
 // Source and destination prompts: fill the four name fields of the job.
 void ask_names_for_encoding(Console& console, CipherJob& job);
 void ask_names_for_decoding(Console& console, CipherJob& job);
+
+// ---------------------------------------------------------------------------
+// Batch forms of the runs and the pieces of batch mode.
+
+// What a batch run hands its stages: the fourteen personalisation texts and
+// the confirmation file of stage 23 (absent = not given).
+struct BatchChoices {
+  PersonalisationTexts texts;
+  std::optional<std::string> confirmation;
+};
+
+void encoding_run_batch(Console& console, const ActiveKey& active,
+                        const std::string& source,
+                        const std::string& destination,
+                        const BatchChoices& choices, const WorkFiles& work);
+void decoding_run_batch(Console& console, const ActiveKey& active,
+                        const std::string& source,
+                        const std::string& destination,
+                        const BatchChoices& choices, const WorkFiles& work);
+
+// Parameter number (1 .. 20) is present and is not exactly the text "0".
+bool parameter_given(const std::vector<std::string>& parameters, int number);
+// Parameters 6 to 20 turned into the stage texts and the confirmation file.
+BatchChoices choose_batch_choices(const std::vector<std::string>& parameters);
+// Refuses, with a message, personalisation texts that do not fit their
+// stage (empty, too long, not longer than the slot's start position) and
+// source or destination names over 303 characters. True when all fit.
+bool check_batch_parameters(Console& console,
+                            const std::vector<std::string>& parameters);
+
+// Shared by both runs.
+// The two checks before a run: a book open, a record active.
+bool run_may_start(Console& console, const ActiveKey& active);
+// Do the two names denote the same file (existing or to be created)?
+bool same_file(const std::string& a, const std::string& b);
+// Refuses (with a message) a destination that is the same file as the
+// source: the run would destroy its own input. True when they differ.
+bool names_apart(Console& console, const CipherJob& job);
+// Creates both work files exclusively (another name when one is taken),
+// refuses work files that are the job's source or destination (removing the
+// empty files just made) and guards them against interruption. True when
+// the run may go on with claimed.
+bool claim_run_work_files(Console& console, const CipherJob& job,
+                          WorkFiles& claimed);
+// Decoding, before stage 10: claims the first work file anew after it was
+// discarded and guards the pair again. On failure the second work file is
+// discarded, the guard released, and false returned.
+bool reclaim_first_work_file(Console& console, const CipherJob& job,
+                             WorkFiles& claimed);
+// After the last discard: the work files are no longer guarded.
+void end_work_files();
