@@ -1,0 +1,58 @@
+// Readable Spanish on UTF-8 terminals. The program's texts are Windows-1252
+// bytes; a terminal whose locale uses UTF-8 would show the bytes above 0x7F
+// as garbage and would hand typed letters such as the n with tilde in as two
+// bytes. The translating console turns outgoing Windows-1252 bytes into UTF-8
+// and incoming UTF-8 into Windows-1252 ('?' for a character that has no
+// Windows-1252 form and for every malformed sequence), so that a key typed on
+// such a terminal holds exactly the bytes it would hold on Windows.
+//
+// Only the console is translated: key books, printed keys, work files and
+// cipher files are written by their own file code and never pass through it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+
+// The Unicode character of one Windows-1252 byte. The five bytes that
+// Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the
+// control characters of the same number.
+char32_t cp1252_code_point(unsigned char byte);
+// The Windows-1252 byte of a Unicode character; -1 when it has none.
+int cp1252_byte_of(char32_t code_point);
+
+// Whole-text conversions.
+std::string cp1252_to_utf8(std::string_view text);
+std::string utf8_to_cp1252(std::string_view text);
+
+// Incremental UTF-8 to Windows-1252 decoding, for input that arrives in
+// pieces: a character split between two pieces is held until it is whole.
+struct Utf8Decoder {
+  char32_t code_point = 0;    // bits gathered so far
+  unsigned char lead = 0;     // first byte of the pending sequence, 0 = none
+  int needed = 0;             // continuation bytes still missing
+  int seen = 0;               // continuation bytes already taken
+};
+
+// Decodes bytes and appends the Windows-1252 result to out.
+void decode_utf8_piece(Utf8Decoder& decoder, std::string_view piece, std::string& out);
+// End of input: a sequence left unfinished becomes one '?'.
+void finish_utf8_decoding(Utf8Decoder& decoder, std::string& out);
+
+// Does the locale of the environment use UTF-8? The first of LC_ALL,
+// LC_CTYPE and LANG that is set and not empty decides; it uses UTF-8 when it
+// contains "UTF-8" or "utf8" in any case.
+bool locale_uses_utf8();
+// The same decision from given values (nullptr or empty = not set).
+bool locale_uses_utf8(const char* lc_all, const char* lc_ctype, const char* lang);
+
+// Replaces console.in and console.out by translating streams over the
+// current ones. The translating streams live until the end of the process;
+// the input stream is tied to the output stream, so a prompt is on the screen
+// before the program waits for typing. Calling it again on a console that
+// already translates changes nothing. The first call decides which streams
+// are translated; a later call for a console over other streams leaves that
+// console unchanged.
+void translate_console_for_utf8_terminal(Console& console);

@@ -1,0 +1,255 @@
+#include "console/cp1252_translation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ByteCase {
+  std::string cp1252;
+  std::string utf8;
+};
+
+// Golden pairs, written as bytes.
+const std::vector<ByteCase> kPairs = {
+    {"\xA1", "\xC2\xA1"},               // inverted exclamation mark
+    {"\xF1", "\xC3\xB1"},               // n with tilde
+    {"\xD1", "\xC3\x91"},               // N with tilde
+    {"\xBF", "\xC2\xBF"},               // inverted question mark
+    {"\x80", "\xE2\x82\xAC"},           // euro sign
+    {"\x9F", "\xC5\xB8"},               // Y with diaeresis
+    {"\x8A", "\xC5\xA0"},               // S with caron
+    {"\x99", "\xE2\x84\xA2"},           // trade mark sign
+    {"\x81", "\xC2\x81"},               // undefined: the control of that number
+    {"\x8D", "\xC2\x8D"},
+    {"\x8F", "\xC2\x8F"},
+    {"\x90", "\xC2\x90"},
+    {"\x9D", "\xC2\x9D"},
+    {"\xA0", "\xC2\xA0"},
+    {"\xFF", "\xC3\xBF"},
+    {"abc XYZ 09\n", "abc XYZ 09\n"},
+    {"", ""},
+    {std::string("\0", 1), std::string("\0", 1)},
+    {"contrase\xF1" "a", "contrase\xC3\xB1" "a"},
+    {"\xA1" "ATENCION!", "\xC2\xA1" "ATENCION!"},
+};
+
+TEST(Cp1252Translation, GoldenPairsBothWays) {
+  for (const ByteCase& c : kPairs) {
+    EXPECT_EQ(cp1252_to_utf8(c.cp1252), c.utf8) << c.utf8;
+    EXPECT_EQ(utf8_to_cp1252(c.utf8), c.cp1252) << c.utf8;
+  }
+}
+
+TEST(Cp1252Translation, EveryByteRoundTrips) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  const std::string utf8 = cp1252_to_utf8(all);
+  EXPECT_EQ(utf8_to_cp1252(utf8), all);
+  // 128 ASCII bytes, 96 two-byte forms from 0xA0 up, and the 0x80..0x9F
+  // row: 5 undefined and 10 letters and accents in two bytes (f with hook,
+  // S/s, Z/z with caron, OE/oe, Y with diaeresis, circumflex, small tilde),
+  // 17 signs in three bytes.
+  EXPECT_EQ(utf8.size(), 128u + 96u * 2u + 5u * 2u + 10u * 2u + 17u * 3u);
+}
+
+TEST(Cp1252Translation, TableIsAFunctionBothWays) {
+  for (int b = 0; b < 256; ++b) {
+    const char32_t c = cp1252_code_point(static_cast<unsigned char>(b));
+    EXPECT_EQ(cp1252_byte_of(c), b) << b;
+  }
+  EXPECT_EQ(cp1252_byte_of(0x0100), -1);
+  EXPECT_EQ(cp1252_byte_of(0x0080), -1);  // U+0080 has no byte: 0x80 is the euro
+  EXPECT_EQ(cp1252_byte_of(0x20AC), 0x80);
+}
+
+TEST(Cp1252Translation, UnrepresentableAndInvalidInputBecomesQuestionMark) {
+  const std::vector<ByteCase> cases = {
+      {"?", "\xE4\xB8\xAD"},              // a CJK character: no Windows-1252 form
+      {"?", "\xF0\x9F\x98\x80"},          // an emoji
+      {"?", "\xC2\x80"},                  // U+0080: 0x80 is taken by the euro
+      {"?", "\xC4\x80"},                  // A with macron
+      {"?", "\x80"},                      // stray continuation byte
+      {"??", "\xBF\xBF"},
+      {"?a", "\xC3" "a"},                 // lead byte without its continuation
+      {"?", "\xC3"},                      // cut off at the end
+      {"?", "\xE2\x82"},                  // three-byte form cut off at the end
+      {"?x", "\xE2\x82x"},
+      {"??", "\xC0\xAF"},                 // overlong slash
+      {"??", "\xC1\xBF"},
+      {"???", "\xE0\x80\xAF"},            // overlong three-byte form: E0, then two strays
+      {"????", "\xF0\x80\x80\xAF"},
+      {"???", "\xED\xA0\x80"},            // surrogate: ED refused at A0, then two strays
+      {"????", "\xF4\x90\x80\x80"},       // beyond U+10FFFF: F4 refused at 90
+      {"?", "\xFF"},
+      {"?", "\xFE"},
+      {"?", "\xF5"},
+      {"\xF1?\xF1", "\xC3\xB1\xC3\xC3\xB1"},
+  };
+  for (const ByteCase& c : cases) {
+    EXPECT_EQ(utf8_to_cp1252(c.utf8), c.cp1252) << testing::PrintToString(c.utf8);
+  }
+}
+
+TEST(Cp1252Translation, CharacterSplitBetweenPiecesIsKept) {
+  const std::string text = "a\xC3\xB1" "b\xE2\x82\xAC" "c\xC2\xA1";
+  const std::string expected = "a\xF1" "b\x80" "c\xA1";
+  // Every way of cutting the text in two, and one piece per byte.
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    Utf8Decoder decoder;
+    std::string out;
+    decode_utf8_piece(decoder, std::string_view(text).substr(0, cut), out);
+    decode_utf8_piece(decoder, std::string_view(text).substr(cut), out);
+    finish_utf8_decoding(decoder, out);
+    EXPECT_EQ(out, expected) << cut;
+  }
+  Utf8Decoder decoder;
+  std::string out;
+  for (char c : text) decode_utf8_piece(decoder, std::string_view(&c, 1), out);
+  finish_utf8_decoding(decoder, out);
+  EXPECT_EQ(out, expected);
+}
+
+TEST(Cp1252Translation, RandomTextsRoundTrip) {
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 200; ++round) {
+    std::string text(random() % 300, '\0');
+    for (char& c : text) c = static_cast<char>(random() & 0xFF);
+    EXPECT_EQ(utf8_to_cp1252(cp1252_to_utf8(text)), text);
+  }
+}
+
+TEST(Cp1252Translation, LocaleDecision) {
+  struct LocaleCase {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool utf8;
+  };
+  const std::vector<LocaleCase> cases = {
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, nullptr, "C.UTF-8", true},
+      {nullptr, nullptr, "es_ES.utf8", true},
+      {nullptr, nullptr, "es_ES.Utf-8", true},
+      {nullptr, nullptr, "es_ES.UTF8", true},
+      {nullptr, nullptr, "es_ES.ISO-8859-1", false},
+      {nullptr, nullptr, "C", false},
+      {"C", nullptr, "C.UTF-8", false},        // LC_ALL decides first
+      {"", nullptr, "C.UTF-8", true},          // an empty value counts as unset
+      {nullptr, "en_US.UTF-8", "C", true},     // then LC_CTYPE
+      {nullptr, "POSIX", "en_US.UTF-8", false},
+      {"es_ES.UTF-8", "C", "C", true},
+      {nullptr, "", "", false},
+  };
+  for (const LocaleCase& c : cases) {
+    EXPECT_EQ(locale_uses_utf8(c.lc_all, c.lc_ctype, c.lang), c.utf8)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
+}
+
+// A source that hands out its text a few bytes at a time, as a terminal hands
+// out one typed line at a time, and counts how often it was asked.
+class TricklingSource : public std::streambuf {
+ public:
+  TricklingSource(std::string text, std::size_t step) : text_(std::move(text)), step_(step) {}
+  int refills = 0;
+
+ protected:
+  int_type underflow() override {
+    if (position_ >= text_.size()) return traits_type::eof();
+    const std::size_t n = std::min(step_, text_.size() - position_);
+    chunk_ = text_.substr(position_, n);
+    position_ += n;
+    ++refills;
+    setg(chunk_.data(), chunk_.data(), chunk_.data() + chunk_.size());
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::string text_;
+  std::size_t step_;
+  std::size_t position_ = 0;
+  std::string chunk_;
+};
+
+// A sink that records, at each flush, what had reached it.
+class RecordingSink : public std::stringbuf {
+ public:
+  std::vector<std::string> at_sync;
+
+ protected:
+  int sync() override {
+    at_sync.push_back(str());
+    return 0;
+  }
+};
+
+TEST(Cp1252TranslatingConsole, TranslatesBothWaysAndTiesInputToOutput) {
+  // The process-wide translating streams are built once; this test is the
+  // only one in this program that builds them.
+  // The streams outlive the translating ones, which flush at process exit.
+  static TricklingSource source("contrase\xC3\xB1" "a\n\xE2\x82\xAC" "x\n\xC3", 3);
+  static RecordingSink sink;
+  static std::istream in(&source);
+  static std::ostream out(&sink);
+  Console console = make_console(in, out);
+  translate_console_for_utf8_terminal(console);
+  ASSERT_NE(console.in, &in);
+  ASSERT_NE(console.out, &out);
+  std::istream* translated_in = console.in;
+  std::ostream* translated_out = console.out;
+
+  // Calling again changes nothing.
+  translate_console_for_utf8_terminal(console);
+  EXPECT_EQ(console.in, translated_in);
+  EXPECT_EQ(console.out, translated_out);
+
+  // A prompt is on the screen before the program waits for the answer.
+  *console.out << "\xBF" "Clave?_:";
+  std::string word;
+  *console.in >> word;
+  ASSERT_FALSE(sink.at_sync.empty());
+  EXPECT_EQ(sink.at_sync.back(), "\xC2\xBF" "Clave?_:");
+  EXPECT_EQ(word, "contrase\xF1" "a");
+
+  std::string line;
+  std::getline(*console.in, line);
+  EXPECT_EQ(line, "");
+  std::getline(*console.in, line);
+  EXPECT_EQ(line, "\x80" "x");
+  // The line break was the last byte of a piece; looking ahead refills, and
+  // the line break can still be put back. The last, unfinished character
+  // becomes '?' and then the input ends.
+  EXPECT_EQ(console.in->peek(), '?');
+  EXPECT_TRUE(console.in->unget());
+  EXPECT_EQ(console.in->get(), '\n');
+  EXPECT_EQ(console.in->get(), '?');
+  EXPECT_EQ(console.in->get(), std::char_traits<char>::eof());
+  EXPECT_TRUE(console.in->eof());
+
+  // Long output goes out whole and translated, in buffer-sized pieces.
+  std::string long_text;
+  for (int i = 0; i < 10000; ++i) long_text += "\xF1\xE1";
+  *console.out << long_text << std::flush;
+  const std::string expected_tail = cp1252_to_utf8(long_text);
+  const std::string& all = sink.str();
+  ASSERT_GE(all.size(), expected_tail.size());
+  EXPECT_EQ(all.substr(all.size() - expected_tail.size()), expected_tail);
+
+  // Another console over other streams is left as it is.
+  std::istringstream other_in("x");
+  std::ostringstream other_out;
+  Console other = make_console(other_in, other_out);
+  translate_console_for_utf8_terminal(other);
+  EXPECT_EQ(other.in, &other_in);
+  EXPECT_EQ(other.out, &other_out);
+}
+
+}  // namespace
