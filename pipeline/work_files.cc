@@ -1,1 +1,218 @@
-// placeholder: to be written
+// The two work files: their names, claiming them before a run, secure
+// clearing, deletion, discarding and copying.
+#include "pipeline/work_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "pipeline/pipeline_texts.h"
+#include "platform/files.h"
+#include "platform/interrupt_cleanup.h"
+#include "platform/random_generator.h"
+
+namespace {
+
+constexpr std::string_view kFirstSuffix = "qvt01.qvt";
+constexpr std::string_view kSecondSuffix = "qvt02.qvt";
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+constexpr int kClaimTries = 100;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Closes the file and tells whether everything written reached it.
+bool close_file(FileHandle& file) {
+  std::FILE* raw = file.release();
+  return raw != nullptr && std::fclose(raw) == 0;
+}
+
+void report_write_failure(Console& console, const std::string& name) {
+  write_text(console, kClearWriteHead);
+  write_text(console, name);
+  write_text(console, kClearWriteTail);
+  write_line_break(console);
+}
+
+}  // namespace
+
+WorkFiles choose_work_file_names(const std::vector<std::string>& parameters,
+                                 std::int64_t now_seconds) {
+  WorkFiles files{std::string(kFirstSuffix), std::string(kSecondSuffix)};
+  if (parameters.size() < 6 || parameters[3] == "0") return files;
+
+  RandomGenerator generator;
+  seed_random(generator, static_cast<std::uint32_t>(now_seconds));
+  const std::uint64_t n = std::uint64_t{draw_random(generator)} * 1000;
+  const std::string stem = parameters[3] + std::to_string(n);
+
+  const std::size_t length = stem.size();
+  std::size_t take = kFirstSuffix.size();
+  if (length >= 4 && length - 4 < kFirstSuffix.size()) take = length - 4;
+  // The first five suffix characters are the first that tell the two
+  // names apart; a shorter cut would give both work files one name.
+  if (take < 5) take = kFirstSuffix.size();
+  files.first = stem + std::string(kFirstSuffix.substr(0, take));
+  files.second = stem + std::string(kSecondSuffix.substr(0, take));
+  return files;
+}
+
+bool claim_work_file(Console& console, std::string& name,
+                     const std::string& other) {
+  for (int attempt = 0; attempt < kClaimTries; ++attempt) {
+    const std::string candidate =
+        attempt == 0 ? name : name + "_" + std::to_string(attempt);
+    if (candidate == other || file_exists(candidate)) continue;
+    FileHandle file(create_exclusive(candidate));
+    if (!file) {
+      // Taken in the meantime: try the next name. Anything else (a folder
+      // that cannot be written, a missing folder) will not improve.
+      if (file_exists(candidate)) continue;
+      break;
+    }
+    if (!close_file(file)) {
+      delete_file(candidate);
+      break;
+    }
+    name = candidate;
+    guard_work_files(name, other);
+    return true;
+  }
+  write_line_break(console);
+  write_text(console, kClaimFailedHead);
+  write_text(console, name);
+  write_text(console, kClaimFailedTail);
+  write_line_break(console);
+  return false;
+}
+
+bool claim_work_files(Console& console, WorkFiles& files,
+                      std::int64_t /*now_seconds*/) {
+  if (!claim_work_file(console, files.first, files.second)) return false;
+  if (!claim_work_file(console, files.second, files.first)) {
+    secure_clear(console, files.first);
+    delete_work_file(files.first);
+    release_work_files();
+    return false;
+  }
+  return true;
+}
+
+bool secure_clear(Console& console, const std::string& name) {
+  if (!file_exists(name)) {
+    write_text(console, kClearFileWord);
+    write_text(console, name);
+    write_text(console, kClearMissingTail);
+    write_line_break(console);
+    write_text(console, kClearNotOpened);
+    return false;
+  }
+  if (!is_regular_file(name)) {
+    // A folder, device, FIFO or link is never overwritten or cut.
+    write_text(console, kClearFileWord);
+    write_text(console, name);
+    write_text(console, kClearNotRegularTail);
+    write_line_break(console);
+    write_text(console, kClearNotOpened);
+    return false;
+  }
+  FileHandle file(open_regular_for_update(name));
+  if (!file) {
+    write_text(console, kClearFileWord);
+    write_text(console, name);
+    write_text(console, kClearMissingTail);
+    write_line_break(console);
+    write_text(console, kClearNotOpened);
+    return false;
+  }
+
+  // Overwrite every byte with '0' and make it reach the device before the
+  // file is cut, so the old content cannot survive in freed blocks.
+  const std::int64_t size = file_length(file.get());
+  bool written = size >= 0;
+  if (written && size > 0) {
+    const std::vector<char> zeros(
+        static_cast<std::size_t>(std::min<std::int64_t>(size, kChunkSize)),
+        '0');
+    std::int64_t remaining = size;
+    while (remaining > 0 && written) {
+      const std::size_t chunk = static_cast<std::size_t>(
+          std::min<std::int64_t>(remaining, static_cast<std::int64_t>(zeros.size())));
+      written = write_fully(file.get(), zeros.data(), chunk);
+      remaining -= static_cast<std::int64_t>(chunk);
+    }
+  }
+  written = written && sync_to_device(file.get());
+  written = close_file(file) && written;
+  if (!written) {
+    report_write_failure(console, name);
+    return false;
+  }
+
+  // Second opening: cut to nothing, then leave the single byte '0'.
+  file.reset(open_regular_for_update(name));
+  if (!file || !truncate_open_file(file.get())) {
+    file.reset();
+    write_text(console, kClearReopenHead);
+    write_text(console, name);
+    write_text(console, kClearReopenTail);
+    write_line_break(console);
+    return false;
+  }
+  const char zero = '0';
+  written = write_fully(file.get(), &zero, 1) && sync_to_device(file.get());
+  written = close_file(file) && written;
+  if (!written) {
+    report_write_failure(console, name);
+    return false;
+  }
+  return true;
+}
+
+bool delete_work_file(const std::string& name) { return delete_file(name); }
+
+void discard_work_file(Console& console, const std::string& name, int which) {
+  if (secure_clear(console, name)) {
+    delete_work_file(name);
+    return;
+  }
+  write_own_line(console, which == 1 ? kDiscardFirstFailed
+                                     : kDiscardSecondFailed);
+}
+
+bool copy_file(Console& console, const std::string& source,
+               const std::string& target) {
+  FileHandle input(open_for_reading_creating(source));
+  FileHandle output;
+  if (input) output.reset(open_for_writing(target));
+  if (!input || !output) {
+    write_line_break(console);
+    write_text(console, kCopyFailed);
+    return false;
+  }
+  std::vector<unsigned char> buffer(kChunkSize);
+  bool copied = true;
+  for (;;) {
+    const std::size_t got = read_fully(input.get(), buffer.data(), buffer.size());
+    if (got > 0 && !write_fully(output.get(), buffer.data(), got)) {
+      copied = false;
+      break;
+    }
+    if (got < buffer.size()) {
+      if (std::ferror(input.get())) copied = false;
+      break;
+    }
+  }
+  input.reset();
+  copied = close_file(output) && copied;
+  if (!copied) {
+    write_line_break(console);
+    write_text(console, kCopyFailed);
+  }
+  return copied;
+}

@@ -2,6 +2,7 @@
 // secure clearing, deletion, discarding and copying.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,3 +28,20 @@ void discard_work_file(Console& console, const std::string& name, int which);
 // Copies source to target ("error copiando ficheros" on an open failure).
 bool copy_file(Console& console, const std::string& source,
                const std::string& target);
+
+// Creates both work files new and empty before a run, never touching an
+// existing file: a name already taken gets "_1", "_2", ... appended until
+// one is free (the two names always stay different); the names are
+// updated in place. While the files exist an interrupt clears and deletes
+// them (platform/interrupt_cleanup.h); the run calls release_work_files()
+// once both are discarded. False, with a message, when no free name could
+// be created within a bounded number of tries. now_seconds is the run's
+// clock reading; the distinguishing suffixes are plain counters, so the
+// names chosen do not depend on it.
+bool claim_work_files(Console& console, WorkFiles& files,
+                      std::int64_t now_seconds);
+// The same for one work file (decoding recreates the first one before
+// stage 10); other is the other work file's name, never chosen for this
+// one. Guards name and other against interrupts.
+bool claim_work_file(Console& console, std::string& name,
+                     const std::string& other);

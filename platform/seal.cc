@@ -1,0 +1,167 @@
+// The executable's seal slot, its verification and the sealing itself.
+#include "platform/seal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/sha256.h"
+
+namespace {
+
+// The slot: the only place where the marker is written out. Volatile, so
+// every reading of it happens at run time and the compiler never copies
+// the marker elsewhere; used, so the linker keeps it.
+__attribute__((used)) volatile unsigned char seal_slot[kSealMarkerSize +
+                                                       kSealDigestSize] =
+    "TARVOSEN-SEAL-01";
+
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+std::string seal_marker() {
+  std::string marker(kSealMarkerSize, '\0');
+  for (std::size_t i = 0; i < kSealMarkerSize; ++i) {
+    marker[i] = static_cast<char>(seal_slot[i]);
+  }
+  return marker;
+}
+
+SealSlotSearch find_seal_slot(const std::string& path) {
+  SealSlotSearch search;
+  FileHandle file(open_for_reading(path));
+  if (!file) return search;
+  const std::string marker = seal_marker();
+  // Each window is the last marker-size-minus-one bytes of what came before
+  // plus the next chunk, so a marker that spans two chunks is found once.
+  std::vector<char> window(kSealMarkerSize - 1 + kChunkSize);
+  std::size_t carried = 0;
+  std::int64_t window_start = 0;
+  for (;;) {
+    const std::size_t got =
+        read_fully(file.get(), window.data() + carried, kChunkSize);
+    if (got == 0) break;
+    const std::size_t used = carried + got;
+    const char* begin = window.data();
+    const char* end = begin + used;
+    for (const char* at = begin; end - at >= static_cast<std::ptrdiff_t>(kSealMarkerSize);) {
+      const void* hit = std::memchr(at, marker[0], static_cast<std::size_t>(end - at));
+      if (hit == nullptr) break;
+      const char* candidate = static_cast<const char*>(hit);
+      if (end - candidate < static_cast<std::ptrdiff_t>(kSealMarkerSize)) break;
+      if (std::memcmp(candidate, marker.data(), kSealMarkerSize) == 0) {
+        if (search.occurrences == 0) {
+          search.marker_offset = window_start + (candidate - begin);
+        }
+        ++search.occurrences;
+      }
+      at = candidate + 1;
+    }
+    search.file_size += static_cast<std::int64_t>(got);
+    const std::size_t keep = std::min(used, kSealMarkerSize - 1);
+    std::memmove(window.data(), window.data() + used - keep, keep);
+    window_start += static_cast<std::int64_t>(used - keep);
+    carried = keep;
+    if (got < kChunkSize) break;
+  }
+  search.readable = !std::ferror(file.get());
+  return search;
+}
+
+bool seal_digest(const std::string& path, std::int64_t digest_offset,
+                 std::array<unsigned char, kSealDigestSize>& digest,
+                 std::array<unsigned char, kSealDigestSize>& stored) {
+  FileHandle file(open_for_reading(path));
+  if (!file || digest_offset < 0) return false;
+  Sha256 state;
+  sha256_start(state);
+  stored.fill(0);
+  std::vector<unsigned char> chunk(kChunkSize);
+  std::int64_t position = 0;
+  const std::int64_t digest_end =
+      digest_offset + static_cast<std::int64_t>(kSealDigestSize);
+  for (;;) {
+    const std::size_t got = read_fully(file.get(), chunk.data(), chunk.size());
+    if (got == 0) break;
+    const std::int64_t chunk_end = position + static_cast<std::int64_t>(got);
+    // The part of the digest field inside this chunk: kept, then hashed
+    // as zeros.
+    const std::int64_t from = std::max(position, digest_offset);
+    const std::int64_t to = std::min(chunk_end, digest_end);
+    for (std::int64_t at = from; at < to; ++at) {
+      const auto index = static_cast<std::size_t>(at - position);
+      stored[static_cast<std::size_t>(at - digest_offset)] = chunk[index];
+      chunk[index] = 0;
+    }
+    sha256_add(state, chunk.data(), got);
+    position = chunk_end;
+    if (got < chunk.size()) break;
+  }
+  if (std::ferror(file.get()) || position < digest_end) return false;
+  digest = sha256_finish(state);
+  return true;
+}
+
+SealStatus verify_seal(const std::string& executable_path) {
+  const SealSlotSearch search = find_seal_slot(executable_path);
+  if (!search.readable) return SealStatus::unreadable;
+  if (search.occurrences != 1) return SealStatus::changed;
+  std::array<unsigned char, kSealDigestSize> digest{};
+  std::array<unsigned char, kSealDigestSize> stored{};
+  const std::int64_t digest_offset =
+      search.marker_offset + static_cast<std::int64_t>(kSealMarkerSize);
+  if (digest_offset + static_cast<std::int64_t>(kSealDigestSize) >
+      search.file_size) {
+    return SealStatus::changed;
+  }
+  if (!seal_digest(executable_path, digest_offset, digest, stored)) {
+    return SealStatus::unreadable;
+  }
+  bool all_zero = true;
+  for (unsigned char byte : stored) all_zero = all_zero && byte == 0;
+  if (all_zero) return SealStatus::unsealed;
+  return digest == stored ? SealStatus::intact : SealStatus::changed;
+}
+
+SealResult seal_file(const std::string& path) {
+  const SealSlotSearch search = find_seal_slot(path);
+  if (!search.readable) return SealResult::unreadable;
+  if (search.occurrences == 0) return SealResult::no_marker;
+  if (search.occurrences > 1) return SealResult::several_markers;
+  const std::int64_t digest_offset =
+      search.marker_offset + static_cast<std::int64_t>(kSealMarkerSize);
+  if (digest_offset + static_cast<std::int64_t>(kSealDigestSize) >
+      search.file_size) {
+    return SealResult::truncated_slot;
+  }
+  std::array<unsigned char, kSealDigestSize> digest{};
+  std::array<unsigned char, kSealDigestSize> stored{};
+  if (!seal_digest(path, digest_offset, digest, stored)) {
+    return SealResult::unreadable;
+  }
+  FileHandle file(open_existing_for_update(path));
+  if (!file) return SealResult::write_failed;
+  bool written = std::fseek(file.get(), 0, SEEK_SET) == 0;
+#ifdef _WIN32
+  written = written && _fseeki64(file.get(), digest_offset, SEEK_SET) == 0;
+#else
+  written = written &&
+            fseeko(file.get(), static_cast<off_t>(digest_offset), SEEK_SET) == 0;
+#endif
+  written = written && write_fully(file.get(), digest.data(), digest.size()) &&
+            sync_to_device(file.get());
+  std::FILE* raw = file.release();
+  written = std::fclose(raw) == 0 && written;
+  return written ? SealResult::sealed : SealResult::write_failed;
+}
