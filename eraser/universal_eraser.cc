@@ -1,1 +1,84 @@
-// placeholder: to be written
+// The universal eraser: one file chosen by the user is shown, overwritten
+// with '0', cut to one byte and deleted.
+#include "eraser/universal_eraser.h"
+
+#include <string>
+
+#include "console/console.h"
+#include "console/readers.h"
+#include "eraser/eraser_texts.h"
+#include "keybook/master_key.h"
+#include "pipeline/work_files.h"
+#include "platform/files.h"
+
+namespace {
+
+namespace t = eraser_texts;
+
+// Right-aligns text in width columns.
+std::string right_aligned(const std::string& text, std::size_t width) {
+  if (text.size() >= width) return text;
+  return std::string(width - text.size(), ' ') + text;
+}
+
+// One listing line: date, size (or the kind of a special entry), name.
+void show_entry(Console& console, const EntryInfo& info) {
+  std::string size_text;
+  if (info.directory) {
+    size_text = std::string(t::kDirectoryTag);
+  } else if (!info.regular) {
+    size_text = std::string(t::kOtherTag);
+  } else {
+    size_text = std::to_string(info.size) + std::string(t::kBytes);
+  }
+  write_line_break(console);
+  write_text(console, info.modified);
+  write_text(console, " ");
+  write_text(console, right_aligned(size_text, 20));
+  write_text(console, " ");
+  write_text(console, info.name);
+  write_line_break(console);
+}
+
+}  // namespace
+
+void erase_a_file(Console& console) {
+  std::string name;
+  write_text(console, t::kNamePrompt);
+  flush_console(console);
+  name = read_word(console);
+  if (console.ended || name.empty()) return;
+  if (name.size() > kFileNameLength) {
+    // The rest of the line is no answer to a question that is not asked.
+    discard_line(console);
+    write_own_line(console, t::kNameTooLong);
+    return;
+  }
+
+  EntryInfo info;
+  if (describe_entry(name, info)) {
+    show_entry(console, info);
+    if (!info.regular) {
+      discard_line(console);
+      write_own_line(console, t::kNotRegular);
+      return;
+    }
+  } else {
+    write_own_line(console, t::kNotFound);
+  }
+
+  write_own_line(console, t::kQuestion);
+  flush_console(console);
+  const char answer = read_answer(console);
+  if (console.ended) return;
+  if (answer != 's' && answer != 'S') {
+    write_own_line(console, t::kCancelled);
+    return;
+  }
+  if (!secure_clear(console, name)) {
+    write_own_line(console, t::kNotErased);
+    return;
+  }
+  write_own_line(console, t::kNoTrace);
+  if (!delete_work_file(name)) write_own_line(console, t::kNotDeleted);
+}

@@ -1,1 +1,126 @@
-// placeholder: to be written
+// Field input of a master key and the adding of records: a typed key goes
+// into the first free slot or at the end of the book and is selected at once.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "console/console.h"
+#include "console/key_display.h"
+#include "console/readers.h"
+#include "keybook/book_dialogues.h"
+#include "keybook/dialogue_texts.h"
+#include "keybook/key_record.h"
+#include "keybook/ten_digit_form.h"
+
+namespace {
+
+namespace t = dialogue_texts;
+
+void prompt(Console& console, std::string_view text) {
+  write_line_break(console);
+  write_text(console, text);
+  flush_console(console);
+}
+
+std::int32_t records_in(std::int64_t size) {
+  const std::int64_t count = size / kRecordSize;
+  if (count > std::numeric_limits<std::int32_t>::max()) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  return static_cast<std::int32_t>(count < 0 ? 0 : count);
+}
+
+}  // namespace
+
+bool disorder_storable(double disorder) {
+  if (!std::isfinite(disorder) || disorder == 0) return false;
+  // The point text is stored in two characters: -9 .. 99.
+  const TenDigitForm form = ten_digit_form(disorder);
+  return form.point >= -9 && form.point <= 99;
+}
+
+void enter_key_fields(Console& console, ActiveKey& active) {
+  // The fields are gathered apart and only land in the active key once all
+  // of them were typed: an input that ends half-way changes nothing.
+  MasterKey typed = active.key;
+
+  prompt(console, t::kNamePrompt);
+  discard_line(console);
+  typed.name = read_word(console);
+  if (console.ended) return;
+  discard_line(console);
+
+  for (int k = 1; k <= 10; ++k) {
+    write_line_break(console);
+    write_text(console, t::kKeyPrompt);
+    write_number(console, k);
+    write_text(console, t::kKeyPromptEnd);
+    flush_console(console);
+    user_key(typed, k) = read_line(console);
+    if (console.ended) return;
+  }
+
+  prompt(console, t::kNumbersFollow);
+  write_line_break(console);
+
+  prompt(console, t::kFatteningPrompt);
+  for (;;) {
+    typed.fattening = read_decimal(console);
+    if (console.ended) return;
+    if (std::isfinite(typed.fattening)) break;
+    write_own_line(console, t::kFatteningOutOfRange);
+    prompt(console, t::kFatteningPrompt);
+  }
+
+  prompt(console, t::kDisorderPrompt);
+  for (;;) {
+    typed.disorder = read_decimal(console);
+    if (console.ended) return;
+    if (disorder_storable(typed.disorder)) break;
+    write_own_line(console, t::kDisorderOutOfRange);
+    prompt(console, t::kDisorderPrompt);
+  }
+
+  active.key = typed;
+  show_key(console, active.key);
+  write_line_break(console);
+}
+
+void add_records(Console& console, ActiveKey& active) {
+  if (active.book_name.empty()) {
+    write_text(console, t::kNoBookOpenAdd);
+    return;
+  }
+  prompt(console, t::kAdditionsPrompt);
+  const std::int32_t how_many = read_integer(console);
+  if (console.ended) return;
+  if (how_many < 1) {
+    write_own_line(console, t::kBadAdditionCount);
+    return;
+  }
+  for (std::int32_t added = 0; added < how_many; ++added) {
+    const MasterKey before = active.key;
+    enter_key_fields(console, active);
+    if (console.ended) return;
+
+    const std::int32_t free_slot = find_free_record(console, active);
+    const std::int32_t count = records_in(count_records(console, active));
+    if (free_slot != 0) {
+      if (!write_record(console, active, free_slot)) {
+        // Nothing was stored: keep the key that matches the selection.
+        active.key = before;
+        return;
+      }
+      select_record(console, active, free_slot, count);
+    } else {
+      if (count == std::numeric_limits<std::int32_t>::max() ||
+          !write_record_checked(console, active, count + 1)) {
+        active.key = before;
+        return;
+      }
+      const std::int32_t grown = records_in(count_records(console, active));
+      select_record(console, active, grown, grown);
+    }
+  }
+}

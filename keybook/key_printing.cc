@@ -1,1 +1,178 @@
-// placeholder: to be written
+// Viewing the selected key on the screen and printing it: the key is
+// appended as a text block to a file named by the user.
+#include <cstdio>
+#include <iomanip>
+#include <ios>
+#include <sstream>
+#include <string>
+
+#include "console/console.h"
+#include "console/key_display.h"
+#include "console/readers.h"
+#include "keybook/book_dialogues.h"
+#include "keybook/dialogue_texts.h"
+#include "keybook/ten_digit_form.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace {
+
+namespace t = dialogue_texts;
+
+// Line end of the printed text file, as the platform's text files have it.
+#ifdef _WIN32
+constexpr std::string_view kFileLineEnd = "\r\n";
+#else
+constexpr std::string_view kFileLineEnd = "\n";
+#endif
+
+bool is_yes(char answer) { return answer == 's' || answer == 'S'; }
+
+// The record display of the key without its leading line break, exactly as
+// show_key lays it out.
+std::string key_lines(const MasterKey& key) {
+  std::istringstream no_input;
+  std::ostringstream line_break_text;
+  Console probe = make_console(no_input, line_break_text);
+  write_line_break(probe);
+
+  std::ostringstream shown;
+  Console render = make_console(no_input, shown);
+  show_key(render, key);
+  std::string lines = shown.str();
+  const std::string& leading = line_break_text.str();
+  if (lines.compare(0, leading.size(), leading) == 0) {
+    lines.erase(0, leading.size());
+  }
+  return lines;
+}
+
+// The text block appended to the print file.
+std::string printed_block(const ActiveKey& active) {
+  const std::string rule(80, '_');
+  std::string block;
+  auto line = [&block](std::string_view text) {
+    block.append(text);
+    block.append(kFileLineEnd);
+  };
+  line("");
+  line(rule);
+  line(local_time_text());
+  line("");
+  line(rule);
+  line(t::kPrintTitle);
+  line(rule);
+  line("");
+  line(std::string(t::kBlockBook) + active.book_name);
+  std::string number(t::kBlockNumber);
+  if (active.record_number != 0) number += std::to_string(active.record_number);
+  line(number);
+  line(std::string(t::kBlockName) + active.key.name);
+  for (int k = 1; k <= 10; ++k) {
+    line(std::string(t::kBlockKey) + std::to_string(k) +
+         std::string(t::kBlockKeyEnd) + user_key(active.key, k));
+  }
+  std::string fattening(t::kBlockFattening);
+  if (active.key.fattening != 0) {
+    fattening += ten_digit_form(active.key.fattening).digits;
+  }
+  line(fattening);
+  line(std::string(t::kBlockDisorder) + disorder_hint_text(active.key));
+  return block;
+}
+
+// Opens the print file for appending: an existing file after the user's
+// consent, a new one created for the purpose. nullptr when nothing may or
+// can be written.
+std::FILE* open_print_file(Console& console, const std::string& name) {
+  if (exists_writable(name)) {
+    if (!is_regular_file(name)) {
+      write_own_line(console, t::kPrintNotRegular);
+      return nullptr;
+    }
+    write_line_break(console);
+    write_text(console, t::kPrintTarget);
+    write_text(console, name);
+    write_text(console, t::kPrintAppendQuestion);
+    flush_console(console);
+    const char answer = read_answer(console);
+    if (console.ended) return nullptr;
+    if (!is_yes(answer)) {
+      write_line_break(console);
+      write_text(console, t::kPrintCancelled);
+      write_line_break(console);
+      return nullptr;
+    }
+    std::FILE* file = open_existing_for_update(name);
+    if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) {
+      if (file != nullptr) std::fclose(file);
+      write_own_line(console, t::kPrintNotOpened);
+      return nullptr;
+    }
+    write_line_break(console);
+    write_text(console, t::kPrintAppended);
+    write_text(console, name);
+    write_line_break(console);
+    return file;
+  }
+  if (file_exists(name)) {
+    // Present but not writable (read-only, a directory, ...): never emptied.
+    write_own_line(console, t::kPrintNotOpened);
+    return nullptr;
+  }
+  std::FILE* file = create_exclusive(name);
+  if (file == nullptr) {
+    write_own_line(console, t::kPrintNotCreated);
+    return nullptr;
+  }
+  write_line_break(console);
+  write_text(console, t::kPrintCreated);
+  write_text(console, name);
+  write_line_break(console);
+  return file;
+}
+
+}  // namespace
+
+void view_key(Console& console, ActiveKey& active) {
+  show_key(console, active.key);
+  show_disorder_hint(console, active.key);
+}
+
+void print_key(Console& console, ActiveKey& active) {
+  clear_screen(console);
+  write_text(console, t::kPrintTitle);
+  write_line_break(console);
+  write_line_break(console);
+  write_text(console, t::kPrintFromFile);
+  write_line_break(console);
+  write_text(console, t::kPrintRecord);
+  write_number(console, active.record_number);
+  write_text(console, t::kPrintWithName);
+  write_text(console, active.key.name);
+  write_line_break(console);
+  write_text(console, t::kPrintFilePrompt);
+  flush_console(console);
+  discard_line(console);
+  const std::string name = read_word(console);
+  if (console.ended) return;
+  discard_line(console);
+  if (!name_fits(console, name)) return;
+
+  std::FILE* file = open_print_file(console, name);
+  if (file == nullptr) return;
+
+  write_line_break(console);
+  write_text(console, t::kPrintProcessing);
+  write_line_break(console);
+  write_line_break(console);
+  write_text(console, key_lines(active.key));
+  if (console.out != nullptr) {
+    *console.out << std::fixed << std::setprecision(3);
+  }
+  const std::string block = printed_block(active);
+  bool written = write_fully(file, block.data(), block.size());
+  show_disorder_hint(console, active.key);
+  if (std::fclose(file) != 0) written = false;
+  if (!written) write_own_line(console, t::kPrintWriteFailed);
+}

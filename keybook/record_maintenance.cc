@@ -1,1 +1,243 @@
-// placeholder: to be written
+// Record maintenance: deleting, modifying, listing records as stored and
+// searching the raw bytes of the book.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/readers.h"
+#include "keybook/book_dialogues.h"
+#include "keybook/dialogue_texts.h"
+#include "keybook/key_record.h"
+#include "platform/files.h"
+
+namespace {
+
+namespace t = dialogue_texts;
+
+constexpr std::size_t kSearchChunk = std::size_t{1} << 20;
+
+// Field lengths of a stored record, each listed on a line of its own.
+constexpr std::size_t kFieldLengths[] = {20, 65, 65, 65, 65, 65, 65,
+                                         65, 65, 65, 65, 15, 20};
+
+std::int32_t measured_count(Console& console, ActiveKey& active) {
+  const std::int64_t records = count_records(console, active) / kRecordSize;
+  if (records > std::numeric_limits<std::int32_t>::max()) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  return static_cast<std::int32_t>(records);
+}
+
+void prompt(Console& console, std::string_view text) {
+  write_line_break(console);
+  write_text(console, text);
+  flush_console(console);
+}
+
+// Reads a record number and refuses one that is not in the book; 0 when
+// refused or when the input ended.
+std::int32_t read_existing_record(Console& console, ActiveKey& active) {
+  const std::int32_t n = read_integer(console);
+  if (console.ended) return 0;
+  const std::int32_t count = measured_count(console, active);
+  if (n < 1 || n > count) {
+    write_own_line(console, t::kNoSuchRecord);
+    return 0;
+  }
+  return n;
+}
+
+bool is_yes(char answer) { return answer == 's' || answer == 'S'; }
+
+// Writes the stored bytes of one record, field by field.
+void write_stored_record(Console& console, const char* bytes,
+                         std::size_t size) {
+  std::size_t at = 0;
+  for (const std::size_t length : kFieldLengths) {
+    if (at >= size) break;
+    const std::size_t take = std::min(length, size - at);
+    write_text(console, std::string_view(bytes + at, take));
+    write_line_break(console);
+    at += take;
+  }
+}
+
+}  // namespace
+
+void list_records(Console& console, ActiveKey& active, std::int32_t first,
+                  std::int32_t how_many) {
+  const std::int32_t total = measured_count(console, active);
+  write_line_break(console);
+  write_text(console, t::kBookRecordsHeader);
+  write_text(console, active.book_name);
+  write_text(console, t::kBookRecordsHeaderEnd);
+  write_number(console, total);
+  write_line_break(console);
+
+  std::FILE* book = open_for_reading(active.book_name);
+  std::vector<char> record(static_cast<std::size_t>(kRecordSize));
+  std::int64_t i = first;
+  for (std::int32_t turn = 0; turn < how_many && book != nullptr; ++turn) {
+    const std::int32_t count = measured_count(console, active);
+    // Nothing lies beyond the last record: later turns would show nothing.
+    if (i < 1 || i > count) break;
+    if (std::fseek(book, static_cast<long>((i - 1) * kRecordSize),
+                   SEEK_SET) != 0) {
+      break;
+    }
+    const std::size_t got = read_fully(book, record.data(), record.size());
+    write_text(console, t::kRecordLabel);
+    write_number(console, i);
+    write_text(console, t::kRecordLabelEnd);
+    write_stored_record(console, record.data(), got);
+    ++i;
+    if (how_many > 1) {
+      if (turn == 0) discard_line(console);
+      write_line_break(console);
+      write_text(console, t::kPressReturn);
+      write_line_break(console);
+      flush_console(console);
+      read_line(console);
+      if (console.ended) break;
+    }
+  }
+  write_line_break(console);
+  if (book != nullptr) std::fclose(book);
+}
+
+void search_book(Console& console, ActiveKey& active,
+                 const std::string& pattern) {
+  std::FILE* book = open_for_reading(active.book_name);
+  if (book == nullptr) {
+    write_text(console, t::kFileNotOpened);
+    write_line_break(console);
+    return;
+  }
+  const std::size_t length = pattern.size();
+  if (length > 0) {
+    // Chunks of the file; the last length - 1 bytes of a chunk stay at the
+    // front of the buffer so that an occurrence across chunks is found.
+    std::vector<char> buffer(kSearchChunk + length);
+    std::size_t held = 0;
+    std::int64_t base = 0;  // file position of buffer[0]
+    for (;;) {
+      const std::size_t got =
+          read_fully(book, buffer.data() + held, buffer.size() - held);
+      held += got;
+      if (held >= length) {
+        const std::size_t last = held - length;
+        for (std::size_t at = 0; at <= last; ++at) {
+          if (buffer[at] != pattern[0] ||
+              std::memcmp(buffer.data() + at, pattern.data(), length) != 0) {
+            continue;
+          }
+          const std::int64_t position = base + static_cast<std::int64_t>(at);
+          write_line_break(console);
+          write_text(console, t::kFound);
+          write_number(console, position);
+          write_text(console, t::kFoundRecord);
+          write_number(console, position / kRecordSize + 1);
+        }
+        const std::size_t keep = length - 1;
+        std::memmove(buffer.data(), buffer.data() + held - keep, keep);
+        base += static_cast<std::int64_t>(held - keep);
+        held = keep;
+      }
+      if (got == 0) break;
+    }
+  }
+  std::fclose(book);
+  write_line_break(console);
+}
+
+void delete_command(Console& console, ActiveKey& active) {
+  if (active.book_name.empty()) {
+    write_text(console, t::kNoBookOpen);
+    return;
+  }
+  prompt(console, t::kDeletePrompt);
+  const std::int32_t n = read_existing_record(console, active);
+  if (n == 0) return;
+  write_line_break(console);
+  list_records(console, active, n, 1);
+  write_line_break(console);
+  write_text(console, t::kDeleteQuestion);
+  write_number(console, n);
+  write_text(console, t::kYesNo);
+  flush_console(console);
+  discard_line(console);
+  const char answer = read_answer(console);
+  if (console.ended || !is_yes(answer)) return;
+  if (delete_record(console, active, n)) {
+    write_line_break(console);
+    write_text(console, t::kDeleted);
+    write_line_break(console);
+  } else {
+    // delete_record has written " Error no se ha abierto el fichero".
+    write_line_break(console);
+    write_text(console, t::kNotDeleted);
+    write_line_break(console);
+  }
+}
+
+void modify_command(Console& console, ActiveKey& active) {
+  if (active.book_name.empty()) {
+    write_text(console, t::kNoBookOpen);
+    return;
+  }
+  prompt(console, t::kModifyPrompt);
+  const std::int32_t n = read_existing_record(console, active);
+  if (n == 0) return;
+  list_records(console, active, n, 1);
+  write_text(console, t::kModifyQuestion);
+  write_number(console, n);
+  write_text(console, t::kYesNo);
+  flush_console(console);
+  const char answer = read_character(console);
+  if (console.ended || !is_yes(answer)) return;
+  const MasterKey before = active.key;
+  enter_key_fields(console, active);
+  if (console.ended) return;
+  if (!write_record(console, active, n)) {
+    // Nothing was stored: keep the key that matches the selection.
+    active.key = before;
+    return;
+  }
+  const std::int32_t count = measured_count(console, active);
+  select_record(console, active, n, count);
+}
+
+void list_command(Console& console, ActiveKey& active) {
+  if (active.book_name.empty()) {
+    write_text(console, t::kNoBookOpenList);
+    return;
+  }
+  prompt(console, t::kFirstRecordPrompt);
+  const std::int32_t first = read_existing_record(console, active);
+  if (first == 0) return;
+  prompt(console, t::kListingsPrompt);
+  const std::int32_t how_many = read_integer(console);
+  if (console.ended) return;
+  if (how_many < 1) {
+    write_own_line(console, t::kBadListingCount);
+    return;
+  }
+  write_line_break(console);
+  list_records(console, active, first, how_many);
+}
+
+void search_command(Console& console, ActiveKey& active) {
+  if (active.book_name.empty()) {
+    write_text(console, t::kNoBookOpen);
+    return;
+  }
+  prompt(console, t::kPatternPrompt);
+  const std::string pattern = read_word(console);
+  if (console.ended) return;
+  search_book(console, active, pattern);
+}

@@ -1,0 +1,30 @@
+// Spanish texts of the universal eraser (Windows-1252 bytes as escapes).
+#pragma once
+
+#include <string_view>
+
+namespace eraser_texts {
+
+inline constexpr std::string_view kNamePrompt =
+    "Introduzca el fichero para borrar : _";
+inline constexpr std::string_view kNotFound = "NO SE ENCUENTRA EL ARCHIVO";
+inline constexpr std::string_view kQuestion =
+    "esta seguro de querer borrar el fichero seleccionado";
+inline constexpr std::string_view kNoTrace =
+    " No queda ni Rastro del contenido Original del Fichero seleccionado";
+inline constexpr std::string_view kNotErased = "no se ha borrado el fichero";
+inline constexpr std::string_view kCancelled = "operacion Cancelada";
+inline constexpr std::string_view kNameTooLong =
+    "Error nombre de fichero demasiado largo (maximo 303 caracteres)";
+inline constexpr std::string_view kNotRegular =
+    "Error no es un fichero normal (directorio, dispositivo o enlace): no se "
+    "borra";
+inline constexpr std::string_view kNotDeleted =
+    "Error el fichero ha quedado con un solo byte '0' pero no se ha podido "
+    "eliminar";
+// Listing of the entry: kind, size and date.
+inline constexpr std::string_view kDirectoryTag = "<DIR>";
+inline constexpr std::string_view kOtherTag = "<ESP>";
+inline constexpr std::string_view kBytes = " bytes";
+
+}  // namespace eraser_texts
