@@ -1,1 +1,23 @@
-// placeholder: to be written
+// The integrity self-check: the program's own executable against its seal.
+#include <string>
+
+#include "console/console.h"
+#include "platform/seal.h"
+#include "shell/shell.h"
+#include "shell/shell_texts.h"
+
+bool self_check(Console& console, const std::string& executable_path) {
+  SealStatus status = SealStatus::unreadable;
+  if (!executable_path.empty()) status = verify_seal(executable_path);
+  std::string_view line = shell_texts::kSealUnreadable;
+  switch (status) {
+    case SealStatus::intact: line = shell_texts::kSealIntact; break;
+    case SealStatus::changed: line = shell_texts::kSealChanged; break;
+    case SealStatus::unsealed: line = shell_texts::kSealUnsealed; break;
+    case SealStatus::unreadable: line = shell_texts::kSealUnreadable; break;
+  }
+  write_text(console, line);
+  write_line_break(console);
+  flush_console(console);
+  return status == SealStatus::intact;
+}

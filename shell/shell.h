@@ -1,7 +1,10 @@
 // The program shell: start-up, dispatch, help, main menu and key menus.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
@@ -31,3 +34,29 @@ int console_main_menu(Console& console, ProgramState& state);
 void console_key_menu(Console& console, ProgramState& state);
 // Secondary key menu of the one- and two-parameter starts.
 void secondary_key_menu(Console& console, ProgramState& state, int mode);
+
+// Modes of the one- and two-parameter starts (0 = neither).
+inline constexpr int kModeNone = 0;
+inline constexpr int kModeOneParameter = 1;
+inline constexpr int kModeTwoParameters = 2;
+// Parameters after the twentieth are ignored.
+inline constexpr std::size_t kMaxParameters = 20;
+
+// The exit code once a mode has run: 6 in mode 1, 7 in mode 2, else result.
+int exit_code_for(int mode, int result);
+// Does a single parameter ask for the help screens?
+bool asks_for_help(const std::string& parameter);
+// The record number of parameter 2: its leading decimal integer (0 when it
+// has none), held to the 32-bit range so that a number beyond it still
+// counts as beyond the last record.
+std::int32_t record_number_parameter(const std::string& parameter);
+// The command of a menu word: its first character, letters in upper case;
+// 0 for an empty word.
+char command_letter(const std::string& word);
+// text left-aligned / right-aligned in width columns filled with fill; a
+// longer text is written whole.
+std::string fill_right(std::string_view text, std::size_t width, char fill);
+std::string fill_left(std::string_view text, std::size_t width, char fill);
+// The status line of the menus: title in 50 columns, book name in 20, the
+// record label and number, a line break.
+std::string status_line(std::string_view title, const ActiveKey& active);

@@ -1,1 +1,148 @@
-// placeholder: to be written
+// Start-up and command-line dispatch: the program's state, the choice of mode
+// and the exit code.
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/readers.h"
+#include "keybook/book_dialogues.h"
+#include "keybook/key_record.h"
+#include "pipeline/runs.h"
+#include "pipeline/work_files.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "shell/shell.h"
+#include "shell/shell_texts.h"
+
+int exit_code_for(int mode, int result) {
+  if (mode == kModeOneParameter) return 6;
+  if (mode == kModeTwoParameters) return 7;
+  return result;
+}
+
+bool asks_for_help(const std::string& parameter) {
+  if (parameter.empty()) return false;
+  switch (parameter[0]) {
+    case 'h': case 'a': case 'H': case 'A': case '?': case '*': case ' ':
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::int32_t record_number_parameter(const std::string& parameter) {
+  const std::int64_t value = leading_integer(parameter);
+  if (value > std::numeric_limits<std::int32_t>::max()) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  if (value < std::numeric_limits<std::int32_t>::min()) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+namespace {
+
+void write_book_created(Console& console, const std::string& name) {
+  write_line_break(console);
+  write_text(console, shell_texts::kBookCreatedBefore);
+  write_text(console, name);
+  write_text(console, shell_texts::kBookCreatedAfter);
+  write_line_break(console);
+}
+
+// Trial selection of the two-parameter and batch starts, on a copy of the
+// live state whose book is parameter 1. Returns the selected number, 0 when
+// nothing was selected.
+std::int32_t trial_selection(Console& console, const ProgramState& state, ActiveKey& trial) {
+  trial = state.active;
+  trial.book_name = state.parameters[0];
+  const std::int32_t n = record_number_parameter(state.parameters[1]);
+  count_records(console, trial);  // opens for reading, creating it empty
+  return select_record(console, trial, n, trial.record_count);
+}
+
+int one_parameter_start(Console& console, ProgramState& state) {
+  const std::string& name = state.parameters[0];
+  if (name.size() > kFileNameLength) {
+    write_own_line(console, shell_texts::kBookNameTooLong);
+    return exit_code_for(kModeOneParameter, 1);
+  }
+  // The book is opened for reading: created empty when missing, untouched
+  // when it exists.
+  touch_file(name);
+  write_book_created(console, name);
+  secondary_key_menu(console, state, kModeOneParameter);
+  return exit_code_for(kModeOneParameter, 1);
+}
+
+int two_parameter_start(Console& console, ProgramState& state) {
+  const std::string& name = state.parameters[0];
+  if (name.empty()) {
+    write_own_line(console, shell_texts::kNoBookOpen);
+    return 0;
+  }
+  if (name.size() > kFileNameLength) {
+    write_own_line(console, shell_texts::kBookNameTooLong);
+    return exit_code_for(kModeTwoParameters, 1);
+  }
+  ActiveKey trial;
+  const std::int32_t selected = trial_selection(console, state, trial);
+  const int result = selected != 0 ? 2 : 1;
+  write_book_created(console, name);
+  secondary_key_menu(console, state, kModeTwoParameters);
+  return exit_code_for(kModeTwoParameters, result);
+}
+
+int batch_start(Console& console, ProgramState& state) {
+  const std::string& name = state.parameters[0];
+  if (name.empty()) {
+    write_own_line(console, shell_texts::kNoBookOpen);
+    return 0;
+  }
+  if (name.size() > kFileNameLength) {
+    write_own_line(console, shell_texts::kBookNameTooLong);
+    return 0;
+  }
+  ActiveKey trial;
+  if (trial_selection(console, state, trial) == 0) return 0;
+  return batch_mode(console, trial, state.parameters, state.work);
+}
+
+}  // namespace
+
+int run_program(Console& console, const std::vector<std::string>& parameters,
+                const std::string& executable_path) {
+  ProgramState state;
+  state.executable_path = executable_path;
+  state.parameters.assign(parameters.begin(),
+                          parameters.begin() + static_cast<std::ptrdiff_t>(
+                                                   parameters.size() < kMaxParameters
+                                                       ? parameters.size()
+                                                       : kMaxParameters));
+  // 1. Integrity self-check; start-up goes on whatever its outcome.
+  self_check(console, state.executable_path);
+  // 2. The empty key state.
+  state.active = ActiveKey{};
+  // 3. The work-file names, fixed once for the whole process.
+  state.work = choose_work_file_names(state.parameters, clock_seconds());
+  // 4. Dispatch on the parameter count.
+  const std::size_t n = state.parameters.size();
+  int code = 5;
+  if (n == 1 && asks_for_help(state.parameters[0])) {
+    show_help(console);
+    code = 0;
+  } else if (n == 1) {
+    code = one_parameter_start(console, state);
+  } else if (n == 2) {
+    code = two_parameter_start(console, state);
+  } else if (n >= 5) {
+    code = batch_start(console, state);
+  } else {
+    code = console_main_menu(console, state);
+  }
+  flush_console(console);
+  return code;
+}

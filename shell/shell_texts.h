@@ -1,0 +1,141 @@
+// Every Spanish text of the program shell: start-up, help screens, main menu
+// and key menus. Windows-1252 bytes written as escapes.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace shell_texts {
+
+// Integrity self-check, one line per outcome.
+inline constexpr std::string_view kSealIntact =
+    "Comprobacion de integridad: ejecutable correcto";
+inline constexpr std::string_view kSealChanged =
+    "Comprobacion de integridad: \xA1"
+    "ATENCION! el ejecutable ha sido modificado";
+inline constexpr std::string_view kSealUnsealed =
+    "Comprobacion de integridad: ejecutable sin sellar";
+inline constexpr std::string_view kSealUnreadable =
+    "Comprobacion de integridad: no se puede leer el ejecutable";
+
+// Start-up.
+inline constexpr std::string_view kBookCreatedBefore = "Fichero: ";
+inline constexpr std::string_view kBookCreatedAfter = " Creado...";
+inline constexpr std::string_view kNoBookOpen =
+    "Error no se puede realizar la operacion hasta que abra un libro de claves";
+inline constexpr std::string_view kNoRecordSelected =
+    "Error no se puede realizar la operacion hasta que active un registro";
+inline constexpr std::string_view kBookNameTooLong =
+    "Error el nombre del libro de claves es demasiado largo (303 caracteres "
+    "como maximo); no se abre ningun libro";
+inline constexpr std::string_view kPressEnterToLeave = "pulse retorno para salir...";
+
+// Help screens.
+inline constexpr std::array<std::string_view, 22> kHelpPage1 = {
+    "ARGUMENTOS:",
+    "Num 1: Libro de Claves o Fichero de claves a abrir.",
+    "Num 2: Numero de posicion de la clave.(Int)",
+    "Num 3: 'c' o 'C' para codificar y 'd' o 'D' para Decodificar",
+    "Num 4: Fichero Origen",
+    "Num 5: Fichero Destino. (Lo sobreescribe si existe si no lo crea)",
+    "Num 6: Fichero de confirmacion o Clave 23.",
+    "       (Si no lo encuentra o no existe no procesa la clave 23)",
+    "Num 7: Parametro de Personalizacion para Clave 1 . (300 Kb maximo.)",
+    "Num 8: Parametro de Personalizacion para Clave 2 . (300 Kb maximo.)",
+    "Num 9: Parametro de Personalizacion para Clave 3 . (300 Kb maximo.)",
+    "Num 10: Parametro de Personalizacion para Clave 4 . (300 Kb maximo.)",
+    "Num 11: Parametro de Personalizacion para Clave 5 . (300 Kb maximo.)",
+    "Num 12: Parametro de Personalizacion para Clave 6 . (300 Kb maximo.)",
+    "Num 13: Parametro de Personalizacion para Clave 7 . (300 Kb maximo.)",
+    "Num 14: Parametro de Personalizacion para Clave 8 . (300 Kb maximo.)",
+    "Num 15: Parametro de Personalizacion A para Clave 9 . (300 Kb maximo.)",
+    "Num 16: Parametro de Personalizacion B para Clave 9 . (404 Kb maximo.)",
+    "Num 17: Parametro de Personalizacion C para Clave 9 . (304 Kb maximo.)",
+    "Num 18: Parametro de Personalizacion A para Clave 10 . (300 Kb maximo.)",
+    "Num 19: Parametro de Personalizacion B para Clave 10 . (300 Kb maximo.)",
+    "Num 20: Parametro de Personalizacion C para Clave 10 . (300 Kb maximo.)",
+};
+inline constexpr std::string_view kHelpPause1 =
+    "_______________________________pulse retorno para Continuar...";
+
+inline constexpr std::array<std::string_view, 19> kHelpPage2 = {
+    "RETORNOS DEL PROGRAMA UTILIZADO CON PARAMETROS",
+    "______________________________________________________________________",
+    ".-Retorna 0 en caso de no hacer nada.- (Pantalla de ? Ayuda)",
+    ".-Retorna 1 en caso de abrir un Fichero de Claves Maestras con el parametro 1.-",
+    "            (finaliza el programa-llamado con mas de dos parametros)",
+    ".-Retorna 2 en caso de abrir un Fichero de Claves Maestras con el parametro 1.-",
+    "            y seleccionar en el el numero de clave del parametro 2.- (finaliza)",
+    ".-Retorna 3 en caso de Decodificar con parametros .-",
+    ".-Retorna 4 en caso de Codificar con parametros .-",
+    ".-Retorna 5 en caso de ejecutarse el programa normal en consola .-",
+    "            (llamado el programa sin parametros)",
+    ".-Retorna 6 en caso de abrir un Fichero de Claves Maestras con el parametro 1.-",
+    "            (el programa entra en pantalla secundaria de Claves)",
+    "            llamado con uno o dos parametros",
+    ".-Retorna 7 en caso de abrir un Fichero de Claves Maestras con el parametro 1.-",
+    "            y seleccionar en el el numero de clave del parametro 2.- ",
+    "            (el programa entra en pantalla secundaria de Claves)",
+    "            llamado con uno o dos parametros",
+    "Nota: Si se pasa parametro como 0 no lo utiliza y coje el que tiene por defecto el programa",
+};
+inline constexpr std::string_view kHelpPause2 =
+    "_________________________pulse retorno para Continuar...";
+
+// The last line of page 3 has no line break after it.
+inline constexpr std::array<std::string_view, 16> kHelpPage3 = {
+    "Nota: Parametros Obligatorios Hasta el 5",
+    "Nota: Si no se pasan parametros de Personalizacion se cojen los que tiene por defecto el "
+    "programa",
+    " Nota: Si el parametro 1 o fichero de Claves no existe, crea un fichero de Claves vacio",
+    " Nota: Si el parametro 2 o Numero de Clave no existe o no la encuentra no lo selecciona",
+    " Nota: Si se llama al programa con uno o dos parametros entra en el Menu Secundario de "
+    "Claves",
+    " Nota: Si se llama al programa con mas de dos parametros el programa",
+    "  termina al finalizar las ordenes de comando",
+    " Nota: Si se llama al programa sin parametros se ejecuta en modo consola",
+    " (utilizando los 14 parametros de personalizacion por defecto del programa)",
+    " y entrando en la pantalla principal del programa en modo consola",
+    "Nota: Para codificar y decodificar correctamente con parametros ",
+    " son obligatorios los cinco primeros parametros",
+    " Nota: Del parametro 7 al 20 son las 14 Constantes de Personalizacion del QVT version 4",
+    " Importante: Al codificar con parametros del 7 al 20 (Constantes de ",
+    "  Personalizacion),para decodificar correctamente tienen que ser pasados ",
+    "  los parametros, exactamente igual que al codificar (o a la inversa)",
+};
+
+// Console main menu.
+inline constexpr std::string_view kVersionLine = ".Version 5.0.__/__.32 Bytes._____";
+inline constexpr std::string_view kMainTitle = "____TARVOSEN___ENCRIPTION__";
+inline constexpr std::string_view kRecordLabel = "No Reg:";
+inline constexpr std::string_view kMainCommands =
+    "Claves, cOdificar, Decodificar, Ver_clave, Imprimir, Borrador_universal, Salir";
+inline constexpr std::array<std::string_view, 7> kMainHelp = {
+    "  C = MENU de CLAVES // FICHERO de CLAVES",
+    "  O = CODIFICA",
+    "  D = DECODIFICA",
+    "  V = VER clave maestra seleccionada",
+    "  I = IMPRIME AL FINAL de un fichero (en formato texto) la clave seleccionada",
+    "  B = BORRADOR UNIVERSAL",
+    "  S = SALIR del programa",
+};
+
+// Key-book menus.
+inline constexpr std::string_view kConsoleKeyTitle = "____TARVOSEN____BASE_DE_CLAVES__";
+inline constexpr std::string_view kSecondaryKeyTitle = "____TARVOSEN__5.0__BASE_DE_CLAVES__";
+inline constexpr std::string_view kKeyCommands =
+    "Fichero,Altas, Bajas, Modific, Listados, bUsqueda, sEleccionElegida, Salir";
+inline constexpr std::array<std::string_view, 8> kKeyHelp = {
+    "  F = ABRIR O CREAR fichero de CLAVES",
+    "  A = ALTAS de claves maestras",
+    "  B = BAJAS de claves maestras",
+    "  M = MODIFICACIONES de claves maestras",
+    "  L = LISTADOS de claves maestras",
+    "  U = BUSQUEDAS en las claves maestras",
+    "  E = SELECCIONA No DE CLAVE EN LIBRO ACTIVO PARA CODIFICAR/DECODIFICAR ",
+    "  S = SALIR A MENU PRINCIPAL codificar/decodificar",
+};
+inline constexpr std::string_view kSelectionCorrect = "Correcto Activando Registro N:_ ";
+inline constexpr std::string_view kSelectionError = "Error Activando Registro N:_ ";
+
+}  // namespace shell_texts
