@@ -1,1 +1,192 @@
-// placeholder: to be written
+// The confirmation stage (23): keys the data with the bytes of a file the
+// user chooses and with the digits of the fattening and disorder numbers, or
+// copies the data unchanged when no confirmation is wanted.
+//
+// Byte i of the input (from 0), with A the confirmation file's length and N
+// the input's: the digit term is FD[i mod 10] - SD[i mod 10] when A >= N (the
+// long case), SD - FD otherwise; the confirmation byte is c[i] for i < A and
+// 255 from A on. Encoding adds both, decoding subtracts them.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "console/readers.h"
+#include "keybook/master_key.h"
+#include "keybook/ten_digit_form.h"
+#include "platform/files.h"
+#include "stages/stage_frame.h"
+#include "stages/stage_texts.h"
+#include "stages/stages.h"
+
+namespace {
+
+// Input and output of the stage in its direction.
+struct ConfirmationFiles {
+  std::string input;
+  std::string output;
+};
+
+ConfirmationFiles confirmation_files(const CipherJob& job, Direction direction,
+                                     const std::string& second) {
+  if (direction == Direction::encoding) {
+    return {second, job.destination_path.value_or(std::string())};
+  }
+  return {job.source_path.value_or(std::string()), second};
+}
+
+void decline(Console& console, const ConfirmationFiles& files) {
+  write_text(console, stage_texts::kConfirmDeclined);
+  copy_unchanged(console, files.input, files.output);
+}
+
+// The keyed pass over the input with an open confirmation file (closed here).
+void confirm(Console& console, CipherJob& job, Direction direction,
+             const ConfirmationFiles& names, std::FILE* confirmation) {
+  const std::int64_t measured = file_length(confirmation);
+  const std::uint64_t confirmation_length =
+      measured > 0 ? static_cast<std::uint64_t>(measured) : 0;
+
+  StageFiles files;
+  files.input_name = names.input;
+  files.output_name = names.output;
+  files.input_open = InputOpen::must_exist;
+  files.output_open = OutputOpen::create_or_empty;
+  const bool opened = open_stage_files(files);
+  if (files.input != nullptr) job.input_size = files.length;
+  if (!opened) {
+    // No measured input or no output: report it and go no further.
+    write_open_failure(console, job, direction == Direction::decoding);
+    close_stage_files(files);
+    std::fclose(confirmation);
+    return;
+  }
+
+  const std::string fattening = ten_digit_form(job.active_key.key.fattening).digits;
+  const std::string disorder = ten_digit_form(job.active_key.key.disorder).digits;
+  const bool long_case = confirmation_length >= files.length;
+  const int way = direction == Direction::encoding ? 1 : -1;
+  // Digit terms, signed for the direction, repeated to cover any chunk.
+  std::vector<unsigned char> digit_terms(10 + kStageBufferSize);
+  for (std::size_t i = 0; i < digit_terms.size(); ++i) {
+    const std::size_t j = i % 10;
+    const int fd = j < fattening.size() ? fattening[j] - '0' : 0;
+    const int sd = j < disorder.size() ? disorder[j] - '0' : 0;
+    digit_terms[i] =
+        static_cast<unsigned char>(way * (long_case ? fd - sd : sd - fd));
+  }
+  std::vector<unsigned char> keyed(kStageBufferSize);
+
+  const std::uint64_t written = stream_stage(
+      files, [&](unsigned char* data, std::size_t size, std::uint64_t offset) {
+        // Confirmation bytes of this chunk: the file's bytes while they
+        // last, 255 after them (also for a file that shrank meanwhile).
+        std::fill(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(size),
+                  static_cast<unsigned char>(0xFF));
+        if (offset < confirmation_length) {
+          const std::size_t want = static_cast<std::size_t>(
+              std::min<std::uint64_t>(size, confirmation_length - offset));
+          read_fully(confirmation, keyed.data(), want);
+        }
+        const unsigned char* terms = digit_terms.data() + offset % 10;
+        const unsigned char* key = keyed.data();
+        if (way > 0) {
+          for (std::size_t i = 0; i < size; ++i) {
+            data[i] = static_cast<unsigned char>(data[i] + key[i] + terms[i]);
+          }
+        } else {
+          for (std::size_t i = 0; i < size; ++i) {
+            data[i] = static_cast<unsigned char>(data[i] - key[i] + terms[i]);
+          }
+        }
+      });
+  close_stage_files(files);
+  std::fclose(confirmation);
+  // Silent on success; a short output (failed write, shrinking input) is
+  // reported with the frame's lost-byte warning.
+  if (written != files.length) {
+    write_lost_bytes_warning(console, files.length, written);
+  }
+}
+
+// The interactive question and prompt loop; confirms or declines.
+void confirm_interactively(Console& console, CipherJob& job,
+                           Direction direction, const std::string& second) {
+  const ConfirmationFiles names = confirmation_files(job, direction, second);
+  if (direction == Direction::encoding) {
+    write_line_break(console);
+    write_text(console, stage_texts::kConfirmEncodingQuestion);
+  } else {
+    write_text(console, stage_texts::kConfirmDecodingQuestion);
+  }
+  flush_console(console);
+  const std::string answer = read_word(console);
+  if (answer.empty() || (answer[0] != 's' && answer[0] != 'S')) {
+    decline(console, names);
+    return;
+  }
+  for (;;) {
+    write_line_break(console);
+    write_text(console, stage_texts::kConfirmFilePrompt);
+    write_line_break(console);
+    flush_console(console);
+    const std::string name = read_word(console);
+    if (name.empty()) {
+      // End of input: the way out of the loop is to decline.
+      decline(console, names);
+      return;
+    }
+    std::FILE* confirmation =
+        name.size() <= kFileNameLength ? open_for_reading(name) : nullptr;
+    if (confirmation != nullptr) {
+      confirm(console, job, direction, names, confirmation);
+      return;
+    }
+    write_line_break(console);
+    write_text(console, stage_texts::kConfirmFileRefused);
+    write_line_break(console);
+  }
+}
+
+void confirm_in_batch(Console& console, CipherJob& job, Direction direction,
+                      const std::optional<std::string>& confirmation_name,
+                      const std::string& second) {
+  const ConfirmationFiles names = confirmation_files(job, direction, second);
+  std::FILE* confirmation = confirmation_name.has_value() &&
+                                    !confirmation_name->empty()
+                                ? open_for_reading(*confirmation_name)
+                                : nullptr;
+  if (confirmation == nullptr) {
+    decline(console, names);
+    return;
+  }
+  confirm(console, job, direction, names, confirmation);
+}
+
+}  // namespace
+
+int encode_stage_23(Console& console, CipherJob& job, const std::string&,
+                    const std::string& second) {
+  confirm_interactively(console, job, Direction::encoding, second);
+  return 1;
+}
+
+int encode_stage_23_batch(Console& console, CipherJob& job,
+                          const std::optional<std::string>& confirmation,
+                          const std::string&, const std::string& second) {
+  confirm_in_batch(console, job, Direction::encoding, confirmation, second);
+  return 1;
+}
+
+int decode_stage_23(Console& console, CipherJob& job, const std::string&,
+                    const std::string& second) {
+  confirm_interactively(console, job, Direction::decoding, second);
+  return 1;
+}
+
+int decode_stage_23_batch(Console& console, CipherJob& job,
+                          const std::optional<std::string>& confirmation,
+                          const std::string&, const std::string& second) {
+  confirm_in_batch(console, job, Direction::decoding, confirmation, second);
+  return 1;
+}

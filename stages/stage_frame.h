@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <memory>
+#include <type_traits>
 
 #include "console/console.h"
 #include "pipeline/cipher_job.h"
@@ -67,3 +69,42 @@ void write_lost_bytes_warning(Console& console, std::uint64_t expected,
 // written. Returns the number of bytes written.
 template <typename Transform>
 std::uint64_t stream_stage(StageFiles& files, Transform&& transform);
+
+// The one streaming loop behind stream_stage: reads at most files.length
+// bytes of the input chunk by chunk (a file that shrank ends early), hands
+// each chunk to transform(context, data, size, offset), writes it, and
+// flushes the output. Stops at the first failed write. Returns the number of
+// bytes that reached the output file.
+using ChunkTransform = void (*)(void* context, unsigned char* data,
+                                std::size_t size, std::uint64_t offset);
+std::uint64_t stream_stage_chunks(StageFiles& files, ChunkTransform transform,
+                                  void* context);
+
+template <typename Transform>
+std::uint64_t stream_stage(StageFiles& files, Transform&& transform) {
+  using Function = std::remove_reference_t<Transform>;
+  ChunkTransform thunk = [](void* context, unsigned char* data,
+                            std::size_t size, std::uint64_t offset) {
+    (*static_cast<Function*>(context))(data, size, offset);
+  };
+  return stream_stage_chunks(
+      files, thunk,
+      const_cast<void*>(static_cast<const void*>(std::addressof(transform))));
+}
+
+// The frame's ending of a transforming stage: the completion line with the
+// input length, then the lost-byte check. A stage that makes the byte-count
+// check compares expected (input_size) with the bytes written; every other
+// stage still warns when fewer than the input length reached the output
+// (a failed write or a shrinking input), so a short output is never
+// reported as a success.
+void write_completion_and_check(Console& console, std::string_view text,
+                                const StageFiles& files,
+                                std::uint64_t written, bool check_input_size,
+                                std::uint64_t input_size);
+
+// Copies the input file to the output file unchanged, both opened afresh
+// (the input created empty when absent): the unchanged-copy path of the
+// frame for files that are not open yet.
+void copy_unchanged(Console& console, const std::string& input_name,
+                    const std::string& output_name);

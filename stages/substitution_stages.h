@@ -1,0 +1,57 @@
+// The substitution stages 1 to 10: each adds to (encoding) or subtracts from
+// (decoding) every byte a sum T of key-text characters, fattening digits,
+// user-key characters, constant digit terms and 8-bit counters. One engine
+// serves all ten; each stage is a row of its table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "keybook/master_key.h"
+#include "pipeline/cipher_job.h"
+#include "stages/stage_frame.h"
+#include "stages/stages.h"
+
+// One periodic contribution to T: the sequence, already carrying its sign,
+// repeated so that any run of kSubstitutionSlice bytes starting inside the
+// first period is one contiguous slice.
+struct CyclicSource {
+  std::vector<unsigned char> extended;  // period + kSubstitutionSlice bytes
+  std::size_t period = 1;
+  std::size_t start = 0;  // index of the first byte's element
+};
+
+// Bytes transformed per pass of every source (small enough to stay in cache).
+inline constexpr std::size_t kSubstitutionSlice = 16384;
+
+// Everything one call of a substitution stage adds to the bytes, fixed for
+// the call: the cyclic sources, with the signs of the direction applied.
+struct SubstitutionKeystream {
+  std::vector<CyclicSource> sources;
+};
+
+// Builds the keystream of stage 1 .. 10 for the key and texts (an absent or
+// empty text selects the built-in text of its slot; a start position past a
+// given text's length is taken modulo that length).
+SubstitutionKeystream make_substitution_keystream(const MasterKey& key,
+                                                  int stage,
+                                                  const StageTexts& texts,
+                                                  Direction direction);
+
+// Transforms size bytes in place that sit at byte offset `offset` (from 0) of
+// the file: encoding adds T, decoding subtracts it.
+void apply_substitution(const SubstitutionKeystream& keystream,
+                        unsigned char* data, std::size_t size,
+                        std::uint64_t offset);
+
+// The primary user key of a substitution stage: key1 for stage 1, ...
+const std::string& primary_user_key(const MasterKey& key, int stage);
+
+// The whole stage with its frame: files, messages, plain copy, checks.
+int run_substitution_stage(Console& console, CipherJob& job, int stage,
+                           Direction direction, const StageTexts& texts,
+                           const std::string& first,
+                           const std::string& second);
