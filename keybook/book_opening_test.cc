@@ -1,0 +1,142 @@
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "keybook/book_dialogues.h"
+#include "keybook/dialogue_test_fixture.h"
+
+namespace {
+
+using namespace dialogue_test;
+
+TEST(BookOpening, ExistingEmptyFileIsOpened) {
+  TempFolder folder;
+  const std::string name = folder.file("libro.dat");
+  put_file(name, "");
+  ActiveKey active;
+  const DialogueRun run = run_dialogue(name + "\n", [&](Console& c) {
+    open_book_prompted(c, active);
+  });
+  EXPECT_EQ(run.output, "Introduzca el libro de claves para abrir : _\n"
+                        "el fichero Abierto es:_" + name + "\n");
+  EXPECT_EQ(active.book_name, name);
+  EXPECT_EQ(active.record_count, 0);
+  EXPECT_EQ(active.record_number, 0);
+}
+
+TEST(BookOpening, NameWithBlankOpensFirstWordAndDropsTheRest) {
+  TempFolder folder;
+  const std::string mis = folder.file("mis");
+  ActiveKey active;
+  const DialogueRun run = run_dialogue(mis + " claves.dat\ns\nNEXT\n",
+                               [&](Console& c) { open_book_prompted(c, active); });
+  EXPECT_EQ(active.book_name, mis);
+  EXPECT_TRUE(contains(run.output, " el Archivo " + mis +
+                                       " no Existe, \xBFLo Creo Nuevo? (S/N) :"));
+  EXPECT_TRUE(contains(run.output, "\nel fichero Creado es:_" + mis + "\n"));
+  EXPECT_TRUE(std::filesystem::exists(mis));
+  EXPECT_EQ(std::filesystem::file_size(mis), 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder.file("claves.dat")));
+  EXPECT_EQ(run.rest, "NEXT\n");
+}
+
+TEST(BookOpening, RefusedCreationEmptiesTheBookName) {
+  TempFolder folder;
+  const std::string name = folder.file("nuevo.lib");
+  ActiveKey active;
+  active.book_name = folder.file("viejo.lib");
+  active.record_number = 2;
+  const DialogueRun run = run_dialogue("n\n", [&](Console& c) {
+    open_book_named(c, active, name);
+  });
+  EXPECT_EQ(run.output, " el Archivo " + name +
+                            " no Existe, \xBFLo Creo Nuevo? (S/N) :"
+                            " Error no se ha abierto el archivo");
+  EXPECT_TRUE(active.book_name.empty());
+  EXPECT_EQ(active.record_number, 2);
+  EXPECT_FALSE(std::filesystem::exists(name));
+}
+
+TEST(BookOpening, CreationOnUpperCaseYes) {
+  TempFolder folder;
+  const std::string name = folder.file("nuevo.lib");
+  ActiveKey active;
+  const DialogueRun run = run_dialogue("Si claro\nX\n", [&](Console& c) {
+    open_book_named(c, active, name);
+  });
+  EXPECT_EQ(run.output, " el Archivo " + name +
+                            " no Existe, \xBFLo Creo Nuevo? (S/N) :"
+                            "\nel fichero Creado es:_" + name + "\n");
+  EXPECT_EQ(active.book_name, name);
+  EXPECT_EQ(std::filesystem::file_size(name), 0u);
+  EXPECT_EQ(run.rest, "X\n");
+#ifndef _WIN32
+  const auto perms = std::filesystem::status(name).permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all |
+                     std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+#endif
+}
+
+TEST(BookOpening, SecondBookKeepsTheSelection) {
+  TempFolder folder;
+  const std::string first = folder.file("uno.lib");
+  const std::string second = folder.file("dos.lib");
+  put_file(second, stored_record("otra"));
+  ActiveKey active;
+  active.book_name = first;
+  active.record_number = 3;
+  active.record_count = 3;
+  active.key.name = "casa";
+  active.key.fattening = 1230000000;
+  const DialogueRun run = run_dialogue(second + "\n", [&](Console& c) {
+    open_book_prompted(c, active);
+  });
+  EXPECT_EQ(active.book_name, second);
+  EXPECT_EQ(active.record_number, 3);
+  EXPECT_EQ(active.record_count, 3);
+  EXPECT_EQ(active.key.name, "casa");
+  EXPECT_EQ(active.key.fattening, 1230000000);
+}
+
+TEST(BookOpening, OverlongNameIsRefusedAndNothingOpened) {
+  TempFolder folder;
+  const std::string name = folder.path.string() + "/" +
+                           std::string(320 - folder.path.string().size(), 'a');
+  ActiveKey active;
+  active.book_name = "previo.lib";
+  const DialogueRun run = run_dialogue(name + " s\nNEXT\n", [&](Console& c) {
+    open_book_prompted(c, active);
+  });
+  EXPECT_TRUE(contains(
+      run.output,
+      "\nError nombre de fichero demasiado largo (maximo 303 caracteres)\n"));
+  EXPECT_FALSE(contains(run.output, "Lo Creo"));
+  EXPECT_EQ(active.book_name, "previo.lib");
+  EXPECT_EQ(run.rest, "NEXT\n");
+
+  const DialogueRun named = run_dialogue("s\n", [&](Console& c) {
+    open_book_named(c, active, name);
+  });
+  EXPECT_EQ(active.book_name, "previo.lib");
+  EXPECT_EQ(named.rest, "s\n");
+}
+
+TEST(BookOpening, EndOfInputStopsAtOnce) {
+  TempFolder folder;
+  const std::string name = folder.file("nuevo.lib");
+  ActiveKey active;
+  active.book_name = "previo.lib";
+  DialogueRun run = run_dialogue("", [&](Console& c) { open_book_prompted(c, active); });
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(active.book_name, "previo.lib");
+
+  // Ended at the creation question: nothing is created, no book is open.
+  run = run_dialogue(name, [&](Console& c) { open_book_prompted(c, active); });
+  EXPECT_TRUE(run.ended);
+  EXPECT_TRUE(active.book_name.empty());
+  EXPECT_FALSE(std::filesystem::exists(name));
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// Shared helpers of the key-book dialogue tests: a fresh temporary folder,
+// dialogues run over in-memory consoles, and books built byte by byte.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "keybook/master_key.h"
+
+namespace dialogue_test {
+
+// A fresh folder under the system's temporary folder, removed at the end.
+struct TempFolder {
+  std::filesystem::path path;
+
+  TempFolder() {
+    static std::atomic<int> serial{0};
+    const auto stamp =
+        std::chrono::steady_clock::now().time_since_epoch().count();
+    path = std::filesystem::temp_directory_path() /
+           ("tarvosen_dialogues_" + std::to_string(stamp) + "_" +
+            std::to_string(serial++));
+    std::filesystem::create_directories(path);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  std::string file(const std::string& name) const {
+    return (path / name).string();
+  }
+};
+
+// The outcome of one dialogue run over typed input.
+struct DialogueRun {
+  std::string output;
+  std::string rest;  // the input that the dialogue left unread
+  bool ended = false;
+};
+
+inline DialogueRun run_dialogue(const std::string& input,
+                        const std::function<void(Console&)>& dialogue) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  dialogue(console);
+  DialogueRun run;
+  run.output = out.str();
+  run.ended = console.ended;
+  in.clear();
+  run.rest.assign(std::istreambuf_iterator<char>(in),
+                  std::istreambuf_iterator<char>());
+  return run;
+}
+
+inline std::string file_bytes(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file),
+                     std::istreambuf_iterator<char>());
+}
+
+inline void put_file(const std::string& name, const std::string& bytes) {
+  std::ofstream file(name, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A text field as stored: the characters, a zero byte, '_' to the length.
+inline std::string text_field(const std::string& text, std::size_t length) {
+  std::string field = text;
+  field.push_back('\0');
+  field.append(length - field.size(), '_');
+  return field;
+}
+
+// The stored image of a key with the given name and keys "<name>-k1" ..,
+// fattening 123 and disorder 3.14, built independently of the program.
+inline std::string stored_record(const std::string& name) {
+  std::string image = text_field(name, 20);
+  for (int k = 1; k <= 10; ++k) {
+    image += text_field(name + "-k" + std::to_string(k), 65);
+  }
+  image += std::string("1230000000") + '\0' + ",,,,";
+  image += std::string("3140000000.01") + '\0' + "------";
+  return image;
+}
+
+inline std::string deleted_record() {
+  return std::string(704, 'n') + '\0';
+}
+
+// The typed answers for enter_key_fields giving stored_record(name).
+inline std::string typed_fields(const std::string& name) {
+  std::string input = name + "\n";
+  for (int k = 1; k <= 10; ++k) {
+    input += name + "-k" + std::to_string(k) + "\n";
+  }
+  input += "123\n3.14\n";
+  return input;
+}
+
+inline bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace dialogue_test

@@ -1,0 +1,148 @@
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "keybook/book_dialogues.h"
+#include "keybook/dialogue_test_fixture.h"
+
+namespace {
+
+using namespace dialogue_test;
+
+// A book of three keys "uno", "dos", "tres".
+struct ThreeBook {
+  TempFolder folder;
+  ActiveKey active;
+  ThreeBook() {
+    active.book_name = folder.file("claves.lib");
+    put_file(active.book_name,
+             stored_record("uno") + stored_record("dos") + stored_record("tres"));
+  }
+};
+
+TEST(Selection, SelectsAndShowsTheKeyAsReadBack) {
+  ThreeBook book;
+  std::int32_t got = 0;
+  const DialogueRun run = run_dialogue("", [&](Console& c) {
+    got = select_record(c, book.active, 3, 3);
+  });
+  EXPECT_EQ(got, 3);
+  EXPECT_EQ(book.active.record_number, 3);
+  EXPECT_EQ(book.active.key.name, "tres");
+  EXPECT_EQ(book.active.key.key10, "tres-k10");
+  EXPECT_EQ(book.active.key.fattening, 1230000000.0);
+  EXPECT_DOUBLE_EQ(book.active.key.disorder, 3140000000.01);
+  EXPECT_EQ(book.active.key.disorder_sign, 0);
+  EXPECT_EQ(book.active.key.disorder_point, 1);
+  EXPECT_EQ(run.output.rfind("\nNombre de la Clave Maestra: tres\n", 0), 0u);
+  EXPECT_TRUE(contains(run.output, "engorde: 1230000000\n"));
+  EXPECT_TRUE(contains(run.output, "desorden: 3140000000.010\n"));
+  EXPECT_TRUE(run.output.ends_with("numero :_3 activado satisfactoriamente\n"));
+}
+
+TEST(Selection, NumbersOutsideTheBookAreRefused) {
+  ThreeBook book;
+  book.active.record_number = 2;
+  book.active.key.name = "previa";
+  struct Case {
+    std::int32_t n, count;
+  } cases[] = {{1, 0}, {4, 3}, {0, 3}, {-1, 3}, {-2147483647 - 1, 3},
+               {5, 5} /* stale count: the file holds three records */};
+  for (const Case& c : cases) {
+    std::int32_t got = -7;
+    const DialogueRun run = run_dialogue("", [&](Console& console) {
+      got = select_record(console, book.active, c.n, c.count);
+    });
+    EXPECT_EQ(got, 0) << c.n;
+    EXPECT_EQ(run.output, "lo siento registro no existente; Repita la Operacion")
+        << c.n;
+    EXPECT_EQ(book.active.record_number, 2);
+    EXPECT_EQ(book.active.key.name, "previa");
+  }
+}
+
+TEST(Selection, DeletedRecordAndNnnNameClearTheSelection) {
+  ThreeBook book;
+  put_file(book.active.book_name, stored_record("uno") + deleted_record() +
+                                      stored_record("nnnombre"));
+  for (const std::int32_t n : {2, 3}) {
+    book.active.record_number = 1;
+    book.active.key.name = "previa";
+    std::int32_t got = -7;
+    const DialogueRun run = run_dialogue("", [&](Console& c) {
+      got = select_record(c, book.active, n, 3);
+    });
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(run.output,
+              "\nImposible Seleccionar Un Registro Borrado Operacion Cancelada");
+    EXPECT_EQ(book.active.record_number, 0);
+    EXPECT_EQ(book.active.key.name, "previa");
+  }
+}
+
+TEST(Selection, MenuFormAsksAndMeasures) {
+  ThreeBook book;
+  const DialogueRun run = run_dialogue("0\nabc\n2\nNEXT\n", [&](Console& c) {
+    select_command(c, book.active);
+  });
+  EXPECT_EQ(run.output.rfind(
+                "\nSeleccione el numero del registro para activar y procesar: _",
+                0),
+            0u);
+  EXPECT_TRUE(contains(run.output, "esto no es un numero : 0"));
+  EXPECT_TRUE(contains(run.output, "esto no es un numero : abc"));
+  EXPECT_EQ(book.active.record_number, 2);
+  EXPECT_EQ(book.active.record_count, 3);
+  EXPECT_EQ(book.active.key.name, "dos");
+  EXPECT_EQ(run.rest, "\nNEXT\n");
+}
+
+TEST(Selection, MenuFormNeedsAnOpenBookAndStopsAtEndOfInput) {
+  ActiveKey active;
+  DialogueRun run = run_dialogue("1\n", [&](Console& c) { select_command(c, active); });
+  EXPECT_EQ(run.output,
+            "Error no se puede realizar la operacion hasta que abra un libro "
+            "de claves");
+  EXPECT_EQ(run.rest, "1\n");
+
+  ThreeBook book;
+  book.active.record_number = 1;
+  run = run_dialogue("", [&](Console& c) { select_command(c, book.active); });
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(book.active.record_number, 1);
+}
+
+TEST(Selection, EmptyBookRefusesRecordOne) {
+  TempFolder folder;
+  ActiveKey active;
+  active.book_name = folder.file("vacio.lib");
+  put_file(active.book_name, "");
+  active.record_number = 4;
+  const DialogueRun run =
+      run_dialogue("1\n", [&](Console& c) { select_command(c, active); });
+  EXPECT_TRUE(run.output.ends_with(
+      "lo siento registro no existente; Repita la Operacion"));
+  EXPECT_EQ(active.record_number, 4);
+}
+
+TEST(Selection, TruncatedAndGarbageBooksDoNotCrash) {
+  TempFolder folder;
+  ActiveKey active;
+  active.book_name = folder.file("roto.lib");
+  // One whole record without any zero byte, then 295 trailing bytes.
+  std::string garbage;
+  for (int i = 0; i < 1000; ++i) garbage.push_back(static_cast<char>('A' + i % 23));
+  put_file(active.book_name, garbage);
+  DialogueRun run = run_dialogue("2\n", [&](Console& c) { select_command(c, active); });
+  EXPECT_TRUE(run.output.ends_with(
+      "lo siento registro no existente; Repita la Operacion"));
+  EXPECT_EQ(active.record_number, 0);
+  run = run_dialogue("1\n", [&](Console& c) { select_command(c, active); });
+  EXPECT_EQ(active.record_number, 1);
+  EXPECT_TRUE(contains(run.output, "Error en Lectura"));
+  EXPECT_TRUE(contains(run.output, "numero :_1 activado satisfactoriamente\n"));
+  EXPECT_LE(active.key.name.size(), 19u);
+}
+
+}  // namespace
