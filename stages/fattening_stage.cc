@@ -1,1 +1,278 @@
-// placeholder: to be written
+// The fattening stage: whole blocks of the input, each followed by a group
+// of random filler bytes; its decoding drops the groups again.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "keybook/ten_digit_form.h"
+#include "platform/files.h"
+#include "stages/block_engines.h"
+#include "stages/block_stages.h"
+#include "stages/stage_frame.h"
+#include "stages/stage_texts.h"
+
+namespace {
+
+std::uint32_t digit_value(std::string_view digits, std::size_t i) {
+  if (i >= digits.size() || digits[i] < '0' || digits[i] > '9') return 0;
+  return static_cast<std::uint32_t>(digits[i] - '0');
+}
+
+// One filler group after block k: 3 * d0 draws discarded, G, d0 filler
+// bytes, then the reseed from the current time and the bytes consumed.
+void write_filler(FatteningEncoder& encoder, std::vector<std::uint8_t>& out) {
+  const std::uint32_t d0 = encoder.plan.filler_count;
+  RandomGenerator& generator = encoder.generator;
+  for (std::uint32_t i = 0; i < 3 * d0; ++i) draw_random(generator);
+  const std::uint32_t g_value = draw_random(generator);
+  for (std::uint32_t i = 0; i < d0; ++i) {
+    const std::uint32_t r = draw_random(generator);
+    out.push_back(static_cast<std::uint8_t>(d0 + 1421u * r + g_value));
+  }
+  encoder.filler_total += d0;
+  const std::uint64_t consumed =
+      encoder.blocks_done * static_cast<std::uint64_t>(encoder.plan.block_size);
+  seed_random(generator, static_cast<std::uint32_t>(
+                             static_cast<std::uint64_t>(encoder.now) +
+                             consumed + g_value));
+  ++encoder.blocks_done;
+}
+
+std::int64_t read_clock(const CipherJob& job) {
+  return job.clock != nullptr ? job.clock() : clock_seconds();
+}
+
+}  // namespace
+
+std::uint64_t settle_output(StageFiles& files, std::uint64_t written,
+                            bool failed) {
+  if (files.output == nullptr) return 0;
+  if (std::fflush(files.output) != 0) failed = true;
+  if (!failed) return written;
+  std::error_code error;
+  const std::uintmax_t on_disk =
+      std::filesystem::file_size(files.output_name, error);
+  if (error) return 0;
+  return std::min<std::uint64_t>(written, static_cast<std::uint64_t>(on_disk));
+}
+
+FatteningPlan fattening_plan(std::string_view digits,
+                             std::int32_t disorder_sign,
+                             std::int32_t disorder_point) {
+  // 32-bit two's-complement product, as the key record's numbers are kept.
+  std::uint32_t product = static_cast<std::uint32_t>(disorder_point);
+  if (disorder_sign == 0) product *= digit_value(digits, 4);
+  for (std::size_t i = 4; i-- > 0;) product *= digit_value(digits, i);
+  FatteningPlan plan;
+  plan.plain_copy = product == 0;
+  std::uint32_t block = product;
+  for (std::size_t i = 5; i < 10; ++i) block += digit_value(digits, i);
+  plan.block_size = static_cast<std::int32_t>(block);
+  plan.filler_count = digit_value(digits, 0);
+  return plan;
+}
+
+void start_fattening(FatteningEncoder& encoder, const FatteningPlan& plan,
+                     std::int64_t now) {
+  encoder = FatteningEncoder{};
+  encoder.plan = plan;
+  encoder.now = now;
+  seed_random(encoder.generator, static_cast<std::uint32_t>(now));
+}
+
+void fatten(FatteningEncoder& encoder, const std::uint8_t* data,
+            std::size_t size, std::vector<std::uint8_t>& out) {
+  const std::int64_t g = encoder.plan.block_size;
+  if (encoder.plan.plain_copy || g <= 0) {
+    out.insert(out.end(), data, data + size);
+    return;
+  }
+  const std::uint64_t block = static_cast<std::uint64_t>(g);
+  while (size > 0) {
+    const std::size_t take = static_cast<std::size_t>(
+        std::min<std::uint64_t>(size, block - encoder.in_block));
+    out.insert(out.end(), data, data + take);
+    data += take;
+    size -= take;
+    encoder.in_block += take;
+    if (encoder.in_block == block) {
+      write_filler(encoder, out);
+      encoder.in_block = 0;
+    }
+  }
+}
+
+void start_thinning(FatteningDecoder& decoder, const FatteningPlan& plan,
+                    std::uint64_t input_length) {
+  decoder = FatteningDecoder{};
+  decoder.plan = plan;
+  if (!plan.plain_copy && plan.block_size > 0) {
+    const std::uint64_t period =
+        static_cast<std::uint64_t>(plan.block_size) + plan.filler_count;
+    decoder.covered = input_length / period * period;
+  }
+}
+
+std::size_t thin(FatteningDecoder& decoder, const std::uint8_t* data,
+                 std::size_t size, std::uint8_t* out) {
+  std::size_t written = 0;
+  const std::uint64_t g =
+      decoder.plan.block_size > 0
+          ? static_cast<std::uint64_t>(decoder.plan.block_size)
+          : 0;
+  const std::uint64_t period = g + decoder.plan.filler_count;
+  while (size > 0) {
+    if (decoder.position >= decoder.covered) {
+      std::memcpy(out + written, data, size);
+      written += size;
+      decoder.position += size;
+      break;
+    }
+    const std::uint64_t limit =
+        std::min<std::uint64_t>(size, decoder.covered - decoder.position);
+    const std::uint64_t in_period = decoder.position % period;
+    std::size_t take;
+    if (in_period < g) {
+      take = static_cast<std::size_t>(std::min(limit, g - in_period));
+      std::memcpy(out + written, data, take);
+      written += take;
+    } else {
+      take = static_cast<std::size_t>(std::min(limit, period - in_period));
+      decoder.dropped += take;
+    }
+    data += take;
+    size -= take;
+    decoder.position += take;
+  }
+  return written;
+}
+
+int encode_stage_11(Console& console, CipherJob& job, const std::string& first,
+                    const std::string& second) {
+  StageFiles files = stage_files(job, 11, Direction::encoding, first, second);
+  const bool opened = open_stage_files(files);
+  if (files.input != nullptr) job.input_size = files.length;
+  const MasterKey& key = job.active_key.key;
+  const FatteningPlan plan =
+      fattening_plan(ten_digit_form(key.fattening).digits, key.disorder_sign,
+                     key.disorder_point);
+  if (!opened) {
+    write_open_failure(console, job, false);
+    close_stage_files(files);
+    return 1;
+  }
+  if (plan.plain_copy) {
+    plain_copy_path(console, files);
+    close_stage_files(files);
+    return 1;
+  }
+  write_progress_line(console, job, stage_texts::kProgressEncoding);
+
+  FatteningEncoder encoder;
+  start_fattening(encoder, plan, read_clock(job));
+  std::vector<std::uint8_t> in(kStageBufferSize);
+  std::vector<std::uint8_t> out;
+  out.reserve(kStageBufferSize * 2);
+  std::uint64_t remaining = files.length;
+  std::uint64_t written = 0;
+  bool write_failed = false;
+  bool first_buffer = true;
+  while (remaining > 0) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(remaining, in.size()));
+    const std::size_t got = read_fully(files.input, in.data(), want);
+    if (got == 0) break;
+    remaining -= got;
+    // The reseeds take the clock once per buffer, not once per block.
+    if (!first_buffer) encoder.now = read_clock(job);
+    first_buffer = false;
+    out.clear();
+    fatten(encoder, in.data(), got, out);
+    if (!write_failed && write_fully(files.output, out.data(), out.size())) {
+      written += out.size();
+    } else {
+      write_failed = true;
+    }
+    if (got < want) break;
+  }
+  written = settle_output(files, written, write_failed);
+  // The length the output must have; a short write shows as lost bytes at
+  // the next stage.
+  job.input_size = files.length + encoder.filler_total;
+
+  write_line_break(console);
+  write_text(console, stage_texts::kEncodingCompletion[11]);
+  write_text(console, stage_texts::kCompletionWith);
+  write_unsigned(console, written);
+  write_text(console, stage_texts::kCompletionBytes);
+  write_text(console, stage_texts::kFatteningIncreased);
+  write_unsigned(console, encoder.filler_total);
+  write_text(console, stage_texts::kFatteningIncreasedBytes);
+  write_line_break(console);
+  write_own_line(console, stage_texts::kRemovingTemporaries);
+  close_stage_files(files);
+  return 1;
+}
+
+int decode_stage_11(Console& console, CipherJob& job, const std::string& first,
+                    const std::string& second) {
+  StageFiles files = stage_files(job, 11, Direction::decoding, first, second);
+  const bool opened = open_stage_files(files);
+  const MasterKey& key = job.active_key.key;
+  const FatteningPlan plan =
+      fattening_plan(ten_digit_form(key.fattening).digits, key.disorder_sign,
+                     key.disorder_point);
+  if (!opened) {
+    write_open_failure(console, job, false);
+    close_stage_files(files);
+    return 1;
+  }
+  if (plan.plain_copy) {
+    plain_copy_path(console, files);
+    close_stage_files(files);
+    return 1;
+  }
+  write_progress_line(console, job, stage_texts::kProgressDecodingUpper);
+
+  FatteningDecoder decoder;
+  start_thinning(decoder, plan, files.length);
+  std::vector<std::uint8_t> in(kStageBufferSize);
+  std::vector<std::uint8_t> out(kStageBufferSize);
+  std::uint64_t remaining = files.length;
+  std::uint64_t written = 0;
+  bool write_failed = false;
+  while (remaining > 0) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(remaining, in.size()));
+    const std::size_t got = read_fully(files.input, in.data(), want);
+    if (got == 0) break;
+    remaining -= got;
+    const std::size_t kept = thin(decoder, in.data(), got, out.data());
+    if (!write_failed && write_fully(files.output, out.data(), kept)) {
+      written += kept;
+    } else {
+      write_failed = true;
+    }
+    if (got < want) break;
+  }
+  written = settle_output(files, written, write_failed);
+
+  write_line_break(console);
+  write_text(console, stage_texts::kDecodingCompletion[11]);
+  write_text(console, stage_texts::kCompletionWith);
+  write_unsigned(console, written);
+  write_text(console, stage_texts::kCompletionBytes);
+  write_text(console, stage_texts::kFatteningDroppedAnd);
+  write_unsigned(console, decoder.dropped);
+  write_text(console, stage_texts::kFatteningDroppedBytes);
+  write_line_break(console);
+  if (job.input_size != written + decoder.dropped) {
+    write_lost_bytes_warning(console, job.input_size,
+                             written + decoder.dropped);
+  }
+  job.input_size = written;
+  close_stage_files(files);
+  return 1;
+}

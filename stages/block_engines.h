@@ -1,0 +1,164 @@
+// In-memory engines of the fattening stage (11), the disorder stage (12) and
+// the column-block stages (13 .. 22). The stage operations stream their files
+// through these engines in large buffers; tests and benchmarks drive them
+// over plain memory.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/random_generator.h"
+#include "stages/stage_frame.h"
+
+// ---------------------------------------------------------------------------
+// Fattening stage: whole blocks of g bytes, each followed by d0 filler bytes.
+
+struct FatteningPlan {
+  bool plain_copy = false;         // the fattening product is 0
+  std::int64_t block_size = 0;     // g; no blocks at all when g <= 0
+  std::uint32_t filler_count = 0;  // d0, filler bytes after every block
+};
+
+// digits: the ten fattening digits ('0' .. '9'). The product is taken in
+// 32-bit two's-complement arithmetic (it wraps for point positions far
+// outside -9 .. 99), the same in both directions.
+FatteningPlan fattening_plan(std::string_view digits,
+                             std::int32_t disorder_sign,
+                             std::int32_t disorder_point);
+
+struct FatteningEncoder {
+  FatteningPlan plan;
+  std::uint64_t in_block = 0;      // bytes of the current block copied so far
+  std::uint64_t blocks_done = 0;   // whole blocks written (k)
+  std::uint64_t filler_total = 0;  // filler bytes written
+  std::int64_t now = 0;            // "current time" of the reseeds
+  RandomGenerator generator;
+};
+
+// Seeds the generator with now.
+void start_fattening(FatteningEncoder& encoder, const FatteningPlan& plan,
+                     std::int64_t now);
+// Appends to out the fattened form of the next size input bytes. The bytes
+// after the last whole block come out unchanged without further calls.
+void fatten(FatteningEncoder& encoder, const std::uint8_t* data,
+            std::size_t size, std::vector<std::uint8_t>& out);
+
+struct FatteningDecoder {
+  FatteningPlan plan;
+  std::uint64_t covered = 0;   // q * (g + d0): the length of the whole groups
+  std::uint64_t position = 0;  // input bytes consumed
+  std::uint64_t dropped = 0;   // filler bytes dropped
+};
+
+void start_thinning(FatteningDecoder& decoder, const FatteningPlan& plan,
+                    std::uint64_t input_length);
+// Writes to out (room for size bytes) the data bytes among the next size
+// input bytes; returns how many it wrote.
+std::size_t thin(FatteningDecoder& decoder, const std::uint8_t* data,
+                 std::size_t size, std::uint8_t* out);
+
+// ---------------------------------------------------------------------------
+// Disorder stage: blocks of 2h bytes, each rotated left by r.
+
+struct DisorderPlan {
+  bool plain_copy = false;         // the disorder product is 0
+  std::int32_t half = 0;           // h
+  std::uint64_t block_length = 0;  // 2h (0 when there are no blocks)
+  std::uint64_t blocks = 0;        // B
+  std::uint64_t rotation = 0;      // r of the direction
+};
+
+// digits: the ten disorder digits; size: the input length N.
+DisorderPlan disorder_plan(std::string_view digits, std::int32_t disorder_sign,
+                           std::int32_t disorder_point, std::uint64_t size,
+                           Direction direction);
+
+// Rotates count whole blocks of length bytes from in to out (no overlap).
+void rotate_blocks(const std::uint8_t* in, std::uint8_t* out,
+                   std::uint64_t count, std::uint64_t length,
+                   std::uint64_t rotation);
+// The whole transposition of an input held in memory (out as long as in).
+void disorder_transform(const std::uint8_t* in, std::uint8_t* out,
+                        std::uint64_t size, const DisorderPlan& plan);
+
+// ---------------------------------------------------------------------------
+// Column-block stages 13 .. 22.
+
+inline constexpr int kColumns = 22;
+// Longest part (or tail) the precomputed additive sequences cover; every
+// part and every tail is shorter (at most 255 + 255 + 16 bytes).
+inline constexpr std::size_t kSequenceLength = 1024;
+
+struct ColumnMember {
+  int stage;              // 13 .. 22
+  int user_key;           // 1 .. 10
+  std::string_view text;  // the member's built-in key text
+  std::uint32_t bias;     // V
+  std::uint8_t step;      // D
+};
+
+// The member of stage 13 .. 22.
+const ColumnMember& column_member(int stage);
+
+struct ColumnTable {
+  std::array<std::int32_t, kColumns> row0{}, row1{}, row2{};
+};
+
+// The user key as the stage reads it: up to its first zero byte, at most 64
+// characters.
+std::string_view column_key(std::string_view key);
+// Character j goes to row j mod 3, column j div 3, as a signed byte.
+ColumnTable column_table(std::string_view key);
+
+// One block of the walk, or the tail.
+struct ColumnBlock {
+  int column = 0;
+  std::uint32_t bias = 0;  // new bias state after this column
+  std::uint64_t head = 0;  // bytes moved behind the rest (row1 + bias)
+  std::uint64_t rest = 0;  // bytes moved to the front (row2 - bias)
+  bool tail = false;       // the rest of the file is the tail
+};
+
+struct ColumnCoder {
+  const ColumnMember* member = nullptr;
+  ColumnTable table;
+  Direction direction = Direction::encoding;
+  std::uint64_t size = 0;      // N
+  std::uint64_t position = 0;  // input bytes done
+  int column = 0;              // next column to visit
+  std::uint32_t bias = 0;      // current bias
+  bool in_tail = false;
+  std::uint64_t tail_done = 0;  // tail bytes transformed so far
+  int tail_column = 0;
+  // Per column: t[(1 + j) mod L] + row0 + j * D, the additive sequence
+  // every part of that column starts afresh with.
+  std::vector<std::array<std::uint8_t, kSequenceLength>> sequences;
+};
+
+// key: the member's user key (at least 6 characters; shorter keys take the
+// plain-copy path before any coder is made).
+void start_column_coder(ColumnCoder& coder, const ColumnMember& member,
+                        std::string_view key, Direction direction,
+                        std::uint64_t size);
+// The next block from the coder's state, without taking it.
+ColumnBlock plan_column_block(const ColumnCoder& coder);
+// Transforms the whole blocks (and the tail) found in data[0, size), where
+// data[0] is input byte coder.position, into out. at_end: data reaches the
+// end of the input (or the input ended early). Returns the bytes consumed
+// (= written); the caller keeps the rest for the next call.
+std::size_t column_code(ColumnCoder& coder, const std::uint8_t* data,
+                        std::size_t size, bool at_end, std::uint8_t* out);
+// The whole stage transform of an input held in memory.
+void column_transform(const ColumnMember& member, std::string_view key,
+                      Direction direction, const std::uint8_t* in,
+                      std::uint8_t* out, std::uint64_t size);
+
+// ---------------------------------------------------------------------------
+// Shared by the file forms of the stages above: flushes the output and
+// returns the bytes that reached it (after a failed write or flush, what the
+// file really holds, never more than written).
+std::uint64_t settle_output(StageFiles& files, std::uint64_t written,
+                            bool failed);
