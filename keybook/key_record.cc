@@ -2,6 +2,7 @@
 // the file is accessed byte by byte through std::fstream in binary mode.
 #include "keybook/key_record.h"
 
+#include <filesystem>
 #include <fstream>
 #include <ios>
 #include <limits>
@@ -52,9 +53,19 @@ std::int64_t book_size(std::fstream& book) {
   return static_cast<std::int64_t>(end);
 }
 
+// Opens the book for reading. A directory is refused: on some systems it
+// opens like a file and reports an absurd size.
+bool open_for_reading(const std::string& name, std::ifstream& book) {
+  std::error_code error;
+  if (name.empty() || std::filesystem::is_directory(name, error)) return false;
+  book.open(name, std::ios::binary);
+  return book.is_open();
+}
+
 std::int64_t readable_size(const std::string& name) {
-  std::ifstream book(name, std::ios::binary | std::ios::ate);
-  if (!book.is_open()) return -1;
+  std::ifstream book;
+  if (!open_for_reading(name, book)) return -1;
+  book.seekg(0, std::ios::end);
   const std::streamoff end = book.tellg();
   return end < 0 ? -1 : static_cast<std::int64_t>(end);
 }
@@ -251,11 +262,10 @@ bool delete_record(Console& console, ActiveKey& active, std::int32_t n) {
 
 std::int32_t find_free_record(Console& console, ActiveKey& active) {
   std::int32_t free = 0;
-  std::ifstream book(active.book_name, std::ios::binary);
-  if (book.is_open()) {
-    book.seekg(0, std::ios::end);
-    const std::streamoff size = book.tellg();
-    const std::int64_t count = size > 0 ? size / kRecordSize : 0;
+  const std::int64_t size = readable_size(active.book_name);
+  std::ifstream book;
+  if (size >= kRecordSize && open_for_reading(active.book_name, book)) {
+    const std::int64_t count = size / kRecordSize;
     for (std::int64_t n = 1; n <= count && free == 0; ++n) {
       book.seekg(static_cast<std::streamoff>((n - 1) * kRecordSize));
       std::int64_t marks = 0;

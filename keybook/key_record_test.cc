@@ -316,6 +316,18 @@ TEST_F(KeyBookTest, FindFreeExaminesWholeRecordsOnly) {
   EXPECT_EQ(out_.str(), "\n");
 }
 
+TEST_F(KeyBookTest, DirectoryIsNoBook) {
+  active_.book_name = dir_.string();
+  active_.key = sample_key();
+  EXPECT_EQ(count_records(console_, active_), 0);
+  EXPECT_EQ(active_.record_count, 0);
+  EXPECT_EQ(find_free_record(console_, active_), 0);
+  EXPECT_EQ(out_.str(), "\n");
+  out_.str("");
+  EXPECT_FALSE(write_record(console_, active_, 1));
+  EXPECT_EQ(out_.str(), " Error no se ha abierto el fichero");
+}
+
 TEST_F(KeyBookTest, ReadingGarbageNeverCrashes) {
   // No zero bytes at all: every field reports a read error.
   {
