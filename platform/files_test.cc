@@ -1,0 +1,326 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device device;
+    dir_ = fs::temp_directory_path() /
+           ("tarvosen_files_" + std::to_string(device()) + "_" +
+            std::to_string(std::chrono::steady_clock::now()
+                               .time_since_epoch()
+                               .count()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(dir_, error);
+  }
+  std::string path(const std::string& leaf) const {
+    return (dir_ / leaf).string();
+  }
+  void write(const std::string& name, const std::string& content) const {
+    std::ofstream out(name, std::ios::binary);
+    out << content;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir_;
+};
+
+#ifndef _WIN32
+unsigned permissions_of(const std::string& name) {
+  struct stat info {};
+  if (::stat(name.c_str(), &info) != 0) return 0xFFFF;
+  return static_cast<unsigned>(info.st_mode & 0777);
+}
+#endif
+
+TEST_F(FilesTest, OpenForReadingLeavesMissingFileMissing) {
+  EXPECT_EQ(open_for_reading(path("none")), nullptr);
+  EXPECT_FALSE(fs::exists(path("none")));
+}
+
+TEST_F(FilesTest, OpenForReadingCreatingMakesEmptyFileAndKeepsExisting) {
+  std::FILE* file = open_for_reading_creating(path("book"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file_length(file), 0);
+  std::fclose(file);
+  EXPECT_TRUE(fs::is_regular_file(path("book")));
+
+  write(path("old"), "abc");
+  file = open_for_reading_creating(path("old"));
+  ASSERT_NE(file, nullptr);
+  char bytes[8] = {};
+  EXPECT_EQ(read_fully(file, bytes, sizeof bytes), 3u);
+  std::fclose(file);
+  EXPECT_EQ(read(path("old")), "abc");
+}
+
+TEST_F(FilesTest, OpenForWritingCreatesOrEmpties) {
+  write(path("a"), "0123456789");
+  std::FILE* file = open_for_writing(path("a"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(write_fully(file, "xy", 2));
+  std::fclose(file);
+  EXPECT_EQ(read(path("a")), "xy");
+
+  file = open_for_writing(path("new"));
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_EQ(fs::file_size(path("new")), 0u);
+}
+
+TEST_F(FilesTest, OpenExistingForWritingNeverCreates) {
+  EXPECT_EQ(open_existing_for_writing(path("none")), nullptr);
+  EXPECT_FALSE(fs::exists(path("none")));
+
+  write(path("a"), "0123456789");
+  std::FILE* file = open_existing_for_writing(path("a"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file_length(file), 0);
+  EXPECT_TRUE(write_fully(file, "k", 1));
+  std::fclose(file);
+  EXPECT_EQ(read(path("a")), "k");
+}
+
+TEST_F(FilesTest, OpenExistingForUpdateKeepsContent) {
+  EXPECT_EQ(open_existing_for_update(path("none")), nullptr);
+  write(path("a"), "0123456789");
+  std::FILE* file = open_existing_for_update(path("a"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(write_fully(file, "AB", 2));
+  std::fclose(file);
+  EXPECT_EQ(read(path("a")), "AB23456789");
+}
+
+TEST_F(FilesTest, CreateExclusiveRefusesTakenNameAndLeavesItAlone) {
+  write(path("taken"), "precious");
+  EXPECT_EQ(create_exclusive(path("taken")), nullptr);
+  EXPECT_EQ(read(path("taken")), "precious");
+
+  std::FILE* file = create_exclusive(path("fresh"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(write_fully(file, "w", 1));
+  std::fclose(file);
+  EXPECT_EQ(read(path("fresh")), "w");
+  EXPECT_EQ(create_exclusive(path("fresh")), nullptr);
+}
+
+#ifndef _WIN32
+TEST_F(FilesTest, CreatedFilesAreOwnerOnlyAndExistingKeepTheirMode) {
+  std::FILE* file = create_exclusive(path("work"));
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_EQ(permissions_of(path("work")), 0600u);
+
+  file = open_for_writing(path("print"));
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_EQ(permissions_of(path("print")), 0600u);
+
+  ASSERT_TRUE(touch_file(path("book")));
+  EXPECT_EQ(permissions_of(path("book")), 0600u);
+
+  write(path("shared"), "x");
+  ::chmod(path("shared").c_str(), 0644);
+  file = open_for_writing(path("shared"));
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_EQ(permissions_of(path("shared")), 0644u);
+  ASSERT_TRUE(touch_file(path("shared")));
+  EXPECT_EQ(permissions_of(path("shared")), 0644u);
+}
+
+TEST_F(FilesTest, SymbolicLinksAreNotRegularFiles) {
+  write(path("target"), "data");
+  fs::create_symlink(path("target"), path("link"));
+  fs::create_symlink(path("nowhere"), path("dangling"));
+  EXPECT_TRUE(is_regular_file(path("target")));
+  EXPECT_FALSE(is_regular_file(path("link")));
+  EXPECT_TRUE(file_exists(path("link")));
+  EXPECT_TRUE(file_exists(path("dangling")));
+  EXPECT_EQ(open_regular_for_update(path("link")), nullptr);
+  EXPECT_EQ(open_regular_for_update(path("dangling")), nullptr);
+  EXPECT_EQ(read(path("target")), "data");
+}
+
+TEST_F(FilesTest, OpenRegularForUpdateRefusesFifoWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(open_regular_for_update(path("fifo")), nullptr);
+  EXPECT_FALSE(is_regular_file(path("fifo")));
+  EXPECT_FALSE(exists_writable(path("fifo")));
+}
+#endif
+
+TEST_F(FilesTest, OpenRegularForUpdateTakesOnlyRegularFiles) {
+  EXPECT_EQ(open_regular_for_update(path("none")), nullptr);
+  EXPECT_FALSE(fs::exists(path("none")));
+  fs::create_directory(path("dir"));
+  EXPECT_EQ(open_regular_for_update(path("dir")), nullptr);
+  write(path("a"), "0123");
+  std::FILE* file = open_regular_for_update(path("a"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file_length(file), 4);
+  EXPECT_TRUE(write_fully(file, "Z", 1));
+  std::fclose(file);
+  EXPECT_EQ(read(path("a")), "Z123");
+}
+
+TEST_F(FilesTest, ExistsWritableNeverCreatesAndRefusesDirectories) {
+  EXPECT_FALSE(exists_writable(path("none")));
+  EXPECT_FALSE(fs::exists(path("none")));
+  fs::create_directory(path("dir"));
+  EXPECT_FALSE(exists_writable(path("dir")));
+  write(path("a"), "abc");
+  EXPECT_TRUE(exists_writable(path("a")));
+  EXPECT_EQ(read(path("a")), "abc");
+}
+
+TEST_F(FilesTest, TouchFileCreatesEmptyAndKeepsContent) {
+  EXPECT_TRUE(touch_file(path("t")));
+  EXPECT_EQ(fs::file_size(path("t")), 0u);
+  write(path("t"), "abc");
+  EXPECT_TRUE(touch_file(path("t")));
+  EXPECT_EQ(read(path("t")), "abc");
+  EXPECT_FALSE(touch_file(path("missing_dir/t")));
+}
+
+TEST_F(FilesTest, ExistenceAndRegularity) {
+  EXPECT_FALSE(file_exists(path("none")));
+  EXPECT_FALSE(file_exists(""));
+  EXPECT_FALSE(is_regular_file(""));
+  fs::create_directory(path("dir"));
+  EXPECT_TRUE(file_exists(path("dir")));
+  EXPECT_FALSE(is_regular_file(path("dir")));
+  write(path("a"), "");
+  EXPECT_TRUE(file_exists(path("a")));
+  EXPECT_TRUE(is_regular_file(path("a")));
+}
+
+TEST_F(FilesTest, LengthTruncateAndSync) {
+  write(path("a"), std::string(3000, 'q'));
+  std::FILE* file = open_existing_for_update(path("a"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file_length(file), 3000);
+  EXPECT_EQ(std::ftell(file), 0);
+  EXPECT_TRUE(write_fully(file, "abc", 3));
+  EXPECT_TRUE(sync_to_device(file));
+  EXPECT_EQ(read(path("a")).substr(0, 4), "abcq");
+  EXPECT_TRUE(truncate_open_file(file));
+  EXPECT_EQ(file_length(file), 0);
+  EXPECT_TRUE(write_fully(file, "z", 1));
+  std::fclose(file);
+  EXPECT_EQ(read(path("a")), "z");
+}
+
+TEST_F(FilesTest, DeleteFileRemovesFilesButNeverDirectories) {
+  write(path("a"), "x");
+  EXPECT_TRUE(delete_file(path("a")));
+  EXPECT_FALSE(fs::exists(path("a")));
+  EXPECT_FALSE(delete_file(path("a")));
+  fs::create_directory(path("empty_dir"));
+  EXPECT_FALSE(delete_file(path("empty_dir")));
+  EXPECT_TRUE(fs::is_directory(path("empty_dir")));
+}
+
+TEST_F(FilesTest, ReadAndWriteFullyOverLargeBuffers) {
+  std::mt19937 random(7);
+  std::string data(3 * 1024 * 1024 + 11, '\0');
+  for (char& byte : data) byte = static_cast<char>(random());
+  std::FILE* file = open_for_writing(path("big"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(write_fully(file, data.data(), data.size()));
+  std::fclose(file);
+  file = open_for_reading(path("big"));
+  ASSERT_NE(file, nullptr);
+  std::string back(data.size() + 100, '\0');
+  EXPECT_EQ(read_fully(file, back.data(), back.size()), data.size());
+  std::fclose(file);
+  back.resize(data.size());
+  EXPECT_EQ(back, data);
+}
+
+#ifndef _WIN32
+TEST_F(FilesTest, WriteFullyReportsAFullDevice) {
+  std::FILE* file = std::fopen("/dev/full", "wb");
+  if (file == nullptr) GTEST_SKIP() << "no /dev/full";
+  std::string data(2 * 1024 * 1024, 'x');
+  const bool written = write_fully(file, data.data(), data.size());
+  const bool flushed = std::fflush(file) == 0;
+  std::fclose(file);
+  EXPECT_FALSE(written && flushed);
+}
+#endif
+
+TEST_F(FilesTest, DescribeEntryGivesSizeKindAndLocalDate) {
+  EntryInfo info;
+  EXPECT_FALSE(describe_entry(path("none"), info));
+
+  write(path("five"), "12345");
+  std::tm local{};
+  local.tm_year = 2021 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 4;
+  local.tm_hour = 5;
+  local.tm_min = 6;
+  local.tm_sec = 30;
+  local.tm_isdst = -1;
+  const std::time_t when = std::mktime(&local);
+#ifndef _WIN32
+  struct timeval times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(::utimes(path("five").c_str(), times), 0);
+#else
+  fs::last_write_time(path("five"),
+                      std::chrono::clock_cast<std::chrono::file_clock>(
+                          std::chrono::system_clock::from_time_t(when)));
+#endif
+  ASSERT_TRUE(describe_entry(path("five"), info));
+  EXPECT_EQ(info.name, path("five"));
+  EXPECT_EQ(info.size, 5);
+  EXPECT_TRUE(info.regular);
+  EXPECT_FALSE(info.directory);
+  EXPECT_EQ(info.modified, "2021-03-04 05:06");
+
+  fs::create_directory(path("dir"));
+  ASSERT_TRUE(describe_entry(path("dir"), info));
+  EXPECT_TRUE(info.directory);
+  EXPECT_FALSE(info.regular);
+  EXPECT_EQ(info.size, 0);
+  EXPECT_EQ(info.modified.size(), 16u);
+}
+
+#ifndef _WIN32
+TEST_F(FilesTest, DescribeEntryDoesNotFollowLinks) {
+  write(path("target"), "1234567");
+  fs::create_symlink(path("target"), path("link"));
+  EntryInfo info;
+  ASSERT_TRUE(describe_entry(path("link"), info));
+  EXPECT_FALSE(info.regular);
+  EXPECT_FALSE(info.directory);
+  EXPECT_EQ(info.size, 0);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "platform/sha256.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string digest_of(const std::string& text) {
+  Sha256 state;
+  sha256_start(state);
+  sha256_add(state, text.data(), text.size());
+  return sha256_hex(sha256_finish(state));
+}
+
+TEST(Sha256Test, PublishedVectors) {
+  struct Case {
+    std::string input;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc",
+       "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnop"
+       "jklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+       "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(digest_of(c.input), c.digest) << c.input;
+  }
+}
+
+TEST(Sha256Test, MillionAsInUnevenPieces) {
+  const std::string million(1000000, 'a');
+  Sha256 state;
+  sha256_start(state);
+  std::size_t done = 0;
+  std::size_t piece = 1;
+  while (done < million.size()) {
+    const std::size_t take = std::min(piece, million.size() - done);
+    sha256_add(state, million.data() + done, take);
+    done += take;
+    piece = piece * 3 % 1000 + 1;
+  }
+  EXPECT_EQ(sha256_hex(sha256_finish(state)),
+            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+TEST(Sha256Test, PaddingBoundaries) {
+  // Lengths around the block and padding edges must match one-shot hashing
+  // when fed byte by byte.
+  for (std::size_t length : {55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u}) {
+    const std::string text(length, 'x');
+    Sha256 state;
+    sha256_start(state);
+    for (char byte : text) sha256_add(state, &byte, 1);
+    EXPECT_EQ(sha256_hex(sha256_finish(state)), digest_of(text)) << length;
+  }
+  EXPECT_EQ(digest_of(std::string(64, 'a')),
+            "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb");
+}
+
+}  // namespace
