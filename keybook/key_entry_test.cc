@@ -1,0 +1,222 @@
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "keybook/book_dialogues.h"
+#include "keybook/dialogue_test_fixture.h"
+
+namespace {
+
+using namespace dialogue_test;
+
+struct Book {
+  TempFolder folder;
+  ActiveKey active;
+  explicit Book(const std::string& bytes) {
+    active.book_name = folder.file("claves.lib");
+    put_file(active.book_name, bytes);
+  }
+  std::string bytes() const { return file_bytes(active.book_name); }
+};
+
+TEST(FieldInput, PromptsAndTypedValues) {
+  ActiveKey active;
+  active.key.disorder_sign = 1;
+  active.key.disorder_point = 7;
+  const DialogueRun run = run_dialogue(
+      "casa\nuno dos\n\n3\n4\n5\n6\n7\n8\n9\n10\n123 3.14\n", [&](Console& c) {
+        enter_key_fields(c, active);
+      });
+  std::string expected = "\nintroduzca NOMBRE de la clave Maestra: ";
+  for (int k = 1; k <= 10; ++k) {
+    expected += "\nIntroduzca Clave" + std::to_string(k) + ": ";
+  }
+  expected +=
+      "\nIntroduzca numeros apartir de ahora\n"
+      "\nIntroduzca ENGORDE (Enteros sin signo y no mas de diez numeros): "
+      "\nIntroduzca DESORDEN (Doble con decimal antes de pos:24)(+-x.xx..): "
+      "\nNombre de la Clave Maestra: casa\nclave1: uno dos\nclave2: \n"
+      "clave3: 3\nclave4: 4\nclave5: 5\nclave6: 6\nclave7: 7\nclave8: 8\n"
+      "clave9: 9\nclave10: 10\nengorde: 123\ndesorden: 3.140\n\n";
+  EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(active.key.name, "casa");
+  EXPECT_EQ(active.key.key1, "uno dos");
+  EXPECT_EQ(active.key.key2, "");
+  EXPECT_EQ(active.key.fattening, 123);
+  EXPECT_EQ(active.key.disorder, 3.14);
+  // Sign and point are set only when the record is read back.
+  EXPECT_EQ(active.key.disorder_sign, 1);
+  EXPECT_EQ(active.key.disorder_point, 7);
+}
+
+TEST(FieldInput, BadNumbersAreAskedAgain) {
+  ActiveKey active;
+  const DialogueRun run = run_dialogue(
+      "x\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n0\nabc\n123\n1e-11\n1e99\n-0.05\n",
+      [&](Console& c) { enter_key_fields(c, active); });
+  EXPECT_TRUE(contains(run.output,
+                       "\nesto no es un numero : 0 por favor introduzca un "
+                       "numero +-decimal de nuevo\n"));
+  EXPECT_TRUE(contains(run.output,
+                       "\nesto no es un numero : abc por favor introduzca un "
+                       "numero +-decimal de nuevo\n"));
+  // Two disorder numbers whose stored point text would not fit.
+  const std::string refusal =
+      "\nError numero de DESORDEN fuera de rango: su valor absoluto tiene que "
+      "estar entre 0.0000000001 y 1e99, introduzcalo de nuevo\n"
+      "\nIntroduzca DESORDEN (Doble con decimal antes de pos:24)(+-x.xx..): ";
+  const std::size_t first = run.output.find(refusal);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(run.output.find(refusal, first + 1), std::string::npos);
+  EXPECT_EQ(active.key.fattening, 123);
+  EXPECT_EQ(active.key.disorder, -0.05);
+}
+
+TEST(FieldInput, DisorderRangeLimits) {
+  struct Case {
+    double value;
+    bool storable;
+  } cases[] = {{3.14, true},      {-3.14, true},   {1e-10, true},
+               {-1e-10, true},    {9.9e-11, false}, {9.99999999e98, true},
+               {1e99, false},     {-1e99, false},   {9.99999999999e98, false},
+               {0.0, false},      {1e300, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(disorder_storable(c.value), c.storable) << c.value;
+  }
+}
+
+TEST(FieldInput, EndOfInputLeavesTheKeyUnchanged) {
+  const std::string full = typed_fields("casa");
+  // Cut the answers anywhere before the disorder number is begun (a partly
+  // typed last number still is a number).
+  for (std::size_t cut = 0; cut + 4 < full.size(); ++cut) {
+    ActiveKey active;
+    active.key.name = "previa";
+    const DialogueRun run = run_dialogue(full.substr(0, cut), [&](Console& c) {
+      enter_key_fields(c, active);
+    });
+    EXPECT_TRUE(run.ended) << cut;
+    EXPECT_EQ(active.key.name, "previa") << cut;
+  }
+}
+
+TEST(Adding, OneRecordIntoAnEmptyBook) {
+  Book book("");
+  const DialogueRun run = run_dialogue("1\n" + typed_fields("casa") + "NEXT\n",
+                                       [&](Console& c) {
+                                         add_records(c, book.active);
+                                       });
+  EXPECT_EQ(run.output.rfind("\nIntroduzca numero de altas: ", 0), 0u);
+  EXPECT_EQ(book.bytes(), stored_record("casa"));
+  EXPECT_EQ(book.active.record_number, 1);
+  EXPECT_EQ(book.active.record_count, 1);
+  EXPECT_EQ(book.active.key.fattening, 1230000000.0);
+  EXPECT_TRUE(run.output.ends_with(
+      "engorde: 1230000000\ndesorden: 3140000000.010\n"
+      "numero :_1 activado satisfactoriamente\n"));
+  EXPECT_EQ(run.rest, "\nNEXT\n");
+}
+
+TEST(Adding, DeletedSlotIsReusedFirst) {
+  Book book(stored_record("uno") + deleted_record() + stored_record("tres"));
+  run_dialogue("1\n" + typed_fields("nueva"),
+               [&](Console& c) { add_records(c, book.active); });
+  EXPECT_EQ(book.bytes(), stored_record("uno") + stored_record("nueva") +
+                              stored_record("tres"));
+  EXPECT_EQ(book.bytes().size(), 2115u);
+  EXPECT_EQ(book.active.record_number, 2);
+  EXPECT_EQ(book.active.key.name, "nueva");
+}
+
+TEST(Adding, SeveralRecordsFillSlotsThenAppend) {
+  Book book(deleted_record() + stored_record("dos"));
+  const DialogueRun run = run_dialogue(
+      "2\n" + typed_fields("a") + typed_fields("b"),
+      [&](Console& c) { add_records(c, book.active); });
+  EXPECT_EQ(book.bytes(),
+            stored_record("a") + stored_record("dos") + stored_record("b"));
+  EXPECT_EQ(book.active.record_number, 3);
+  EXPECT_TRUE(contains(run.output, "numero :_1 activado satisfactoriamente\n"));
+  EXPECT_TRUE(contains(run.output, "numero :_3 activado satisfactoriamente\n"));
+}
+
+TEST(Adding, NameAndKeyLengths) {
+  Book book("");
+  const std::string long_name(25, 'x');
+  const std::string long_key(70, 'k');
+  std::string input = "1\nclave de casa\n" + long_key + "\n";
+  for (int k = 2; k <= 10; ++k) input += "\n";
+  input += "123\n3.14\n1\n" + long_name + "\n";
+  for (int k = 1; k <= 10; ++k) input += "\n";
+  input += "5\n5\n";
+  // Two additions of one record each.
+  run_dialogue(input, [&](Console& c) {
+    add_records(c, book.active);
+    add_records(c, book.active);
+  });
+  const std::string bytes = book.bytes();
+  ASSERT_EQ(bytes.size(), 1410u);
+  EXPECT_EQ(bytes.substr(0, 20), text_field("clave", 20));
+  EXPECT_EQ(bytes.substr(20, 65), text_field(std::string(63, 'k'), 65));
+  EXPECT_EQ(bytes.substr(85, 65), text_field("", 65));
+  EXPECT_EQ(bytes.substr(705, 20), std::string(19, 'x') + '\0');
+  EXPECT_EQ(book.active.record_number, 2);
+  EXPECT_EQ(book.active.key.name, std::string(19, 'x'));
+
+  Book message("");
+  const DialogueRun run = run_dialogue(
+      "1\n" + long_name + "\n\n\n\n\n\n\n\n\n\n\n5\n5\n",
+      [&](Console& c) { add_records(c, message.active); });
+  EXPECT_TRUE(contains(run.output, "error de longitud en nombre"));
+}
+
+TEST(Adding, RefusalsBeforeAnythingIsWritten) {
+  ActiveKey closed;
+  DialogueRun run =
+      run_dialogue("1\n", [&](Console& c) { add_records(c, closed); });
+  EXPECT_EQ(run.output,
+            "Error  no se puede realizar la operacion hasta que abra un "
+            "libro de claves");
+  EXPECT_EQ(run.rest, "1\n");
+
+  Book book(stored_record("uno"));
+  book.active.record_number = 1;
+  run = run_dialogue("-2\ncasa\n", [&](Console& c) { add_records(c, book.active); });
+  EXPECT_TRUE(contains(run.output, "numero de altas tiene que ser mayor que cero"));
+  EXPECT_FALSE(contains(run.output, "NOMBRE"));
+  EXPECT_EQ(book.bytes(), stored_record("uno"));
+  EXPECT_EQ(run.rest, "\ncasa\n");
+}
+
+TEST(Adding, EndOfInputAtAnyPromptWritesNothing) {
+  const std::string full = "1\n" + typed_fields("casa");
+  for (std::size_t cut = 0; cut + 4 < full.size(); ++cut) {
+    Book book(stored_record("uno"));
+    book.active.record_number = 1;
+    const DialogueRun run = run_dialogue(full.substr(0, cut), [&](Console& c) {
+      add_records(c, book.active);
+    });
+    EXPECT_TRUE(run.ended) << cut;
+    EXPECT_EQ(book.bytes(), stored_record("uno")) << cut;
+    EXPECT_EQ(book.active.record_number, 1) << cut;
+  }
+}
+
+TEST(Adding, UnwritableBookKeepsKeyAndSelection) {
+  Book book("");
+  book.active.record_number = 4;
+  book.active.key.name = "previa";
+  std::filesystem::remove(book.active.book_name);
+  // The book vanished and its name now is a folder: no write can succeed.
+  std::filesystem::create_directory(book.active.book_name);
+  const DialogueRun run = run_dialogue(
+      "1\n" + typed_fields("casa"),
+      [&](Console& c) { add_records(c, book.active); });
+  EXPECT_TRUE(contains(run.output, " Error no se ha abierto el fichero"));
+  EXPECT_FALSE(contains(run.output, "activado satisfactoriamente"));
+  EXPECT_EQ(book.active.record_number, 4);
+  EXPECT_EQ(book.active.key.name, "previa");
+}
+
+}  // namespace
