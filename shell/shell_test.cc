@@ -1,0 +1,428 @@
+// Start-up, dispatch, help screens and menus over in-memory consoles.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "keybook/key_record.h"
+#include "keybook/master_key.h"
+#include "shell/shell.h"
+#include "shell/shell_texts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempFolder {
+  fs::path path;
+  TempFolder() {
+    static std::atomic<int> serial{0};
+    path = fs::temp_directory_path() /
+           ("tarvosen_shell_" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
+            std::to_string(serial++));
+    fs::create_directories(path);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+  std::string rest;  // input left unread
+};
+
+// The program with these parameters and typed input; the executable path is
+// empty, so the self-check reports an unreadable file.
+Outcome run(const std::vector<std::string>& parameters, const std::string& input) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  Outcome outcome;
+  outcome.code = run_program(console, parameters, "");
+  outcome.out = out.str();
+  in.clear();
+  outcome.rest.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return outcome;
+}
+
+std::string read_bytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::size_t occurrences(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos;
+       at = text.find(piece, at + piece.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// A book with one valid record (name "Prueba") and, if wanted, a deleted one.
+std::string one_record(const std::string& name) {
+  std::ostringstream sink;
+  std::istringstream none;
+  Console console = make_console(none, sink);
+  MasterKey key;
+  key.name = name;
+  key.key1 = "primera clave";
+  key.key10 = "ultima";
+  key.fattening = 123;
+  key.disorder = 3.14;
+  return record_image(console, key);
+}
+
+const std::string kSelfCheckUnreadable =
+    std::string(shell_texts::kSealUnreadable) + "\n";
+
+std::string underscores(std::size_t n) { return std::string(n, '_'); }
+
+}  // namespace
+
+TEST(ShellHelpers, FillKeepsLongerTextWhole) {
+  EXPECT_EQ(fill_right("ab", 5, '_'), "ab___");
+  EXPECT_EQ(fill_right("abcdef", 5, '_'), "abcdef");
+  EXPECT_EQ(fill_right("", 3, '.'), "...");
+  EXPECT_EQ(fill_left("ab", 5, '_'), "___ab");
+  EXPECT_EQ(fill_left("abcdef", 5, '_'), "abcdef");
+}
+
+TEST(ShellHelpers, CommandLetterIsFirstCharacterInUpperCase) {
+  EXPECT_EQ(command_letter("salir"), 'S');
+  EXPECT_EQ(command_letter("Claves"), 'C');
+  EXPECT_EQ(command_letter("o"), 'O');
+  EXPECT_EQ(command_letter("?x"), '?');
+  EXPECT_EQ(command_letter("\xF1"), '\xF1');
+  EXPECT_EQ(command_letter(""), '\0');
+}
+
+TEST(ShellHelpers, HelpIsAskedByItsFirstCharacterOnly) {
+  struct Case {
+    const char* parameter;
+    bool help;
+  };
+  const Case cases[] = {{"h", true},     {"a", true},     {"H", true},  {"A", true},
+                        {"?", true},     {"*", true},     {" x", true}, {"abc", true},
+                        {"book.lib", false}, {"", false}, {"x", false}, {"\t", false},
+                        {"1", false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(asks_for_help(c.parameter), c.help) << "'" << c.parameter << "'";
+  }
+}
+
+TEST(ShellHelpers, RecordNumberParameterReadsLeadingDigits) {
+  struct Case {
+    const char* text;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"3", 3},
+      {"12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {"0", 0},
+      {"-2", -2},
+      {"99999999999", std::numeric_limits<std::int32_t>::max()},
+      {"-99999999999", std::numeric_limits<std::int32_t>::min()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(record_number_parameter(c.text), c.value) << c.text;
+  }
+}
+
+TEST(ShellHelpers, ExitCodeByMode) {
+  EXPECT_EQ(exit_code_for(kModeOneParameter, 1), 6);
+  EXPECT_EQ(exit_code_for(kModeTwoParameters, 1), 7);
+  EXPECT_EQ(exit_code_for(kModeTwoParameters, 2), 7);
+  EXPECT_EQ(exit_code_for(kModeNone, 5), 5);
+  EXPECT_EQ(exit_code_for(kModeNone, 0), 0);
+}
+
+TEST(ShellHelpers, StatusLineColumns) {
+  ActiveKey active;
+  EXPECT_EQ(status_line(shell_texts::kMainTitle, active),
+            "____TARVOSEN___ENCRIPTION_______________________" + underscores(2) +
+                underscores(20) + "No Reg:0\n");
+  active.book_name = "claves.lib";
+  active.record_number = 3;
+  const std::string line = status_line(shell_texts::kConsoleKeyTitle, active);
+  EXPECT_EQ(line.substr(0, 50), "____TARVOSEN____BASE_DE_CLAVES__" + underscores(18));
+  EXPECT_EQ(line.substr(50), "claves.lib__________No Reg:3\n");
+  active.book_name = std::string(25, 'x');
+  EXPECT_EQ(status_line(shell_texts::kMainTitle, active).substr(50),
+            std::string(25, 'x') + "No Reg:3\n");
+}
+
+TEST(HelpScreens, ThreePagesWithTwoPauses) {
+  const Outcome outcome = run({"*"}, "\n\nleft over\n");
+  EXPECT_EQ(outcome.code, 0);
+  EXPECT_EQ(outcome.rest, "left over\n");  // exactly two presses of Enter
+  const std::string& out = outcome.out;
+  ASSERT_EQ(out.rfind(kSelfCheckUnreadable + "ARGUMENTOS:\nNum 1: Libro", 0), 0u);
+  const std::string pause1 = "\n\n" + underscores(31) + "pulse retorno para Continuar...\n";
+  const std::string pause2 = "\n\n" + underscores(25) + "pulse retorno para Continuar...\n";
+  EXPECT_NE(out.find("(300 Kb maximo.)" + pause1 + "RETORNOS DEL PROGRAMA"), std::string::npos);
+  EXPECT_NE(out.find("\n" + underscores(70) + "\n.-Retorna 0"), std::string::npos);
+  EXPECT_NE(out.find("el programa" + pause2 + "Nota: Parametros Obligatorios"),
+            std::string::npos);
+  EXPECT_NE(out.find("parametro 2.- \n"), std::string::npos);
+  const std::string end = "exactamente igual que al codificar (o a la inversa)";
+  EXPECT_EQ(out.size() - out.rfind(end), end.size());  // no line break at the end
+  EXPECT_EQ(occurrences(out, "\n"), std::size_t{1 + 23 + 21 + 16});
+}
+
+TEST(HelpScreens, EndOfInputDoesNotStopTheHelp) {
+  const Outcome outcome = run({" x"}, "");
+  EXPECT_EQ(outcome.code, 0);
+  EXPECT_NE(outcome.out.find("Nota: Parametros Obligatorios Hasta el 5"), std::string::npos);
+}
+
+TEST(HelpScreens, NoFileIsOpenedForHelp) {
+  TempFolder folder;
+  const fs::path before = fs::current_path();
+  fs::current_path(folder.path);
+  const Outcome outcome = run({"abc"}, "\n\n");
+  fs::current_path(before);
+  EXPECT_EQ(outcome.code, 0);
+  EXPECT_TRUE(fs::is_empty(folder.path));
+}
+
+TEST(MainMenu, ChecksBeforeABookThenLeaving) {
+  const Outcome outcome = run({}, "V\no\nsalir\n\nrest\n");
+  EXPECT_EQ(outcome.code, 5);
+  EXPECT_EQ(outcome.rest, "rest\n");
+  const std::string banner =
+      "\n\n" + underscores(47) + ".Version 5.0.__/__.32 Bytes._____\n" +
+      "____TARVOSEN___ENCRIPTION__" + underscores(23) + underscores(20) + "No Reg:0\n" +
+      "Claves, cOdificar, Decodificar, Ver_clave, Imprimir, Borrador_universal, Salir.." +
+      underscores(80) + "\n";
+  const std::string refusal = "\n" + std::string(shell_texts::kNoBookOpen) + "\n";
+  EXPECT_EQ(outcome.out, kSelfCheckUnreadable + banner + refusal + banner + refusal + banner +
+                             kSelfCheckUnreadable + "\npulse retorno para salir...");
+}
+
+TEST(MainMenu, UnknownLetterShowsTheHelpList) {
+  const Outcome outcome = run({}, "x\nS\n");
+  EXPECT_EQ(outcome.code, 5);
+  EXPECT_NE(outcome.out.find("_\n\n  C = MENU de CLAVES // FICHERO de CLAVES\n  O = CODIFICA\n"
+                             "  D = DECODIFICA\n  V = VER clave maestra seleccionada\n"
+                             "  I = IMPRIME AL FINAL de un fichero (en formato texto) la clave "
+                             "seleccionada\n  B = BORRADOR UNIVERSAL\n"
+                             "  S = SALIR del programa\n\n\n____"),
+            std::string::npos);
+}
+
+TEST(MainMenu, EmptyLinesRunNothing) {
+  const Outcome outcome = run({}, "\n\n   \ns\n");
+  EXPECT_EQ(outcome.code, 5);
+  EXPECT_EQ(occurrences(outcome.out, ".Version 5.0"), 1u);
+}
+
+TEST(MainMenu, ThreeAndFourParametersStartTheConsole) {
+  for (const std::vector<std::string>& parameters :
+       {std::vector<std::string>{"a", "b", "c"}, std::vector<std::string>{"x", "1", "c", "d"}}) {
+    const Outcome outcome = run(parameters, "S\n\n");
+    EXPECT_EQ(outcome.code, 5);
+    EXPECT_NE(outcome.out.find(".Version 5.0.__/__.32 Bytes._____"), std::string::npos);
+  }
+}
+
+TEST(MainMenu, EndOfInputLeavesWithFive) {
+  const Outcome outcome = run({}, "");
+  EXPECT_EQ(outcome.code, 5);
+  EXPECT_EQ(occurrences(outcome.out, std::string(shell_texts::kSealUnreadable)), 2u);
+  EXPECT_EQ(outcome.out.substr(outcome.out.size() - 28), "\npulse retorno para salir...");
+}
+
+TEST(ConsoleKeyMenu, CreatesABookAddsAKeyAndShowsTheSelection) {
+  TempFolder folder;
+  const std::string book = folder.file("nuevo.lib");
+  const std::string input = "C\n" + book +
+                            "\ns\nA\n1\nMiClave\nuno\ndos\n\n\n\n\n\n\n\ndiez\n123\n3.14\n"
+                            "S\nS\n\n";
+  const Outcome outcome = run({}, input);
+  EXPECT_EQ(outcome.code, 5);
+  EXPECT_EQ(read_bytes(book).size(), 705u);
+  EXPECT_NE(outcome.out.find("Introduzca el libro de claves para abrir : _"), std::string::npos);
+  EXPECT_NE(outcome.out.find("el fichero Creado es:_" + book), std::string::npos);
+  // Back in the main menu the status line shows the book and record 1.
+  const std::string status = status_line(shell_texts::kMainTitle,
+                                         ActiveKey{MasterKey{}, 1, 1, book});
+  EXPECT_NE(outcome.out.find(status), std::string::npos);
+  EXPECT_EQ(occurrences(outcome.out, "____TARVOSEN____BASE_DE_CLAVES__"), 2u);
+}
+
+TEST(ConsoleKeyMenu, RefusedCreationAsksAgainAndSStillLeaves) {
+  TempFolder folder;
+  const std::string book = folder.file("nada.lib");
+  const std::string input = "C\n" + book + "\nn\nx\n" + book + "\nn\nS\nS\n\n";
+  const Outcome outcome = run({}, input);
+  EXPECT_EQ(outcome.code, 5);
+  EXPECT_FALSE(fs::exists(book));
+  EXPECT_EQ(occurrences(outcome.out, "Introduzca el libro de claves para abrir : _"), 2u);
+  EXPECT_NE(outcome.out.find("  F = ABRIR O CREAR fichero de CLAVES\n"), std::string::npos);
+  EXPECT_EQ(occurrences(outcome.out, ".Version 5.0"), 2u);
+  EXPECT_EQ(outcome.rest, "");
+}
+
+TEST(ConsoleKeyMenu, EndOfInputReturnsToTheMainMenuWhichEnds) {
+  TempFolder folder;
+  const Outcome at_prompt = run({}, "C\n");
+  EXPECT_EQ(at_prompt.code, 5);
+  const std::string book = folder.file("b.lib");
+  write_bytes(book, "");
+  const Outcome at_letter = run({}, "C\n" + book + "\n");
+  EXPECT_EQ(at_letter.code, 5);
+  EXPECT_NE(at_letter.out.find("el fichero Abierto es:_" + book), std::string::npos);
+  EXPECT_EQ(occurrences(at_letter.out, "pulse retorno para salir..."), 1u);
+}
+
+TEST(OneParameter, NewBookIsCreatedAndOpenedOnTheFirstPass) {
+  TempFolder folder;
+  const std::string book = folder.file("claves.lib");
+  const Outcome outcome = run({book}, "x\nS\n");
+  EXPECT_EQ(outcome.code, 6);
+  ASSERT_TRUE(fs::exists(book));
+  EXPECT_EQ(fs::file_size(book), 0u);
+  const std::string first_pass = kSelfCheckUnreadable + "\nFichero: " + book +
+                                 " Creado...\n\n\n" + "____TARVOSEN__5.0__BASE_DE_CLAVES__" +
+                                 underscores(15) + underscores(20) + "No Reg:0\n" +
+                                 std::string(shell_texts::kKeyCommands) + "......\n" +
+                                 std::string(80, '*') + "\n\nel fichero Abierto es:_" + book +
+                                 "\n";
+  EXPECT_EQ(outcome.out.substr(0, first_pass.size()), first_pass);
+  // From the second pass on the status line shows the name.
+  EXPECT_NE(outcome.out.find("__" + book + "No Reg:0\n"), std::string::npos);
+  EXPECT_NE(outcome.out.find("  S = SALIR A MENU PRINCIPAL codificar/decodificar\n"),
+            std::string::npos);
+}
+
+TEST(OneParameter, ExistingBookIsLeftUntouched) {
+  TempFolder folder;
+  const std::string book = folder.file("b.lib");
+  const std::string bytes = one_record("Prueba");
+  write_bytes(book, bytes);
+  const Outcome outcome = run({book}, "");
+  EXPECT_EQ(outcome.code, 6);
+  EXPECT_EQ(read_bytes(book), bytes);
+  EXPECT_NE(outcome.out.find("Fichero: " + book + " Creado..."), std::string::npos);
+}
+
+TEST(OneParameter, OverlongBookNameIsRefused) {
+  TempFolder folder;
+  const std::string name = folder.file(std::string(304 - folder.file("").size(), 'k'));
+  ASSERT_EQ(name.size(), 304u);
+  const Outcome one = run({name}, "");
+  EXPECT_EQ(one.code, 6);
+  EXPECT_NE(one.out.find(shell_texts::kBookNameTooLong), std::string::npos);
+  const Outcome two = run({name, "1"}, "");
+  EXPECT_EQ(two.code, 7);
+  const Outcome batch = run({name, "1", "c", "a", "b"}, "");
+  EXPECT_EQ(batch.code, 0);
+  EXPECT_TRUE(fs::is_empty(folder.path));
+}
+
+TEST(TwoParameters, SelectsTheRecordInTheTrialAndOnTheFirstPass) {
+  TempFolder folder;
+  const std::string book = folder.file("b.lib");
+  write_bytes(book, one_record("Prueba"));
+  const Outcome outcome = run({book, "1"}, "x\nS\n");
+  EXPECT_EQ(outcome.code, 7);
+  EXPECT_EQ(occurrences(outcome.out, "numero :_1 activado satisfactoriamente\n"), 2u);
+  EXPECT_NE(outcome.out.find("Nombre de la Clave Maestra: Prueba\n"), std::string::npos);
+  EXPECT_NE(outcome.out.find("Correcto Activando Registro N:_ 1\n"), std::string::npos);
+  EXPECT_NE(outcome.out.find("__" + book + "No Reg:1\n"), std::string::npos);
+  // The trial comes before the book line, the live selection after it.
+  EXPECT_LT(outcome.out.find("activado"), outcome.out.find("Fichero: "));
+}
+
+TEST(TwoParameters, DeletedRecordAndRecordZeroAreReportedAsErrors) {
+  TempFolder folder;
+  const std::string book = folder.file("b.lib");
+  write_bytes(book, one_record("Prueba") + deleted_record_image());
+  struct Case {
+    const char* number;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"2", "Imposible Seleccionar Un Registro Borrado Operacion Cancelada"},
+      {"0", "lo siento registro no existente; Repita la Operacion"},
+      {"3", "lo siento registro no existente; Repita la Operacion"},
+      {"-1", "lo siento registro no existente; Repita la Operacion"},
+      {"abc", "lo siento registro no existente; Repita la Operacion"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = run({book, c.number}, "S\n");
+    EXPECT_EQ(outcome.code, 7) << c.number;
+    EXPECT_EQ(occurrences(outcome.out, c.message), 2u) << c.number;
+    EXPECT_NE(outcome.out.find(std::string("Error Activando Registro N:_ ") + c.number + "\n"),
+              std::string::npos)
+        << c.number;
+    EXPECT_EQ(outcome.out.find("Correcto"), std::string::npos) << c.number;
+  }
+}
+
+TEST(TwoParameters, MissingBookIsCreatedEmpty) {
+  TempFolder folder;
+  const std::string book = folder.file("nuevo.lib");
+  const Outcome outcome = run({book, "1"}, "");
+  EXPECT_EQ(outcome.code, 7);
+  ASSERT_TRUE(fs::exists(book));
+  EXPECT_EQ(fs::file_size(book), 0u);
+  EXPECT_NE(outcome.out.find("Error Activando Registro N:_ 1\n"), std::string::npos);
+}
+
+TEST(TwoParameters, EmptyBookNameEndsWithZero) {
+  const Outcome outcome = run({"", "1"}, "S\n");
+  EXPECT_EQ(outcome.code, 0);
+  EXPECT_EQ(outcome.out, kSelfCheckUnreadable + "\n" + std::string(shell_texts::kNoBookOpen) +
+                             "\n");
+  EXPECT_EQ(outcome.rest, "S\n");
+}
+
+TEST(Batch, NoSelectedRecordEndsWithZero) {
+  TempFolder folder;
+  const std::string book = folder.file("b.lib");
+  write_bytes(book, one_record("Prueba") + deleted_record_image());
+  for (const char* number : {"0", "2", "3", "x"}) {
+    const Outcome outcome = run({book, number, "c", folder.file("src"), folder.file("dst")}, "");
+    EXPECT_EQ(outcome.code, 0) << number;
+  }
+  EXPECT_EQ(run({"", "1", "c", "a", "b"}, "").code, 0);
+  EXPECT_FALSE(fs::exists(folder.file("dst")));
+}
+
+TEST(Batch, OtherDirectionLetterEndsWithTwo) {
+  TempFolder folder;
+  const std::string book = folder.file("b.lib");
+  const std::string bytes = one_record("Prueba");
+  write_bytes(book, bytes);
+  write_bytes(folder.file("src"), "contenido");
+  const Outcome outcome = run({book, "1", "x", folder.file("src"), folder.file("dst")}, "");
+  EXPECT_EQ(outcome.code, 2);
+  EXPECT_EQ(read_bytes(book), bytes);
+  EXPECT_FALSE(fs::exists(folder.file("dst")));
+  EXPECT_NE(outcome.out.find("numero :_1 activado satisfactoriamente"), std::string::npos);
+}
