@@ -140,6 +140,7 @@ bool claim_run_work_files(Console& console, const CipherJob& job,
   if (const std::string* name = clashing_name(job, claimed)) {
     delete_work_file(claimed.first);
     delete_work_file(claimed.second);
+    release_work_files();
     write_clash(console, *name);
     return false;
   }
@@ -149,8 +150,7 @@ bool claim_run_work_files(Console& console, const CipherJob& job,
 
 bool reclaim_first_work_file(Console& console, const CipherJob& job,
                              WorkFiles& claimed) {
-  bool ok = claim_work_file(console, claimed.first, claimed.second,
-                            clock_seconds());
+  bool ok = claim_work_file(console, claimed.first, claimed.second);
   if (ok) {
     if (const std::string* name = clashing_name(job, claimed)) {
       delete_work_file(claimed.first);

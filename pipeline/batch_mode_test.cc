@@ -1,0 +1,226 @@
+// Batch parameters: the "given" rule, the texts per stage, the refusals made
+// before any file is touched, and the direction letter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "pipeline/runs.h"
+#include "pipeline/work_files.h"
+#include "stages/stages.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Parameters 1 to 5, then the given ones from parameter 6 on.
+std::vector<std::string> line(std::vector<std::string> from_sixth = {}) {
+  std::vector<std::string> parameters = {"libro.key", "1", "c", "in.txt",
+                                         "out.bin"};
+  parameters.insert(parameters.end(), from_sixth.begin(), from_sixth.end());
+  return parameters;
+}
+
+// Parameters 1 to 20 with personalisation text number (7 .. 20) set to text
+// and every other one "0".
+std::vector<std::string> with_text(int number, const std::string& text) {
+  std::vector<std::string> parameters = line(std::vector<std::string>(15, "0"));
+  parameters[static_cast<std::size_t>(number - 1)] = text;
+  return parameters;
+}
+
+TEST(ParameterGiven, OnlyTheOneCharacterZeroMeansNotGiven) {
+  struct Case {
+    std::string text;
+    bool given;
+  };
+  const Case cases[] = {{"0", false},    {"00", true}, {" 0", true},
+                        {"0.txt", true}, {"", true},   {"x", true},
+                        {"0 ", true}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(parameter_given(line({c.text}), 6), c.given) << "[" << c.text
+                                                           << "]";
+  }
+  // Missing parameters are not given.
+  EXPECT_FALSE(parameter_given(line(), 6));
+  EXPECT_FALSE(parameter_given(line({"a"}), 7));
+  EXPECT_FALSE(parameter_given(line(), 0));
+  EXPECT_FALSE(parameter_given(line(), 21));
+}
+
+TEST(BatchChoices, TextsGoToTheirStagesAndSlots) {
+  std::vector<std::string> parameters = line(std::vector<std::string>(15, "0"));
+  parameters[5] = "conf.bin";        // 6
+  parameters[8] = "0";               // 9: stage 3 uses its built-in text
+  parameters[9] = "texto cuatro";    // 10: stage 4
+  parameters[14] = "abcdefgh";       // 15: stage 9 A
+  parameters[15] = std::string(30, 'b');  // 16: stage 9 B
+  parameters[16] = "0";              // 17: stage 9 C built in
+  parameters[19] = std::string(40, 'c');  // 20: stage 10 C
+  const BatchChoices choices = choose_batch_choices(parameters);
+  ASSERT_TRUE(choices.confirmation.has_value());
+  EXPECT_EQ(*choices.confirmation, "conf.bin");
+  EXPECT_FALSE(choices.texts[2].has_value());
+  ASSERT_TRUE(choices.texts[3].has_value());
+  EXPECT_EQ(*choices.texts[3], "texto cuatro");
+  EXPECT_EQ(choices.texts[8], std::optional<std::string>("abcdefgh"));
+  EXPECT_EQ(choices.texts[9], std::optional<std::string>(std::string(30, 'b')));
+  EXPECT_FALSE(choices.texts[10].has_value());
+  EXPECT_FALSE(choices.texts[11].has_value());
+  EXPECT_FALSE(choices.texts[12].has_value());
+  EXPECT_EQ(choices.texts[13], std::optional<std::string>(std::string(40, 'c')));
+
+  // Stage 3 and 4 as the stages see them.
+  EXPECT_FALSE(texts_for_stage(choices.texts, 3)[0].has_value());
+  EXPECT_EQ(texts_for_stage(choices.texts, 4)[0],
+            std::optional<std::string>("texto cuatro"));
+  const StageTexts nine = texts_for_stage(choices.texts, 9);
+  EXPECT_EQ(nine[0], std::optional<std::string>("abcdefgh"));
+  EXPECT_EQ(nine[1], std::optional<std::string>(std::string(30, 'b')));
+  EXPECT_FALSE(nine[2].has_value());
+
+  // Five parameters: nothing given at all.
+  const BatchChoices none = choose_batch_choices(line());
+  EXPECT_FALSE(none.confirmation.has_value());
+  for (const auto& text : none.texts) EXPECT_FALSE(text.has_value());
+}
+
+TEST(CheckBatchParameters, RefusesTextsThatDoNotFitTheirStage) {
+  struct Case {
+    int number;
+    std::size_t length;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {7, 1, true},     {7, 300, true},   {7, 301, false},
+      {14, 300, true},  {14, 301, false}, {15, 3, false},
+      {15, 4, true},    {16, 21, false},  {16, 22, true},
+      {16, 400, true},  {16, 401, false}, {17, 56, false},
+      {17, 57, true},   {17, 301, false}, {18, 1, true},
+      {19, 5, false},   {19, 6, true},    {20, 32, false},
+      {20, 33, true},   {20, 300, true},  {20, 301, false},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    std::istringstream in;
+    Console console = make_console(in, out);
+    EXPECT_EQ(check_batch_parameters(
+                  console, with_text(c.number, std::string(c.length, 'k'))),
+              c.accepted)
+        << "parameter " << c.number << " length " << c.length;
+    if (c.accepted) {
+      EXPECT_EQ(out.str(), "");
+    } else {
+      EXPECT_NE(out.str().find("Error el parametro " +
+                               std::to_string(c.number) +
+                               " (texto de personalizacion) "),
+                std::string::npos)
+          << out.str();
+    }
+  }
+}
+
+TEST(CheckBatchParameters, RefusesEmptyTextsAndLongNames) {
+  std::ostringstream out;
+  std::istringstream in;
+  Console console = make_console(in, out);
+  EXPECT_FALSE(check_batch_parameters(console, with_text(9, "")));
+  EXPECT_EQ(out.str(),
+            "\nError el parametro 9 (texto de personalizacion) esta vacio, "
+            "operacion cancelada\n");
+
+  std::vector<std::string> names = line();
+  names[3] = std::string(304, 'a');
+  out.str("");
+  EXPECT_FALSE(check_batch_parameters(console, names));
+  EXPECT_EQ(out.str(),
+            "\nError el parametro 4 (nombre de fichero) tiene mas de 303 "
+            "caracteres, operacion cancelada\n");
+  names[3] = std::string(303, 'a');
+  names[4] = std::string(400, 'b');
+  out.str("");
+  EXPECT_FALSE(check_batch_parameters(console, names));
+  EXPECT_NE(out.str().find("parametro 5"), std::string::npos);
+  names[4] = std::string(303, 'b');
+  EXPECT_TRUE(check_batch_parameters(console, names));
+
+  // Texts that are "0" are not given and so never refused.
+  EXPECT_TRUE(check_batch_parameters(console, with_text(15, "0")));
+}
+
+class BatchModeFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device seed;
+    dir_ = fs::temp_directory_path() /
+           ("tarvosen_batch_" + std::to_string(seed()));
+    fs::create_directories(dir_);
+    work_.first = (dir_ / "qvt01.qvt").string();
+    work_.second = (dir_ / "qvt02.qvt").string();
+    active_.book_name = "libro.key";
+    active_.record_number = 1;
+    active_.key.name = "Prueba";
+    active_.key.key1 = "uno";
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(dir_, error);
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  int run(std::vector<std::string> parameters) {
+    std::istringstream in;
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    const int code = batch_mode(console, active_, parameters, work_);
+    output_ = out.str();
+    return code;
+  }
+
+  fs::path dir_;
+  WorkFiles work_;
+  ActiveKey active_;
+  std::string output_;
+};
+
+TEST_F(BatchModeFiles, UnknownDirectionRunsNothing) {
+  std::vector<std::string> parameters = line();
+  parameters[3] = (dir_ / "in.txt").string();
+  parameters[4] = (dir_ / "out.bin").string();
+  for (const std::string letter : {"x", "", "0", "e", "1c"}) {
+    parameters[2] = letter;
+    EXPECT_EQ(run(parameters), 2) << letter;
+    EXPECT_EQ(output_, "") << letter;
+    EXPECT_TRUE(files().empty()) << letter;
+  }
+}
+
+TEST_F(BatchModeFiles, RefusedParametersTouchNothingButKeepTheExitCode) {
+  std::vector<std::string> parameters = with_text(16, std::string(401, 'b'));
+  parameters[3] = (dir_ / "in.txt").string();
+  parameters[4] = (dir_ / "out.bin").string();
+  for (const auto& [letter, code] :
+       {std::pair<std::string, int>{"c", 4}, {"Decodifica", 3}}) {
+    parameters[2] = letter;
+    EXPECT_EQ(run(parameters), code);
+    EXPECT_NE(output_.find("Error el parametro 16"), std::string::npos);
+    // Not even the key is shown: nothing of the run happened.
+    EXPECT_EQ(output_.find("Prueba"), std::string::npos);
+    EXPECT_TRUE(files().empty());
+  }
+}
+
+}  // namespace

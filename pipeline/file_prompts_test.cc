@@ -1,0 +1,253 @@
+// Source and destination prompts over the in-memory console and a fresh
+// temporary directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "console/console.h"
+#include "console/readers.h"
+#include "pipeline/cipher_job.h"
+#include "pipeline/runs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PromptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device seed;
+    dir_ = fs::temp_directory_path() /
+           ("tarvosen_prompts_" + std::to_string(seed()) + "_" +
+            std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, error);
+    fs::remove_all(dir_, error);
+  }
+  std::string path(const std::string& name) const {
+    return (dir_ / name).string();
+  }
+  void make_file(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  static std::string content(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // Runs a prompt with the typed input; the output is kept in output_.
+  CipherJob ask(const std::string& typed, bool decoding = false) {
+    std::istringstream in(typed);
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    CipherJob job;
+    job.source_name = "old";
+    job.source_path = "old";
+    if (decoding) {
+      ask_names_for_decoding(console, job);
+    } else {
+      ask_names_for_encoding(console, job);
+    }
+    output_ = out.str();
+    ended_ = console.ended;
+    return job;
+  }
+
+  fs::path dir_;
+  std::string output_;
+  bool ended_ = false;
+};
+
+TEST_F(PromptTest, ExistingSourceAndNewDestinationAreAcceptedAndCreated) {
+  make_file("in.txt", "hola");
+  const std::string source = path("in.txt");
+  const std::string destination = path("out.bin");
+  CipherJob job = ask(source + "\n" + destination + "\n");
+  EXPECT_EQ(output_,
+            "Introduzca el fichero ORIGEN para Codificar : _\n"
+            "el fichero para codificar es:_" + source + "\n"
+            "Introduzca el fichero de DESTINO para Codificar : _\n"
+            "el fichero DESTINO es:_" + destination + "\n");
+  EXPECT_EQ(job.source_name, source);
+  ASSERT_TRUE(job.source_path.has_value());
+  EXPECT_EQ(*job.source_path, source);
+  EXPECT_EQ(job.destination_name, destination);
+  ASSERT_TRUE(job.destination_path.has_value());
+  EXPECT_EQ(*job.destination_path, destination);
+  EXPECT_TRUE(names_chosen(job));
+  // A new destination is created empty at once.
+  ASSERT_TRUE(fs::exists(destination));
+  EXPECT_EQ(fs::file_size(destination), 0u);
+  EXPECT_EQ(content(source), "hola");
+}
+
+TEST_F(PromptTest, DecodingWording) {
+  make_file("in.txt", "x");
+  const std::string source = path("in.txt");
+  const std::string destination = path("out.txt");
+  CipherJob job = ask(source + "\n" + destination + "\n", true);
+  EXPECT_EQ(output_,
+            "Introduzca el fichero ORIGEN para Decodificar : _\n"
+            "el fichero para Decodificar es:_" + source + "\n"
+            "Introduzca el fichero de DESTINO para Decodificar : _\n"
+            "el fichero DESTINO es:_" + destination + "\n");
+  EXPECT_TRUE(names_chosen(job));
+}
+
+TEST_F(PromptTest, MissingSourceIsRefusedWithoutAskingForDestination) {
+  for (bool decoding : {false, true}) {
+    const std::string source = path("missing.txt");
+    CipherJob job = ask(source + "\n" + path("out.bin") + "\n", decoding);
+    const std::string prompt =
+        decoding ? "Introduzca el fichero ORIGEN para Decodificar : _"
+                 : "Introduzca el fichero ORIGEN para Codificar : _";
+    // Both wordings refuse with the encoding text.
+    EXPECT_EQ(output_, prompt + "\n el Archivo " + source +
+                           " no Existe \n"
+                           " Error no se ha abierto el archivo para codificar\n");
+    EXPECT_TRUE(job.source_name.empty());
+    EXPECT_FALSE(job.source_path.has_value());
+    EXPECT_FALSE(job.destination_path.has_value());
+    EXPECT_FALSE(names_chosen(job));
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_FALSE(fs::exists(path("out.bin")));
+  }
+}
+
+TEST_F(PromptTest, OnlyTheFirstWordCountsAndEmptyLinesAreSkipped) {
+  make_file("a", "1");
+  const std::string destination = path("d");
+  // The rest of the menu letter's line is thrown away first, then empty
+  // lines are skipped; "b" goes with the rest of the source line.
+  std::istringstream in("O resto de la linea\n\n   \n" + path("a") + " " +
+                        path("b") + "\n\n" + destination + " zz\n");
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  // The menu letter was read as a word: the rest of its line is pending.
+  EXPECT_EQ(read_word(console), "O");
+  CipherJob job;
+  ask_names_for_encoding(console, job);
+  EXPECT_EQ(job.source_name, path("a"));
+  EXPECT_EQ(job.destination_name, destination);
+  EXPECT_FALSE(fs::exists(path("b")));
+  EXPECT_TRUE(fs::exists(destination));
+  EXPECT_FALSE(fs::exists(path("zz")));
+}
+
+TEST_F(PromptTest, ExistingDestinationNeedsAYes) {
+  make_file("in.txt", "abc");
+  make_file("out.bin", "previous content");
+  const std::string source = path("in.txt");
+  const std::string destination = path("out.bin");
+  struct Case {
+    std::string answer;
+    bool accepted;
+  };
+  const Case cases[] = {{"s", true},  {"S", true},   {"si", true},
+                        {"n", false}, {"no", false}, {"x", false}};
+  for (const Case& c : cases) {
+    CipherJob job = ask(source + "\n" + destination + "\n" + c.answer + "\n");
+    const std::string asked = " el Fichero de Destino: " + destination +
+                              " existe , \xBFlo Reescribe?(s/n): ";
+    const std::string head =
+        "Introduzca el fichero ORIGEN para Codificar : _\n"
+        "el fichero para codificar es:_" + source + "\n"
+        "Introduzca el fichero de DESTINO para Codificar : _\n" + asked;
+    if (c.accepted) {
+      EXPECT_EQ(output_, head + "\nel fichero DESTINO es:_" + destination +
+                             "\n")
+          << c.answer;
+      EXPECT_TRUE(names_chosen(job)) << c.answer;
+      EXPECT_EQ(job.destination_name, destination);
+    } else {
+      EXPECT_EQ(output_,
+                head + "\n no hay fichero de destino, repita la operacion\n")
+          << c.answer;
+      EXPECT_FALSE(job.destination_path.has_value()) << c.answer;
+      EXPECT_TRUE(job.destination_name.empty()) << c.answer;
+      EXPECT_TRUE(job.source_path.has_value()) << c.answer;
+    }
+    // The prompt never changes the destination's content.
+    EXPECT_EQ(content(destination), "previous content") << c.answer;
+  }
+}
+
+TEST_F(PromptTest, ReadOnlySourceIsRefusedLikeAMissingOne) {
+  make_file("ro.txt", "data");
+  const std::string source = path("ro.txt");
+  fs::permissions(source, fs::perms::owner_read | fs::perms::group_read |
+                              fs::perms::others_read);
+  {
+    std::ofstream probe(source, std::ios::app);
+    if (probe.is_open()) {
+      GTEST_SKIP() << "this user can write read-only files";
+    }
+  }
+  CipherJob job = ask(source + "\n" + path("out.bin") + "\n");
+  EXPECT_NE(output_.find(" el Archivo " + source + " no Existe \n"),
+            std::string::npos);
+  EXPECT_FALSE(job.source_path.has_value());
+  EXPECT_FALSE(fs::exists(path("out.bin")));
+  EXPECT_EQ(content(source), "data");
+}
+
+TEST_F(PromptTest, NamesOverThreeHundredThreeCharactersAreRefusedNotCut) {
+  make_file("in.txt", "abc");
+  const std::string source = path("in.txt");
+  // A destination name of 304 characters below the temporary directory,
+  // in folders short enough for the file system.
+  fs::path folder = dir_;
+  while (folder.string().size() < 240) folder /= std::string(40, 'f');
+  fs::create_directories(folder);
+  std::string long_name = (folder / "").string();
+  long_name += std::string(304 - long_name.size(), 'n');
+  ASSERT_EQ(long_name.size(), 304u);
+  CipherJob job = ask(source + "\n" + long_name + "\n");
+  EXPECT_NE(output_.find("303 caracteres"), std::string::npos);
+  EXPECT_FALSE(job.destination_path.has_value());
+  EXPECT_TRUE(job.destination_name.empty());
+  EXPECT_FALSE(fs::exists(long_name));
+  EXPECT_FALSE(fs::exists(long_name.substr(0, 303)));
+
+  // The same for a source name; the destination is not asked for.
+  CipherJob refused = ask(long_name + "\n" + path("out.bin") + "\n");
+  EXPECT_FALSE(refused.source_path.has_value());
+  EXPECT_TRUE(refused.source_name.empty());
+  EXPECT_EQ(output_.find("DESTINO"), std::string::npos);
+
+  // 303 characters still fit.
+  std::string fitting = long_name.substr(0, 303);
+  CipherJob accepted = ask(source + "\n" + fitting + "\n");
+  EXPECT_EQ(accepted.destination_name, fitting);
+  EXPECT_TRUE(fs::exists(fitting));
+}
+
+TEST_F(PromptTest, EndOfInputAtAPromptLeavesTheNamesUnchosen) {
+  make_file("in.txt", "abc");
+  CipherJob none = ask("");
+  EXPECT_FALSE(none.source_path.has_value());
+  EXPECT_TRUE(none.source_name.empty());
+  EXPECT_FALSE(names_chosen(none));
+  EXPECT_TRUE(ended_);
+
+  CipherJob half = ask(path("in.txt") + "\n");
+  EXPECT_TRUE(half.source_path.has_value());
+  EXPECT_FALSE(half.destination_path.has_value());
+  EXPECT_FALSE(names_chosen(half));
+
+  // An existing destination and the input ends before the answer.
+  make_file("out.bin", "keep");
+  CipherJob unanswered = ask(path("in.txt") + "\n" + path("out.bin") + "\n");
+  EXPECT_FALSE(unanswered.destination_path.has_value());
+  EXPECT_EQ(content(path("out.bin")), "keep");
+}
+
+}  // namespace

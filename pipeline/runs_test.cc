@@ -1,0 +1,552 @@
+// Encoding and decoding runs end to end over the in-memory console and a
+// fresh temporary directory: line order, work files, round trips, refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "pipeline/runs.h"
+#include "pipeline/work_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kKeyName = "LlaveDePrueba";
+
+std::string encoding_progress(int stage) {
+  return "\nprocesando..CODIFICANDO CLAVE " + std::to_string(stage) +
+         "...Espere un Momento Porfavor\n";
+}
+const std::string kConfirmationLine =
+    "\nprocesando..CODIFICANDO CONFIRMACION CLAVE 23...Espere un Momento "
+    "Porfavor\n";
+const std::string kDeletingLine =
+    "\nEspere un momento, Borrando ficheros temporales.\n";
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// An input stream buffer that calls a hook once, the first time it is asked
+// for more input after its first chunk was used up.
+class HookedInput : public std::streambuf {
+ public:
+  HookedInput(std::string first, std::string rest, std::function<void()> hook)
+      : first_(std::move(first)), rest_(std::move(rest)),
+        hook_(std::move(hook)) {
+    setg(first_.data(), first_.data(), first_.data() + first_.size());
+  }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (on_first_) {
+      on_first_ = false;
+      hook_();
+      setg(rest_.data(), rest_.data(), rest_.data() + rest_.size());
+      if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    }
+    return traits_type::eof();
+  }
+
+ private:
+  std::string first_;
+  std::string rest_;
+  std::function<void()> hook_;
+  bool on_first_ = true;
+};
+
+// An output stream buffer that calls a hook with everything written so far
+// after each write, so a test can look at the disk at a given moment.
+class WatchedOutput : public std::streambuf {
+ public:
+  explicit WatchedOutput(std::function<void(const std::string&)> watch)
+      : watch_(std::move(watch)) {}
+  const std::string& text() const { return text_; }
+
+ protected:
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    text_.append(data, static_cast<std::size_t>(size));
+    watch_(text_);
+    return size;
+  }
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) {
+      text_.push_back(traits_type::to_char_type(c));
+      watch_(text_);
+    }
+    return c;
+  }
+
+ private:
+  std::string text_;
+  std::function<void(const std::string&)> watch_;
+};
+
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device seed;
+    dir_ = fs::temp_directory_path() /
+           ("tarvosen_runs_" + std::to_string(seed()) + "_" +
+            std::to_string(seed()));
+    fs::create_directories(dir_);
+    work_.first = path("qvt01.qvt");
+    work_.second = path("qvt02.qvt");
+    active_.book_name = "libro.key";
+    active_.record_number = 1;
+    active_.record_count = 3;
+    MasterKey& key = active_.key;
+    key.name = kKeyName;
+    key.key1 = "primera clave";
+    key.key2 = "Segunda";
+    key.key3 = "tercera-3";
+    key.key4 = "cuatro 4444";
+    key.key5 = "quinta!";
+    key.key6 = "sexta";
+    key.key7 = "la septima clave es larga";
+    key.key8 = "8";
+    key.key9 = "novena";
+    key.key10 = "decima y ultima";
+    key.fattening = 56789.12345;  // digits 5678912345: fattening inserts
+    key.disorder = 3.14;
+    key.disorder_sign = 0;
+    key.disorder_point = 1;
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(dir_, error);
+  }
+  std::string path(const std::string& name) const {
+    return (dir_ / name).string();
+  }
+  void make_file(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string random_bytes(std::size_t size, std::uint32_t seed) const {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
+    return bytes;
+  }
+  static std::string content(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string encode(const std::string& typed) {
+    std::istringstream in(typed);
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    encoding_run(console, active_, work_);
+    return out.str();
+  }
+  std::string decode(const std::string& typed) {
+    std::istringstream in(typed);
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    decoding_run(console, active_, work_);
+    return out.str();
+  }
+  std::string batch(const std::vector<std::string>& parameters,
+                    int expected_code) {
+    std::istringstream in;
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    EXPECT_EQ(batch_mode(console, active_, parameters, work_), expected_code);
+    return out.str();
+  }
+  // Parameters 1 to 5 and the given rest.
+  std::vector<std::string> parameters(const std::string& direction,
+                                      const std::string& source,
+                                      const std::string& destination,
+                                      std::vector<std::string> rest = {}) {
+    std::vector<std::string> all = {"libro.key", "1", direction, path(source),
+                                    path(destination)};
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
+  }
+
+  fs::path dir_;
+  WorkFiles work_;
+  ActiveKey active_;
+};
+
+TEST_F(RunTest, InteractiveEncodingWritesItsLinesInOrderAndLeavesNoWorkFile) {
+  make_file("in.txt", random_bytes(40000, 1));
+  const std::string out = encode(path("in.txt") + "\n" +
+                                 path("out.bin") + "\nn\n");
+  std::size_t at = out.find(kKeyName);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_LT(at, out.find("Introduzca el fichero ORIGEN para Codificar : _"));
+  at = out.find("el fichero DESTINO es:_" + path("out.bin"));
+  ASSERT_NE(at, std::string::npos);
+  for (int stage = 1; stage <= 22; ++stage) {
+    const std::size_t next = out.find(encoding_progress(stage), at);
+    ASSERT_NE(next, std::string::npos) << "stage " << stage;
+    EXPECT_EQ(count_of(out, encoding_progress(stage)), 1u);
+    at = next;
+  }
+  const std::size_t confirmation = out.find(kConfirmationLine, at);
+  ASSERT_NE(confirmation, std::string::npos);
+  const std::size_t deleting = out.find(kDeletingLine, confirmation);
+  ASSERT_NE(deleting, std::string::npos);
+  EXPECT_EQ(count_of(out, kDeletingLine), 1u);
+  // The interactive form shows the key once.
+  EXPECT_EQ(count_of(out, kKeyName), 1u);
+  EXPECT_EQ(files(), (std::vector<std::string>{"in.txt", "out.bin"}));
+  // The fattening stage made the result longer.
+  EXPECT_GT(fs::file_size(path("out.bin")), 40000u);
+
+  const std::string back = decode(path("out.bin") + "\n" +
+                                  path("back.txt") + "\nn\n");
+  std::size_t previous = back.find("\nDecodificando Clave 23 DE CONFIRMACION \n");
+  ASSERT_NE(previous, std::string::npos);
+  for (int stage = 22; stage >= 1; --stage) {
+    const std::size_t next = back.find(
+        "\nDecodificando Clave " + std::to_string(stage) + "\n", previous);
+    ASSERT_NE(next, std::string::npos) << "stage " << stage;
+    previous = next;
+  }
+  EXPECT_EQ(content(path("back.txt")), content(path("in.txt")));
+  EXPECT_EQ(files(),
+            (std::vector<std::string>{"back.txt", "in.txt", "out.bin"}));
+}
+
+TEST_F(RunTest, InteractiveRoundTripWithAConfirmationFile) {
+  make_file("in.txt", random_bytes(5000, 2));
+  make_file("conf.dat", random_bytes(700, 3));
+  // A first, mistyped confirmation name is asked again.
+  encode(path("in.txt") + "\n" + path("enc.bin") + "\ns\n" + path("nada") +
+         "\n" + path("conf.dat") + "\n");
+  decode(path("enc.bin") + "\n" + path("dec.txt") + "\nsi\n" +
+         path("conf.dat") + "\n");
+  EXPECT_EQ(content(path("dec.txt")), content(path("in.txt")));
+  // Declining the confirmation in decoding does not restore the file.
+  decode(path("enc.bin") + "\n" + path("nope.txt") + "\nn\n");
+  EXPECT_NE(content(path("nope.txt")), content(path("in.txt")));
+  EXPECT_EQ(files(), (std::vector<std::string>{"conf.dat", "dec.txt",
+                                               "enc.bin", "in.txt",
+                                               "nope.txt"}));
+}
+
+TEST_F(RunTest, ChecksBeforeTheRunTouchNothing) {
+  make_file("in.txt", "abc");
+  ActiveKey no_book = active_;
+  no_book.book_name.clear();
+  ActiveKey no_record = active_;
+  no_record.record_number = 0;
+  struct Case {
+    const ActiveKey* active;
+    std::string message;
+  };
+  const Case cases[] = {
+      {&no_book,
+       "\nError no se puede realizar la operacion hasta que abra un libro de "
+       "claves\n"},
+      {&no_record,
+       "\nError no se puede realizar la operacion hasta que active un "
+       "registro\n"}};
+  for (const Case& c : cases) {
+    for (bool decoding : {false, true}) {
+      std::istringstream in(path("in.txt") + "\n" + path("out.bin") + "\n");
+      std::ostringstream out;
+      Console console = make_console(in, out);
+      if (decoding) {
+        decoding_run(console, *c.active, work_);
+      } else {
+        encoding_run(console, *c.active, work_);
+      }
+      EXPECT_EQ(out.str(), c.message);
+      std::ostringstream batch_out;
+      Console batch_console = make_console(in, batch_out);
+      const BatchChoices none;
+      if (decoding) {
+        decoding_run_batch(batch_console, *c.active, path("in.txt"),
+                           path("out.bin"), none, work_);
+      } else {
+        encoding_run_batch(batch_console, *c.active, path("in.txt"),
+                           path("out.bin"), none, work_);
+      }
+      EXPECT_EQ(batch_out.str(), c.message);
+      EXPECT_EQ(files(), std::vector<std::string>{"in.txt"});
+    }
+  }
+}
+
+TEST_F(RunTest, RefusedSourceOrDestinationEndsWithNoProcesa) {
+  make_file("out.bin", "keep me");
+  // Missing source: the destination is not asked for.
+  std::string out = encode(path("missing") + "\n" + path("x") + "\n");
+  EXPECT_TRUE(ends_with(
+      out, " Error no se ha abierto el archivo para codificar\nno procesa"))
+      << out;
+  EXPECT_EQ(count_of(out, kKeyName), 1u);
+  EXPECT_EQ(out.find("CODIFICANDO"), std::string::npos);
+  EXPECT_EQ(files(), std::vector<std::string>{"out.bin"});
+
+  // Existing destination declined, in decoding.
+  make_file("in.txt", "abc");
+  out = decode(path("in.txt") + "\n" + path("out.bin") + "\nn\n");
+  EXPECT_TRUE(ends_with(
+      out, "\n no hay fichero de destino, repita la operacion\nno procesa"))
+      << out;
+  EXPECT_EQ(out.find("Decodificando Clave"), std::string::npos);
+  EXPECT_EQ(content(path("out.bin")), "keep me");
+  EXPECT_EQ(files(), (std::vector<std::string>{"in.txt", "out.bin"}));
+
+  // End of input at the source prompt.
+  out = encode("");
+  EXPECT_TRUE(ends_with(out, "Codificar : _no procesa")) << out;
+  EXPECT_EQ(files(), (std::vector<std::string>{"in.txt", "out.bin"}));
+}
+
+TEST_F(RunTest, SourceThatDisappearsAfterThePromptIsReportedByStageOne) {
+  make_file("in.txt", random_bytes(1000, 4));
+  HookedInput input(path("in.txt") + "\n", path("out.bin") + "\nn\n",
+                    [this] { fs::remove(path("in.txt")); });
+  std::istream in(&input);
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  encoding_run(console, active_, work_);
+  const std::string text = out.str();
+  const std::size_t first = text.find(encoding_progress(1));
+  const std::size_t second = text.find(encoding_progress(2));
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(text.substr(first, second - first).find(" no puede Abrirse "),
+            std::string::npos);
+  EXPECT_NE(text.find(encoding_progress(22)), std::string::npos);
+  EXPECT_NE(text.find(kDeletingLine), std::string::npos);
+  EXPECT_EQ(files(), std::vector<std::string>{"out.bin"});
+}
+
+TEST_F(RunTest, BatchRoundTripsOverSizesTextsAndConfirmation) {
+  make_file("conf.dat", random_bytes(3000, 9));
+  std::vector<std::string> texts(14);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    texts[i] = "texto personal " + std::to_string(i) + " " +
+               std::string(60, static_cast<char>('a' + i));
+  }
+  texts[1] = "0";  // stage 2 keeps its built-in text
+  struct Case {
+    std::size_t size;
+    bool with_texts;
+    bool with_confirmation;
+  };
+  const Case cases[] = {{0, false, false},    {1, false, false},
+                        {1, true, true},      {2999, true, true},
+                        {3000, true, true},   {3001, false, true},
+                        {70001, true, false}, {300000, true, true}};
+  std::uint32_t seed = 100;
+  for (const Case& c : cases) {
+    make_file("in.bin", random_bytes(c.size, ++seed));
+    std::vector<std::string> rest;
+    if (c.with_confirmation || c.with_texts) {
+      rest.push_back(c.with_confirmation ? path("conf.dat") : "0");
+    }
+    if (c.with_texts) rest.insert(rest.end(), texts.begin(), texts.end());
+    const std::string encoded =
+        batch(parameters("c", "in.bin", "enc.bin", rest), 4);
+    // The batch form shows the key twice, the second time after the
+    // progress line of stage 2.
+    EXPECT_EQ(count_of(encoded, kKeyName), 2u);
+    EXPECT_GT(encoded.rfind(kKeyName), encoded.find(encoding_progress(2)));
+    EXPECT_LT(encoded.rfind(kKeyName), encoded.find(encoding_progress(3)));
+    const std::string decoded =
+        batch(parameters("d", "enc.bin", "dec.bin", rest), 3);
+    EXPECT_EQ(count_of(decoded, kKeyName), 1u);
+    EXPECT_EQ(content(path("dec.bin")), content(path("in.bin")))
+        << "size " << c.size;
+    if (c.size > 100) {
+      EXPECT_NE(content(path("enc.bin")).substr(0, 100),
+                content(path("in.bin")).substr(0, 100));
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"conf.dat", "dec.bin",
+                                                 "enc.bin", "in.bin"}))
+        << "size " << c.size;
+  }
+}
+
+TEST_F(RunTest, BatchDecodingWithOtherTextsOrWithoutConfirmationFails) {
+  make_file("conf.dat", random_bytes(500, 11));
+  make_file("in.bin", random_bytes(20000, 12));
+  std::vector<std::string> rest(15, "0");
+  rest[0] = path("conf.dat");
+  rest[3] = "texto del paso cuatro";    // parameter 9: stage 3
+  rest[10] = "texto B de la etapa nueve, largo";  // parameter 16
+  batch(parameters("c", "in.bin", "enc.bin", rest), 4);
+  batch(parameters("d", "enc.bin", "dec.bin", rest), 3);
+  EXPECT_EQ(content(path("dec.bin")), content(path("in.bin")));
+
+  for (std::size_t changed : {std::size_t{3}, std::size_t{10}}) {
+    std::vector<std::string> other = rest;
+    other[changed] += "x";
+    batch(parameters("d", "enc.bin", "bad.bin", other), 3);
+    EXPECT_NE(content(path("bad.bin")), content(path("in.bin")));
+  }
+  std::vector<std::string> unconfirmed = rest;
+  unconfirmed[0] = "0";
+  const std::string out =
+      batch(parameters("d", "enc.bin", "bad.bin", unconfirmed), 3);
+  EXPECT_NE(out.find("...No se Confirma...."), std::string::npos);
+  EXPECT_NE(content(path("bad.bin")), content(path("in.bin")));
+}
+
+TEST_F(RunTest, ZeroAsSixthParameterEqualsFiveParameters) {
+  active_.key.fattening = 5078.0;  // a 0 among the first four digits: copy
+  make_file("in.bin", random_bytes(12345, 13));
+  batch(parameters("c", "in.bin", "five.bin"), 4);
+  batch(parameters("c", "in.bin", "six.bin", {"0"}), 4);
+  EXPECT_EQ(content(path("five.bin")), content(path("six.bin")));
+  EXPECT_EQ(fs::file_size(path("five.bin")), 12345u);
+  batch(parameters("Decodifica", "six.bin", "back.bin", {"0"}), 3);
+  EXPECT_EQ(content(path("back.bin")), content(path("in.bin")));
+}
+
+TEST_F(RunTest, DirectionLetterIsTheFirstCharacterOnly) {
+  make_file("in.bin", random_bytes(999, 14));
+  batch(parameters("Cx", "in.bin", "enc.bin"), 4);
+  batch(parameters("dC", "enc.bin", "dec.bin"), 3);
+  EXPECT_EQ(content(path("dec.bin")), content(path("in.bin")));
+  batch(parameters("x", "in.bin", "none.bin"), 2);
+  EXPECT_FALSE(fs::exists(path("none.bin")));
+}
+
+TEST_F(RunTest, LongerExistingDestinationEndsAsLongAsTheResult) {
+  make_file("in.bin", random_bytes(2000, 15));
+  make_file("enc.bin", std::string(100000, 'E'));
+  make_file("dec.bin", std::string(100000, 'D'));
+  batch(parameters("c", "in.bin", "enc.bin"), 4);
+  const auto encoded_size = fs::file_size(path("enc.bin"));
+  EXPECT_LT(encoded_size, 3000u);
+  EXPECT_GE(encoded_size, 2000u);
+  batch(parameters("d", "enc.bin", "dec.bin"), 3);
+  EXPECT_EQ(content(path("dec.bin")), content(path("in.bin")));
+
+  // The interactive form, after the yes to the overwrite question.
+  make_file("dec2.bin", std::string(100000, 'D'));
+  decode(path("enc.bin") + "\n" + path("dec2.bin") + "\ns\nn\n");
+  EXPECT_EQ(content(path("dec2.bin")), content(path("in.bin")));
+}
+
+TEST_F(RunTest, PreExistingWorkFileIsNeverTouched) {
+  make_file("qvt01.qvt", "not mine");
+  make_file("qvt02.qvt", "neither");
+  make_file("in.bin", random_bytes(5000, 16));
+  batch(parameters("c", "in.bin", "enc.bin"), 4);
+  batch(parameters("d", "enc.bin", "dec.bin"), 3);
+  EXPECT_EQ(content(path("qvt01.qvt")), "not mine");
+  EXPECT_EQ(content(path("qvt02.qvt")), "neither");
+  EXPECT_EQ(content(path("dec.bin")), content(path("in.bin")));
+  EXPECT_EQ(files(), (std::vector<std::string>{"dec.bin", "enc.bin", "in.bin",
+                                               "qvt01.qvt", "qvt02.qvt"}));
+}
+
+TEST_F(RunTest, DestinationThatIsTheSourceIsRefused) {
+  const std::string bytes = random_bytes(3000, 17);
+  make_file("in.bin", bytes);
+  fs::create_hard_link(path("in.bin"), path("link.bin"));
+  for (const std::string direction : {"c", "d"}) {
+    for (const std::string destination : {"in.bin", "link.bin", "./in.bin"}) {
+      const std::string out =
+          batch(parameters(direction, "in.bin", destination), 
+                direction == "c" ? 4 : 3);
+      EXPECT_NE(out.find("Error el fichero de DESTINO es el mismo fichero que "
+                         "el ORIGEN, operacion cancelada"),
+                std::string::npos)
+          << destination;
+      EXPECT_EQ(out.find("CODIFICANDO"), std::string::npos);
+      EXPECT_EQ(content(path("in.bin")), bytes);
+      EXPECT_EQ(files(), (std::vector<std::string>{"in.bin", "link.bin"}));
+    }
+  }
+  // Interactive: the yes to the overwrite question does not help.
+  const std::string out =
+      encode(path("in.bin") + "\n" + path("in.bin") + "\ns\n");
+  EXPECT_NE(out.find("mismo fichero que el ORIGEN"), std::string::npos);
+  EXPECT_EQ(content(path("in.bin")), bytes);
+}
+
+TEST_F(RunTest, SourceOrDestinationNamedLikeAWorkFileIsRefused) {
+  make_file("in.bin", "abc");
+  // Missing source and destination that the claim would make work files.
+  for (const auto& [source, destination] :
+       {std::pair<std::string, std::string>{"qvt01.qvt", "out.bin"},
+        {"in.bin", "qvt02.qvt"}}) {
+    const std::string out =
+        batch(parameters("c", source, destination), 4);
+    EXPECT_NE(out.find(" es uno de los ficheros temporales"),
+              std::string::npos)
+        << source << " " << destination;
+    EXPECT_EQ(files(), std::vector<std::string>{"in.bin"});
+  }
+}
+
+TEST_F(RunTest, DecodingDiscardsTheFirstWorkFileBeforeStageTen) {
+  make_file("in.bin", random_bytes(50000, 18));
+  batch(parameters("c", "in.bin", "enc.bin"), 4);
+  // What the disk holds when the run announces stages 11, 10 and 1.
+  std::int64_t first_at_11 = -2;
+  std::int64_t first_at_10 = -2;
+  bool second_at_1 = true;
+  auto size_of = [](const std::string& name) -> std::int64_t {
+    std::error_code error;
+    const auto size = fs::file_size(name, error);
+    return error ? -1 : static_cast<std::int64_t>(size);
+  };
+  WatchedOutput watched([&](const std::string& text) {
+    if (ends_with(text, "\nDecodificando Clave 11\n")) {
+      first_at_11 = size_of(work_.first);
+    }
+    if (ends_with(text, "\nDecodificando Clave 10\n")) {
+      first_at_10 = size_of(work_.first);
+    }
+    if (ends_with(text, "\nDecodificando Clave 1\n")) {
+      second_at_1 = fs::exists(work_.second);
+    }
+  });
+  std::ostream out(&watched);
+  std::istringstream in;
+  Console console = make_console(in, out);
+  const std::vector<std::string> all = parameters("d", "enc.bin", "dec.bin");
+  EXPECT_EQ(batch_mode(console, active_, all, work_), 3);
+  EXPECT_GT(first_at_11, 0);
+  // Discarded after stage 11 and claimed anew, empty, for stage 10.
+  EXPECT_EQ(first_at_10, 0);
+  EXPECT_FALSE(second_at_1);
+  EXPECT_EQ(content(path("dec.bin")), content(path("in.bin")));
+  EXPECT_EQ(files(), (std::vector<std::string>{"dec.bin", "enc.bin",
+                                               "in.bin"}));
+}
+
+}  // namespace
