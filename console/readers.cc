@@ -103,6 +103,7 @@ void discard_line(Console& console) {
   // still counts; the next reader that needs input finds the end.
   if (console.ended || console.in == nullptr) return;
   if (console.at_line_start) return;
+  flush_console(console);
   if (console.in->eof() || !drop_through_line_end(console)) {
     console.at_line_start = true;
   }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <locale>
 #include <sstream>
 #include <string>
 
@@ -86,16 +88,32 @@ TEST(ReadDecimal, AcceptsLeadingNumbersAndRefusesOthers) {
   }
 }
 
-TEST(ReadDecimal, DoesNotDependOnTheGlobalLocale) {
-  // A comma locale must not change how "2.5" reads.
+// A numeric punctuation with a comma as decimal point and grouping.
+struct CommaPoint : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(ReadDecimal, DoesNotDependOnTheLocale) {
+  // Neither a comma locale for the streams nor (where installed) one for
+  // the C library changes how "2.5" reads or how whole numbers are written.
+  const std::locale saved_global =
+      std::locale::global(std::locale(std::locale::classic(), new CommaPoint));
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = previous != nullptr ? previous : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr &&
-      std::setlocale(LC_NUMERIC, "es_ES.UTF-8") == nullptr) {
-    GTEST_SKIP() << "no comma locale installed";
+  const std::string saved_c = previous != nullptr ? previous : "C";
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+    std::setlocale(LC_NUMERIC, "es_ES.UTF-8");
   }
-  EXPECT_EQ(leading_decimal("2.5"), 2.5);
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  std::istringstream in("2.5 3,5\n");
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  EXPECT_EQ(read_decimal(console), 2.5);
+  EXPECT_EQ(read_decimal(console), 3.0);
+  write_number(console, 1234567);
+  EXPECT_EQ(out.str(), "1234567");
+  std::setlocale(LC_NUMERIC, saved_c.c_str());
+  std::locale::global(saved_global);
 }
 
 TEST(LeadingNumbers, ParseOnlyTheLeadingPart) {
