@@ -1,0 +1,177 @@
+#include "platform/seal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "platform/executable_path.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SealTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device device;
+    dir_ = fs::temp_directory_path() /
+           ("tarvosen_seal_" + std::to_string(device()) + "_" +
+            std::to_string(std::chrono::steady_clock::now()
+                               .time_since_epoch()
+                               .count()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(dir_, error);
+  }
+  std::string path(const std::string& leaf) const {
+    return (dir_ / leaf).string();
+  }
+  static void write(const std::string& name, const std::string& content) {
+    std::ofstream out(name, std::ios::binary);
+    out << content;
+  }
+  static std::string read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Random bytes that hold no marker, with an empty slot at offset.
+  static std::string synthetic(std::size_t size, std::size_t offset) {
+    std::mt19937 random(static_cast<unsigned>(size + offset));
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random() % 200);
+    const std::string slot =
+        seal_marker() + std::string(kSealDigestSize, '\0');
+    bytes.replace(offset, slot.size(), slot);
+    return bytes;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(SealTest, MarkerComesFromTheSlot) {
+  const std::string marker = seal_marker();
+  ASSERT_EQ(marker.size(), kSealMarkerSize);
+  EXPECT_EQ(marker.substr(0, 8), std::string("TARVOSEN"));
+  EXPECT_EQ(marker.substr(8), std::string("-SEAL-01"));
+}
+
+TEST_F(SealTest, SealedSyntheticFileVerifiesAndDetectsChanges) {
+  // The slot straddles the first 1 MiB chunk boundary.
+  const std::size_t size = 3 * 1024 * 1024 + 5;
+  const std::size_t offset = 1024 * 1024 - 7;
+  const std::string original = synthetic(size, offset);
+  const std::string name = path("image");
+  write(name, original);
+
+  EXPECT_EQ(verify_seal(name), SealStatus::unsealed);
+  ASSERT_EQ(seal_file(name), SealResult::sealed);
+  EXPECT_EQ(verify_seal(name), SealStatus::intact);
+
+  std::string sealed = read(name);
+  ASSERT_EQ(sealed.size(), original.size());
+  // Only the digest bytes changed.
+  EXPECT_EQ(sealed.substr(0, offset + kSealMarkerSize),
+            original.substr(0, offset + kSealMarkerSize));
+  EXPECT_EQ(sealed.substr(offset + kSealMarkerSize + kSealDigestSize),
+            original.substr(offset + kSealMarkerSize + kSealDigestSize));
+  EXPECT_NE(sealed, original);
+
+  // Sealing again changes nothing.
+  ASSERT_EQ(seal_file(name), SealResult::sealed);
+  EXPECT_EQ(read(name), sealed);
+
+  struct Flip {
+    std::size_t at;
+    SealStatus expected;
+  };
+  const Flip flips[] = {
+      {0, SealStatus::changed},
+      {size - 1, SealStatus::changed},
+      {2 * 1024 * 1024, SealStatus::changed},
+      {offset + kSealMarkerSize + 3, SealStatus::changed},  // in the digest
+  };
+  for (const Flip& flip : flips) {
+    std::string changed = sealed;
+    changed[flip.at] = static_cast<char>(changed[flip.at] ^ 0x01);
+    write(name, changed);
+    EXPECT_EQ(verify_seal(name), flip.expected) << flip.at;
+  }
+
+  // A zeroed digest reads as never sealed.
+  std::string zeroed = sealed;
+  zeroed.replace(offset + kSealMarkerSize, kSealDigestSize,
+                 std::string(kSealDigestSize, '\0'));
+  write(name, zeroed);
+  EXPECT_EQ(verify_seal(name), SealStatus::unsealed);
+
+  // An appended byte is a change.
+  write(name, sealed + "x");
+  EXPECT_EQ(verify_seal(name), SealStatus::changed);
+}
+
+TEST_F(SealTest, MarkerMissingTwiceOrCutAreRefused) {
+  const std::string name = path("image");
+  write(name, std::string(5000, 'a'));
+  EXPECT_EQ(seal_file(name), SealResult::no_marker);
+  EXPECT_EQ(verify_seal(name), SealStatus::changed);
+  EXPECT_EQ(read(name), std::string(5000, 'a'));
+
+  std::string twice = synthetic(9000, 100);
+  twice.replace(7000, kSealMarkerSize, seal_marker());
+  write(name, twice);
+  EXPECT_EQ(seal_file(name), SealResult::several_markers);
+  EXPECT_EQ(verify_seal(name), SealStatus::changed);
+  EXPECT_EQ(read(name), twice);
+
+  // The file ends inside the digest.
+  std::string cut = synthetic(300, 100).substr(0, 100 + kSealMarkerSize + 10);
+  write(name, cut);
+  EXPECT_EQ(seal_file(name), SealResult::truncated_slot);
+  EXPECT_EQ(verify_seal(name), SealStatus::changed);
+}
+
+TEST_F(SealTest, MissingFileIsUnreadable) {
+  EXPECT_EQ(verify_seal(path("none")), SealStatus::unreadable);
+  EXPECT_EQ(seal_file(path("none")), SealResult::unreadable);
+  EXPECT_FALSE(fs::exists(path("none")));
+}
+
+TEST_F(SealTest, MarkerAtTheVeryStartAndEndOfChunks) {
+  for (std::size_t offset : {std::size_t{0}, std::size_t{1024 * 1024 - 16},
+                             std::size_t{1024 * 1024 - 1},
+                             std::size_t{1024 * 1024}}) {
+    const std::string name = path("image");
+    write(name, synthetic(2 * 1024 * 1024, offset));
+    const SealSlotSearch search = find_seal_slot(name);
+    EXPECT_TRUE(search.readable);
+    EXPECT_EQ(search.occurrences, 1) << offset;
+    EXPECT_EQ(search.marker_offset, static_cast<std::int64_t>(offset));
+    ASSERT_EQ(seal_file(name), SealResult::sealed) << offset;
+    EXPECT_EQ(verify_seal(name), SealStatus::intact) << offset;
+  }
+}
+
+TEST_F(SealTest, ThisTestProgramHoldsExactlyOneSlotAndSeals) {
+  const std::string self = own_executable_path(nullptr);
+  ASSERT_FALSE(self.empty());
+  const std::string copy = path("copy");
+  fs::copy_file(self, copy);
+  const SealSlotSearch search = find_seal_slot(copy);
+  ASSERT_TRUE(search.readable);
+  EXPECT_EQ(search.occurrences, 1);
+  EXPECT_EQ(verify_seal(copy), SealStatus::unsealed);
+  ASSERT_EQ(seal_file(copy), SealResult::sealed);
+  EXPECT_EQ(verify_seal(copy), SealStatus::intact);
+  std::string bytes = read(copy);
+  bytes[bytes.size() / 3] = static_cast<char>(bytes[bytes.size() / 3] ^ 0x20);
+  write(copy, bytes);
+  EXPECT_EQ(verify_seal(copy), SealStatus::changed);
+}
+
+}  // namespace
