@@ -1,0 +1,138 @@
+#include "platform/interrupt_cleanup.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class InterruptCleanupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device device;
+    dir_ = fs::temp_directory_path() /
+           ("tarvosen_interrupt_" + std::to_string(device()) + "_" +
+            std::to_string(std::chrono::steady_clock::now()
+                               .time_since_epoch()
+                               .count()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(dir_, error);
+  }
+  std::string path(const std::string& leaf) const {
+    return (dir_ / leaf).string();
+  }
+  static void write(const std::string& name, const std::string& content) {
+    std::ofstream out(name, std::ios::binary);
+    out << content;
+  }
+  static std::string read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // Runs a child that guards (and, with release, releases again) the two
+  // files, tells it is ready, and waits to be signalled. The wait status.
+  int run_child_and_signal(const std::string& first, const std::string& second,
+                           bool release, int signal_number) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+      ::close(ready[0]);
+      guard_work_files(first, second);
+      if (release) release_work_files();
+      const char byte = 'r';
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(90);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool got = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (!got) {
+      ::kill(child, SIGKILL);
+    } else {
+      ::kill(child, signal_number);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return got ? status : -1;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(InterruptCleanupTest, InterruptClearsAndDeletesBothFiles) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    const std::string first = path("w1");
+    const std::string second = path("w2");
+    write(first, std::string(3 * 100 * 1000 + 17, 'S'));
+    write(second, "secret key data");
+    // A second link to the first file's content shows what the cleanup
+    // left in it after the name was deleted.
+    fs::create_hard_link(first, path("witness"));
+
+    const int status = run_child_and_signal(first, second, false, signal_number);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signal_number);
+    EXPECT_FALSE(fs::exists(first)) << signal_number;
+    EXPECT_FALSE(fs::exists(second)) << signal_number;
+    EXPECT_EQ(read(path("witness")), "0") << signal_number;
+    fs::remove(path("witness"));
+  }
+}
+
+TEST_F(InterruptCleanupTest, EmptyAndMissingFilesAreHandled) {
+  const std::string first = path("w1");
+  write(first, "");
+  fs::create_hard_link(first, path("witness"));
+  const int status = run_child_and_signal(first, path("never"), false, SIGINT);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_FALSE(fs::exists(path("never")));
+  EXPECT_EQ(read(path("witness")), "0");
+}
+
+TEST_F(InterruptCleanupTest, ReleasedGuardLeavesFilesAlone) {
+  const std::string first = path("w1");
+  const std::string second = path("w2");
+  write(first, "one");
+  write(second, "two");
+  const int status = run_child_and_signal(first, second, true, SIGTERM);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(read(first), "one");
+  EXPECT_EQ(read(second), "two");
+}
+
+TEST_F(InterruptCleanupTest, DirectoriesAndLinksAreNeverTouched) {
+  fs::create_directory(path("dir"));
+  write(path("dir/inside"), "keep");
+  write(path("target"), "target data");
+  fs::create_symlink(path("target"), path("link"));
+  const int status =
+      run_child_and_signal(path("dir"), path("link"), false, SIGINT);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_EQ(read(path("dir/inside")), "keep");
+  EXPECT_EQ(read(path("target")), "target data");
+}
+
+}  // namespace
+#endif
