@@ -1,0 +1,210 @@
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "keybook/book_dialogues.h"
+#include "keybook/dialogue_test_fixture.h"
+
+namespace {
+
+using namespace dialogue_test;
+
+#ifdef _WIN32
+const std::string kEnd = "\r\n";
+#else
+const std::string kEnd = "\n";
+#endif
+
+// Record 3 of claves.lib as it comes back from the book: casa, fattening
+// typed as 123, disorder typed as 3.14, key4 empty.
+ActiveKey casa_selected() {
+  ActiveKey active;
+  active.book_name = "claves.lib";
+  active.record_number = 3;
+  active.record_count = 3;
+  active.key.name = "casa";
+  for (int k = 1; k <= 10; ++k) {
+    if (k != 4) user_key(active.key, k) = "clave " + std::to_string(k);
+  }
+  active.key.fattening = 1230000000;
+  active.key.disorder = 3140000000.01;
+  active.key.disorder_sign = 0;
+  active.key.disorder_point = 1;
+  return active;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find(kEnd, at);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(at));
+      break;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + kEnd.size();
+  }
+  return lines;
+}
+
+// The printed block, line by line; the date line is checked by its form.
+void expect_block(const std::vector<std::string>& lines, std::size_t from) {
+  const std::string rule(80, '_');
+  ASSERT_GE(lines.size(), from + 23);
+  const std::vector<std::string> expected = {
+      "", rule, "<date>", "", rule, "TARVOSEN", rule, "",
+      "LIBRO DE CLAVES_:claves.lib", "Numero De La Clave MAESTRA_:3",
+      "Nombre De La Clave MAESTRA_:casa", "Clave numero 1_:clave 1",
+      "Clave numero 2_:clave 2", "Clave numero 3_:clave 3", "Clave numero 4_:",
+      "Clave numero 5_:clave 5", "Clave numero 6_:clave 6",
+      "Clave numero 7_:clave 7", "Clave numero 8_:clave 8",
+      "Clave numero 9_:clave 9", "Clave numero 10_:clave 10",
+      "Numero De ENGORDE_:1230000000", "NUMERO DE DESORDEN_:+3.140000000"};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (expected[i] == "<date>") {
+      EXPECT_TRUE(std::regex_match(
+          lines[from + i],
+          std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] "
+                     "[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}")))
+          << lines[from + i];
+    } else {
+      EXPECT_EQ(lines[from + i], expected[i]) << "line " << i;
+    }
+  }
+}
+
+TEST(Printing, BlockAndDialogueOfANewFile) {
+  TempFolder folder;
+  const std::string target = folder.file("clave.txt");
+  ActiveKey active = casa_selected();
+  const DialogueRun run = run_dialogue(
+      target + " resto\nNEXT\n", [&](Console& c) { print_key(c, active); });
+  const std::string bytes = file_bytes(target);
+  const std::vector<std::string> lines = lines_of(bytes);
+  expect_block(lines, 0);
+  EXPECT_EQ(lines.size(), 23u);
+  EXPECT_TRUE(bytes.ends_with(kEnd));
+
+  const std::string expected_screen =
+      "TARVOSEN\n\nLa Impresion Se Tiene Que Hacer Desde Un Fichero\n"
+      "Se Va a Grabar en un fichero la Informacion del Registro n: 3 Con "
+      "Nombre: casa\n"
+      "INTRODUZCA UN NOMBRE DE FICHERO PARA CREAR?_:"
+      "\nel fichero CREADO es:_" + target + "\n"
+      "\nPROCESANDO FICHERO\n\n"
+      "Nombre de la Clave Maestra: casa\nclave1: clave 1\nclave2: clave 2\n"
+      "clave3: clave 3\nclave4: \nclave5: clave 5\nclave6: clave 6\n"
+      "clave7: clave 7\nclave8: clave 8\nclave9: clave 9\nclave10: clave 10\n"
+      "engorde: 1230000000\ndesorden: 3140000000.010\n"
+      "\nRequerde que El Numero De DESORDEN Seria Introducido Como _:"
+      "+3.140000000";
+  EXPECT_EQ(run.output, expected_screen);
+  EXPECT_EQ(run.rest, "NEXT\n");
+#ifndef _WIN32
+  const auto perms = std::filesystem::status(target).permissions();
+  EXPECT_EQ(perms & (std::filesystem::perms::group_all |
+                     std::filesystem::perms::others_all),
+            std::filesystem::perms::none);
+#endif
+}
+
+TEST(Printing, SecondPrintAsksAndAppends) {
+  TempFolder folder;
+  const std::string target = folder.file("clave.txt");
+  ActiveKey active = casa_selected();
+  run_dialogue(target + "\n", [&](Console& c) { print_key(c, active); });
+  const std::string once = file_bytes(target);
+  const DialogueRun run = run_dialogue(
+      target + "\ns\n", [&](Console& c) { print_key(c, active); });
+  EXPECT_TRUE(contains(run.output, "\n el Fichero de Destino: " + target +
+                                       " existe , !lo A\xF1" "ade?(s/n): "));
+  EXPECT_TRUE(contains(run.output, "\nel fichero A\xD1" "ADIDO DE NUEVO a "
+                                   "continuacion es:_" + target + "\n"));
+  const std::string twice = file_bytes(target);
+  ASSERT_EQ(twice.compare(0, once.size(), once), 0);
+  const std::vector<std::string> lines = lines_of(twice);
+  EXPECT_EQ(lines.size(), 46u);
+  expect_block(lines, 0);
+  expect_block(lines, 23);
+
+  // Any other answer cancels and leaves the file as it was.
+  const DialogueRun refused = run_dialogue(
+      target + "\nno\nNEXT\n", [&](Console& c) { print_key(c, active); });
+  EXPECT_TRUE(refused.output.ends_with("(s/n): \n Operacion Cancelada\n"));
+  EXPECT_EQ(file_bytes(target), twice);
+  EXPECT_EQ(refused.rest, "NEXT\n");
+}
+
+TEST(Printing, RefusedNamesWriteNothing) {
+  TempFolder folder;
+  ActiveKey active = casa_selected();
+  // A folder of that name is left alone.
+  const std::string folder_name = folder.file("carpeta");
+  std::filesystem::create_directory(folder_name);
+  DialogueRun run = run_dialogue(folder_name + "\n",
+                                 [&](Console& c) { print_key(c, active); });
+  EXPECT_FALSE(contains(run.output, "PROCESANDO"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder_name));
+  EXPECT_TRUE(std::filesystem::is_empty(folder_name));
+
+  // A name beyond 303 characters.
+  const std::string long_name = folder.path.string() + "/" +
+                                std::string(320 - folder.path.string().size(), 'p');
+  run = run_dialogue(long_name + "\n", [&](Console& c) { print_key(c, active); });
+  EXPECT_TRUE(contains(
+      run.output,
+      "\nError nombre de fichero demasiado largo (maximo 303 caracteres)\n"));
+  EXPECT_FALSE(contains(run.output, "PROCESANDO"));
+
+  // A name in a folder that does not exist cannot be created.
+  const std::string nowhere = folder.file("no/existe.txt");
+  run = run_dialogue(nowhere + "\n", [&](Console& c) { print_key(c, active); });
+  EXPECT_FALSE(contains(run.output, "CREADO"));
+  EXPECT_FALSE(contains(run.output, "PROCESANDO"));
+  EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+TEST(Printing, EndOfInputCreatesAndAppendsNothing) {
+  TempFolder folder;
+  const std::string target = folder.file("clave.txt");
+  ActiveKey active = casa_selected();
+  DialogueRun run = run_dialogue("", [&](Console& c) { print_key(c, active); });
+  EXPECT_TRUE(run.ended);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path));
+
+  put_file(target, "previo\n");
+  run = run_dialogue(target, [&](Console& c) { print_key(c, active); });
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(file_bytes(target), "previo\n");
+}
+
+TEST(Printing, RecordNumberZeroAndEmptyKey) {
+  TempFolder folder;
+  const std::string target = folder.file("vacia.txt");
+  ActiveKey active;
+  active.book_name = "libro";
+  run_dialogue(target + "\n", [&](Console& c) { print_key(c, active); });
+  const std::vector<std::string> lines = lines_of(file_bytes(target));
+  ASSERT_EQ(lines.size(), 23u);
+  EXPECT_EQ(lines[9], "Numero De La Clave MAESTRA_:");
+  EXPECT_EQ(lines[10], "Nombre De La Clave MAESTRA_:");
+  EXPECT_EQ(lines[14], "Clave numero 4_:");
+  EXPECT_EQ(lines[21], "Numero De ENGORDE_:");
+}
+
+TEST(Viewing, KeyDisplayThenHint) {
+  ActiveKey active = casa_selected();
+  const DialogueRun run =
+      run_dialogue("", [&](Console& c) { view_key(c, active); });
+  EXPECT_EQ(run.output.rfind("\nNombre de la Clave Maestra: casa\n", 0), 0u);
+  EXPECT_TRUE(run.output.ends_with(
+      "desorden: 3140000000.010\n"
+      "\nRequerde que El Numero De DESORDEN Seria Introducido Como _:"
+      "+3.140000000"));
+}
+
+}  // namespace
