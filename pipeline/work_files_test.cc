@@ -1,0 +1,365 @@
+#include "pipeline/work_files.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "platform/interrupt_cleanup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The generator's draw after seeding, written out independently.
+std::uint32_t first_draw(std::uint32_t seed) {
+  const std::uint32_t state = seed * 214013u + 2531011u;
+  return (state >> 16) & 0x7FFFu;
+}
+
+// A clock reading whose first draw is r.
+std::int64_t seconds_giving(std::uint32_t r) {
+  for (std::uint32_t seed = 1600000000u;; ++seed) {
+    if (first_draw(seed) == r) return seed;
+  }
+}
+
+std::vector<std::string> parameters_with(std::size_t count,
+                                         const std::string& fourth) {
+  std::vector<std::string> parameters(count, "p");
+  if (count >= 4) parameters[3] = fourth;
+  return parameters;
+}
+
+TEST(WorkFileNamesTest, DefaultNames) {
+  struct Case {
+    std::size_t count;
+    std::string fourth;
+  };
+  const Case cases[] = {{0, ""},         {1, ""},       {4, "datos.txt"},
+                        {5, "datos.txt"}, {6, "0"},      {7, "0"},
+                        {20, "0"}};
+  for (const Case& c : cases) {
+    const WorkFiles files =
+        choose_work_file_names(parameters_with(c.count, c.fourth), 1234567);
+    EXPECT_EQ(files.first, "qvt01.qvt") << c.count;
+    EXPECT_EQ(files.second, "qvt02.qvt") << c.count;
+  }
+}
+
+TEST(WorkFileNamesTest, DerivedFromTheSourceName) {
+  const WorkFiles files = choose_work_file_names(
+      parameters_with(6, "datos.txt"), seconds_giving(12345));
+  EXPECT_EQ(files.first, "datos.txt12345000qvt01.qvt");
+  EXPECT_EQ(files.second, "datos.txt12345000qvt02.qvt");
+
+  const WorkFiles short_one = choose_work_file_names(
+      parameters_with(6, "a.txt"), seconds_giving(5));
+  EXPECT_EQ(short_one.first, "a.txt5000qvt01");
+  EXPECT_EQ(short_one.second, "a.txt5000qvt02");
+
+  const WorkFiles zero = choose_work_file_names(
+      parameters_with(6, "datos.txt"), seconds_giving(0));
+  EXPECT_EQ(zero.first, "datos.txt0qvt01.");
+  EXPECT_EQ(zero.second, "datos.txt0qvt02.");
+
+  const WorkFiles with_path = choose_work_file_names(
+      parameters_with(20, "/tmp/dir/x.bin"), seconds_giving(32767));
+  EXPECT_EQ(with_path.first, "/tmp/dir/x.bin32767000qvt01.qvt");
+  EXPECT_EQ(with_path.second, "/tmp/dir/x.bin32767000qvt02.qvt");
+}
+
+TEST(WorkFileNamesTest, SameClockSameNames) {
+  const std::int64_t now = 1700000123;
+  const WorkFiles a = choose_work_file_names(parameters_with(6, "datos.txt"), now);
+  const WorkFiles b = choose_work_file_names(parameters_with(6, "datos.txt"), now);
+  EXPECT_EQ(a.first, b.first);
+  EXPECT_EQ(a.second, b.second);
+  const std::string digits = std::to_string(first_draw(1700000123u) * 1000u);
+  EXPECT_EQ(a.first.substr(0, 9 + digits.size()), "datos.txt" + digits);
+  EXPECT_EQ(a.second.substr(0, 9 + digits.size()), "datos.txt" + digits);
+}
+
+TEST(WorkFileNamesTest, CollidingCutsGetTheWholeSuffixes) {
+  // "a" and a seven-digit number: L = 8 and L - 4 = 4 would give "qvt0" to
+  // both names.
+  const WorkFiles files =
+      choose_work_file_names(parameters_with(6, "a"), seconds_giving(1234));
+  EXPECT_EQ(files.first, "a1234000qvt01.qvt");
+  EXPECT_EQ(files.second, "a1234000qvt02.qvt");
+  // An empty source and r = 0: L = 1, below 4.
+  const WorkFiles empty =
+      choose_work_file_names(parameters_with(6, ""), seconds_giving(0));
+  EXPECT_EQ(empty.first, "0qvt01.qvt");
+  EXPECT_EQ(empty.second, "0qvt02.qvt");
+}
+
+TEST(WorkFileNamesTest, TheTwoNamesAlwaysDiffer) {
+  for (std::size_t length = 0; length <= 12; ++length) {
+    for (std::uint32_t r : {0u, 1u, 9u, 10u, 99u, 100u, 999u, 1000u, 9999u,
+                            10000u, 32767u}) {
+      const std::string fourth(length, 'f');
+      const WorkFiles files = choose_work_file_names(
+          parameters_with(6, fourth), seconds_giving(r));
+      const std::string stem = fourth + std::to_string(r * 1000u);
+      EXPECT_NE(files.first, files.second) << length << " " << r;
+      EXPECT_EQ(files.first.substr(0, stem.size()), stem);
+      EXPECT_EQ(files.second.substr(0, stem.size()), stem);
+      const std::string tail = files.first.substr(stem.size());
+      EXPECT_EQ(std::string("qvt01.qvt").substr(0, tail.size()), tail);
+      EXPECT_GE(tail.size(), 5u);
+    }
+  }
+}
+
+class WorkFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device device;
+    dir_ = fs::temp_directory_path() /
+           ("tarvosen_work_" + std::to_string(device()) + "_" +
+            std::to_string(std::chrono::steady_clock::now()
+                               .time_since_epoch()
+                               .count()));
+    fs::create_directories(dir_);
+    console_ = make_console(in_, out_);
+  }
+  void TearDown() override {
+    release_work_files();
+    std::error_code error;
+    fs::remove_all(dir_, error);
+  }
+  std::string path(const std::string& leaf) const {
+    return (dir_ / leaf).string();
+  }
+  static void write(const std::string& name, const std::string& content) {
+    std::ofstream out(name, std::ios::binary);
+    out << content;
+  }
+  static std::string read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string output() const { return out_.str(); }
+
+  fs::path dir_;
+  std::istringstream in_;
+  std::ostringstream out_;
+  Console console_;
+};
+
+TEST_F(WorkFilesTest, SecureClearLeavesOneZeroByte) {
+  for (std::size_t size : {std::size_t{10}, std::size_t{0}, std::size_t{1},
+                           std::size_t{(3u << 20) + 7}}) {
+    const std::string name = path("w");
+    write(name, std::string(size, 'K'));
+    EXPECT_TRUE(secure_clear(console_, name)) << size;
+    EXPECT_EQ(read(name), "0") << size;
+  }
+  EXPECT_EQ(output(), "");
+}
+
+TEST_F(WorkFilesTest, SecureClearOverwritesTheContentInPlace) {
+  // A second link to the same content sees what the overwrite left behind.
+  const std::string name = path("w");
+  write(name, "0123456789");
+  fs::create_hard_link(name, path("witness"));
+  EXPECT_TRUE(secure_clear(console_, name));
+  EXPECT_EQ(read(path("witness")), "0");
+  EXPECT_TRUE(fs::exists(name));
+}
+
+TEST_F(WorkFilesTest, SecureClearOfAMissingFileCreatesNothing) {
+  const std::string name = path("none");
+  EXPECT_FALSE(secure_clear(console_, name));
+  EXPECT_EQ(output(), " el Archivo " + name +
+                          " no Existe\n Error no se ha abierto el archivo");
+  EXPECT_FALSE(fs::exists(name));
+}
+
+TEST_F(WorkFilesTest, SecureClearRefusesADirectoryUntouched) {
+  const std::string name = path("dir");
+  fs::create_directory(name);
+  write(path("dir/inside"), "keep");
+  EXPECT_FALSE(secure_clear(console_, name));
+  EXPECT_NE(output().find(" Error no se ha abierto el archivo"),
+            std::string::npos);
+  EXPECT_NE(output().find(name), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(name));
+  EXPECT_EQ(read(path("dir/inside")), "keep");
+}
+
+#ifndef _WIN32
+TEST_F(WorkFilesTest, SecureClearRefusesLinksAndFifos) {
+  write(path("target"), "target data");
+  fs::create_symlink(path("target"), path("link"));
+  EXPECT_FALSE(secure_clear(console_, path("link")));
+  EXPECT_EQ(read(path("target")), "target data");
+  EXPECT_TRUE(fs::is_symlink(path("link")));
+
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(secure_clear(console_, path("fifo")));
+  EXPECT_TRUE(fs::is_fifo(path("fifo")));
+}
+#endif
+
+TEST_F(WorkFilesTest, DiscardDeletesAClearedFile) {
+  const std::string name = path("w1");
+  write(name, "data");
+  discard_work_file(console_, name, 1);
+  EXPECT_FALSE(fs::exists(name));
+  EXPECT_EQ(output(), "");
+}
+
+TEST_F(WorkFilesTest, DiscardReportsTheDefaultNames) {
+  struct Case {
+    int which;
+    std::string line;
+  };
+  const Case cases[] = {
+      {1, "Error no se ha borrado el fichero qvt01.qvt, !Queda Un Rastro!"},
+      {2, "Error no se ha borrado el fichero qvt02.qvt, !Queda Un Rastro!"}};
+  for (const Case& c : cases) {
+    out_.str("");
+    const std::string name = path("derived_name_" + std::to_string(c.which));
+    discard_work_file(console_, name, c.which);
+    EXPECT_EQ(output(), " el Archivo " + name +
+                            " no Existe\n Error no se ha abierto el archivo\n" +
+                            c.line + "\n");
+    EXPECT_FALSE(fs::exists(name));
+  }
+}
+
+TEST_F(WorkFilesTest, DeleteWorkFile) {
+  write(path("w"), "x");
+  EXPECT_TRUE(delete_work_file(path("w")));
+  EXPECT_FALSE(fs::exists(path("w")));
+  EXPECT_FALSE(delete_work_file(path("w")));
+}
+
+TEST_F(WorkFilesTest, CopyFileCopiesExactly) {
+  std::mt19937 random(3);
+  for (std::size_t size : {std::size_t{0}, std::size_t{1},
+                           std::size_t{1u << 20}, std::size_t{(5u << 19) + 3}}) {
+    std::string data(size, '\0');
+    for (char& byte : data) byte = static_cast<char>(random());
+    write(path("source"), data);
+    write(path("target"), std::string(size + 1000, 'T'));  // longer before
+    EXPECT_TRUE(copy_file(console_, path("source"), path("target"))) << size;
+    EXPECT_EQ(read(path("target")), data) << size;
+    EXPECT_EQ(read(path("source")), data) << size;
+  }
+  EXPECT_EQ(output(), "");
+}
+
+TEST_F(WorkFilesTest, CopyOfAMissingSourceCreatesItEmpty) {
+  EXPECT_TRUE(copy_file(console_, path("none"), path("target")));
+  EXPECT_TRUE(fs::exists(path("none")));
+  EXPECT_EQ(fs::file_size(path("none")), 0u);
+  EXPECT_EQ(fs::file_size(path("target")), 0u);
+}
+
+TEST_F(WorkFilesTest, CopyFailuresAreReported) {
+  write(path("source"), "abc");
+  EXPECT_FALSE(copy_file(console_, path("source"), path("no_dir/target")));
+  EXPECT_EQ(output(), "\nerror copiando ficheros");
+  EXPECT_FALSE(fs::exists(path("no_dir")));
+}
+
+#ifndef _WIN32
+TEST_F(WorkFilesTest, CopyOntoAFullDeviceIsAFailure) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  write(path("source"), std::string(100, 's'));
+  EXPECT_FALSE(copy_file(console_, path("source"), "/dev/full"));
+  EXPECT_EQ(output(), "\nerror copiando ficheros");
+}
+#endif
+
+TEST_F(WorkFilesTest, ClaimCreatesBothFilesEmpty) {
+  WorkFiles files{path("qvt01.qvt"), path("qvt02.qvt")};
+  ASSERT_TRUE(claim_work_files(console_, files, 1700000000));
+  EXPECT_EQ(files.first, path("qvt01.qvt"));
+  EXPECT_EQ(files.second, path("qvt02.qvt"));
+  EXPECT_EQ(fs::file_size(files.first), 0u);
+  EXPECT_EQ(fs::file_size(files.second), 0u);
+#ifndef _WIN32
+  EXPECT_EQ(fs::status(files.first).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+#endif
+  EXPECT_EQ(output(), "");
+}
+
+TEST_F(WorkFilesTest, ClaimNeverTouchesAnExistingFile) {
+  write(path("qvt01.qvt"), "user data");
+  fs::create_directory(path("qvt02.qvt"));
+  WorkFiles files{path("qvt01.qvt"), path("qvt02.qvt")};
+  ASSERT_TRUE(claim_work_files(console_, files, 1700000000));
+  EXPECT_EQ(read(path("qvt01.qvt")), "user data");
+  EXPECT_TRUE(fs::is_directory(path("qvt02.qvt")));
+  EXPECT_EQ(files.first, path("qvt01.qvt_1"));
+  EXPECT_EQ(files.second, path("qvt02.qvt_1"));
+  EXPECT_TRUE(fs::is_regular_file(files.first));
+  EXPECT_TRUE(fs::is_regular_file(files.second));
+  EXPECT_EQ(fs::file_size(files.first), 0u);
+}
+
+TEST_F(WorkFilesTest, ClaimKeepsTheTwoNamesApart) {
+  // The first name's next choice would be the second name itself.
+  write(path("w"), "taken");
+  WorkFiles files{path("w"), path("w_1")};
+  ASSERT_TRUE(claim_work_files(console_, files, 1700000000));
+  EXPECT_EQ(files.first, path("w_2"));
+  EXPECT_EQ(files.second, path("w_1"));
+  EXPECT_EQ(read(path("w")), "taken");
+}
+
+TEST_F(WorkFilesTest, ClaimOneFileAgain) {
+  std::string first = path("qvt01.qvt");
+  const std::string second = path("qvt02.qvt");
+  write(second, "");
+  ASSERT_TRUE(claim_work_file(console_, first, second));
+  EXPECT_EQ(first, path("qvt01.qvt"));
+  EXPECT_TRUE(fs::exists(first));
+  // Already there (say, left by an earlier run): another name is used.
+  std::string again = path("qvt01.qvt");
+  ASSERT_TRUE(claim_work_file(console_, again, second));
+  EXPECT_EQ(again, path("qvt01.qvt_1"));
+}
+
+TEST_F(WorkFilesTest, ClaimGivesUpWithAMessage) {
+  WorkFiles files{path("no_dir/qvt01.qvt"), path("no_dir/qvt02.qvt")};
+  EXPECT_FALSE(claim_work_files(console_, files, 1700000000));
+  EXPECT_NE(output().find("Error no se puede crear el fichero temporal " +
+                          path("no_dir/qvt01.qvt")),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(path("no_dir")));
+
+  // Every name of the bounded series taken.
+  out_.str("");
+  std::string name = path("busy");
+  write(name, "0");
+  for (int i = 1; i < 200; ++i) write(name + "_" + std::to_string(i), "0");
+  EXPECT_FALSE(claim_work_file(console_, name, path("other")));
+  EXPECT_EQ(name, path("busy"));
+  EXPECT_NE(output().find("Error no se puede crear el fichero temporal "),
+            std::string::npos);
+}
+
+TEST_F(WorkFilesTest, ClaimFailingOnTheSecondRemovesTheFirst) {
+  fs::create_directory(path("d"));
+  WorkFiles files{path("d/qvt01.qvt"), path("no_dir/qvt02.qvt")};
+  EXPECT_FALSE(claim_work_files(console_, files, 1700000000));
+  EXPECT_FALSE(fs::exists(path("d/qvt01.qvt")));
+}
+
+}  // namespace
