@@ -62,8 +62,10 @@ void confirm(Console& console, CipherJob& job, Direction direction,
     return;
   }
 
-  const std::string fattening = ten_digit_form(job.active_key.key.fattening).digits;
-  const std::string disorder = ten_digit_form(job.active_key.key.disorder).digits;
+  const std::string fattening =
+      ten_digit_form(job.active_key.key.fattening).digits;
+  const std::string disorder =
+      ten_digit_form(job.active_key.key.disorder).digits;
   const bool long_case = confirmation_length >= files.length;
   const int way = direction == Direction::encoding ? 1 : -1;
   // Digit terms, signed for the direction, repeated to cover any chunk.
@@ -81,7 +83,8 @@ void confirm(Console& console, CipherJob& job, Direction direction,
       files, [&](unsigned char* data, std::size_t size, std::uint64_t offset) {
         // Confirmation bytes of this chunk: the file's bytes while they
         // last, 255 after them (also for a file that shrank meanwhile).
-        std::fill(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(size),
+        std::fill(keyed.begin(),
+                  keyed.begin() + static_cast<std::ptrdiff_t>(size),
                   static_cast<unsigned char>(0xFF));
         if (offset < confirmation_length) {
           const std::size_t want = static_cast<std::size_t>(
@@ -152,10 +155,10 @@ void confirm_in_batch(Console& console, CipherJob& job, Direction direction,
                       const std::optional<std::string>& confirmation_name,
                       const std::string& second) {
   const ConfirmationFiles names = confirmation_files(job, direction, second);
-  std::FILE* confirmation = confirmation_name.has_value() &&
-                                    !confirmation_name->empty()
-                                ? open_for_reading(*confirmation_name)
-                                : nullptr;
+  std::FILE* confirmation =
+      confirmation_name.has_value() && !confirmation_name->empty()
+          ? open_for_reading(*confirmation_name)
+          : nullptr;
   if (confirmation == nullptr) {
     decline(console, names);
     return;

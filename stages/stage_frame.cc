@@ -186,8 +186,8 @@ void write_lost_bytes_warning(Console& console, std::uint64_t expected,
 }
 
 void write_completion_and_check(Console& console, std::string_view text,
-                                const StageFiles& files,
-                                std::uint64_t written, bool check_input_size,
+                                const StageFiles& files, std::uint64_t written,
+                                bool check_input_size,
                                 std::uint64_t input_size) {
   write_completion_line(console, text, files.length);
   if (check_input_size) {

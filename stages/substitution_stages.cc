@@ -70,36 +70,94 @@ constexpr KeyTerm coupled(int k) { return {k, 1, true}; }
 constexpr std::array<StageRow, 11> kStageRows = {{
     {},
     // 1: K + e + u1 + S[0] + E[0] + R
-    {1, {{{0, 1}}}, 1, 1, {{plus(1)}}, DigitConstant::first_digits, 1,
+    {1,
+     {{{0, 1}}},
+     1,
+     1,
+     {{plus(1)}},
+     DigitConstant::first_digits,
+     1,
      {{fixed(0, 1)}}},
     // 2: K + e + u2 + P + Q + R
-    {1, {{{0, 1}}}, 1, 1, {{plus(2)}}, DigitConstant::none, 3,
+    {1,
+     {{{0, 1}}},
+     1,
+     1,
+     {{plus(2)}},
+     DigitConstant::none,
+     3,
      {{fd(1, 23), sd(1, 5), fixed(57, 7)}}},
     // 3: K + e + u3 - u2 + P + Q + R
-    {1, {{{0, 1}}}, 1, 2, {{plus(3), minus(2)}}, DigitConstant::none, 3,
+    {1,
+     {{{0, 1}}},
+     1,
+     2,
+     {{plus(3), minus(2)}},
+     DigitConstant::none,
+     3,
      {{fd(2, 7), sd(2, 12), fixed(98, 21)}}},
     // 4: K + e + u4 + u1 + P + Q + R
-    {1, {{{0, 1}}}, 1, 2, {{plus(4), plus(1)}}, DigitConstant::none, 3,
+    {1,
+     {{{0, 1}}},
+     1,
+     2,
+     {{plus(4), plus(1)}},
+     DigitConstant::none,
+     3,
      {{fd(3, 25), sd(3, 253), fixed(22, 49)}}},
     // 5: K + e + u5 + u4 + u3 + P + Q + R
-    {1, {{{0, 1}}}, 1, 3, {{plus(5), plus(4), plus(3)}}, DigitConstant::none,
-     3, {{fd(4, 27), sd(4, 112), fixed(198, 237)}}},
+    {1,
+     {{{0, 1}}},
+     1,
+     3,
+     {{plus(5), plus(4), plus(3)}},
+     DigitConstant::none,
+     3,
+     {{fd(4, 27), sd(4, 112), fixed(198, 237)}}},
     // 6: K + e + u6 + u5 + u4 + u3 + P + Q + R
-    {1, {{{0, 1}}}, 1, 4, {{plus(6), plus(5), plus(4), plus(3)}},
-     DigitConstant::none, 3, {{fd(5, 45), sd(5, 20), fixed(7, 3)}}},
+    {1,
+     {{{0, 1}}},
+     1,
+     4,
+     {{plus(6), plus(5), plus(4), plus(3)}},
+     DigitConstant::none,
+     3,
+     {{fd(5, 45), sd(5, 20), fixed(7, 3)}}},
     // 7: K + e + u7 + u5 + u3 + u1 + P + Q + R, u3 and u1 with key5's period
-    {1, {{{0, 1}}}, 1, 4, {{plus(7), plus(5), coupled(3), coupled(1)}},
-     DigitConstant::none, 3, {{fd(6, 21), sd(6, 7), fixed(229, 13)}}},
+    {1,
+     {{{0, 1}}},
+     1,
+     4,
+     {{plus(7), plus(5), coupled(3), coupled(1)}},
+     DigitConstant::none,
+     3,
+     {{fd(6, 21), sd(6, 7), fixed(229, 13)}}},
     // 8: K + e + u8 + u7 - u9 - u10 + P + Q + R
-    {1, {{{0, 1}}}, 1, 4, {{plus(8), plus(7), minus(9), minus(10)}},
-     DigitConstant::none, 3, {{fd(7, 3), sd(7, 21), fixed(21, 1)}}},
+    {1,
+     {{{0, 1}}},
+     1,
+     4,
+     {{plus(8), plus(7), minus(9), minus(10)}},
+     DigitConstant::none,
+     3,
+     {{fd(7, 3), sd(7, 21), fixed(21, 1)}}},
     // 9: TA + TB + TC + e + u9 + u8 + u7 - u2 + P + Q + R
-    {3, {{{3, 1}, {21, 1}, {56, 1}}}, 1, 4,
-     {{plus(9), plus(8), plus(7), minus(2)}}, DigitConstant::none, 3,
+    {3,
+     {{{3, 1}, {21, 1}, {56, 1}}},
+     1,
+     4,
+     {{plus(9), plus(8), plus(7), minus(2)}},
+     DigitConstant::none,
+     3,
      {{fd(8, 18), sd(8, 253), fixed(17, 9)}}},
     // 10: u1 - u10 - u9 - e - TA - TB - TC - X - 2P - R
-    {3, {{{0, -1}, {5, -1}, {32, -1}}}, -1, 3,
-     {{plus(1), minus(10), minus(9)}}, DigitConstant::last_difference, 2,
+    {3,
+     {{{0, -1}, {5, -1}, {32, -1}}},
+     -1,
+     3,
+     {{plus(1), minus(10), minus(9)}},
+     DigitConstant::last_difference,
+     2,
      {{fd(9, 255, -2), fixed(10, 255, -1)}}},
 }};
 
@@ -169,8 +227,10 @@ SubstitutionKeystream make_substitution_keystream(const MasterKey& key,
   const std::string fattening = ten_digit_form(key.fattening).digits;
   const std::string disorder = ten_digit_form(key.disorder).digits;
   auto digit = [](const std::string& digits, int k) {
-    return static_cast<int>(static_cast<unsigned char>(
-        digits.size() > static_cast<std::size_t>(k) ? digits[static_cast<std::size_t>(k)] : '0'));
+    return static_cast<int>(
+        static_cast<unsigned char>(digits.size() > static_cast<std::size_t>(k)
+                                       ? digits[static_cast<std::size_t>(k)]
+                                       : '0'));
   };
 
   // Key texts: the given text of a slot, or the built-in one when absent
@@ -198,8 +258,8 @@ SubstitutionKeystream make_substitution_keystream(const MasterKey& key,
     if (term.coupled) {
       std::vector<unsigned char> sequence(coupled_period, 0);
       for (std::size_t i = 0; i < coupled_period && i < text.size(); ++i) {
-        sequence[i] = signed_byte(way * term.sign,
-                                  static_cast<unsigned char>(text[i]));
+        sequence[i] =
+            signed_byte(way * term.sign, static_cast<unsigned char>(text[i]));
       }
       keystream.sources.push_back(make_source(sequence, 0));
     } else {
@@ -278,9 +338,9 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
   write_progress_line(console, job,
                       encoding ? stage_texts::kProgressEncoding
                                : stage_texts::kProgressDecoding);
-  const std::uint64_t written = stream_stage(
-      files, [&keystream](unsigned char* data, std::size_t size,
-                          std::uint64_t offset) {
+  const std::uint64_t written =
+      stream_stage(files, [&keystream](unsigned char* data, std::size_t size,
+                                       std::uint64_t offset) {
         apply_substitution(keystream, data, size, offset);
       });
   close_stage_files(files);
@@ -288,8 +348,9 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
   const bool checked = encoding ? stage == 2 : stage == 1;
   write_completion_and_check(
       console,
-      encoding ? stage_texts::kEncodingCompletion[static_cast<std::size_t>(stage)]
-               : stage_texts::kDecodingCompletion[static_cast<std::size_t>(stage)],
+      encoding
+          ? stage_texts::kEncodingCompletion[static_cast<std::size_t>(stage)]
+          : stage_texts::kDecodingCompletion[static_cast<std::size_t>(stage)],
       files, written, checked, job.input_size);
   if (!encoding && stage == 1) {
     write_line_break(console);

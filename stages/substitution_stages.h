@@ -53,5 +53,4 @@ const std::string& primary_user_key(const MasterKey& key, int stage);
 // The whole stage with its frame: files, messages, plain copy, checks.
 int run_substitution_stage(Console& console, CipherJob& job, int stage,
                            Direction direction, const StageTexts& texts,
-                           const std::string& first,
-                           const std::string& second);
+                           const std::string& first, const std::string& second);
