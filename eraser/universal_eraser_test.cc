@@ -1,0 +1,189 @@
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "eraser/universal_eraser.h"
+
+namespace {
+
+struct TempFolder {
+  std::filesystem::path path;
+  TempFolder() {
+    static std::atomic<int> serial{0};
+    path = std::filesystem::temp_directory_path() /
+           ("tarvosen_eraser_" +
+            std::to_string(
+                std::chrono::steady_clock::now().time_since_epoch().count()) +
+            "_" + std::to_string(serial++));
+    std::filesystem::create_directories(path);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string file(const std::string& name) const {
+    return (path / name).string();
+  }
+};
+
+struct EraserRun {
+  std::string output;
+  std::string rest;
+  bool ended = false;
+};
+
+EraserRun erase(const std::string& input) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  erase_a_file(console);
+  EraserRun run{out.str(), "", console.ended};
+  in.clear();
+  run.rest.assign(std::istreambuf_iterator<char>(in),
+                  std::istreambuf_iterator<char>());
+  return run;
+}
+
+void put_file(const std::string& name, const std::string& bytes) {
+  std::ofstream file(name, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string file_bytes(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file),
+                     std::istreambuf_iterator<char>());
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+const std::string kPrompt = "Introduzca el fichero para borrar : _";
+const std::string kQuestion =
+    "\nesta seguro de querer borrar el fichero seleccionado\n";
+const std::string kNoTrace =
+    "\n No queda ni Rastro del contenido Original del Fichero seleccionado\n";
+
+TEST(Eraser, YesErasesAndDeletes) {
+  TempFolder folder;
+  const std::string name = folder.file("datos.bin");
+  put_file(name, std::string(1000, 'x'));
+  const EraserRun run = erase(name + "\nsi\nNEXT\n");
+  EXPECT_FALSE(std::filesystem::exists(name));
+  ASSERT_EQ(run.output.rfind(kPrompt + "\n", 0), 0u);
+  // The listing line: date, size and exactly the typed name.
+  const std::size_t listing_end = run.output.find('\n', kPrompt.size() + 1);
+  const std::string listing =
+      run.output.substr(kPrompt.size() + 1, listing_end - kPrompt.size() - 1);
+  EXPECT_TRUE(contains(listing, " 1000 bytes ")) << listing;
+  EXPECT_TRUE(listing.ends_with(" " + name)) << listing;
+  EXPECT_TRUE(run.output.ends_with(kQuestion + kNoTrace));
+  EXPECT_EQ(run.rest, "NEXT\n");
+}
+
+TEST(Eraser, OtherAnswersCancel) {
+  TempFolder folder;
+  const std::string name = folder.file("datos.bin");
+  for (const std::string answer : {"n", "no", "x", "N", "ysi"}) {
+    put_file(name, "contenido original");
+    const EraserRun run = erase(name + "\n" + answer + " resto\nNEXT\n");
+    EXPECT_TRUE(run.output.ends_with(kQuestion + "\noperacion Cancelada\n"))
+        << answer;
+    EXPECT_EQ(file_bytes(name), "contenido original") << answer;
+    EXPECT_EQ(run.rest, "NEXT\n") << answer;
+  }
+}
+
+TEST(Eraser, MissingNameIsReportedAndNothingCreated) {
+  TempFolder folder;
+  const std::string name = folder.file("ausente.bin");
+  const EraserRun run = erase(name + "\ns\n");
+  EXPECT_EQ(run.output, kPrompt + "\nNO SE ENCUENTRA EL ARCHIVO\n" + kQuestion +
+                            " el Archivo " + name +
+                            " no Existe\n Error no se ha abierto el archivo"
+                            "\nno se ha borrado el fichero\n");
+  EXPECT_FALSE(std::filesystem::exists(name));
+}
+
+TEST(Eraser, EmptyFileIsErased) {
+  TempFolder folder;
+  const std::string name = folder.file("vacio.bin");
+  put_file(name, "");
+  const EraserRun run = erase(name + "\nS\n");
+  EXPECT_TRUE(contains(run.output, " 0 bytes "));
+  EXPECT_TRUE(run.output.ends_with(kNoTrace));
+  EXPECT_FALSE(std::filesystem::exists(name));
+}
+
+TEST(Eraser, AnswerTypedInAdvanceOnTheNameLine) {
+  TempFolder folder;
+  const std::string name = folder.file("datos.bin");
+  put_file(name, "secreto");
+  const EraserRun run = erase(name + " s\nNEXT\n");
+  EXPECT_FALSE(std::filesystem::exists(name));
+  EXPECT_TRUE(run.output.ends_with(kNoTrace));
+  EXPECT_EQ(run.rest, "NEXT\n");
+}
+
+TEST(Eraser, FolderIsRefusedAndLeftUntouched) {
+  TempFolder folder;
+  const std::string name = folder.file("carpeta");
+  std::filesystem::create_directory(name);
+  put_file(name + "/dentro.txt", "dentro");
+  const EraserRun run = erase(name + " s\nNEXT\n");
+  EXPECT_TRUE(contains(run.output, "<DIR>"));
+  EXPECT_TRUE(contains(run.output, "no es un fichero normal"));
+  EXPECT_FALSE(contains(run.output, "esta seguro"));
+  EXPECT_EQ(file_bytes(name + "/dentro.txt"), "dentro");
+  // The answer typed in advance is not left for the menu.
+  EXPECT_EQ(run.rest, "NEXT\n");
+}
+
+#ifndef _WIN32
+TEST(Eraser, SymbolicLinkIsRefusedAndItsTargetKept) {
+  TempFolder folder;
+  const std::string target = folder.file("objetivo.bin");
+  const std::string link = folder.file("enlace");
+  put_file(target, "objetivo");
+  std::filesystem::create_symlink(target, link);
+  const EraserRun run = erase(link + "\ns\n");
+  EXPECT_TRUE(contains(run.output, "no es un fichero normal"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(file_bytes(target), "objetivo");
+}
+#endif
+
+TEST(Eraser, OverlongNameIsRefused) {
+  TempFolder folder;
+  const std::string name = folder.path.string() + "/" +
+                           std::string(320 - folder.path.string().size(), 'e');
+  const EraserRun run = erase(name + " s\nNEXT\n");
+  EXPECT_EQ(run.output,
+            kPrompt +
+                "\nError nombre de fichero demasiado largo (maximo 303 "
+                "caracteres)\n");
+  EXPECT_EQ(run.rest, "NEXT\n");
+}
+
+TEST(Eraser, EndOfInputTouchesNothing) {
+  TempFolder folder;
+  const std::string name = folder.file("datos.bin");
+  put_file(name, "original");
+  EraserRun run = erase("");
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(run.output, kPrompt);
+  run = erase(name);
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(file_bytes(name), "original");
+  EXPECT_FALSE(contains(run.output, "operacion Cancelada"));
+}
+
+}  // namespace
