@@ -79,6 +79,24 @@ TEST(BookOpening, CreationOnUpperCaseYes) {
 #endif
 }
 
+TEST(BookOpening, FailedCreationIsNotReportedAsCreated) {
+  TempFolder folder;
+  for (const std::string& name :
+       {folder.file("carpeta"), folder.file("no/existe.lib")}) {
+    if (name.ends_with("carpeta")) std::filesystem::create_directory(name);
+    ActiveKey active;
+    const DialogueRun run = run_dialogue("s\n", [&](Console& c) {
+      open_book_named(c, active, name);
+    });
+    EXPECT_EQ(run.output, " el Archivo " + name +
+                              " no Existe, \xBFLo Creo Nuevo? (S/N) :"
+                              " Error no se ha podido crear el archivo"
+                              " Error no se ha abierto el archivo");
+    EXPECT_TRUE(active.book_name.empty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.file("no")));
+}
+
 TEST(BookOpening, SecondBookKeepsTheSelection) {
   TempFolder folder;
   const std::string first = folder.file("uno.lib");

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <ios>
 #include <limits>
 #include <string>
 #include <vector>
@@ -79,18 +81,17 @@ void list_records(Console& console, ActiveKey& active, std::int32_t first,
   write_number(console, total);
   write_line_break(console);
 
-  std::FILE* book = open_for_reading(active.book_name);
+  std::ifstream book(active.book_name, std::ios::binary);
   std::vector<char> record(static_cast<std::size_t>(kRecordSize));
   std::int64_t i = first;
-  for (std::int32_t turn = 0; turn < how_many && book != nullptr; ++turn) {
+  for (std::int32_t turn = 0; turn < how_many && book.is_open(); ++turn) {
     const std::int32_t count = measured_count(console, active);
     // Nothing lies beyond the last record: later turns would show nothing.
     if (i < 1 || i > count) break;
-    if (std::fseek(book, static_cast<long>((i - 1) * kRecordSize),
-                   SEEK_SET) != 0) {
-      break;
-    }
-    const std::size_t got = read_fully(book, record.data(), record.size());
+    book.clear();
+    book.seekg(static_cast<std::streamoff>((i - 1) * kRecordSize));
+    book.read(record.data(), static_cast<std::streamsize>(record.size()));
+    const auto got = static_cast<std::size_t>(book.gcount());
     write_text(console, t::kRecordLabel);
     write_number(console, i);
     write_text(console, t::kRecordLabelEnd);
@@ -107,7 +108,6 @@ void list_records(Console& console, ActiveKey& active, std::int32_t first,
     }
   }
   write_line_break(console);
-  if (book != nullptr) std::fclose(book);
 }
 
 void search_book(Console& console, ActiveKey& active,
