@@ -1,0 +1,370 @@
+#include "stages/stage_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "stages/stage_texts.h"
+#include "stages/stages.h"
+#include "stages/substitution_stages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    static std::atomic<int> counter{0};
+    const auto stamp =
+        std::chrono::steady_clock::now().time_since_epoch().count();
+    path =
+        fs::temp_directory_path() / ("tarvosen_frame_" + std::to_string(stamp) +
+                                     "_" + std::to_string(counter++));
+    fs::create_directories(path);
+  }
+  ~TempDir() {
+    std::error_code error;
+    fs::remove_all(path, error);
+  }
+  std::string file(const std::string& name) const {
+    return (path / name).string();
+  }
+};
+
+void write_file(const std::string& name, const Bytes& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes read_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in),
+               std::istreambuf_iterator<char>());
+}
+
+Bytes random_bytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  Bytes b(size);
+  for (auto& x : b) x = static_cast<unsigned char>(random());
+  return b;
+}
+
+// A job whose source and destination live in the directory, and a console
+// over string streams.
+struct Fixture {
+  TempDir dir;
+  CipherJob job;
+  std::istringstream in;
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  std::string first = dir.file("first.tmp");
+  std::string second = dir.file("second.tmp");
+  Fixture() {
+    job.source_name = dir.file("fuente.bin");
+    job.source_path = job.source_name;
+    job.destination_name = dir.file("destino.bin");
+    job.destination_path = job.destination_name;
+    for (int k = 1; k <= 10; ++k) {
+      user_key(job.active_key.key, k) = "clave" + std::to_string(k);
+    }
+    job.active_key.key.fattening = 123.456;
+    job.active_key.key.disorder = 3.14;
+  }
+  std::string progress(std::string_view lead) const {
+    return "\n" + std::string(lead) + job.source_name + " en el Destino " +
+           job.destination_name + "\n";
+  }
+};
+
+std::string completion(std::string_view text, std::uint64_t count) {
+  return "\n" + std::string(text) + " con " + std::to_string(count) +
+         " bytes \n";
+}
+
+std::string lost(std::uint64_t count) {
+  return "\n" + std::string(stage_texts::kLostBytesHeader) +
+         "\nSE HAN PERDIDO " + std::to_string(count) +
+         " BYTES. ESTA CODIFICACION TIENE QUE DESECHARLA";
+}
+
+TEST(StageFrame, FileTable) {
+  CipherJob job;
+  job.source_path = "S";
+  job.destination_path = "D";
+  struct Row {
+    int stage;
+    Direction direction;
+    const char* input;
+    const char* output;
+    InputOpen input_open;
+    OutputOpen output_open;
+  };
+  const auto E = Direction::encoding;
+  const auto D = Direction::decoding;
+  const auto must = InputOpen::must_exist;
+  const auto create_in = InputOpen::create_if_absent;
+  const auto create = OutputOpen::create_or_empty;
+  const auto exist = OutputOpen::must_exist_and_empty;
+  const Row rows[] = {
+      {1, E, "S", "1", must, create},  {1, D, "1", "D", create_in, create},
+      {2, E, "1", "2", must, create},  {2, D, "2", "1", must, create},
+      {3, E, "2", "1", must, exist},   {3, D, "1", "2", must, create},
+      {4, E, "1", "2", must, exist},   {4, D, "2", "1", must, create},
+      {8, E, "1", "2", must, exist},   {8, D, "2", "1", must, create},
+      {9, E, "2", "1", must, exist},   {9, D, "1", "2", must, exist},
+      {10, E, "1", "2", must, exist},  {10, D, "2", "1", must, create},
+      {11, E, "2", "1", must, exist},  {11, D, "1", "2", must, create},
+      {12, E, "1", "2", must, exist},  {12, D, "2", "1", must, create},
+      {13, E, "2", "1", must, create}, {13, D, "1", "2", must, create},
+      {22, E, "1", "2", must, create}, {22, D, "2", "1", must, create},
+  };
+  for (const Row& row : rows) {
+    const StageFiles files =
+        stage_files(job, row.stage, row.direction, "1", "2");
+    EXPECT_EQ(files.input_name, row.input) << row.stage;
+    EXPECT_EQ(files.output_name, row.output) << row.stage;
+    EXPECT_EQ(files.input_open, row.input_open) << row.stage;
+    EXPECT_EQ(files.output_open, row.output_open) << row.stage;
+  }
+}
+
+TEST(StageFrame, EmptyKey1CopiesSilentlyAndKeepsInputSize) {
+  Fixture f;
+  const Bytes source = random_bytes(5000, 1);
+  write_file(f.job.source_name, source);
+  f.job.active_key.key.key1.clear();
+  f.job.input_size = 77;
+  encode_stage(f.console, f.job, 1, StageTexts{}, f.first, f.second);
+  EXPECT_EQ(f.out.str(), "");
+  EXPECT_EQ(read_file(f.first), source);
+  EXPECT_EQ(f.job.input_size, 5000u);
+}
+
+TEST(StageFrame, EmptyInputOnTransformPathOfStage3) {
+  Fixture f;
+  write_file(f.second, {});
+  write_file(f.first, {1, 2, 3});  // must exist; emptied
+  encode_stage(f.console, f.job, 3, StageTexts{}, f.first, f.second);
+  EXPECT_EQ(f.out.str(), f.progress(stage_texts::kProgressEncoding) +
+                             completion("\xA1OK!..Codificado clave 3 ", 0));
+  EXPECT_TRUE(read_file(f.first).empty());
+}
+
+TEST(StageFrame, Stage2ReportsOneLostByte) {
+  Fixture f;
+  const Bytes data = random_bytes(999, 2);
+  write_file(f.first, data);
+  f.job.input_size = 1000;
+  encode_stage(f.console, f.job, 2, StageTexts{}, f.first, f.second);
+  EXPECT_EQ(f.out.str(), f.progress(stage_texts::kProgressEncoding) +
+                             completion("\xA1OK!..Codificado clave 2 ", 999) +
+                             lost(1));
+  EXPECT_EQ(read_file(f.second).size(), 999u);
+}
+
+TEST(StageFrame, Stage2WithMoreBytesWrapsAs32Bits) {
+  Fixture f;
+  write_file(f.first, random_bytes(12, 3));
+  f.job.input_size = 10;
+  encode_stage(f.console, f.job, 2, StageTexts{}, f.first, f.second);
+  EXPECT_NE(f.out.str().find(lost(4294967294u)), std::string::npos)
+      << f.out.str();
+}
+
+TEST(StageFrame, MissingInputWorkFileStillEmptiesOutput) {
+  Fixture f;
+  write_file(f.first, {9, 9, 9});
+  // Encoding stage 3 reads the missing second work file.
+  encode_stage(f.console, f.job, 3, StageTexts{}, f.first, f.second);
+  EXPECT_EQ(f.out.str(), "\n el Archivo " + f.job.source_name + " o " +
+                             f.job.destination_name +
+                             " no puede Abrirse \n Error no se ha abierto el "
+                             "archivo para codificar\n");
+  EXPECT_TRUE(fs::exists(f.first));
+  EXPECT_TRUE(read_file(f.first).empty());
+  // Decoding stage 4 reads the missing second work file too: its wording.
+  std::ostringstream out;
+  Console console = make_console(f.in, out);
+  decode_stage(console, f.job, 4, StageTexts{}, f.first, f.second);
+  EXPECT_NE(out.str().find(" Error no se ha abierto el archivo para "
+                           "decodificar\n"),
+            std::string::npos);
+}
+
+TEST(StageFrame, MustExistOutputMissingFails) {
+  Fixture f;
+  write_file(f.second, {1, 2, 3});
+  encode_stage(f.console, f.job, 3, StageTexts{}, f.first, f.second);
+  EXPECT_NE(f.out.str().find(" no puede Abrirse "), std::string::npos);
+  EXPECT_FALSE(fs::exists(f.first));
+}
+
+TEST(StageFrame, DecodingStage1OverLongerDestinationWithMessages) {
+  Fixture f;
+  const Bytes source = random_bytes(3000, 4);
+  write_file(f.job.source_name, source);
+  encode_stage(f.console, f.job, 1, StageTexts{}, f.first, f.second);
+  EXPECT_EQ(f.job.input_size, 3000u);
+  write_file(f.job.destination_name, random_bytes(10000, 5));
+  std::ostringstream out;
+  Console console = make_console(f.in, out);
+  decode_stage(console, f.job, 1, StageTexts{}, f.first, f.second);
+  EXPECT_EQ(read_file(f.job.destination_name), source);
+  EXPECT_EQ(out.str(), f.progress(stage_texts::kProgressDecoding) +
+                           completion("\xA1OK!..Decodificado clave 1", 3000) +
+                           "\nEspere un Momento Porfavor, Borrando Ficheros "
+                           "Temporales....\n");
+}
+
+TEST(StageFrame, DecodingStage1CreatesAbsentInputAndChecks) {
+  Fixture f;
+  f.job.input_size = 5;
+  decode_stage(f.console, f.job, 1, StageTexts{}, f.first, f.second);
+  EXPECT_TRUE(fs::exists(f.first));
+  EXPECT_TRUE(read_file(f.job.destination_name).empty());
+  EXPECT_EQ(f.out.str(), f.progress(stage_texts::kProgressDecoding) +
+                             completion("\xA1OK!..Decodificado clave 1", 0) +
+                             lost(5) +
+                             "\nEspere un Momento Porfavor, Borrando "
+                             "Ficheros Temporales....\n");
+}
+
+TEST(StageFrame, DecodingStage2WritesTemporariesNotice) {
+  Fixture f;
+  write_file(f.second, {1, 2});
+  decode_stage(f.console, f.job, 2, StageTexts{}, f.first, f.second);
+  EXPECT_EQ(f.out.str(), f.progress(stage_texts::kProgressDecoding) +
+                             completion("\xA1OK!..Decodificado clave 2", 2) +
+                             "\nBorrando Ficheros Temporales, Espere un "
+                             "Momento Porfavor......\n");
+}
+
+TEST(StageFrame, PlainCopyReportsFailedReopen) {
+  Fixture f;
+  StageFiles files;
+  files.input_name = f.dir.file("in.bin");
+  files.output_name = f.dir.file("no_such_dir/out.bin");
+  plain_copy_path(f.console, files);
+  EXPECT_EQ(f.out.str(), "\nerror copiando ficherosError Copiando en Disco");
+  EXPECT_TRUE(fs::exists(files.input_name));  // created empty
+}
+
+TEST(StageFrame, StreamingChunksAndShrinkingInput) {
+  Fixture f;
+  const std::string in = f.dir.file("in.bin");
+  const std::string out = f.dir.file("out.bin");
+  const Bytes data = random_bytes(kStageBufferSize + 1, 6);
+  write_file(in, data);
+  StageFiles files;
+  files.input_name = in;
+  files.output_name = out;
+  ASSERT_TRUE(open_stage_files(files));
+  EXPECT_EQ(files.length, kStageBufferSize + 1);
+  // Pretend the file was longer when measured: it shrank meanwhile.
+  files.length += 100;
+  std::vector<std::pair<std::size_t, std::uint64_t>> chunks;
+  const std::uint64_t written = stream_stage(
+      files, [&](unsigned char* bytes, std::size_t size, std::uint64_t offset) {
+        chunks.emplace_back(size, offset);
+        for (std::size_t i = 0; i < size; ++i) bytes[i] ^= 0x5A;
+      });
+  close_stage_files(files);
+  EXPECT_EQ(written, kStageBufferSize + 1);
+  ASSERT_EQ(chunks.size(), 2u);
+  EXPECT_EQ(chunks[0], std::make_pair(kStageBufferSize, std::uint64_t{0}));
+  EXPECT_EQ(chunks[1],
+            std::make_pair(std::size_t{1}, std::uint64_t{kStageBufferSize}));
+  Bytes expected = data;
+  for (auto& x : expected) x ^= 0x5A;
+  EXPECT_EQ(read_file(out), expected);
+}
+
+TEST(StageFrame, FailedWriteIsReportedAsLostBytes) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  Fixture f;
+  write_file(f.first, random_bytes(4096, 7));
+  f.job.input_size = 4096;
+  // Encoding stage 2 writes the second work file: here a full device.
+  encode_stage(f.console, f.job, 2, StageTexts{}, f.first, "/dev/full");
+  EXPECT_EQ(f.out.str(), f.progress(stage_texts::kProgressEncoding) +
+                             completion("\xA1OK!..Codificado clave 2 ", 4096) +
+                             lost(4096));
+  // A stage without the byte-count check still reports the short output.
+  std::ostringstream out;
+  Console console = make_console(f.in, out);
+  decode_stage(console, f.job, 3, StageTexts{}, f.first, "/dev/full");
+  EXPECT_EQ(out.str(), f.progress(stage_texts::kProgressDecoding) +
+                           completion("\xA1OK!..Decodificado clave 3", 4096) +
+                           lost(4096));
+}
+
+TEST(StageFrame, FileRoundTripsThroughAllSubstitutionStages) {
+  const std::size_t sizes[] = {0,
+                               1,
+                               kStageBufferSize - 1,
+                               kStageBufferSize,
+                               kStageBufferSize + 1,
+                               3 * kStageBufferSize + 7};
+  unsigned seed = 10;
+  for (std::size_t size : sizes) {
+    Fixture f;
+    const Bytes source = random_bytes(size, seed++);
+    write_file(f.job.source_name, source);
+    write_file(f.second, {});
+    PersonalisationTexts personal;
+    personal[3] = std::string("texto propio");
+    personal[9] = std::string("B de nueve con mas de veintiun caracteres");
+    for (int stage = 1; stage <= 10; ++stage) {
+      encode_stage(f.console, f.job, stage, texts_for_stage(personal, stage),
+                   f.first, f.second);
+    }
+    // Stage 10 wrote the second work file.
+    const Bytes encoded = read_file(f.second);
+    ASSERT_EQ(encoded.size(), size);
+    if (size > 16) {
+      EXPECT_NE(encoded, source);
+    }
+    for (int stage = 10; stage >= 1; --stage) {
+      decode_stage(f.console, f.job, stage, texts_for_stage(personal, stage),
+                   f.first, f.second);
+    }
+    EXPECT_EQ(read_file(f.job.destination_name), source) << size;
+    EXPECT_EQ(f.out.str().find("PERDIDO"), std::string::npos);
+  }
+}
+
+TEST(StageDispatch, TextsForStage) {
+  PersonalisationTexts texts;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    texts[i] = "t" + std::to_string(i);
+  }
+  texts[10].reset();
+  for (int stage = 1; stage <= 8; ++stage) {
+    const StageTexts t = texts_for_stage(texts, stage);
+    EXPECT_EQ(t[0], "t" + std::to_string(stage - 1));
+    EXPECT_FALSE(t[1].has_value());
+    EXPECT_FALSE(t[2].has_value());
+  }
+  const StageTexts nine = texts_for_stage(texts, 9);
+  EXPECT_EQ(nine[0], "t8");
+  EXPECT_EQ(nine[1], "t9");
+  EXPECT_FALSE(nine[2].has_value());
+  const StageTexts ten = texts_for_stage(texts, 10);
+  EXPECT_EQ(ten[0], "t11");
+  EXPECT_EQ(ten[1], "t12");
+  EXPECT_EQ(ten[2], "t13");
+  for (const auto& t : texts_for_stage(texts, 11)) EXPECT_FALSE(t.has_value());
+}
+
+}  // namespace
