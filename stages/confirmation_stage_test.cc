@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "stages/stage_texts.h"
+#include "stages/stages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    static std::atomic<int> counter{0};
+    const auto stamp =
+        std::chrono::steady_clock::now().time_since_epoch().count();
+    path = fs::temp_directory_path() /
+           ("tarvosen_confirm_" + std::to_string(stamp) + "_" +
+            std::to_string(counter++));
+    fs::create_directories(path);
+  }
+  ~TempDir() {
+    std::error_code error;
+    fs::remove_all(path, error);
+  }
+  std::string file(const std::string& name) const {
+    return (path / name).string();
+  }
+};
+
+void write_file(const std::string& name, const Bytes& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes read_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in),
+               std::istreambuf_iterator<char>());
+}
+
+Bytes random_bytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  Bytes b(size);
+  for (auto& x : b) x = static_cast<unsigned char>(random());
+  return b;
+}
+
+struct Fixture {
+  TempDir dir;
+  CipherJob job;
+  std::string first = dir.file("first.tmp");
+  std::string second = dir.file("second.tmp");
+  std::string confirmation = dir.file("conf.bin");
+  Fixture() {
+    job.source_name = dir.file("fuente.bin");
+    job.source_path = job.source_name;
+    job.destination_name = dir.file("destino.bin");
+    job.destination_path = job.destination_name;
+    job.active_key.key.fattening = 123;  // digits 1230000000
+    job.active_key.key.disorder = 3.14;  // digits 3140000000
+  }
+  // Batch encoding of `input` (as the second work file) with the
+  // confirmation bytes; returns the destination.
+  Bytes encode(const Bytes& input, const Bytes& confirmation_bytes,
+               std::string* messages = nullptr) {
+    write_file(second, input);
+    write_file(confirmation, confirmation_bytes);
+    std::istringstream in;
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    encode_stage_23_batch(console, job, confirmation, first, second);
+    if (messages != nullptr) *messages = out.str();
+    return read_file(job.destination_name);
+  }
+  Bytes decode(const Bytes& encoded, const Bytes& confirmation_bytes) {
+    write_file(job.source_name, encoded);
+    write_file(confirmation, confirmation_bytes);
+    std::istringstream in;
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    decode_stage_23_batch(console, job, confirmation, first, second);
+    return read_file(second);
+  }
+};
+
+TEST(ConfirmationStage, WorkedExamples) {
+  struct Case {
+    Bytes input;
+    Bytes confirmation;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      // Long case: digit terms 1 - 3 = -2 and 2 - 1 = 1.
+      {{0x41, 0x41}, {0x10, 0x10, 0x10}, {0x4F, 0x52}},
+      // Short case: terms 2, -1, 1; confirmation bytes 10, FF, FF.
+      {{0x41, 0x41, 0x41}, {0x10}, {0x53, 0x3F, 0x41}},
+      // Empty confirmation file: short case, 255 at every byte; terms
+      // 3 - 1 = 2, 1 - 2 = -1.
+      {{0x00, 0x00}, {}, {0x01, 0xFE}},
+      // As long as the input: long case, terms -2 and 1.
+      {{0x00, 0x00}, {0x01, 0x02}, {0xFF, 0x03}},
+      // Empty input: empty output.
+      {{}, {0x10}, {}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    std::string messages;
+    EXPECT_EQ(f.encode(c.input, c.confirmation, &messages), c.expected);
+    EXPECT_EQ(messages, "");  // silent on success
+    EXPECT_EQ(f.job.input_size, c.input.size());
+    EXPECT_EQ(f.decode(c.expected, c.confirmation), c.input);
+  }
+}
+
+TEST(ConfirmationStage, RoundTripsAcrossLengths) {
+  const std::size_t sizes[] = {
+      0, 1, 9, 10, 11, (1u << 20) - 1, 1u << 20, (1u << 20) + 1, 2500000};
+  unsigned seed = 1;
+  for (std::size_t input_size : sizes) {
+    for (std::size_t conf_size :
+         {std::size_t{0}, input_size / 2, input_size, input_size + 3}) {
+      Fixture f;
+      f.job.active_key.key.fattening = 9876.54321;
+      f.job.active_key.key.disorder = -0.000123456789;
+      const Bytes input = random_bytes(input_size, seed++);
+      const Bytes conf = random_bytes(conf_size, seed++);
+      const Bytes encoded = f.encode(input, conf);
+      ASSERT_EQ(encoded.size(), input.size());
+      EXPECT_EQ(f.decode(encoded, conf), input)
+          << input_size << " / " << conf_size;
+      if (input_size > 20) {
+        Bytes other = conf;
+        if (other.empty()) other.push_back(1);
+        other[0] ^= 1;
+        EXPECT_NE(f.decode(encoded, other), input);
+      }
+    }
+  }
+}
+
+TEST(ConfirmationStage, BatchWithoutUsableFileCopiesUnchanged) {
+  Fixture f;
+  const Bytes input = random_bytes(100, 3);
+  write_file(f.second, input);
+  write_file(f.job.destination_name, random_bytes(500, 4));  // longer
+  std::istringstream in;
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  encode_stage_23_batch(console, f.job, std::nullopt, f.first, f.second);
+  EXPECT_EQ(read_file(f.job.destination_name), input);
+  EXPECT_EQ(out.str(), stage_texts::kConfirmDeclined);
+  std::ostringstream out2;
+  Console console2 = make_console(in, out2);
+  encode_stage_23_batch(console2, f.job, f.dir.file("missing"), f.first,
+                        f.second);
+  EXPECT_EQ(read_file(f.job.destination_name), input);
+  EXPECT_EQ(out2.str(), stage_texts::kConfirmDeclined);
+  EXPECT_TRUE(in.str().empty());
+}
+
+TEST(ConfirmationStage, ConfirmedEncodingReplacesLongerDestination) {
+  Fixture f;
+  write_file(f.job.destination_name, random_bytes(500, 5));
+  EXPECT_EQ(f.encode({0x41, 0x41}, {0x10, 0x10, 0x10}), (Bytes{0x4F, 0x52}));
+}
+
+TEST(ConfirmationStage, ConfirmedPathReportsMissingInput) {
+  Fixture f;
+  write_file(f.confirmation, {1, 2, 3});
+  std::istringstream in;
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  decode_stage_23_batch(console, f.job, f.confirmation, f.first, f.second);
+  EXPECT_EQ(out.str(), "\n el Archivo " + f.job.source_name + " o " +
+                           f.job.destination_name +
+                           " no puede Abrirse \n Error no se ha abierto el "
+                           "archivo para decodificar\n");
+}
+
+// Interactive forms: the answer and the name read as words.
+struct Dialogue {
+  std::string typed;
+  bool confirmed;
+  std::string expected_output;  // after the question
+};
+
+TEST(ConfirmationStage, InteractiveEncodingAnswers) {
+  const std::string prompt = "\nintroduzca fichero de confirmacion: \n";
+  const std::string refused =
+      "\n" + std::string(stage_texts::kConfirmFileRefused) + "\n";
+  const std::string declined(stage_texts::kConfirmDeclined);
+  const Bytes input = {0x41, 0x41};
+  const Bytes keyed = {0x4F, 0x52};
+  Fixture probe;
+  const std::string conf = probe.confirmation;
+  const std::string long_name(400, 'x');
+  const Dialogue dialogues[] = {
+      {"s\n" + conf + "\n", true, prompt},
+      {"S " + conf + "\n", true, prompt},
+      {"si\n" + conf + "\n", true, prompt},
+      {"S\xED\n" + conf + "\n", true, prompt},
+      {"n\n", false, declined},
+      {"no\n", false, declined},
+      {"x\n", false, declined},
+      {"", false, declined},  // end of input
+      {"s\nmal_nombre\n" + conf + "\n", true, prompt + refused + prompt},
+      {"s\n" + long_name + "\n" + conf + "\n", true, prompt + refused + prompt},
+      {"s\nmal_nombre\n", false, prompt + refused + prompt + declined},
+  };
+  for (const Dialogue& d : dialogues) {
+    Fixture f;
+    f.confirmation = conf;
+    write_file(f.second, input);
+    write_file(conf, {0x10, 0x10, 0x10});
+    std::istringstream in(d.typed);
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    encode_stage_23(console, f.job, f.first, f.second);
+    EXPECT_EQ(out.str(),
+              "\n" + std::string(stage_texts::kConfirmEncodingQuestion) +
+                  d.expected_output)
+        << d.typed;
+    EXPECT_EQ(read_file(f.job.destination_name), d.confirmed ? keyed : input)
+        << d.typed;
+  }
+}
+
+TEST(ConfirmationStage, InteractiveDecodingRestores) {
+  Fixture f;
+  write_file(f.confirmation, {0x10});
+  write_file(f.job.source_name, {0x53, 0x3F, 0x41});
+  std::istringstream in("si " + f.confirmation + "\n");
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  decode_stage_23(console, f.job, f.first, f.second);
+  EXPECT_EQ(out.str(), std::string(stage_texts::kConfirmDecodingQuestion) +
+                           "\nintroduzca fichero de confirmacion: \n");
+  EXPECT_EQ(read_file(f.second), (Bytes{0x41, 0x41, 0x41}));
+  // Declining copies the source unchanged to the second work file.
+  std::istringstream no("n\n");
+  std::ostringstream out2;
+  Console console2 = make_console(no, out2);
+  decode_stage_23(console2, f.job, f.first, f.second);
+  EXPECT_EQ(out2.str(), std::string(stage_texts::kConfirmDecodingQuestion) +
+                            std::string(stage_texts::kConfirmDeclined));
+  EXPECT_EQ(read_file(f.second), (Bytes{0x53, 0x3F, 0x41}));
+}
+
+}  // namespace
