@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "keybook/key_record.h"
 #include "keybook/master_key.h"
+#include "platform/executable_path.h"
 #include "shell/shell.h"
 #include "shell/shell_texts.h"
 
@@ -425,4 +426,34 @@ TEST(Batch, OtherDirectionLetterEndsWithTwo) {
   EXPECT_EQ(read_bytes(book), bytes);
   EXPECT_FALSE(fs::exists(folder.file("dst")));
   EXPECT_NE(outcome.out.find("numero :_1 activado satisfactoriamente"), std::string::npos);
+}
+
+TEST(SelfCheck, OneLinePerOutcome) {
+  TempFolder folder;
+  struct Case {
+    std::string path;
+    std::string_view line;
+  };
+  // This test program carries the seal slot but is never sealed.
+  const std::string own = own_executable_path("");
+  ASSERT_FALSE(own.empty());
+  const Case cases[] = {
+      {"", shell_texts::kSealUnreadable},
+      {folder.file("missing.exe"), shell_texts::kSealUnreadable},
+      {own, shell_texts::kSealUnsealed},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in;
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    EXPECT_FALSE(self_check(console, c.path)) << c.path;
+    EXPECT_EQ(out.str(), std::string(c.line) + "\n") << c.path;
+  }
+  // A file without any slot counts as changed.
+  write_bytes(folder.file("other.exe"), std::string(4096, 'z'));
+  std::istringstream in;
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  EXPECT_FALSE(self_check(console, folder.file("other.exe")));
+  EXPECT_EQ(out.str(), std::string(shell_texts::kSealChanged) + "\n");
 }
