@@ -59,19 +59,34 @@ const ColumnMember kMembers[10] = {
     {21, 9, kColumnTexts[8], 3, 17}, {22, 10, kColumnTexts[9], 4, 2},
 };
 
-void add_sequence(const std::uint8_t* __restrict in,
-                  std::uint8_t* __restrict out,
-                  const std::uint8_t* __restrict sequence, std::size_t n) {
-  for (std::size_t j = 0; j < n; ++j) {
-    out[j] = static_cast<std::uint8_t>(in[j] + sequence[j]);
-  }
+// Bytewise sums and differences modulo 256, eight bytes at a time in one
+// 64-bit word (no carry crosses a byte).
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+inline std::uint64_t add_bytes(std::uint64_t a, std::uint64_t b) {
+  return ((a & ~kHighBits) + (b & ~kHighBits)) ^ ((a ^ b) & kHighBits);
 }
 
-void subtract_sequence(const std::uint8_t* __restrict in,
-                       std::uint8_t* __restrict out,
-                       const std::uint8_t* __restrict sequence, std::size_t n) {
-  for (std::size_t j = 0; j < n; ++j) {
-    out[j] = static_cast<std::uint8_t>(in[j] - sequence[j]);
+inline std::uint64_t subtract_bytes(std::uint64_t a, std::uint64_t b) {
+  return ((a | kHighBits) - (b & ~kHighBits)) ^ ((a ^ ~b) & kHighBits);
+}
+
+// out[j] = in[j] + sequence[j] (encoding) or in[j] - sequence[j] (decoding).
+template <bool kAdd>
+void apply_sequence(const std::uint8_t* in, std::uint8_t* out,
+                    const std::uint8_t* sequence, std::size_t n) {
+  std::size_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, in + j, 8);
+    std::memcpy(&b, sequence + j, 8);
+    const std::uint64_t r = kAdd ? add_bytes(a, b) : subtract_bytes(a, b);
+    std::memcpy(out + j, &r, 8);
+  }
+  for (; j < n; ++j) {
+    out[j] = static_cast<std::uint8_t>(kAdd ? in[j] + sequence[j]
+                                            : in[j] - sequence[j]);
   }
 }
 
@@ -289,11 +304,11 @@ std::size_t column_code(ColumnCoder& coder, const std::uint8_t* data,
     const std::size_t head = static_cast<std::size_t>(block.head);
     const std::size_t rest = static_cast<std::size_t>(block.rest);
     if (encoding) {
-      add_sequence(in + head, o, sequence, rest);
-      add_sequence(in, o + rest, sequence, head);
+      apply_sequence<true>(in + head, o, sequence, rest);
+      apply_sequence<true>(in, o + rest, sequence, head);
     } else {
-      subtract_sequence(in + rest, o, sequence, head);
-      subtract_sequence(in, o + head, sequence, rest);
+      apply_sequence<false>(in + rest, o, sequence, head);
+      apply_sequence<false>(in, o + head, sequence, rest);
     }
     coder.column = block.column + 1;
     coder.bias = block.bias;
