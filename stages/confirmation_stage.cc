@@ -18,6 +18,7 @@
 #include "stages/stage_frame.h"
 #include "stages/stage_texts.h"
 #include "stages/stages.h"
+#include "stages/substitution_stages.h"
 
 namespace {
 
@@ -91,17 +92,10 @@ void confirm(Console& console, CipherJob& job, Direction direction,
               std::min<std::uint64_t>(size, confirmation_length - offset));
           read_fully(confirmation, keyed.data(), want);
         }
-        const unsigned char* terms = digit_terms.data() + offset % 10;
-        const unsigned char* key = keyed.data();
-        if (way > 0) {
-          for (std::size_t i = 0; i < size; ++i) {
-            data[i] = static_cast<unsigned char>(data[i] + key[i] + terms[i]);
-          }
-        } else {
-          for (std::size_t i = 0; i < size; ++i) {
-            data[i] = static_cast<unsigned char>(data[i] - key[i] + terms[i]);
-          }
-        }
+        if (way < 0) negate_bytes(keyed.data(), size);
+        const unsigned char* slices[2] = {keyed.data(),
+                                          digit_terms.data() + offset % 10};
+        add_byte_slices(data, slices, 2, size);
       });
   close_stage_files(files);
   std::fclose(confirmation);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <numeric>
 
 #include "keybook/ten_digit_form.h"
 #include "stages/builtin_texts.h"
@@ -194,23 +195,111 @@ void add_text_source(SubstitutionKeystream& keystream, std::string_view text,
   keystream.sources.push_back(make_source(sequence, start));
 }
 
-// data[i] += slice[i] for size bytes, in fixed-size blocks the compiler
-// turns into vector additions.
-void add_slice(unsigned char* __restrict data,
-               const unsigned char* __restrict slice, std::size_t size) {
-  constexpr std::size_t kBlock = 64;
-  std::size_t i = 0;
-  for (; i + kBlock <= size; i += kBlock) {
-    for (std::size_t j = 0; j < kBlock; ++j) {
-      data[i + j] = static_cast<unsigned char>(data[i + j] + slice[i + j]);
+// Sources whose periods have a small common multiple are added together
+// once, into one source of that period, so that fewer slices are added per
+// byte.
+constexpr std::size_t kMergedPeriodLimit = 65536;
+
+CyclicSource merge_sources(const CyclicSource& a, const CyclicSource& b,
+                           std::size_t period) {
+  std::vector<unsigned char> sequence(period);
+  for (std::size_t k = 0; k < period; ++k) {
+    sequence[k] =
+        static_cast<unsigned char>(a.extended[(a.start + k) % a.period] +
+                                   b.extended[(b.start + k) % b.period]);
+  }
+  return make_source(sequence, 0);
+}
+
+void merge_small_periods(std::vector<CyclicSource>& sources) {
+  bool merged = true;
+  while (merged) {
+    merged = false;
+    std::size_t best_i = 0, best_j = 0, best_period = kMergedPeriodLimit + 1;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      for (std::size_t j = i + 1; j < sources.size(); ++j) {
+        const std::size_t period =
+            std::lcm(sources[i].period, sources[j].period);
+        if (period < best_period) {
+          best_period = period;
+          best_i = i;
+          best_j = j;
+        }
+      }
+    }
+    if (best_period <= kMergedPeriodLimit) {
+      sources[best_i] =
+          merge_sources(sources[best_i], sources[best_j], best_period);
+      sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(best_j));
+      merged = true;
     }
   }
+}
+
+#if defined(__GNUC__)
+// Sixteen bytes added lane by lane (wrapping), in the compiler's vector
+// registers.
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+
+inline Bytes16 load16(const unsigned char* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store16(unsigned char* p, Bytes16 v) {
+  std::memcpy(p, &v, sizeof v);
+}
+#endif
+
+// data[i] += the sum of the slices at i, for size bytes: up to four sources
+// in one pass over the data, sixteen bytes at a time.
+template <int kCount>
+void add_slices(unsigned char* data, const unsigned char* const* slices,
+                std::size_t size) {
+  std::size_t i = 0;
+#if defined(__GNUC__)
+  for (; i + 32 <= size; i += 32) {
+    Bytes16 low = load16(data + i);
+    Bytes16 high = load16(data + i + 16);
+    for (int k = 0; k < kCount; ++k) {
+      low += load16(slices[k] + i);
+      high += load16(slices[k] + i + 16);
+    }
+    store16(data + i, low);
+    store16(data + i + 16, high);
+  }
+#endif
   for (; i < size; ++i) {
-    data[i] = static_cast<unsigned char>(data[i] + slice[i]);
+    unsigned sum = data[i];
+    for (int k = 0; k < kCount; ++k) sum += slices[k][i];
+    data[i] = static_cast<unsigned char>(sum);
   }
 }
 
 }  // namespace
+
+void add_byte_slices(unsigned char* data, const unsigned char* const* slices,
+                     std::size_t count, std::size_t size) {
+  while (count > 0) {
+    const std::size_t now = std::min<std::size_t>(count, 4);
+    switch (now) {
+      case 1:
+        add_slices<1>(data, slices, size);
+        break;
+      case 2:
+        add_slices<2>(data, slices, size);
+        break;
+      case 3:
+        add_slices<3>(data, slices, size);
+        break;
+      default:
+        add_slices<4>(data, slices, size);
+        break;
+    }
+    slices += now;
+    count -= now;
+  }
+}
 
 const std::string& primary_user_key(const MasterKey& key, int stage) {
   return user_key(key, stage);
@@ -292,21 +381,29 @@ SubstitutionKeystream make_substitution_keystream(const MasterKey& key,
         signed_byte(way, constant + (i + 1) * step);
   }
   keystream.sources.push_back(make_source(progression, 0));
+  merge_small_periods(keystream.sources);
   return keystream;
 }
 
 void apply_substitution(const SubstitutionKeystream& keystream,
                         unsigned char* data, std::size_t size,
                         std::uint64_t offset) {
+  // A stage has at most eleven sources (three texts, E, six keys, the
+  // counters), fewer after merging.
+  constexpr std::size_t kMaxSources = 16;
+  const unsigned char* slices[kMaxSources];
+  const std::size_t count = std::min(keystream.sources.size(), kMaxSources);
   std::size_t done = 0;
   while (done < size) {
     const std::size_t slice = std::min(size - done, kSubstitutionSlice);
     const std::uint64_t at = offset + done;
-    for (const CyclicSource& source : keystream.sources) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const CyclicSource& source = keystream.sources[k];
       const std::size_t index = static_cast<std::size_t>(
           (source.start + at % source.period) % source.period);
-      add_slice(data + done, source.extended.data() + index, slice);
+      slices[k] = source.extended.data() + index;
     }
+    add_byte_slices(data + done, slices, count, slice);
     done += slice;
   }
 }
@@ -362,4 +459,12 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
     write_line_break(console);
   }
   return 1;
+}
+
+void negate_bytes(unsigned char* data, std::size_t size) {
+  std::size_t i = 0;
+#if defined(__GNUC__)
+  for (; i + 16 <= size; i += 16) store16(data + i, -load16(data + i));
+#endif
+  for (; i < size; ++i) data[i] = static_cast<unsigned char>(-data[i]);
 }

@@ -47,6 +47,13 @@ void apply_substitution(const SubstitutionKeystream& keystream,
                         unsigned char* data, std::size_t size,
                         std::uint64_t offset);
 
+// data[i] += slices[0][i] + ... + slices[count - 1][i] for i < size, modulo
+// 256 (vectorized).
+void add_byte_slices(unsigned char* data, const unsigned char* const* slices,
+                     std::size_t count, std::size_t size);
+// data[i] := -data[i] modulo 256.
+void negate_bytes(unsigned char* data, std::size_t size);
+
 // The primary user key of a substitution stage: key1 for stage 1, ...
 const std::string& primary_user_key(const MasterKey& key, int stage);
 
