@@ -245,17 +245,28 @@ bool locale_uses_utf8() {
 }
 
 void translate_console_for_utf8_terminal(Console& console) {
+  translate_console_for_utf8_terminal(console, true, true);
+}
+
+void translate_console_for_utf8_terminal(Console& console, bool translate_input,
+                                         bool translate_output) {
   TranslatingConsole& t = translating_console();
-  if (t.out && console.in == t.in.get() && console.out == t.out.get()) return;
-  if (t.out || console.in == nullptr || console.out == nullptr) return;
+  const bool in_done = t.in && console.in == t.in.get();
+  const bool out_done = t.out && console.out == t.out.get();
+  if ((in_done || !translate_input) && (out_done || !translate_output)) return;
+  if (t.in || t.out || console.in == nullptr || console.out == nullptr) return;
   t.original_in = console.in;
   t.original_out = console.out;
   console.out->flush();
-  t.out_buffer = std::make_unique<Utf8OutputBuffer>(console.out->rdbuf());
-  t.in_buffer = std::make_unique<Cp1252InputBuffer>(console.in->rdbuf());
-  t.out = std::make_unique<std::ostream>(t.out_buffer.get());
-  t.in = std::make_unique<std::istream>(t.in_buffer.get());
-  t.in->tie(t.out.get());
-  console.out = t.out.get();
-  console.in = t.in.get();
+  if (translate_output) {
+    t.out_buffer = std::make_unique<Utf8OutputBuffer>(console.out->rdbuf());
+    t.out = std::make_unique<std::ostream>(t.out_buffer.get());
+    console.out = t.out.get();
+  }
+  if (translate_input) {
+    t.in_buffer = std::make_unique<Cp1252InputBuffer>(console.in->rdbuf());
+    t.in = std::make_unique<std::istream>(t.in_buffer.get());
+    console.in = t.in.get();
+  }
+  console.in->tie(console.out);
 }

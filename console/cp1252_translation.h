@@ -56,3 +56,10 @@ bool locale_uses_utf8(const char* lc_all, const char* lc_ctype, const char* lang
 // are translated; a later call for a console over other streams leaves that
 // console unchanged.
 void translate_console_for_utf8_terminal(Console& console);
+// The same for one direction or both: the input is translated only when
+// translate_input (standard input is a terminal), the output only when
+// translate_output (standard output is a terminal); a stream that is not
+// translated keeps passing its bytes unchanged. Whichever streams the console
+// ends up with, its input is tied to its output.
+void translate_console_for_utf8_terminal(Console& console, bool translate_input,
+                                         bool translate_output);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <streambuf>
@@ -250,6 +251,28 @@ TEST(Cp1252TranslatingConsole, TranslatesBothWaysAndTiesInputToOutput) {
   translate_console_for_utf8_terminal(other);
   EXPECT_EQ(other.in, &other_in);
   EXPECT_EQ(other.out, &other_out);
+}
+
+// One direction only: piped input with a terminal for output. The check runs
+// in a child process, because the translating streams are built once a
+// process.
+bool output_only_translation_holds() {
+  static std::istringstream in("a\xC3\xB1" "b\n");
+  static RecordingSink sink;
+  static std::ostream out(&sink);
+  Console console = make_console(in, out);
+  translate_console_for_utf8_terminal(console, false, true);
+  if (console.in != &in || console.out == &out) return false;
+  if (console.in->tie() != console.out) return false;
+  *console.out << "\xBF" "?";
+  std::string word;
+  *console.in >> word;  // the tie shows the prompt first
+  return word == "a\xC3\xB1" "b" && sink.str() == "\xC2\xBF" "?";
+}
+
+TEST(Cp1252TranslatingConsoleDeathTest, OutputOnlyLeavesInputBytesAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(output_only_translation_holds() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
