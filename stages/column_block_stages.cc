@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "keybook/master_key.h"
 #include "platform/files.h"
 #include "stages/block_engines.h"
@@ -71,11 +75,22 @@ inline std::uint64_t subtract_bytes(std::uint64_t a, std::uint64_t b) {
   return ((a | kHighBits) - (b & ~kHighBits)) ^ ((a ^ ~b) & kHighBits);
 }
 
-// out[j] = in[j] + sequence[j] (encoding) or in[j] - sequence[j] (decoding).
+// out[j] = in[j] + sequence[j] (encoding) or in[j] - sequence[j] (decoding);
+// sixteen bytes at a time where the processor has SSE2.
 template <bool kAdd>
 void apply_sequence(const std::uint8_t* in, std::uint8_t* out,
                     const std::uint8_t* sequence, std::size_t n) {
   std::size_t j = 0;
+#if defined(__SSE2__)
+  for (; j + 16 <= n; j += 16) {
+    const __m128i a =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j));
+    const __m128i b =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(sequence + j));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                     kAdd ? _mm_add_epi8(a, b) : _mm_sub_epi8(a, b));
+  }
+#endif
   for (; j + 8 <= n; j += 8) {
     std::uint64_t a;
     std::uint64_t b;
