@@ -173,6 +173,27 @@ BENCHMARK(BM_FileStage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// Disorder blocks of 11.7 MB (point 99, digits 9999999999): every block is
+// copied with positioned reads, never held in memory.
+void BM_FileDisorderLargeBlocks(benchmark::State& state) {
+  BenchFiles& files = bench_files();
+  CipherJob job = bench_job();
+  job.active_key.key.disorder = 9.999999999;
+  job.active_key.key.disorder_point = 99;
+  std::istringstream in;
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  for (auto _ : state) {
+    encode_stage_12(console, job, files.first, files.second);
+    out.str("");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(kFileSize));
+}
+BENCHMARK(BM_FileDisorderLargeBlocks)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // Encoding 11 grows its output, so it is timed on its own file pair.
 void BM_FileFattening(benchmark::State& state) {
   BenchFiles& files = bench_files();
