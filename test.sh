@@ -19,4 +19,6 @@ cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTARVOSEN_TESTS=OFF \
   -DTARVOSEN_SEAL_TOOL="$here/build/release/tools/tarvosen_seal"
 cmake --build build/windows
-echo "windows build: build/windows/shell/tarvosen.exe"
+
+# The same end-to-end cases against the Windows executable under Wine.
+tools/wine-e2e.sh build/windows/shell/tarvosen.exe tests/e2e/cases build/release/tests/e2e/tarvosen_e2e

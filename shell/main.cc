@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/cp1252_translation.h"
 #include "platform/executable_path.h"
 #include "platform/terminal.h"
 #include "shell/shell.h"
@@ -11,6 +12,14 @@ int main(int argc, char** argv) {
   prepare_standard_streams();
   Console console = make_console(std::cin, std::cout);
   console.is_terminal = stdout_is_terminal();
+#ifndef _WIN32
+  // A UTF-8 terminal shows the Windows-1252 texts through a translation;
+  // pipes and files always get the bytes unchanged.
+  if (locale_uses_utf8()) {
+    translate_console_for_utf8_terminal(console, stdin_is_terminal(),
+                                        console.is_terminal);
+  }
+#endif
   const std::vector<std::string> parameters(argv + 1, argv + argc);
   return run_program(console, parameters, own_executable_path(argv[0]));
 }
