@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -140,9 +141,10 @@ class InterruptedRunTest : public ::testing::Test {
   // Runs the batch command; once its work files appear, waits the delay,
   // sends the signal and returns the child's status. work_files_seen tells
   // whether work files were on disk just before the signal.
-  int interrupt(const std::vector<std::string>& parameters,
-                std::chrono::milliseconds delay, int signal_number,
-                bool& work_files_seen) {
+  // Empty when the run ended on its own before the signal.
+  std::optional<int> interrupt(const std::vector<std::string>& parameters,
+                               std::chrono::milliseconds delay,
+                               int signal_number, bool& work_files_seen) {
     const pid_t child = start(program_, dir_, parameters, logs_ / "empty.in",
                               logs_ / "run.out");
     int status = 0;
@@ -153,10 +155,7 @@ class InterruptedRunTest : public ::testing::Test {
     }
     std::this_thread::sleep_for(delay);
     work_files_seen = !work_files().empty();
-    if (waitpid(child, &status, WNOHANG) == child) {
-      ADD_FAILURE() << "the run ended before the signal";
-      return status;
-    }
+    if (waitpid(child, &status, WNOHANG) == child) return std::nullopt;
     kill(child, signal_number);
     return wait_for(child);
   }
@@ -200,19 +199,27 @@ TEST_F(InterruptedRunTest, InterruptedRunsLeaveNoWorkFile) {
     int percent;  // of the whole run's time
     int signal_number;
   };
-  const Case cases[] = {{false, 15, SIGINT}, {false, 50, SIGTERM},
-                        {false, 80, SIGHUP}, {true, 20, SIGINT},
-                        {true, 55, SIGTERM}, {true, 85, SIGINT}};
+  const Case cases[] = {{false, 10, SIGINT}, {false, 40, SIGTERM},
+                        {false, 70, SIGHUP}, {true, 15, SIGINT},
+                        {true, 45, SIGTERM}, {true, 75, SIGINT}};
   for (const Case& c : cases) {
     const auto whole = c.decoding ? decoding_time : encoding_time;
     std::vector<std::string> words = c.decoding ? decode : encode;
     words[4] = "out.bin";
-    bool seen = false;
-    const int status = interrupt(words, whole * c.percent / 100,
-                                 c.signal_number, seen);
     const std::string which =
         (c.decoding ? "decoding at " : "encoding at ") +
         std::to_string(c.percent) + "%";
+    // A run that ends on its own before the signal (the machine was faster
+    // this time) is tried again with half the delay.
+    bool seen = false;
+    std::optional<int> interrupted;
+    auto delay = whole * c.percent / 100;
+    for (int attempt = 0; attempt < 6 && !interrupted; ++attempt) {
+      interrupted = interrupt(words, delay, c.signal_number, seen);
+      delay /= 2;
+    }
+    ASSERT_TRUE(interrupted.has_value()) << which << ": never interrupted";
+    const int status = *interrupted;
     EXPECT_TRUE(seen) << which;
     ASSERT_TRUE(WIFSIGNALED(status)) << which;
     EXPECT_EQ(WTERMSIG(status), c.signal_number) << which;
