@@ -15,6 +15,7 @@
 #include "stages/block_engines.h"
 #include "stages/block_stages.h"
 #include "stages/stage_frame.h"
+#include "stages/stage_progress.h"
 #include "stages/stage_texts.h"
 
 namespace {
@@ -166,6 +167,7 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
   std::size_t carry = 0;
   std::uint64_t written = 0;
   bool write_failed = false;
+  StageProgress progress = start_stage_progress(stage, files.length);
   for (;;) {
     const std::size_t want = static_cast<std::size_t>(
         std::min<std::uint64_t>(remaining, in.size() - carry));
@@ -185,8 +187,10 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
     }
     carry = available - used;
     if (carry > 0) std::memmove(in.data(), in.data() + used, carry);
+    advance_stage_progress(progress, files.length - remaining);
     if (at_end) break;
   }
+  end_stage_progress(progress);
 
   written = settle_output(files, written, write_failed);
   // The completion line reports the input size; a short output is warned

@@ -16,6 +16,7 @@
 #include "keybook/ten_digit_form.h"
 #include "platform/files.h"
 #include "stages/stage_frame.h"
+#include "stages/stage_progress.h"
 #include "stages/stage_texts.h"
 #include "stages/stages.h"
 #include "stages/substitution_stages.h"
@@ -79,6 +80,8 @@ void confirm(Console& console, CipherJob& job, Direction direction,
         static_cast<unsigned char>(way * (long_case ? fd - sd : sd - fd));
   }
   std::vector<unsigned char> keyed(kStageBufferSize);
+  note_progress_stage(kConfirmationStage);  // the meter of the frame's loop
+  if (files.length >= kProgressThreshold) flush_console(console);
 
   const std::uint64_t written = stream_stage(
       files, [&](unsigned char* data, std::size_t size, std::uint64_t offset) {

@@ -10,6 +10,7 @@
 #include "stages/block_engines.h"
 #include "stages/block_stages.h"
 #include "stages/stage_frame.h"
+#include "stages/stage_progress.h"
 #include "stages/stage_texts.h"
 
 namespace {
@@ -31,7 +32,8 @@ bool seek_to(std::FILE* file, std::uint64_t offset) {
 // Counts the bytes that reached the output in written; false once reading
 // or writing fails.
 bool copy_bytes(StageFiles& files, std::uint64_t count,
-                std::vector<std::uint8_t>& buffer, std::uint64_t& written) {
+                std::vector<std::uint8_t>& buffer, std::uint64_t& written,
+                StageProgress& progress) {
   while (count > 0) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
@@ -39,6 +41,7 @@ bool copy_bytes(StageFiles& files, std::uint64_t count,
     if (got > 0) {
       if (!write_fully(files.output, buffer.data(), got)) return false;
       written += got;
+      advance_stage_progress(progress, written);
     }
     if (got < want) return false;
     count -= got;
@@ -49,7 +52,7 @@ bool copy_bytes(StageFiles& files, std::uint64_t count,
 // Blocks that fit the buffer: read a run of whole blocks, rotate them in
 // memory, write them.
 bool rotate_small_blocks(StageFiles& files, const DisorderPlan& plan,
-                         std::uint64_t& written) {
+                         std::uint64_t& written, StageProgress& progress) {
   const std::uint64_t per_buffer =
       std::max<std::uint64_t>(1, kStageBufferSize / plan.block_length);
   std::vector<std::uint8_t> in(
@@ -70,6 +73,7 @@ bool rotate_small_blocks(StageFiles& files, const DisorderPlan& plan,
                   plan.rotation);
     if (!write_fully(files.output, out.data(), want)) return false;
     written += want;
+    advance_stage_progress(progress, written);
     remaining -= count;
   }
   return true;
@@ -78,15 +82,15 @@ bool rotate_small_blocks(StageFiles& files, const DisorderPlan& plan,
 // Blocks longer than the buffer: each block's two ranges are copied with
 // positioned reads, so no block is ever held in memory.
 bool rotate_large_blocks(StageFiles& files, const DisorderPlan& plan,
-                         std::uint64_t& written) {
+                         std::uint64_t& written, StageProgress& progress) {
   std::vector<std::uint8_t> buffer(kStageBufferSize);
   for (std::uint64_t i = 0; i < plan.blocks; ++i) {
     const std::uint64_t start = i * plan.block_length;
     if (!seek_to(files.input, start + plan.rotation) ||
         !copy_bytes(files, plan.block_length - plan.rotation, buffer,
-                    written) ||
+                    written, progress) ||
         !seek_to(files.input, start) ||
-        !copy_bytes(files, plan.rotation, buffer, written)) {
+        !copy_bytes(files, plan.rotation, buffer, written, progress)) {
       return false;
     }
   }
@@ -119,16 +123,18 @@ int disorder_stage(Console& console, CipherJob& job, Direction direction,
 
   std::uint64_t written = 0;
   bool sound = true;
+  StageProgress progress = start_stage_progress(12, files.length);
   if (plan.blocks > 0) {
     sound = plan.block_length <= kStageBufferSize
-                ? rotate_small_blocks(files, plan, written)
-                : rotate_large_blocks(files, plan, written);
+                ? rotate_small_blocks(files, plan, written, progress)
+                : rotate_large_blocks(files, plan, written, progress);
   }
   if (sound) {
     std::vector<std::uint8_t> buffer(kStageBufferSize);
     sound = copy_bytes(files, files.length - plan.blocks * plan.block_length,
-                       buffer, written);
+                       buffer, written, progress);
   }
+  end_stage_progress(progress);
   written = settle_output(files, written, !sound);
 
   write_line_break(console);

@@ -11,6 +11,7 @@
 #include "stages/block_engines.h"
 #include "stages/block_stages.h"
 #include "stages/stage_frame.h"
+#include "stages/stage_progress.h"
 #include "stages/stage_texts.h"
 
 namespace {
@@ -179,6 +180,7 @@ int encode_stage_11(Console& console, CipherJob& job, const std::string& first,
   std::uint64_t written = 0;
   bool write_failed = false;
   bool first_buffer = true;
+  StageProgress progress = start_stage_progress(11, files.length);
   while (remaining > 0) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(remaining, in.size()));
@@ -195,8 +197,10 @@ int encode_stage_11(Console& console, CipherJob& job, const std::string& first,
     } else {
       write_failed = true;
     }
+    advance_stage_progress(progress, files.length - remaining);
     if (got < want) break;
   }
+  end_stage_progress(progress);
   written = settle_output(files, written, write_failed);
   // The length the output must have; a short write shows as lost bytes at
   // the next stage.
@@ -243,6 +247,7 @@ int decode_stage_11(Console& console, CipherJob& job, const std::string& first,
   std::uint64_t remaining = files.length;
   std::uint64_t written = 0;
   bool write_failed = false;
+  StageProgress progress = start_stage_progress(11, files.length);
   while (remaining > 0) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(remaining, in.size()));
@@ -255,8 +260,10 @@ int decode_stage_11(Console& console, CipherJob& job, const std::string& first,
     } else {
       write_failed = true;
     }
+    advance_stage_progress(progress, files.length - remaining);
     if (got < want) break;
   }
+  end_stage_progress(progress);
   written = settle_output(files, written, write_failed);
 
   write_line_break(console);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/terminal.h"
+#include "stages/stage_progress.h"
 #include "stages/stage_texts.h"
 
 namespace {
@@ -44,15 +46,20 @@ std::FILE* open_output(const std::string& name, OutputOpen mode) {
 bool copy_all(std::FILE* input, std::FILE* output, std::uint64_t length) {
   std::vector<unsigned char> buffer(kStageBufferSize);
   std::uint64_t remaining = length;
+  StageProgress progress = start_stage_progress(noted_progress_stage(), length);
+  bool written = true;
   while (remaining > 0) {
     const std::size_t want = static_cast<std::size_t>(
         std::min<std::uint64_t>(remaining, buffer.size()));
     const std::size_t got = read_fully(input, buffer.data(), want);
     if (got == 0) break;  // the file shrank: copy what there was
-    if (!write_fully(output, buffer.data(), got)) return false;
+    written = write_fully(output, buffer.data(), got);
+    if (!written) break;
     remaining -= got;
+    advance_stage_progress(progress, length - remaining);
   }
-  return std::fflush(output) == 0;
+  end_stage_progress(progress);
+  return written && std::fflush(output) == 0;
 }
 
 }  // namespace
@@ -60,6 +67,7 @@ bool copy_all(std::FILE* input, std::FILE* output, std::uint64_t length) {
 StageFiles stage_files(const CipherJob& job, int stage, Direction direction,
                        const std::string& first, const std::string& second) {
   StageFiles files;
+  note_progress_stage(stage);  // the label of this stage's progress meter
   const bool even = stage % 2 == 0;
   if (direction == Direction::encoding) {
     if (stage == 1) {
@@ -154,6 +162,8 @@ void write_progress_line(Console& console, const CipherJob& job,
   write_text(console, stage_texts::kProgressDestination);
   write_text(console, job.destination_name);
   write_line_break(console);
+  // The progress meter on a terminal starts at a line of its own.
+  if (stderr_is_terminal()) flush_console(console);
 }
 
 void write_completion_line(Console& console, std::string_view text,
@@ -205,6 +215,8 @@ std::uint64_t stream_stage_chunks(StageFiles& files, ChunkTransform transform,
   std::vector<unsigned char> buffer(kStageBufferSize);
   std::uint64_t offset = 0;
   bool failed = false;
+  StageProgress progress =
+      start_stage_progress(noted_progress_stage(), files.length);
   while (offset < files.length) {
     const std::size_t want = static_cast<std::size_t>(
         std::min<std::uint64_t>(files.length - offset, buffer.size()));
@@ -216,8 +228,10 @@ std::uint64_t stream_stage_chunks(StageFiles& files, ChunkTransform transform,
       break;
     }
     offset += got;
+    advance_stage_progress(progress, offset);
     if (got < want) break;
   }
+  end_stage_progress(progress);
   if (std::fflush(files.output) != 0) failed = true;
   if (!failed) return offset;
   // After a failed write, count only what the file really holds.

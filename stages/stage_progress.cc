@@ -1,0 +1,94 @@
+// The progress meter of long stages on standard error.
+#include "stages/stage_progress.h"
+
+#include <iostream>
+#include <limits>
+
+#include "platform/terminal.h"
+
+namespace {
+
+int noted_stage = 0;
+
+int percent_of(std::uint64_t done, std::uint64_t total) {
+  if (total == 0 || done >= total) return 100;
+  constexpr std::uint64_t kLimit =
+      std::numeric_limits<std::uint64_t>::max() / 100;
+  if (done <= kLimit) return static_cast<int>(done * 100 / total);
+  return static_cast<int>(done / (total / 100 + 1));
+}
+
+void show(StageProgress& progress, int percent) {
+  const std::string text = stage_progress_text(progress.stage, percent);
+  std::string line;
+  line.reserve(text.size() + 1 + progress.width);
+  line += '\r';
+  line += text;
+  // A shorter text than before leaves no digits of the old one behind.
+  if (text.size() < progress.width) line.append(progress.width - text.size(), ' ');
+  if (text.size() > progress.width) progress.width = text.size();
+  progress.out->write(line.data(), static_cast<std::streamsize>(line.size()));
+  progress.out->flush();
+  progress.shown_percent = percent;
+  progress.on_line = true;
+}
+
+}  // namespace
+
+std::string stage_progress_text(int stage, int percent) {
+  std::string text;
+  if (stage == kConfirmationStage) {
+    text += progress_texts::kConfirmationLead;
+  } else if (stage > 0) {
+    text += progress_texts::kStageLead;
+    text += std::to_string(stage);
+  } else {
+    // No stage number: the lead without its trailing blank.
+    text += progress_texts::kStageLead.substr(
+        0, progress_texts::kStageLead.size() - 1);
+  }
+  text += progress_texts::kSeparator;
+  text += std::to_string(percent);
+  text += progress_texts::kPercentSign;
+  return text;
+}
+
+StageProgress make_stage_progress(std::ostream& out, bool is_terminal,
+                                  int stage, std::uint64_t total) {
+  StageProgress progress;
+  progress.out = &out;
+  progress.stage = stage;
+  progress.total = total;
+  progress.active = is_terminal && total >= kProgressThreshold;
+  if (progress.active) show(progress, 0);
+  return progress;
+}
+
+StageProgress start_stage_progress(int stage, std::uint64_t total) {
+  // The terminal test only for inputs that could show the meter.
+  const bool terminal = total >= kProgressThreshold && stderr_is_terminal();
+  return make_stage_progress(std::cerr, terminal, stage, total);
+}
+
+void advance_stage_progress(StageProgress& progress, std::uint64_t done) {
+  if (!progress.active || progress.out == nullptr) return;
+  const int percent = percent_of(done, progress.total);
+  if (percent != progress.shown_percent) show(progress, percent);
+}
+
+void end_stage_progress(StageProgress& progress) {
+  if (progress.active && progress.on_line && progress.out != nullptr) {
+    std::string line;
+    line.reserve(progress.width + 2);
+    line += '\r';
+    line.append(progress.width, ' ');
+    line += '\r';
+    progress.out->write(line.data(), static_cast<std::streamsize>(line.size()));
+    progress.out->flush();
+  }
+  progress.on_line = false;
+  progress.active = false;
+}
+
+void note_progress_stage(int stage) { noted_stage = stage; }
+int noted_progress_stage() { return noted_stage; }
