@@ -14,12 +14,38 @@
 #ifdef _WIN32
 namespace {
 
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
 UINT saved_input_code_page = 0;
 UINT saved_output_code_page = 0;
+HANDLE console_output = INVALID_HANDLE_VALUE;
+DWORD saved_output_mode = 0;
+bool output_mode_changed = false;
 
-void restore_code_pages() {
+void restore_console() {
   if (saved_input_code_page != 0) SetConsoleCP(saved_input_code_page);
   if (saved_output_code_page != 0) SetConsoleOutputCP(saved_output_code_page);
+  if (output_mode_changed) SetConsoleMode(console_output, saved_output_mode);
+}
+
+// Lets the console act on the ANSI sequence that clears the screen. Older
+// consoles refuse the mode; clearing then shows the sequence's bytes, as on
+// any terminal without ANSI support.
+void enable_ansi_sequences() {
+  console_output = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (console_output == INVALID_HANDLE_VALUE || console_output == nullptr ||
+      GetConsoleMode(console_output, &mode) == 0) {
+    return;  // not a console (a file or a pipe)
+  }
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return;
+  if (SetConsoleMode(console_output,
+                     mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
+    saved_output_mode = mode;
+    output_mode_changed = true;
+  }
 }
 
 }  // namespace
@@ -36,10 +62,15 @@ void prepare_standard_streams() {
   // reads them in that code page, and gets its own back at the end.
   saved_input_code_page = GetConsoleCP();
   saved_output_code_page = GetConsoleOutputCP();
-  if (saved_input_code_page == 0 && saved_output_code_page == 0) return;
-  SetConsoleCP(1252);
-  SetConsoleOutputCP(1252);
-  std::atexit(restore_code_pages);
+  enable_ansi_sequences();
+  if (saved_input_code_page == 0 && saved_output_code_page == 0 &&
+      !output_mode_changed) {
+    return;  // no console at all
+  }
+  // Only the code pages there are are changed, so only they come back.
+  if (saved_input_code_page != 0) SetConsoleCP(1252);
+  if (saved_output_code_page != 0) SetConsoleOutputCP(1252);
+  std::atexit(restore_console);
 }
 #else
 bool stdin_is_terminal() { return ::isatty(STDIN_FILENO) != 0; }
