@@ -17,7 +17,7 @@ namespace {
 constexpr std::int64_t kNameField = 20;
 constexpr std::int64_t kUserKeyField = 65;
 constexpr std::int64_t kFirstUserKeyOffset = 20;
-constexpr std::int64_t kFatteningOffset = 670;
+[[maybe_unused]] constexpr std::int64_t kFatteningOffset = 670;
 constexpr std::int64_t kFatteningField = 15;
 constexpr std::int64_t kDisorderOffset = 685;
 constexpr std::int64_t kDisorderField = 20;
