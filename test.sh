@@ -22,6 +22,8 @@ cmake --build build/windows
 
 # The same end-to-end cases against the Windows executable under Wine.
 tools/wine-e2e.sh build/windows/shell/tarvosen.exe tests/e2e/cases build/release/tests/e2e/tarvosen_e2e
+# Key books and encoded files made by one build serve the other.
+tools/cross-platform-e2e.sh build/release/shell/tarvosen build/windows/shell/tarvosen.exe
 
 # libFuzzer targets in a separate clang build, each run for a bounded time
 # from its seed corpus; any crash, leak or timeout fails the test command.
@@ -30,4 +32,3 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake --build build/fuzz --target fuzzers
 fuzz/run-fuzzers.sh build/fuzz "${TARVOSEN_FUZZ_SECONDS:-25}"
-tools/cross-platform-e2e.sh build/release/shell/tarvosen build/windows/shell/tarvosen.exe
