@@ -23,6 +23,11 @@ inline constexpr std::string_view kDiscardFirstFailed =
     "Error no se ha borrado el fichero qvt01.qvt, !Queda Un Rastro!";
 inline constexpr std::string_view kDiscardSecondFailed =
     "Error no se ha borrado el fichero qvt02.qvt, !Queda Un Rastro!";
+// After a failed clearing the work file is still emptied and deleted; its
+// old content may remain in the freed space of the disk.
+inline constexpr std::string_view kDiscardEmptiedAndDeleted =
+    "el fichero temporal se ha vaciado y eliminado, pero su contenido puede "
+    "quedar en el espacio libre del disco";
 
 // Copying a file.
 inline constexpr std::string_view kCopyFailed = "error copiando ficheros";

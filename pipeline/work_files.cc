@@ -183,6 +183,18 @@ void discard_work_file(Console& console, const std::string& name, int which) {
   }
   write_own_line(console, which == 1 ? kDiscardFirstFailed
                                      : kDiscardSecondFailed);
+  // A work file that could not be overwritten (a full disk, a file system
+  // that refuses the write) must still not stay readable: cut it to nothing
+  // and delete it. Only a regular file the run can open is cut; the
+  // deletion never reaches a folder.
+  if (!is_regular_file(name)) return;
+  FileHandle file(open_regular_for_update(name));
+  const bool emptied = file && truncate_open_file(file.get()) &&
+                       sync_to_device(file.get());
+  const bool closed = close_file(file);
+  if (emptied && closed && delete_work_file(name)) {
+    write_own_line(console, kDiscardEmptiedAndDeleted);
+  }
 }
 
 bool copy_file(Console& console, const std::string& source,

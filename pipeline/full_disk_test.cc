@@ -1,0 +1,255 @@
+// Runs on a full disk and with failing writes: work files or destination on
+// a small memory file system (mounted for the test when the machine allows
+// it) or the destination /dev/full. Every run must report the loss, leave
+// the source as it was, and leave no work file behind.
+#include <gtest/gtest.h>
+
+#ifdef __linux__
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "pipeline/runs.h"
+#include "pipeline/work_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLostBytes =
+    "\xA1" "ATENCION HAY UN ERROR EN LA CODIFICACION!__PROBABLEMENTE NO HAY "
+    "SUFICIENTE ESPACIO EN EL DISCO___\nSE HAN PERDIDO ";
+
+const std::string kEmptiedAndDeleted =
+    "\nel fichero temporal se ha vaciado y eliminado, pero su contenido puede "
+    "quedar en el espacio libre del disco\n";
+const std::string kCopyFailed =
+    "error copiando ficherosError Copiando en Disco";
+
+// The run said that its output is short: the lost-byte warning of a
+// transforming stage or the copy failure of a plain copy.
+bool reports_loss(const std::string& out) {
+  return out.find(kLostBytes) != std::string::npos ||
+         out.find(kCopyFailed) != std::string::npos;
+}
+
+std::string content(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string random_bytes(std::size_t size, std::uint32_t seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
+  return bytes;
+}
+
+std::vector<std::string> entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+class FullDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device seed;
+    dir_ = fs::temp_directory_path() /
+           ("tarvosen_full_" + std::to_string(seed()) + "_" +
+            std::to_string(seed()));
+    small_ = dir_ / "small";
+    fs::create_directories(small_);
+    active_.book_name = "libro.key";
+    active_.record_number = 1;
+    active_.record_count = 1;
+    MasterKey& key = active_.key;
+    key.name = "Lleno";
+    key.key1 = "uno";
+    key.key2 = "dos";
+    key.key3 = "tres";
+    key.key4 = "cuatro";
+    key.key5 = "cinco";
+    key.key6 = "seis";
+    key.key7 = "siete";
+    key.key8 = "ocho";
+    key.key9 = "nueve";
+    key.key10 = "diez";
+    key.fattening = 56789.12345;
+    key.disorder = 3.14;
+    key.disorder_point = 1;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(small_.c_str(), MNT_DETACH);
+    std::error_code error;
+    fs::remove_all(dir_, error);
+  }
+  // A 2 MiB memory file system on small_; false when mounting is refused.
+  bool mount_small() {
+    if (::mount("tmpfs", small_.c_str(), "tmpfs", 0, "size=2m") != 0) {
+      return false;
+    }
+    mounted_ = true;
+    return true;
+  }
+  std::string run(const std::string& direction, const fs::path& source,
+                  const fs::path& destination, const WorkFiles& work,
+                  int expected_code) {
+    std::istringstream in;
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    const std::vector<std::string> parameters = {
+        "libro.key", "1", direction, source.string(), destination.string()};
+    EXPECT_EQ(batch_mode(console, active_, parameters, work), expected_code);
+    return out.str();
+  }
+  WorkFiles work_in(const fs::path& folder) const {
+    return WorkFiles{(folder / "qvt01.qvt").string(),
+                     (folder / "qvt02.qvt").string()};
+  }
+
+  fs::path dir_;
+  fs::path small_;
+  bool mounted_ = false;
+  ActiveKey active_;
+};
+
+TEST_F(FullDiskTest, WorkFilesThatDoNotFitAreReportedAndRemoved) {
+  if (!mount_small()) GTEST_SKIP() << "mounting a tmpfs is not permitted";
+  const std::string original = random_bytes(1500000, 7);
+  std::ofstream(dir_ / "in.bin", std::ios::binary) << original;
+
+  const std::string out =
+      run("c", dir_ / "in.bin", dir_ / "out.bin", work_in(small_), 4);
+  EXPECT_NE(out.find(kLostBytes), std::string::npos) << out;
+  EXPECT_EQ(content(dir_ / "in.bin"), original);
+  EXPECT_TRUE(entries(small_).empty());
+  // The destination was written from work files that lost bytes.
+  EXPECT_NE(content(dir_ / "out.bin").size(), 0u);
+}
+
+TEST_F(FullDiskTest, WorkFilesOnAnAlreadyFullDiskAreReportedAndRemoved) {
+  if (!mount_small()) GTEST_SKIP() << "mounting a tmpfs is not permitted";
+  // Fill the small file system to the last byte.
+  {
+    std::ofstream filler(small_ / "filler", std::ios::binary);
+    const std::string block(65536, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  const std::string original = random_bytes(300000, 8);
+  std::ofstream(dir_ / "in.bin", std::ios::binary) << original;
+
+  for (const char* direction : {"c", "d"}) {
+    const std::string out = run(direction, dir_ / "in.bin", dir_ / "out.bin",
+                                work_in(small_), direction[0] == 'c' ? 4 : 3);
+    EXPECT_TRUE(reports_loss(out)) << direction << out;
+    EXPECT_EQ(content(dir_ / "in.bin"), original);
+    EXPECT_EQ(entries(small_), (std::vector<std::string>{"filler"}))
+        << direction;
+    EXPECT_NE(out.find(kEmptiedAndDeleted), std::string::npos) << direction;
+  }
+}
+
+TEST_F(FullDiskTest, WorkFileThatCannotBeOverwrittenIsStillEmptiedAndDeleted) {
+  if (!mount_small()) GTEST_SKIP() << "mounting a tmpfs is not permitted";
+  // A sparse work file: overwriting its holes needs space the disk lacks.
+  const fs::path work = small_ / "qvt01.qvt";
+  std::ofstream(work, std::ios::binary) << "clave";
+  fs::resize_file(work, 1500000);
+  {
+    std::ofstream filler(small_ / "filler", std::ios::binary);
+    const std::string block(65536, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  std::istringstream in;
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  discard_work_file(console, work.string(), 1);
+  EXPECT_NE(out.str().find(" Error de escritura en el Archivo " +
+                           work.string() + " no se ha podido sobrescribir"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("\nError no se ha borrado el fichero qvt01.qvt, "
+                           "!Queda Un Rastro!\n"),
+            std::string::npos);
+  EXPECT_NE(out.str().find(kEmptiedAndDeleted), std::string::npos);
+  EXPECT_FALSE(fs::exists(work));
+}
+
+TEST_F(FullDiskTest, FailedClearingNeverDeletesAFolderOrALinkTarget) {
+  fs::create_directories(dir_ / "carpeta");
+  std::ofstream(dir_ / "target.txt") << "conservar";
+  fs::create_symlink(dir_ / "target.txt", dir_ / "enlace");
+  for (const char* name : {"carpeta", "enlace"}) {
+    std::istringstream in;
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    discard_work_file(console, (dir_ / name).string(), 2);
+    EXPECT_NE(out.str().find("qvt02.qvt, !Queda Un Rastro!"),
+              std::string::npos);
+    EXPECT_EQ(out.str().find(kEmptiedAndDeleted), std::string::npos);
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "carpeta"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "enlace"));
+  EXPECT_EQ(content(dir_ / "target.txt"), "conservar");
+}
+
+TEST_F(FullDiskTest, DestinationThatDoesNotFitIsReported) {
+  if (!mount_small()) GTEST_SKIP() << "mounting a tmpfs is not permitted";
+  const std::string original = random_bytes(2500000, 9);
+  std::ofstream(dir_ / "in.bin", std::ios::binary) << original;
+  fs::create_directories(dir_ / "work");
+
+  for (const char* direction : {"c", "d"}) {
+    const std::string out =
+        run(direction, dir_ / "in.bin", small_ / "out.bin",
+            work_in(dir_ / "work"), direction[0] == 'c' ? 4 : 3);
+    EXPECT_TRUE(reports_loss(out)) << direction << out;
+    EXPECT_EQ(content(dir_ / "in.bin"), original);
+    EXPECT_TRUE(entries(dir_ / "work").empty()) << direction;
+    EXPECT_LT(fs::file_size(small_ / "out.bin"), original.size());
+  }
+}
+
+TEST_F(FullDiskTest, DestinationDevFullIsReportedAsALoss) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string original = random_bytes(100000, 10);
+  std::ofstream(dir_ / "in.bin", std::ios::binary) << original;
+  fs::create_directories(dir_ / "work");
+
+  for (const char* direction : {"c", "d"}) {
+    const std::string out =
+        run(direction, dir_ / "in.bin", "/dev/full", work_in(dir_ / "work"),
+            direction[0] == 'c' ? 4 : 3);
+    EXPECT_TRUE(reports_loss(out)) << direction << out;
+    EXPECT_EQ(content(dir_ / "in.bin"), original);
+    EXPECT_TRUE(entries(dir_ / "work").empty()) << direction;
+  }
+  // The device is still the device.
+  struct stat info {};
+  ASSERT_EQ(::stat("/dev/full", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+}  // namespace
+
+#endif  // __linux__
