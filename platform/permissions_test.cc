@@ -1,0 +1,160 @@
+// Files the program creates are readable and writable by their owner only;
+// files that exist keep their permissions. Special entries (folders,
+// devices, FIFOs, links) are never opened for update.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+mode_t mode_of(const fs::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+
+std::string content(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class PermissionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device seed;
+    dir_ = fs::temp_directory_path() /
+           ("tarvosen_modes_" + std::to_string(seed()) + "_" +
+            std::to_string(seed()));
+    fs::create_directories(dir_);
+    // No mask: what the program asks for is what the file gets.
+    old_mask_ = ::umask(0);
+  }
+  void TearDown() override {
+    ::umask(old_mask_);
+    std::error_code error;
+    fs::remove_all(dir_, error);
+  }
+  std::string path(const std::string& name) const {
+    return (dir_ / name).string();
+  }
+
+  fs::path dir_;
+  mode_t old_mask_ = 0;
+};
+
+struct Creation {
+  const char* what;
+  std::function<bool(const std::string&)> create;
+};
+
+std::vector<Creation> creations() {
+  auto closing = [](std::FILE* file) {
+    if (file == nullptr) return false;
+    return std::fclose(file) == 0;
+  };
+  return {
+      {"open_for_writing",
+       [closing](const std::string& n) { return closing(open_for_writing(n)); }},
+      {"create_exclusive",
+       [closing](const std::string& n) { return closing(create_exclusive(n)); }},
+      {"open_for_reading_creating",
+       [closing](const std::string& n) {
+         return closing(open_for_reading_creating(n));
+       }},
+      {"touch_file", [](const std::string& n) { return touch_file(n); }},
+  };
+}
+
+TEST_F(PermissionsTest, NewFilesAreOwnerOnly) {
+  for (const Creation& creation : creations()) {
+    const std::string name = path(std::string("new_") + creation.what);
+    ASSERT_TRUE(creation.create(name)) << creation.what;
+    EXPECT_EQ(mode_of(name), 0600u) << creation.what;
+  }
+}
+
+TEST_F(PermissionsTest, ExistingFilesKeepTheirMode) {
+  for (mode_t mode : {0644u, 0664u, 0640u, 0666u}) {
+    for (const Creation& creation : creations()) {
+      const std::string name = path(std::string("old_") + creation.what);
+      std::ofstream(name) << "datos";
+      ASSERT_EQ(::chmod(name.c_str(), mode), 0);
+      if (std::string(creation.what) == "create_exclusive") {
+        // A taken name is refused and left as it was.
+        EXPECT_FALSE(creation.create(name));
+        EXPECT_EQ(content(name), "datos");
+      } else {
+        ASSERT_TRUE(creation.create(name)) << creation.what;
+      }
+      EXPECT_EQ(mode_of(name), mode) << creation.what;
+      // Emptying and updating an existing file keeps its mode as well.
+      std::FILE* file = open_existing_for_writing(name);
+      ASSERT_NE(file, nullptr);
+      std::fclose(file);
+      file = open_regular_for_update(name);
+      ASSERT_NE(file, nullptr);
+      std::fclose(file);
+      EXPECT_EQ(mode_of(name), mode) << creation.what;
+    }
+  }
+}
+
+TEST_F(PermissionsTest, SpecialEntriesAreNeverOpenedForUpdate) {
+  fs::create_directories(path("carpeta"));
+  std::ofstream(path("target.txt")) << "intacto";
+  fs::create_symlink(path("target.txt"), path("enlace"));
+  ASSERT_EQ(::mkfifo(path("tuberia").c_str(), 0600), 0);
+
+  std::vector<std::string> names = {path("carpeta"), path("enlace"),
+                                    path("tuberia"), path("missing")};
+  for (const char* device : {"/dev/null", "/dev/zero", "/dev/full"}) {
+    if (fs::exists(device)) names.push_back(device);
+  }
+  for (const std::string& name : names) {
+    std::FILE* file = open_regular_for_update(name);
+    EXPECT_EQ(file, nullptr) << name;
+    if (file != nullptr) std::fclose(file);
+    EXPECT_FALSE(is_regular_file(name)) << name;
+  }
+  EXPECT_EQ(content(path("target.txt")), "intacto");
+  EXPECT_TRUE(fs::is_symlink(path("enlace")));
+  EXPECT_TRUE(fs::is_fifo(path("tuberia")));
+  // A folder is never deleted as if it were a file.
+  EXPECT_FALSE(delete_file(path("carpeta")));
+  EXPECT_TRUE(fs::is_directory(path("carpeta")));
+}
+
+TEST_F(PermissionsTest, FolderNamesAreNeitherWritableNorCreated) {
+  fs::create_directories(path("carpeta"));
+  EXPECT_FALSE(exists_writable(path("carpeta")));
+  EXPECT_FALSE(touch_file(path("carpeta")));
+  EXPECT_EQ(open_for_writing(path("carpeta")), nullptr);
+  EXPECT_EQ(create_exclusive(path("carpeta")), nullptr);
+  // A name inside a missing folder creates nothing.
+  EXPECT_FALSE(touch_file(path("no_hay/fichero")));
+  EXPECT_EQ(open_for_writing(path("no_hay/fichero")), nullptr);
+  EXPECT_FALSE(fs::exists(path("no_hay")));
+}
+
+}  // namespace
+
+#endif  // _WIN32
