@@ -31,6 +31,7 @@ struct ConfirmationFiles {
 
 ConfirmationFiles confirmation_files(const CipherJob& job, Direction direction,
                                      const std::string& second) {
+  note_progress_stage(kConfirmationStage);  // the label of its meter
   if (direction == Direction::encoding) {
     return {second, job.destination_path.value_or(std::string())};
   }
@@ -80,7 +81,6 @@ void confirm(Console& console, CipherJob& job, Direction direction,
         static_cast<unsigned char>(way * (long_case ? fd - sd : sd - fd));
   }
   std::vector<unsigned char> keyed(kStageBufferSize);
-  note_progress_stage(kConfirmationStage);  // the meter of the frame's loop
   if (files.length >= kProgressThreshold) flush_console(console);
 
   const std::uint64_t written = stream_stage(
