@@ -10,6 +10,7 @@
 #include "console/readers.h"
 #include "keybook/keybook_texts.h"
 #include "keybook/ten_digit_form.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -179,9 +180,9 @@ std::int64_t count_records(Console& console, ActiveKey& active) {
   (void)console;
   std::int64_t size = readable_size(active.book_name);
   if (size < 0 && !active.book_name.empty()) {
-    // A missing book is created empty.
-    std::ofstream create(active.book_name, std::ios::binary | std::ios::app);
-    create.close();
+    // A missing book is created empty, readable by its owner only: it will
+    // hold keys in the clear.
+    touch_file(active.book_name);
     size = readable_size(active.book_name);
   }
   if (size < 0) size = 0;
