@@ -76,7 +76,24 @@ bool truncate_descriptor(std::FILE* file, std::int64_t length) {
 }  // namespace
 
 std::FILE* open_for_reading(const std::string& name) {
+#ifdef _WIN32
   return std::fopen(name.c_str(), "rb");
+#else
+  // O_NONBLOCK: a FIFO without a writer opens at once (and reads as empty)
+  // instead of waiting forever. A folder is no file to read.
+  std::FILE* file = open_descriptor(name, O_RDONLY | O_NONBLOCK, "rb");
+  if (file == nullptr) return nullptr;
+  const int fd = ::fileno(file);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    std::fclose(file);
+    errno = EISDIR;
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return file;
+#endif
 }
 
 std::FILE* open_for_reading_creating(const std::string& name) {

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -153,6 +154,39 @@ TEST_F(PermissionsTest, FolderNamesAreNeitherWritableNorCreated) {
   EXPECT_FALSE(touch_file(path("no_hay/fichero")));
   EXPECT_EQ(open_for_writing(path("no_hay/fichero")), nullptr);
   EXPECT_FALSE(fs::exists(path("no_hay")));
+}
+
+TEST_F(PermissionsTest, ReadingNeverWaitsOnAFifoNorOpensAFolder) {
+  fs::create_directories(path("carpeta"));
+  EXPECT_EQ(open_for_reading(path("carpeta")), nullptr);
+  EXPECT_EQ(open_for_reading(path("missing")), nullptr);
+
+  ASSERT_EQ(::mkfifo(path("tuberia").c_str(), 0600), 0);
+  // In a child that an alarm ends: a wait on the FIFO would never return.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(10);
+    std::FILE* file = open_for_reading(path("tuberia"));
+    if (file == nullptr) ::_exit(2);
+    char byte = 0;
+    const std::size_t got = read_fully(file, &byte, 1);
+    std::fclose(file);
+    ::_exit(got == 0 ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the open waited on the FIFO";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  // A regular file still reads as before.
+  std::ofstream(path("datos.txt")) << "abc";
+  std::FILE* file = open_for_reading(path("datos.txt"));
+  ASSERT_NE(file, nullptr);
+  char bytes[8] = {};
+  EXPECT_EQ(read_fully(file, bytes, sizeof bytes), 3u);
+  std::fclose(file);
+  EXPECT_EQ(std::string(bytes), "abc");
 }
 
 }  // namespace
