@@ -81,10 +81,16 @@ void ask_names(Console& console, CipherJob& job, const PromptWording& words) {
       write_line_break(console);
       return;
     }
-  } else {
-    // A new destination is created empty at once; the outcome is not
-    // checked here: the stage that writes it reports a failure.
-    touch_file(destination);
+  } else if (!touch_file(destination)) {
+    // A new destination is created empty at once. A name that cannot be
+    // created (a folder, a missing folder on the path) is refused here,
+    // before any stage runs.
+    write_line_break(console);
+    write_text(console, kDestinationNotCreatedLead);
+    write_text(console, destination);
+    write_text(console, kDestinationNotCreatedTail);
+    write_line_break(console);
+    return;
   }
   write_line_break(console);
   write_text(console, kDestinationAccepted);

@@ -51,6 +51,10 @@ inline constexpr std::string_view kDestinationExistsTail =
     " existe , \xBFlo Reescribe?(s/n): ";
 inline constexpr std::string_view kDestinationAccepted =
     "el fichero DESTINO es:_";
+inline constexpr std::string_view kDestinationNotCreatedLead =
+    " Error no se puede crear el fichero de destino ";
+inline constexpr std::string_view kDestinationNotCreatedTail =
+    ", repita la operacion";
 inline constexpr std::string_view kNoDestination =
     " no hay fichero de destino, repita la operacion";
 // A typed name that does not fit a name field (303 characters).

@@ -79,15 +79,16 @@ std::FILE* open_for_reading(const std::string& name) {
 #ifdef _WIN32
   return std::fopen(name.c_str(), "rb");
 #else
-  // O_NONBLOCK: a FIFO without a writer opens at once (and reads as empty)
-  // instead of waiting forever. A folder is no file to read.
+  // Only regular files are read: a folder, FIFO or device has no length to
+  // measure. O_NONBLOCK: a FIFO without a writer is refused at once instead
+  // of waiting forever for one.
   std::FILE* file = open_descriptor(name, O_RDONLY | O_NONBLOCK, "rb");
   if (file == nullptr) return nullptr;
   const int fd = ::fileno(file);
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     std::fclose(file);
-    errno = EISDIR;
+    errno = EINVAL;
     return nullptr;
   }
   const int flags = ::fcntl(fd, F_GETFL);

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <string>
 
-// Opens for reading; nullptr when missing.
+// Opens a regular file for reading; nullptr when missing or when the name
+// is a folder, FIFO or device (POSIX; a FIFO is never waited on).
 std::FILE* open_for_reading(const std::string& name);
 // Opens for reading, first creating the file empty when it is missing.
 std::FILE* open_for_reading_creating(const std::string& name);

@@ -156,10 +156,17 @@ TEST_F(PermissionsTest, FolderNamesAreNeitherWritableNorCreated) {
   EXPECT_FALSE(fs::exists(path("no_hay")));
 }
 
-TEST_F(PermissionsTest, ReadingNeverWaitsOnAFifoNorOpensAFolder) {
+TEST_F(PermissionsTest, OnlyRegularFilesAreOpenedForReading) {
   fs::create_directories(path("carpeta"));
   EXPECT_EQ(open_for_reading(path("carpeta")), nullptr);
   EXPECT_EQ(open_for_reading(path("missing")), nullptr);
+  for (const char* device : {"/dev/null", "/dev/zero"}) {
+    if (fs::exists(device)) {
+      EXPECT_EQ(open_for_reading(device), nullptr) << device;
+    }
+  }
+  // Nor created in their place.
+  EXPECT_EQ(open_for_reading_creating(path("carpeta")), nullptr);
 
   ASSERT_EQ(::mkfifo(path("tuberia").c_str(), 0600), 0);
   // In a child that an alarm ends: a wait on the FIFO would never return.
@@ -168,16 +175,15 @@ TEST_F(PermissionsTest, ReadingNeverWaitsOnAFifoNorOpensAFolder) {
   if (child == 0) {
     ::alarm(10);
     std::FILE* file = open_for_reading(path("tuberia"));
-    if (file == nullptr) ::_exit(2);
-    char byte = 0;
-    const std::size_t got = read_fully(file, &byte, 1);
-    std::fclose(file);
-    ::_exit(got == 0 ? 0 : 3);
+    if (file != nullptr) ::_exit(2);
+    ::_exit(0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the open waited on the FIFO";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the FIFO was opened";
+  EXPECT_EQ(open_for_reading_creating(path("tuberia")), nullptr);
+  EXPECT_TRUE(fs::is_fifo(path("tuberia")));
 
   // A regular file still reads as before.
   std::ofstream(path("datos.txt")) << "abc";

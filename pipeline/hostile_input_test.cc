@@ -1,0 +1,291 @@
+// Runs given hostile names: folders, FIFOs, devices and links as source,
+// destination or confirmation file, names into missing folders, names with
+// a leading dash. Every run ends with a message, destroys nothing and
+// leaves no work file; the files a run creates are owner-only.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "pipeline/runs.h"
+#include "pipeline/work_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+mode_t mode_of(const fs::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+
+std::string content(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// An output stream buffer that calls a hook after each write, so a test can
+// look at the disk while the run is under way.
+class WatchedOutput : public std::streambuf {
+ public:
+  explicit WatchedOutput(std::function<void(const std::string&)> watch)
+      : watch_(std::move(watch)) {}
+  const std::string& text() const { return text_; }
+
+ protected:
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    text_.append(data, static_cast<std::size_t>(size));
+    watch_(text_);
+    return size;
+  }
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) {
+      text_.push_back(traits_type::to_char_type(c));
+      watch_(text_);
+    }
+    return c;
+  }
+
+ private:
+  std::string text_;
+  std::function<void(const std::string&)> watch_;
+};
+
+const std::string kOpenFailure = " no puede Abrirse \n";
+
+class HostileInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device seed;
+    dir_ = fs::temp_directory_path() /
+           ("tarvosen_hostile_" + std::to_string(seed()) + "_" +
+            std::to_string(seed()));
+    fs::create_directories(dir_ / "carpeta");
+    std::ofstream(dir_ / "carpeta" / "dentro.txt") << "intacto";
+    std::mt19937 generator(5);
+    original_.resize(30000);
+    for (char& c : original_) c = static_cast<char>(generator() & 0xFF);
+    std::ofstream(dir_ / "in.bin", std::ios::binary) << original_;
+    work_.first = path("qvt01.qvt");
+    work_.second = path("qvt02.qvt");
+    active_.book_name = "libro.key";
+    active_.record_number = 1;
+    active_.record_count = 1;
+    MasterKey& key = active_.key;
+    key.name = "Hostil";
+    key.key1 = "uno";
+    key.key2 = "dos";
+    key.key3 = "tres";
+    key.key4 = "cuatro";
+    key.key5 = "cinco";
+    key.key6 = "seis";
+    key.key7 = "siete";
+    key.key8 = "ocho";
+    key.key9 = "nueve";
+    key.key10 = "diez";
+    key.fattening = 56789.12345;
+    key.disorder = 3.14;
+    key.disorder_point = 1;
+    old_mask_ = ::umask(0);
+  }
+  void TearDown() override {
+    ::umask(old_mask_);
+    std::error_code error;
+    fs::remove_all(dir_, error);
+  }
+  std::string path(const std::string& name) const {
+    return (dir_ / name).string();
+  }
+  std::string batch(const std::string& direction, const std::string& source,
+                    const std::string& destination,
+                    const std::string& confirmation = "0") {
+    std::istringstream in;
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    const int code = batch_mode(
+        console, active_,
+        {"libro.key", "1", direction, source, destination, confirmation},
+        work_);
+    EXPECT_EQ(code, direction == "c" ? 4 : 3);
+    return out.str();
+  }
+  std::string interactive(bool encoding, const std::string& typed) {
+    std::istringstream in(typed);
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    if (encoding) {
+      encoding_run(console, active_, work_);
+    } else {
+      decoding_run(console, active_, work_);
+    }
+    return out.str();
+  }
+  // Nothing but the fixture's own entries and the extra names is there,
+  // and the fixture's files are unchanged.
+  void expect_untouched(std::vector<std::string> extra = {}) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    extra.push_back("carpeta");
+    extra.push_back("in.bin");
+    std::sort(names.begin(), names.end());
+    std::sort(extra.begin(), extra.end());
+    EXPECT_EQ(names, extra);
+    EXPECT_TRUE(content(dir_ / "in.bin") == original_);
+    EXPECT_EQ(content(dir_ / "carpeta" / "dentro.txt"), "intacto");
+  }
+
+  fs::path dir_;
+  std::string original_;
+  WorkFiles work_;
+  ActiveKey active_;
+  mode_t old_mask_ = 0;
+};
+
+TEST_F(HostileInputTest, WorkFilesAndNewDestinationsAreOwnerOnly) {
+  std::vector<mode_t> seen;
+  WatchedOutput watched([&](const std::string& text) {
+    if (seen.empty() &&
+        contains(text, "procesando..CODIFICANDO CLAVE 5...")) {
+      seen.push_back(mode_of(work_.first));
+      seen.push_back(mode_of(work_.second));
+    }
+  });
+  std::ostream out(&watched);
+  std::istringstream in(path("in.bin") + "\n" + path("nuevo.bin") + "\nn\n");
+  Console console = make_console(in, out);
+  encoding_run(console, active_, work_);
+  EXPECT_EQ(seen, (std::vector<mode_t>{0600u, 0600u}));
+  EXPECT_EQ(mode_of(path("nuevo.bin")), 0600u);
+
+  // The batch form creates its destination owner-only too, and decoding
+  // gives back the source.
+  batch("d", path("nuevo.bin"), path("claro.bin"));
+  EXPECT_EQ(mode_of(path("claro.bin")), 0600u);
+  EXPECT_TRUE(content(path("claro.bin")) == original_);
+
+  // Existing destinations keep their mode.
+  std::ofstream(path("viejo.bin")) << "antes";
+  ASSERT_EQ(::chmod(path("viejo.bin").c_str(), 0644), 0);
+  batch("c", path("in.bin"), path("viejo.bin"));
+  EXPECT_EQ(mode_of(path("viejo.bin")), 0644u);
+  interactive(false, path("viejo.bin") + "\n" + path("viejo.txt") + "\nn\n");
+  EXPECT_TRUE(content(path("viejo.txt")) == original_);
+  std::ofstream(path("viejo2.bin")) << "antes";
+  ASSERT_EQ(::chmod(path("viejo2.bin").c_str(), 0640), 0);
+  interactive(true, path("in.bin") + "\n" + path("viejo2.bin") + "\ns\nn\n");
+  EXPECT_EQ(mode_of(path("viejo2.bin")), 0640u);
+  expect_untouched({"nuevo.bin", "claro.bin", "viejo.bin", "viejo.txt",
+                    "viejo2.bin"});
+}
+
+TEST_F(HostileInputTest, FolderAsSourceOrDestinationInThePrompts) {
+  for (bool encoding : {true, false}) {
+    std::string out = interactive(encoding, path("carpeta") + "\n");
+    EXPECT_TRUE(contains(out, " el Archivo " + path("carpeta") + " no Existe "))
+        << out;
+    EXPECT_TRUE(contains(out, "no procesa"));
+    out = interactive(encoding, path("in.bin") + "\n" + path("carpeta") +
+                                    "\ns\nn\n");
+    EXPECT_FALSE(contains(out, "el fichero DESTINO es:_")) << out;
+    EXPECT_TRUE(contains(out, "no procesa"));
+    EXPECT_TRUE(contains(out, "\n Error no se puede crear el fichero de "
+                              "destino " + path("carpeta") +
+                              ", repita la operacion\n"));
+    out = interactive(encoding, path("in.bin") + "\n" +
+                                    path("no_hay/sal.bin") + "\nn\n");
+    EXPECT_FALSE(contains(out, "el fichero DESTINO es:_")) << out;
+    EXPECT_TRUE(contains(out, "no procesa"));
+  }
+  expect_untouched();
+}
+
+TEST_F(HostileInputTest, SpecialEntriesAsBatchSourceOrDestination) {
+  ASSERT_EQ(::mkfifo(path("tuberia").c_str(), 0600), 0);
+  for (const char* direction : {"c", "d"}) {
+    for (const std::string& source :
+         {path("carpeta"), path("tuberia"), path("no_hay/x.bin")}) {
+      const std::string out = batch(direction, source, path("sal.bin"));
+      // Encoding reads the source in its first stage, decoding copies it in
+      // the plain path of the confirmation stage.
+      EXPECT_TRUE(contains(out, direction == std::string("c")
+                                    ? kOpenFailure
+                                    : "error copiando ficheros"))
+          << source << out;
+      std::error_code error;
+      fs::remove(path("sal.bin"), error);
+    }
+    for (const std::string& destination :
+         {path("carpeta"), path("no_hay/sal.bin")}) {
+      const std::string out = batch(direction, path("in.bin"), destination);
+      EXPECT_TRUE(contains(out, kOpenFailure) ||
+                  contains(out, "error copiando ficheros"))
+          << destination << out;
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(path("tuberia")));
+  EXPECT_FALSE(fs::exists(path("no_hay")));
+  expect_untouched({"tuberia"});
+}
+
+TEST_F(HostileInputTest, SpecialEntriesAsConfirmationFile) {
+  ASSERT_EQ(::mkfifo(path("tuberia").c_str(), 0600), 0);
+  // A folder or FIFO is no confirmation file: the run says so and the
+  // result is not keyed by it.
+  batch("c", path("in.bin"), path("plano.bin"));
+  for (const std::string& confirmation : {path("carpeta"), path("tuberia")}) {
+    const std::string out = batch("c", path("in.bin"), path("conf.bin"),
+                                  confirmation);
+    EXPECT_TRUE(content(path("conf.bin")) == content(path("plano.bin")))
+        << confirmation << out;
+  }
+  // Typed in the dialogue, a folder is asked for again like a missing name.
+  const std::string out = interactive(
+      true, path("in.bin") + "\n" + path("dial.bin") + "\ns\n" +
+                path("carpeta") + "\n");
+  EXPECT_TRUE(content(path("dial.bin")) == content(path("plano.bin"))) << out;
+  EXPECT_TRUE(fs::is_fifo(path("tuberia")));
+  expect_untouched({"tuberia", "plano.bin", "conf.bin", "dial.bin"});
+}
+
+TEST_F(HostileInputTest, NamesWithALeadingDashOrControlCharacters) {
+  const fs::path here = fs::current_path();
+  fs::current_path(dir_);
+  work_ = WorkFiles{"qvt01.qvt", "qvt02.qvt"};
+  for (const std::string& name : {std::string("-rf"), std::string("--"),
+                                  std::string("a\x01" "b\x7F")}) {
+    batch("c", "in.bin", name);
+    batch("d", name, name + ".claro");
+    EXPECT_TRUE(content(name + ".claro") == original_) << name;
+  }
+  fs::current_path(here);
+  expect_untouched({"-rf", "-rf.claro", "--", "--.claro", "a\x01" "b\x7F",
+                    "a\x01" "b\x7F.claro"});
+}
+
+}  // namespace
+
+#endif  // _WIN32
