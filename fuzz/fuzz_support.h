@@ -13,26 +13,30 @@
 
 namespace fuzz_support {
 
-// Made once, entered with chdir, removed when the process ends, so every
-// relative name a target uses stays inside it.
+// Made once, entered with chdir, removed when the process ends normally, so
+// every relative name a target uses stays inside it. The path is never
+// destroyed, so the removal at exit can still use it.
 inline const std::filesystem::path& work_directory() {
-  static const std::filesystem::path path = [] {
+  static const std::filesystem::path* const path = [] {
     std::random_device device;
-    const std::filesystem::path made =
+    auto* made = new std::filesystem::path(
         std::filesystem::temp_directory_path() /
         ("tarvosen_fuzz_" + std::to_string(::getpid()) + "_" +
-         std::to_string(device()));
-    std::filesystem::create_directories(made);
-    std::filesystem::current_path(made);
-    std::atexit([] {
+         std::to_string(device())));
+    std::filesystem::create_directories(*made);
+    std::filesystem::current_path(*made);
+    return made;
+  }();
+  static const bool removal_registered = [] {
+    return std::atexit([] {
       std::error_code error;
       std::filesystem::current_path(std::filesystem::temp_directory_path(),
                                     error);
-      std::filesystem::remove_all(work_directory(), error);
-    });
-    return made;
+      std::filesystem::remove_all(*path, error);
+    }) == 0;
   }();
-  return path;
+  (void)removal_registered;
+  return *path;
 }
 
 // Removes every entry of the working directory (and re-enters it).

@@ -24,8 +24,10 @@ for target in $targets; do
   mkdir -p "$corpus" "$artifacts"
   cp "$here/corpus/$target/"* "$corpus/" 2>/dev/null || true
   log="$work/$target/log"
-  # The targets chdir into their own directory: every path given is absolute.
-  "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # The targets chdir into a directory of their own under TMPDIR: every
+  # path given is absolute, and whatever a run leaves stays under $work.
+  mkdir -p "$work/$target/tmp"
+  TMPDIR="$work/$target/tmp" "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=8192 -print_final_stats=1 -artifact_prefix="$artifacts/" \
     "$corpus" >"$log" 2>&1
   status=$?
