@@ -253,8 +253,10 @@ TEST_F(HostileInputTest, SpecialEntriesAsBatchSourceOrDestination) {
 
 TEST_F(HostileInputTest, SpecialEntriesAsConfirmationFile) {
   ASSERT_EQ(::mkfifo(path("tuberia").c_str(), 0600), 0);
-  // A folder or FIFO is no confirmation file: the run says so and the
-  // result is not keyed by it.
+  // A 0 among the first fattening digits: no filler bytes, so two encodings
+  // of one source are equal whatever the clock says.
+  active_.key.fattening = 5078;
+  // A folder or FIFO is no confirmation file: the result is not keyed by it.
   batch("c", path("in.bin"), path("plano.bin"));
   for (const std::string& confirmation : {path("carpeta"), path("tuberia")}) {
     const std::string out = batch("c", path("in.bin"), path("conf.bin"),
