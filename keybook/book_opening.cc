@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
-#include "keybook/dialogue_texts.h"
+#include "keybook/keybook_texts.h"
 #include "platform/files.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "console/key_display.h"
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
-#include "keybook/dialogue_texts.h"
+#include "keybook/keybook_texts.h"
 #include "keybook/ten_digit_form.h"
 #include "platform/clock.h"
 #include "platform/files.h"

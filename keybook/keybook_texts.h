@@ -1,7 +1,11 @@
-// The key book's Spanish texts (Windows-1252 bytes).
+// The key book's Spanish texts (Windows-1252 bytes written as escapes): the
+// key-record primitives, then the dialogues (opening, adding, maintenance,
+// selection, viewing and printing).
 #pragma once
 
 #include <string_view>
+
+#include "console/console_texts.h"
 
 // Key record primitives.
 inline constexpr std::string_view kNameLengthError =
@@ -14,3 +18,148 @@ inline constexpr std::string_view kNoBookOpen =
     "Error no se puede realizar la operacion hasta que abra un libro de claves";
 inline constexpr std::string_view kRecordMissing =
     "lo siento registro no existente; Repita la Operacion";
+
+// Texts of the key-book dialogues.
+namespace dialogue_texts {
+
+// Common refusals.
+using ::kNoBookOpen;
+inline constexpr std::string_view kNoBookOpenAdd =
+    "Error  no se puede realizar la operacion hasta que abra un libro de claves";
+inline constexpr std::string_view kNoBookOpenList =
+    "Error en archivo no se puede realizar la operacion hasta que abra un "
+    "libro de claves";
+inline constexpr std::string_view kNameTooLong =
+    "Error nombre de fichero demasiado largo (maximo 303 caracteres)";
+inline constexpr std::string_view kNoSuchRecord = kRecordMissing;
+inline constexpr std::string_view kBadAdditionCount =
+    "Error el numero de altas tiene que ser mayor que cero; Repita la "
+    "Operacion";
+inline constexpr std::string_view kBadListingCount =
+    "Error el numero de listados tiene que ser mayor que cero; Repita la "
+    "Operacion";
+inline constexpr std::string_view kFileNotOpened = kBookNotOpened;
+
+// Opening and creating a book.
+inline constexpr std::string_view kOpenPrompt =
+    "Introduzca el libro de claves para abrir : _";
+inline constexpr std::string_view kOpened = "el fichero Abierto es:_";
+inline constexpr std::string_view kTheFile = " el Archivo ";
+inline constexpr std::string_view kCreateQuestion =
+    " no Existe, \xBFLo Creo Nuevo? (S/N) :";
+inline constexpr std::string_view kCreated = "el fichero Creado es:_";
+inline constexpr std::string_view kNotOpened =
+    " Error no se ha abierto el archivo";
+inline constexpr std::string_view kNotCreated =
+    " Error no se ha podido crear el archivo";
+
+// Field input.
+inline constexpr std::string_view kNamePrompt =
+    "introduzca NOMBRE de la clave Maestra: ";
+inline constexpr std::string_view kKeyPrompt = "Introduzca Clave";
+inline constexpr std::string_view kKeyPromptEnd = ": ";
+inline constexpr std::string_view kNumbersFollow =
+    "Introduzca numeros apartir de ahora";
+inline constexpr std::string_view kFatteningPrompt =
+    "Introduzca ENGORDE (Enteros sin signo y no mas de diez numeros): ";
+inline constexpr std::string_view kDisorderPrompt =
+    "Introduzca DESORDEN (Doble con decimal antes de pos:24)(+-x.xx..): ";
+inline constexpr std::string_view kFatteningOutOfRange =
+    "Error numero de ENGORDE fuera de rango, introduzcalo de nuevo";
+inline constexpr std::string_view kDisorderOutOfRange =
+    "Error numero de DESORDEN fuera de rango: su valor absoluto tiene que "
+    "estar entre 0.0000000001 y 1e99, introduzcalo de nuevo";
+
+// Adding.
+inline constexpr std::string_view kAdditionsPrompt =
+    "Introduzca numero de altas: ";
+
+// Listing.
+inline constexpr std::string_view kBookRecordsHeader =
+    " Numero de Registros del Libro ";
+inline constexpr std::string_view kBookRecordsHeaderEnd = "_:_ ";
+inline constexpr std::string_view kRecordLabel = "clave n_";
+inline constexpr std::string_view kRecordLabelEnd = " _: ";
+inline constexpr std::string_view kPressReturn =
+    "Presione Retorno Para Continuar......";
+inline constexpr std::string_view kFirstRecordPrompt =
+    "Introduzca n\xBA de registro inicial: ";
+inline constexpr std::string_view kListingsPrompt =
+    "Introduzca numero de listados: ";
+
+// Deleting.
+inline constexpr std::string_view kDeletePrompt =
+    "Introduzca numero de registro a borrar: ";
+inline constexpr std::string_view kDeleteQuestion =
+    "esta seguro de querer borrar el registro num_ :";
+inline constexpr std::string_view kYesNo = "(s/n): ";
+inline constexpr std::string_view kDeleted =
+    "!!!SATISFACTORIAMENTE ELIMINADO\xA1\xA1\xA1";
+inline constexpr std::string_view kNotDeleted =
+    "no se ha podido eliminar intentelo de nuevo";
+
+// Modifying.
+inline constexpr std::string_view kModifyPrompt =
+    "Introduzca numero de registro a modificar: ";
+inline constexpr std::string_view kModifyQuestion =
+    "esta seguro de querer modificar el registro num_ :";
+
+// Searching.
+inline constexpr std::string_view kPatternPrompt =
+    "entre patron a \xBF" "buscar?: ";
+inline constexpr std::string_view kFound =
+    "Localizado:-se ha encontrado en la posicion_ ";
+inline constexpr std::string_view kFoundRecord = " _del registro ";
+
+// Selecting.
+inline constexpr std::string_view kSelectPrompt =
+    "Seleccione el numero del registro para activar y procesar: _";
+inline constexpr std::string_view kDeletedRecord =
+    "Imposible Seleccionar Un Registro Borrado Operacion Cancelada";
+inline constexpr std::string_view kSelectedNumber = "numero :_";
+inline constexpr std::string_view kSelectedEnd = " activado satisfactoriamente";
+
+// Printing.
+inline constexpr std::string_view kPrintTitle = "TARVOSEN";
+inline constexpr std::string_view kPrintFromFile =
+    "La Impresion Se Tiene Que Hacer Desde Un Fichero";
+inline constexpr std::string_view kPrintRecord =
+    "Se Va a Grabar en un fichero la Informacion del Registro n: ";
+inline constexpr std::string_view kPrintWithName = " Con Nombre: ";
+inline constexpr std::string_view kPrintFilePrompt =
+    "INTRODUZCA UN NOMBRE DE FICHERO PARA CREAR?_:";
+inline constexpr std::string_view kPrintCreated = "el fichero CREADO es:_";
+inline constexpr std::string_view kPrintTarget = " el Fichero de Destino: ";
+inline constexpr std::string_view kPrintAppendQuestion =
+    " existe , !lo A\xF1" "ade?(s/n): ";
+inline constexpr std::string_view kPrintCancelled = " Operacion Cancelada";
+inline constexpr std::string_view kPrintAppended =
+    "el fichero A\xD1" "ADIDO DE NUEVO a continuacion es:_";
+inline constexpr std::string_view kPrintProcessing = "PROCESANDO FICHERO";
+inline constexpr std::string_view kPrintNotCreated =
+    " Error no se ha podido crear el fichero de impresion";
+inline constexpr std::string_view kPrintNotOpened =
+    " Error no se ha podido abrir el fichero de impresion";
+inline constexpr std::string_view kPrintNotRegular =
+    " Error el nombre no es un fichero normal; no se imprime";
+inline constexpr std::string_view kPrintWriteFailed =
+    " Error escribiendo el fichero de impresion";
+
+// Lines of the printed block.
+inline constexpr std::string_view kBlockBook = "LIBRO DE CLAVES_:";
+inline constexpr std::string_view kBlockNumber = "Numero De La Clave MAESTRA_:";
+inline constexpr std::string_view kBlockName = "Nombre De La Clave MAESTRA_:";
+inline constexpr std::string_view kBlockKey = "Clave numero ";
+inline constexpr std::string_view kBlockKeyEnd = "_:";
+inline constexpr std::string_view kBlockFattening = "Numero De ENGORDE_:";
+inline constexpr std::string_view kBlockDisorder = "NUMERO DE DESORDEN_:";
+
+// Record display lines written by printing (without the leading break).
+// They are the labels of the key display.
+inline constexpr std::string_view kShowName = kKeyNameLabel;
+inline constexpr std::string_view kShowKey = kUserKeyLabel;
+inline constexpr std::string_view kShowKeyEnd = kUserKeyLabelEnd;
+inline constexpr std::string_view kShowFattening = kFatteningLabel;
+inline constexpr std::string_view kShowDisorder = kDisorderLabel;
+
+}  // namespace dialogue_texts

@@ -13,7 +13,7 @@
 #include "console/console.h"
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
-#include "keybook/dialogue_texts.h"
+#include "keybook/keybook_texts.h"
 #include "keybook/key_record.h"
 #include "platform/files.h"
 
