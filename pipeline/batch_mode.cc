@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "keybook/master_key.h"
-#include "pipeline/run_texts.h"
+#include "pipeline/pipeline_texts.h"
 #include "pipeline/runs.h"
 
 namespace {

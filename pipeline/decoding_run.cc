@@ -7,7 +7,7 @@
 #include "console/key_display.h"
 #include "keybook/master_key.h"
 #include "pipeline/cipher_job.h"
-#include "pipeline/run_texts.h"
+#include "pipeline/pipeline_texts.h"
 #include "pipeline/runs.h"
 #include "pipeline/work_files.h"
 #include "stages/stages.h"

@@ -8,7 +8,7 @@
 #include "console/readers.h"
 #include "keybook/master_key.h"
 #include "pipeline/cipher_job.h"
-#include "pipeline/run_texts.h"
+#include "pipeline/pipeline_texts.h"
 #include "pipeline/runs.h"
 #include "platform/files.h"
 

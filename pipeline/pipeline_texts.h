@@ -1,7 +1,11 @@
-// The cipher pipeline's Spanish texts (Windows-1252 bytes), grouped by use.
+// The cipher pipeline's Spanish texts (Windows-1252 bytes written as
+// escapes), grouped by use: the work files, then the encoding and decoding
+// runs, batch mode and the source and destination prompts.
 #pragma once
 
 #include <string_view>
+
+#include "keybook/keybook_texts.h"
 
 // Secure clearing of a file.
 inline constexpr std::string_view kClearFileWord = " el Archivo ";
@@ -36,3 +40,83 @@ inline constexpr std::string_view kCopyFailed = "error copiando ficheros";
 inline constexpr std::string_view kClaimFailedHead =
     "Error no se puede crear el fichero temporal ";
 inline constexpr std::string_view kClaimFailedTail = ", Operacion Cancelada";
+
+// Checks before a run starts.
+// kNoBookOpen: the key book's own refusal (keybook/keybook_texts.h).
+inline constexpr std::string_view kNoRecordActive =
+    "Error no se puede realizar la operacion hasta que active un registro";
+inline constexpr std::string_view kNotProcessed = "no procesa";
+
+// Encoding run progress: lead + stage number + tail.
+inline constexpr std::string_view kEncodingProgressLead =
+    "procesando..CODIFICANDO CLAVE ";
+inline constexpr std::string_view kEncodingProgressTail =
+    "...Espere un Momento Porfavor";
+inline constexpr std::string_view kEncodingConfirmationProgress =
+    "procesando..CODIFICANDO CONFIRMACION CLAVE 23...Espere un Momento "
+    "Porfavor";
+inline constexpr std::string_view kDeletingWorkFiles =
+    "Espere un momento, Borrando ficheros temporales.";
+
+// Decoding run progress: lead + stage number.
+inline constexpr std::string_view kDecodingConfirmationProgress =
+    "Decodificando Clave 23 DE CONFIRMACION ";
+inline constexpr std::string_view kDecodingProgressLead =
+    "Decodificando Clave ";
+
+// Source and destination prompts.
+inline constexpr std::string_view kEncodingSourcePrompt =
+    "Introduzca el fichero ORIGEN para Codificar : _";
+inline constexpr std::string_view kDecodingSourcePrompt =
+    "Introduzca el fichero ORIGEN para Decodificar : _";
+inline constexpr std::string_view kEncodingSourceAccepted =
+    "el fichero para codificar es:_";
+inline constexpr std::string_view kDecodingSourceAccepted =
+    "el fichero para Decodificar es:_";
+inline constexpr std::string_view kEncodingDestinationPrompt =
+    "Introduzca el fichero de DESTINO para Codificar : _";
+inline constexpr std::string_view kDecodingDestinationPrompt =
+    "Introduzca el fichero de DESTINO para Decodificar : _";
+inline constexpr std::string_view kSourceMissingLead = " el Archivo ";
+inline constexpr std::string_view kSourceMissingTail = " no Existe ";
+inline constexpr std::string_view kSourceNotOpened =
+    " Error no se ha abierto el archivo para codificar";
+inline constexpr std::string_view kDestinationExistsLead =
+    " el Fichero de Destino: ";
+inline constexpr std::string_view kDestinationExistsTail =
+    " existe , \xBFlo Reescribe?(s/n): ";
+inline constexpr std::string_view kDestinationAccepted =
+    "el fichero DESTINO es:_";
+inline constexpr std::string_view kDestinationNotCreatedLead =
+    " Error no se puede crear el fichero de destino ";
+inline constexpr std::string_view kDestinationNotCreatedTail =
+    ", repita la operacion";
+inline constexpr std::string_view kNoDestination =
+    " no hay fichero de destino, repita la operacion";
+// A typed name that does not fit a name field (303 characters).
+inline constexpr std::string_view kNameTooLong =
+    " Error el nombre del fichero tiene mas de 303 caracteres, no se admite";
+
+// Files a run refuses to work on.
+inline constexpr std::string_view kDestinationIsSource =
+    "Error el fichero de DESTINO es el mismo fichero que el ORIGEN, "
+    "operacion cancelada";
+inline constexpr std::string_view kClashLead = "Error el fichero ";
+inline constexpr std::string_view kClashTail =
+    " es uno de los ficheros temporales, operacion cancelada";
+
+// Batch parameters refused before anything is touched:
+// lead + parameter number + middle + reason + tail.
+inline constexpr std::string_view kParameterLead = "Error el parametro ";
+inline constexpr std::string_view kTextParameterMiddle =
+    " (texto de personalizacion) ";
+inline constexpr std::string_view kNameParameterMiddle =
+    " (nombre de fichero) ";
+inline constexpr std::string_view kTextEmpty = "esta vacio";
+inline constexpr std::string_view kTooLongLead = "tiene mas de ";
+inline constexpr std::string_view kTooShortLead = "debe tener mas de ";
+inline constexpr std::string_view kCharacters = " caracteres";
+inline constexpr std::string_view kParameterTail = ", operacion cancelada";
+inline constexpr std::string_view kMissingParameters =
+    "Error faltan parametros: se necesitan libro, registro, direccion, "
+    "origen y destino";
