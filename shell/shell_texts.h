@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "pipeline/pipeline_texts.h"
+
 namespace shell_texts {
 
 // Integrity self-check, one line per outcome.
@@ -21,10 +23,9 @@ inline constexpr std::string_view kSealUnreadable =
 // Start-up.
 inline constexpr std::string_view kBookCreatedBefore = "Fichero: ";
 inline constexpr std::string_view kBookCreatedAfter = " Creado...";
-inline constexpr std::string_view kNoBookOpen =
-    "Error no se puede realizar la operacion hasta que abra un libro de claves";
-inline constexpr std::string_view kNoRecordSelected =
-    "Error no se puede realizar la operacion hasta que active un registro";
+// The same refusals as the key book's and the runs'.
+using ::kNoBookOpen;
+inline constexpr std::string_view kNoRecordSelected = kNoRecordActive;
 inline constexpr std::string_view kBookNameTooLong =
     "Error el nombre del libro de claves es demasiado largo (303 caracteres "
     "como maximo); no se abre ningun libro";
