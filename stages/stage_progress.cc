@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/terminal.h"
+#include "stages/stage_texts.h"
 
 namespace {
 
@@ -38,18 +39,18 @@ void show(StageProgress& progress, int percent) {
 std::string stage_progress_text(int stage, int percent) {
   std::string text;
   if (stage == kConfirmationStage) {
-    text += progress_texts::kConfirmationLead;
+    text += stage_texts::kMeterConfirmationLead;
   } else if (stage > 0) {
-    text += progress_texts::kStageLead;
+    text += stage_texts::kMeterStageLead;
     text += std::to_string(stage);
   } else {
     // No stage number: the lead without its trailing blank.
-    text += progress_texts::kStageLead.substr(
-        0, progress_texts::kStageLead.size() - 1);
+    text += stage_texts::kMeterStageLead.substr(
+        0, stage_texts::kMeterStageLead.size() - 1);
   }
-  text += progress_texts::kSeparator;
+  text += stage_texts::kMeterSeparator;
   text += std::to_string(percent);
-  text += progress_texts::kPercentSign;
+  text += stage_texts::kMeterPercentSign;
   return text;
 }
 

@@ -7,19 +7,9 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
-#include <string_view>
 
 // Inputs from this size on show the meter.
 inline constexpr std::uint64_t kProgressThreshold = std::uint64_t{8} << 20;
-
-namespace progress_texts {
-// "  clave 7: 42%": lead, stage number, separator, percentage, sign.
-inline constexpr std::string_view kStageLead = "  clave ";
-inline constexpr std::string_view kConfirmationLead =
-    "  clave de confirmacion";
-inline constexpr std::string_view kSeparator = ": ";
-inline constexpr std::string_view kPercentSign = "%";
-}  // namespace progress_texts
 
 // The stage number of the confirmation stage, which has its own label.
 inline constexpr int kConfirmationStage = 23;

@@ -1,9 +1,11 @@
-// Every Spanish text the cipher stages 1 to 23 write, byte for byte
-// (Windows-1252: 0xA1 is the inverted exclamation mark).
+// Every Spanish text the cipher stages 1 to 23 and their progress meter write,
+// byte for byte (Windows-1252: 0xA1 is the inverted exclamation mark).
 #pragma once
 
 #include <array>
 #include <string_view>
+
+#include "pipeline/pipeline_texts.h"
 
 namespace stage_texts {
 
@@ -20,9 +22,8 @@ inline constexpr std::string_view kOpenFailureEncoding =
 inline constexpr std::string_view kOpenFailureDecoding =
     " Error no se ha abierto el archivo para decodificar";
 
-// Plain-copy path failures.
-inline constexpr std::string_view kCopyError =
-    "error copiando ficheros";
+// Plain-copy path failures; the first is the work files' own copy failure.
+inline constexpr std::string_view kCopyError = kCopyFailed;
 inline constexpr std::string_view kCopyDiskError =
     "Error Copiando en Disco";
 
@@ -84,6 +85,14 @@ inline constexpr std::string_view kConfirmFilePrompt =
     "introduzca fichero de confirmacion: ";
 inline constexpr std::string_view kConfirmFileRefused =
     "\xA1\xA1\xA1\xA1imposible abrir fichero!!!!  ___ Introduzcalo de nuevo porfavor: ";
+
+// Progress meter of long stages, "  clave 7: 42%": lead, stage number,
+// separator, percentage, sign.
+inline constexpr std::string_view kMeterStageLead = "  clave ";
+inline constexpr std::string_view kMeterConfirmationLead =
+    "  clave de confirmacion";
+inline constexpr std::string_view kMeterSeparator = ": ";
+inline constexpr std::string_view kMeterPercentSign = "%";
 
 // Completion texts by stage number (index 0 unused): encoding, decoding.
 inline constexpr std::array<std::string_view, 23> kEncodingCompletion = {
