@@ -13,7 +13,7 @@ using namespace dialogue_test;
 TEST(BookOpening, ExistingEmptyFileIsOpened) {
   TempFolder folder;
   const std::string name = folder.file("libro.dat");
-  put_file(name, "");
+  write_file(name, "");
   ActiveKey active;
   const DialogueRun run = run_dialogue(name + "\n", [&](Console& c) {
     open_book_prompted(c, active);
@@ -101,7 +101,7 @@ TEST(BookOpening, SecondBookKeepsTheSelection) {
   TempFolder folder;
   const std::string first = folder.file("uno.lib");
   const std::string second = folder.file("dos.lib");
-  put_file(second, stored_record("otra"));
+  write_file(second, stored_record("otra"));
   ActiveKey active;
   active.book_name = first;
   active.record_number = 3;

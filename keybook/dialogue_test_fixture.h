@@ -2,11 +2,8 @@
 // dialogues run over in-memory consoles, and books built byte by byte.
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
@@ -15,35 +12,14 @@
 
 #include "console/console.h"
 #include "keybook/master_key.h"
+#include "platform/test_support.h"
 
 namespace dialogue_test {
 
-// A fresh folder under the system's temporary folder, removed at the end.
-struct TempFolder {
-  std::filesystem::path path;
-
-  TempFolder() {
-    static std::atomic<int> serial{0};
-    const auto stamp =
-        std::chrono::steady_clock::now().time_since_epoch().count();
-    path = std::filesystem::temp_directory_path() /
-           ("tarvosen_dialogues_" + std::to_string(stamp) + "_" +
-            std::to_string(serial++));
-    std::filesystem::create_directories(path);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  std::string file(const std::string& name) const {
-    return (path / name).string();
-  }
-};
+// A fresh temporary folder removed at the end; whole-file reads and writes.
+using test_support::read_file;
+using test_support::TempFolder;
+using test_support::write_file;
 
 // The outcome of one dialogue run over typed input.
 struct DialogueRun {
@@ -65,17 +41,6 @@ inline DialogueRun run_dialogue(const std::string& input,
   run.rest.assign(std::istreambuf_iterator<char>(in),
                   std::istreambuf_iterator<char>());
   return run;
-}
-
-inline std::string file_bytes(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file),
-                     std::istreambuf_iterator<char>());
-}
-
-inline void put_file(const std::string& name, const std::string& bytes) {
-  std::ofstream file(name, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A text field as stored: the characters, a zero byte, '_' to the length.

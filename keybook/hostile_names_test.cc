@@ -88,7 +88,7 @@ TEST_F(HostileNamesTest, NewBooksAreOwnerOnlyAndOldBooksKeepTheirMode) {
 
   // An existing book keeps its mode when a record is written into it.
   const std::string old = folder_.file("viejo.lib");
-  put_file(old, "");
+  write_file(old, "");
   ASSERT_EQ(::chmod(old.c_str(), 0644), 0);
   ActiveKey writing = selected_key(old);
   run_dialogue("", [&](Console& c) { EXPECT_TRUE(write_record(c, writing, 1)); });
@@ -99,7 +99,7 @@ TEST_F(HostileNamesTest, NewBooksAreOwnerOnlyAndOldBooksKeepTheirMode) {
 TEST_F(HostileNamesTest, SpecialEntriesAreNeverOpenedAsBooks) {
   const std::string dir = folder_.file("carpeta");
   fs::create_directories(dir);
-  put_file(dir + "/dentro.txt", "intacto");
+  write_file(dir + "/dentro.txt", "intacto");
   const std::string fifo = folder_.file("tuberia");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
@@ -116,7 +116,7 @@ TEST_F(HostileNamesTest, SpecialEntriesAreNeverOpenedAsBooks) {
     }
   }
   EXPECT_TRUE(fs::is_directory(dir));
-  EXPECT_EQ(file_bytes(dir + "/dentro.txt"), "intacto");
+  EXPECT_EQ(read_file(dir + "/dentro.txt"), "intacto");
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
@@ -180,7 +180,7 @@ TEST_F(HostileNamesTest, PrintFileThatIsNoRegularFileIsRefusedUntouched) {
   const std::string dir = folder_.file("carpeta");
   fs::create_directories(dir);
   const std::string target = folder_.file("destino.txt");
-  put_file(target, "intacto");
+  write_file(target, "intacto");
   const std::string link = folder_.file("enlace");
   fs::create_symlink(target, link);
   const std::string fifo = folder_.file("tuberia");
@@ -201,7 +201,7 @@ TEST_F(HostileNamesTest, PrintFileThatIsNoRegularFileIsRefusedUntouched) {
   EXPECT_TRUE(fs::is_directory(dir));
   EXPECT_TRUE(fs::is_empty(dir));
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(file_bytes(target), "intacto");
+  EXPECT_EQ(read_file(target), "intacto");
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_FALSE(fs::exists(folder_.file("no_hay")));
 }
@@ -211,14 +211,14 @@ TEST_F(HostileNamesTest, NewPrintFilesAreOwnerOnlyAndOldOnesKeepTheirMode) {
   ActiveKey active = selected_key("claves.lib");
   run_dialogue(fresh + "\n", [&](Console& c) { print_key(c, active); });
   ASSERT_TRUE(fs::exists(fresh));
-  EXPECT_TRUE(contains(file_bytes(fresh), "k10"));
+  EXPECT_TRUE(contains(read_file(fresh), "k10"));
   EXPECT_EQ(mode_of(fresh), 0600u);
 
   const std::string old = folder_.file("viejo.txt");
-  put_file(old, "antes\n");
+  write_file(old, "antes\n");
   ASSERT_EQ(::chmod(old.c_str(), 0644), 0);
   run_dialogue(old + "\ns\n", [&](Console& c) { print_key(c, active); });
-  const std::string bytes = file_bytes(old);
+  const std::string bytes = read_file(old);
   EXPECT_EQ(bytes.rfind("antes\n", 0), 0u);
   EXPECT_TRUE(contains(bytes, "k10"));
   EXPECT_EQ(mode_of(old), 0644u);

@@ -83,7 +83,7 @@ TEST(Printing, BlockAndDialogueOfANewFile) {
   ActiveKey active = casa_selected();
   const DialogueRun run = run_dialogue(
       target + " resto\nNEXT\n", [&](Console& c) { print_key(c, active); });
-  const std::string bytes = file_bytes(target);
+  const std::string bytes = read_file(target);
   const std::vector<std::string> lines = lines_of(bytes);
   expect_block(lines, 0);
   EXPECT_EQ(lines.size(), 23u);
@@ -117,14 +117,14 @@ TEST(Printing, SecondPrintAsksAndAppends) {
   const std::string target = folder.file("clave.txt");
   ActiveKey active = casa_selected();
   run_dialogue(target + "\n", [&](Console& c) { print_key(c, active); });
-  const std::string once = file_bytes(target);
+  const std::string once = read_file(target);
   const DialogueRun run = run_dialogue(
       target + "\ns\n", [&](Console& c) { print_key(c, active); });
   EXPECT_TRUE(contains(run.output, "\n el Fichero de Destino: " + target +
                                        " existe , !lo A\xF1" "ade?(s/n): "));
   EXPECT_TRUE(contains(run.output, "\nel fichero A\xD1" "ADIDO DE NUEVO a "
                                    "continuacion es:_" + target + "\n"));
-  const std::string twice = file_bytes(target);
+  const std::string twice = read_file(target);
   ASSERT_EQ(twice.compare(0, once.size(), once), 0);
   const std::vector<std::string> lines = lines_of(twice);
   EXPECT_EQ(lines.size(), 46u);
@@ -135,7 +135,7 @@ TEST(Printing, SecondPrintAsksAndAppends) {
   const DialogueRun refused = run_dialogue(
       target + "\nno\nNEXT\n", [&](Console& c) { print_key(c, active); });
   EXPECT_TRUE(refused.output.ends_with("(s/n): \n Operacion Cancelada\n"));
-  EXPECT_EQ(file_bytes(target), twice);
+  EXPECT_EQ(read_file(target), twice);
   EXPECT_EQ(refused.rest, "NEXT\n");
 }
 
@@ -176,10 +176,10 @@ TEST(Printing, EndOfInputCreatesAndAppendsNothing) {
   EXPECT_TRUE(run.ended);
   EXPECT_TRUE(std::filesystem::is_empty(folder.path));
 
-  put_file(target, "previo\n");
+  write_file(target, "previo\n");
   run = run_dialogue(target, [&](Console& c) { print_key(c, active); });
   EXPECT_TRUE(run.ended);
-  EXPECT_EQ(file_bytes(target), "previo\n");
+  EXPECT_EQ(read_file(target), "previo\n");
 }
 
 TEST(Printing, RecordNumberZeroAndEmptyKey) {
@@ -188,7 +188,7 @@ TEST(Printing, RecordNumberZeroAndEmptyKey) {
   ActiveKey active;
   active.book_name = "libro";
   run_dialogue(target + "\n", [&](Console& c) { print_key(c, active); });
-  const std::vector<std::string> lines = lines_of(file_bytes(target));
+  const std::vector<std::string> lines = lines_of(read_file(target));
   ASSERT_EQ(lines.size(), 23u);
   EXPECT_EQ(lines[9], "Numero De La Clave MAESTRA_:");
   EXPECT_EQ(lines[10], "Nombre De La Clave MAESTRA_:");

@@ -1,5 +1,6 @@
 #include "keybook/key_record.h"
 #include "keybook/ten_digit_form.h"
+#include "platform/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -19,31 +20,18 @@ namespace fs = std::filesystem;
 class KeyBookTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> serial{0};
-    const auto stamp =
-        std::chrono::steady_clock::now().time_since_epoch().count();
-    dir_ = fs::temp_directory_path() /
-           ("tarvosen_keyrecord_" + std::to_string(stamp) + "_" +
-            std::to_string(serial++));
-    fs::create_directories(dir_);
+    dir_ = test_support::make_temp_folder("tarvosen_keyrecord_");
     active_.book_name = (dir_ / "libro.dat").string();
     console_ = make_console(in_, out_);
   }
   void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    test_support::remove_temp_folder(dir_);
   }
 
   void put_file(const std::string& bytes) {
-    std::ofstream file(active_.book_name, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    test_support::write_file(active_.book_name, bytes);
   }
-  std::string file_bytes() {
-    std::ifstream file(active_.book_name, std::ios::binary);
-    std::ostringstream all;
-    all << file.rdbuf();
-    return all.str();
-  }
+  std::string file_bytes() { return test_support::read_file(active_.book_name); }
   MasterKey read_back(std::int32_t n) {
     std::ifstream book(active_.book_name, std::ios::binary);
     book.seekg((n - 1) * kRecordSize);

@@ -17,9 +17,9 @@ struct Book {
   ActiveKey active;
   explicit Book(const std::string& bytes) {
     active.book_name = folder.file("claves.lib");
-    put_file(active.book_name, bytes);
+    write_file(active.book_name, bytes);
   }
-  std::string bytes() const { return file_bytes(active.book_name); }
+  std::string bytes() const { return read_file(active.book_name); }
 };
 
 std::string three_records() {

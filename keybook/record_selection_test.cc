@@ -16,7 +16,7 @@ struct ThreeBook {
   ActiveKey active;
   ThreeBook() {
     active.book_name = folder.file("claves.lib");
-    put_file(active.book_name,
+    write_file(active.book_name,
              stored_record("uno") + stored_record("dos") + stored_record("tres"));
   }
 };
@@ -64,7 +64,7 @@ TEST(Selection, NumbersOutsideTheBookAreRefused) {
 
 TEST(Selection, DeletedRecordAndNnnNameClearTheSelection) {
   ThreeBook book;
-  put_file(book.active.book_name, stored_record("uno") + deleted_record() +
+  write_file(book.active.book_name, stored_record("uno") + deleted_record() +
                                       stored_record("nnnombre"));
   for (const std::int32_t n : {2, 3}) {
     book.active.record_number = 1;
@@ -117,7 +117,7 @@ TEST(Selection, EmptyBookRefusesRecordOne) {
   TempFolder folder;
   ActiveKey active;
   active.book_name = folder.file("vacio.lib");
-  put_file(active.book_name, "");
+  write_file(active.book_name, "");
   active.record_number = 4;
   const DialogueRun run =
       run_dialogue("1\n", [&](Console& c) { select_command(c, active); });
@@ -133,7 +133,7 @@ TEST(Selection, TruncatedAndGarbageBooksDoNotCrash) {
   // One whole record without any zero byte, then 295 trailing bytes.
   std::string garbage;
   for (int i = 0; i < 1000; ++i) garbage.push_back(static_cast<char>('A' + i % 23));
-  put_file(active.book_name, garbage);
+  write_file(active.book_name, garbage);
   DialogueRun run = run_dialogue("2\n", [&](Console& c) { select_command(c, active); });
   EXPECT_TRUE(run.output.ends_with(
       "lo siento registro no existente; Repita la Operacion"));

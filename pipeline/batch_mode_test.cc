@@ -15,6 +15,7 @@
 #include "pipeline/runs.h"
 #include "pipeline/work_files.h"
 #include "stages/stages.h"
+#include "platform/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -158,10 +159,7 @@ TEST(CheckBatchParameters, RefusesEmptyTextsAndLongNames) {
 class BatchModeFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device seed;
-    dir_ = fs::temp_directory_path() /
-           ("tarvosen_batch_" + std::to_string(seed()));
-    fs::create_directories(dir_);
+    dir_ = test_support::make_temp_folder("tarvosen_batch_");
     work_.first = (dir_ / "qvt01.qvt").string();
     work_.second = (dir_ / "qvt02.qvt").string();
     active_.book_name = "libro.key";
@@ -170,8 +168,7 @@ class BatchModeFiles : public ::testing::Test {
     active_.key.key1 = "uno";
   }
   void TearDown() override {
-    std::error_code error;
-    fs::remove_all(dir_, error);
+    test_support::remove_temp_folder(dir_);
   }
   std::vector<std::string> files() const {
     std::vector<std::string> names;

@@ -12,36 +12,26 @@
 #include "console/readers.h"
 #include "pipeline/cipher_job.h"
 #include "pipeline/runs.h"
+#include "platform/test_support.h"
 
 namespace fs = std::filesystem;
+using test_support::read_file;
 
 namespace {
 
 class PromptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device seed;
-    dir_ = fs::temp_directory_path() /
-           ("tarvosen_prompts_" + std::to_string(seed()) + "_" +
-            std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fs::create_directories(dir_);
+    dir_ = test_support::make_temp_folder("tarvosen_prompts_");
   }
   void TearDown() override {
-    std::error_code error;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, error);
-    fs::remove_all(dir_, error);
+    test_support::remove_temp_folder(dir_);
   }
   std::string path(const std::string& name) const {
     return (dir_ / name).string();
   }
   void make_file(const std::string& name, const std::string& bytes) const {
     std::ofstream(path(name), std::ios::binary) << bytes;
-  }
-  static std::string content(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
   }
   // Runs a prompt with the typed input; the output is kept in output_.
   CipherJob ask(const std::string& typed, bool decoding = false) {
@@ -86,7 +76,7 @@ TEST_F(PromptTest, ExistingSourceAndNewDestinationAreAcceptedAndCreated) {
   // A new destination is created empty at once.
   ASSERT_TRUE(fs::exists(destination));
   EXPECT_EQ(fs::file_size(destination), 0u);
-  EXPECT_EQ(content(source), "hola");
+  EXPECT_EQ(read_file(source), "hola");
 }
 
 TEST_F(PromptTest, DecodingWording) {
@@ -176,7 +166,7 @@ TEST_F(PromptTest, ExistingDestinationNeedsAYes) {
       EXPECT_TRUE(job.source_path.has_value()) << c.answer;
     }
     // The prompt never changes the destination's content.
-    EXPECT_EQ(content(destination), "previous content") << c.answer;
+    EXPECT_EQ(read_file(destination), "previous content") << c.answer;
   }
 }
 
@@ -196,7 +186,7 @@ TEST_F(PromptTest, ReadOnlySourceIsRefusedLikeAMissingOne) {
             std::string::npos);
   EXPECT_FALSE(job.source_path.has_value());
   EXPECT_FALSE(fs::exists(path("out.bin")));
-  EXPECT_EQ(content(source), "data");
+  EXPECT_EQ(read_file(source), "data");
 }
 
 TEST_F(PromptTest, NamesOverThreeHundredThreeCharactersAreRefusedNotCut) {
@@ -247,7 +237,7 @@ TEST_F(PromptTest, EndOfInputAtAPromptLeavesTheNamesUnchosen) {
   make_file("out.bin", "keep");
   CipherJob unanswered = ask(path("in.txt") + "\n" + path("out.bin") + "\n");
   EXPECT_FALSE(unanswered.destination_path.has_value());
-  EXPECT_EQ(content(path("out.bin")), "keep");
+  EXPECT_EQ(read_file(path("out.bin")), "keep");
 }
 
 }  // namespace

@@ -24,8 +24,10 @@
 #include "console/console.h"
 #include "pipeline/runs.h"
 #include "pipeline/work_files.h"
+#include "platform/test_support.h"
 
 namespace fs = std::filesystem;
+using test_support::read_file;
 
 namespace {
 
@@ -46,12 +48,6 @@ bool reports_loss(const std::string& out) {
          out.find(kCopyFailed) != std::string::npos;
 }
 
-std::string content(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string random_bytes(std::size_t size, std::uint32_t seed) {
   std::mt19937 generator(seed);
@@ -71,10 +67,7 @@ std::vector<std::string> entries(const fs::path& dir) {
 class FullDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device seed;
-    dir_ = fs::temp_directory_path() /
-           ("tarvosen_full_" + std::to_string(seed()) + "_" +
-            std::to_string(seed()));
+    dir_ = test_support::make_temp_folder("tarvosen_full_");
     small_ = dir_ / "small";
     fs::create_directories(small_);
     active_.book_name = "libro.key";
@@ -98,8 +91,7 @@ class FullDiskTest : public ::testing::Test {
   }
   void TearDown() override {
     if (mounted_) ::umount2(small_.c_str(), MNT_DETACH);
-    std::error_code error;
-    fs::remove_all(dir_, error);
+    test_support::remove_temp_folder(dir_);
   }
   // A 2 MiB memory file system on small_; false when mounting is refused.
   bool mount_small() {
@@ -139,10 +131,10 @@ TEST_F(FullDiskTest, WorkFilesThatDoNotFitAreReportedAndRemoved) {
   const std::string out =
       run("c", dir_ / "in.bin", dir_ / "out.bin", work_in(small_), 4);
   EXPECT_NE(out.find(kLostBytes), std::string::npos) << out;
-  EXPECT_EQ(content(dir_ / "in.bin"), original);
+  EXPECT_EQ(read_file(dir_ / "in.bin"), original);
   EXPECT_TRUE(entries(small_).empty());
   // The destination was written from work files that lost bytes.
-  EXPECT_NE(content(dir_ / "out.bin").size(), 0u);
+  EXPECT_NE(read_file(dir_ / "out.bin").size(), 0u);
 }
 
 TEST_F(FullDiskTest, WorkFilesOnAnAlreadyFullDiskAreReportedAndRemoved) {
@@ -161,7 +153,7 @@ TEST_F(FullDiskTest, WorkFilesOnAnAlreadyFullDiskAreReportedAndRemoved) {
     const std::string out = run(direction, dir_ / "in.bin", dir_ / "out.bin",
                                 work_in(small_), direction[0] == 'c' ? 4 : 3);
     EXPECT_TRUE(reports_loss(out)) << direction << out;
-    EXPECT_EQ(content(dir_ / "in.bin"), original);
+    EXPECT_EQ(read_file(dir_ / "in.bin"), original);
     EXPECT_EQ(entries(small_), (std::vector<std::string>{"filler"}))
         << direction;
     EXPECT_NE(out.find(kEmptiedAndDeleted), std::string::npos) << direction;
@@ -210,7 +202,7 @@ TEST_F(FullDiskTest, FailedClearingNeverDeletesAFolderOrALinkTarget) {
   }
   EXPECT_TRUE(fs::is_directory(dir_ / "carpeta"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "enlace"));
-  EXPECT_EQ(content(dir_ / "target.txt"), "conservar");
+  EXPECT_EQ(read_file(dir_ / "target.txt"), "conservar");
 }
 
 TEST_F(FullDiskTest, DestinationThatDoesNotFitIsReported) {
@@ -224,7 +216,7 @@ TEST_F(FullDiskTest, DestinationThatDoesNotFitIsReported) {
         run(direction, dir_ / "in.bin", small_ / "out.bin",
             work_in(dir_ / "work"), direction[0] == 'c' ? 4 : 3);
     EXPECT_TRUE(reports_loss(out)) << direction << out;
-    EXPECT_EQ(content(dir_ / "in.bin"), original);
+    EXPECT_EQ(read_file(dir_ / "in.bin"), original);
     EXPECT_TRUE(entries(dir_ / "work").empty()) << direction;
     EXPECT_LT(fs::file_size(small_ / "out.bin"), original.size());
   }
@@ -241,7 +233,7 @@ TEST_F(FullDiskTest, DestinationDevFullIsReportedAsALoss) {
         run(direction, dir_ / "in.bin", "/dev/full", work_in(dir_ / "work"),
             direction[0] == 'c' ? 4 : 3);
     EXPECT_TRUE(reports_loss(out)) << direction << out;
-    EXPECT_EQ(content(dir_ / "in.bin"), original);
+    EXPECT_EQ(read_file(dir_ / "in.bin"), original);
     EXPECT_TRUE(entries(dir_ / "work").empty()) << direction;
   }
   // The device is still the device.

@@ -24,8 +24,10 @@
 #include "console/console.h"
 #include "pipeline/runs.h"
 #include "pipeline/work_files.h"
+#include "platform/test_support.h"
 
 namespace fs = std::filesystem;
+using test_support::read_file;
 
 namespace {
 
@@ -35,12 +37,6 @@ mode_t mode_of(const fs::path& file) {
   return info.st_mode & 07777;
 }
 
-std::string content(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -78,10 +74,7 @@ const std::string kOpenFailure = " no puede Abrirse \n";
 class HostileInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device seed;
-    dir_ = fs::temp_directory_path() /
-           ("tarvosen_hostile_" + std::to_string(seed()) + "_" +
-            std::to_string(seed()));
+    dir_ = test_support::make_temp_folder("tarvosen_hostile_");
     fs::create_directories(dir_ / "carpeta");
     std::ofstream(dir_ / "carpeta" / "dentro.txt") << "intacto";
     std::mt19937 generator(5);
@@ -112,8 +105,7 @@ class HostileInputTest : public ::testing::Test {
   }
   void TearDown() override {
     ::umask(old_mask_);
-    std::error_code error;
-    fs::remove_all(dir_, error);
+    test_support::remove_temp_folder(dir_);
   }
   std::string path(const std::string& name) const {
     return (dir_ / name).string();
@@ -154,8 +146,8 @@ class HostileInputTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     std::sort(extra.begin(), extra.end());
     EXPECT_EQ(names, extra);
-    EXPECT_TRUE(content(dir_ / "in.bin") == original_);
-    EXPECT_EQ(content(dir_ / "carpeta" / "dentro.txt"), "intacto");
+    EXPECT_TRUE(read_file(dir_ / "in.bin") == original_);
+    EXPECT_EQ(read_file(dir_ / "carpeta" / "dentro.txt"), "intacto");
   }
 
   fs::path dir_;
@@ -185,7 +177,7 @@ TEST_F(HostileInputTest, WorkFilesAndNewDestinationsAreOwnerOnly) {
   // gives back the source.
   batch("d", path("nuevo.bin"), path("claro.bin"));
   EXPECT_EQ(mode_of(path("claro.bin")), 0600u);
-  EXPECT_TRUE(content(path("claro.bin")) == original_);
+  EXPECT_TRUE(read_file(path("claro.bin")) == original_);
 
   // Existing destinations keep their mode.
   std::ofstream(path("viejo.bin")) << "antes";
@@ -193,7 +185,7 @@ TEST_F(HostileInputTest, WorkFilesAndNewDestinationsAreOwnerOnly) {
   batch("c", path("in.bin"), path("viejo.bin"));
   EXPECT_EQ(mode_of(path("viejo.bin")), 0644u);
   interactive(false, path("viejo.bin") + "\n" + path("viejo.txt") + "\nn\n");
-  EXPECT_TRUE(content(path("viejo.txt")) == original_);
+  EXPECT_TRUE(read_file(path("viejo.txt")) == original_);
   std::ofstream(path("viejo2.bin")) << "antes";
   ASSERT_EQ(::chmod(path("viejo2.bin").c_str(), 0640), 0);
   interactive(true, path("in.bin") + "\n" + path("viejo2.bin") + "\ns\nn\n");
@@ -261,14 +253,14 @@ TEST_F(HostileInputTest, SpecialEntriesAsConfirmationFile) {
   for (const std::string& confirmation : {path("carpeta"), path("tuberia")}) {
     const std::string out = batch("c", path("in.bin"), path("conf.bin"),
                                   confirmation);
-    EXPECT_TRUE(content(path("conf.bin")) == content(path("plano.bin")))
+    EXPECT_TRUE(read_file(path("conf.bin")) == read_file(path("plano.bin")))
         << confirmation << out;
   }
   // Typed in the dialogue, a folder is asked for again like a missing name.
   const std::string out = interactive(
       true, path("in.bin") + "\n" + path("dial.bin") + "\ns\n" +
                 path("carpeta") + "\n");
-  EXPECT_TRUE(content(path("dial.bin")) == content(path("plano.bin"))) << out;
+  EXPECT_TRUE(read_file(path("dial.bin")) == read_file(path("plano.bin"))) << out;
   EXPECT_TRUE(fs::is_fifo(path("tuberia")));
   expect_untouched({"tuberia", "plano.bin", "conf.bin", "dial.bin"});
 }
@@ -281,7 +273,7 @@ TEST_F(HostileInputTest, NamesWithALeadingDashOrControlCharacters) {
                                   std::string("a\x01" "b\x7F")}) {
     batch("c", "in.bin", name);
     batch("d", name, name + ".claro");
-    EXPECT_TRUE(content(name + ".claro") == original_) << name;
+    EXPECT_TRUE(read_file(name + ".claro") == original_) << name;
   }
   fs::current_path(here);
   expect_untouched({"-rf", "-rf.claro", "--", "--.claro", "a\x01" "b\x7F",

@@ -23,7 +23,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/test_support.h"
+
 namespace fs = std::filesystem;
+using test_support::read_file;
 
 namespace {
 
@@ -36,12 +39,6 @@ std::string executable() {
   return !error && fs::exists(beside) ? beside.string() : std::string();
 }
 
-std::string content(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Starts the program in dir with the parameters, standard input from
 // input_file and standard output into output_file. Returns the child's id.
@@ -82,11 +79,8 @@ class InterruptedRunTest : public ::testing::Test {
   void SetUp() override {
     program_ = executable();
     if (program_.empty()) GTEST_SKIP() << "the built program is not there";
-    std::random_device seed;
-    dir_ = fs::temp_directory_path() /
-           ("tarvosen_interrupt_" + std::to_string(seed()));
+    dir_ = test_support::make_temp_folder("tarvosen_interrupt_");
     logs_ = dir_.string() + "_logs";
-    fs::create_directories(dir_);
     fs::create_directories(logs_);
     // A key book with one record through the secondary key menu.
     std::ofstream(logs_ / "book.in")
@@ -106,9 +100,8 @@ class InterruptedRunTest : public ::testing::Test {
     for (int i = 0; i < 32; ++i) source << chunk;
   }
   void TearDown() override {
-    std::error_code error;
-    fs::remove_all(dir_, error);
-    fs::remove_all(logs_, error);
+    test_support::remove_temp_folder(dir_);
+    test_support::remove_temp_folder(logs_);
   }
   std::vector<std::string> files() const {
     std::vector<std::string> names;
@@ -190,9 +183,9 @@ TEST_F(InterruptedRunTest, InterruptedRunsLeaveNoWorkFile) {
   const auto decoding_time = whole_run(decode, 3);
   ASSERT_EQ(files(), (std::vector<std::string>{"big.bin", "dec.bin",
                                                "enc.bin", "libro.key"}));
-  ASSERT_EQ(content(dir_ / "dec.bin"), content(dir_ / "big.bin"));
+  ASSERT_EQ(read_file(dir_ / "dec.bin"), read_file(dir_ / "big.bin"));
   fs::remove(dir_ / "dec.bin");
-  const std::string enc_bytes = content(dir_ / "enc.bin");
+  const std::string enc_bytes = read_file(dir_ / "enc.bin");
 
   struct Case {
     bool decoding;
@@ -230,7 +223,7 @@ TEST_F(InterruptedRunTest, InterruptedRunsLeaveNoWorkFile) {
     EXPECT_EQ(files(), (std::vector<std::string>{"big.bin", "enc.bin",
                                                  "libro.key"}))
         << which;
-    EXPECT_EQ(content(dir_ / "enc.bin"), enc_bytes) << which;
+    EXPECT_EQ(read_file(dir_ / "enc.bin"), enc_bytes) << which;
   }
 }
 

@@ -16,8 +16,10 @@
 #include "console/console.h"
 #include "pipeline/runs.h"
 #include "pipeline/work_files.h"
+#include "platform/test_support.h"
 
 namespace fs = std::filesystem;
+using test_support::read_file;
 
 namespace {
 
@@ -106,11 +108,7 @@ class WatchedOutput : public std::streambuf {
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device seed;
-    dir_ = fs::temp_directory_path() /
-           ("tarvosen_runs_" + std::to_string(seed()) + "_" +
-            std::to_string(seed()));
-    fs::create_directories(dir_);
+    dir_ = test_support::make_temp_folder("tarvosen_runs_");
     work_.first = path("qvt01.qvt");
     work_.second = path("qvt02.qvt");
     active_.book_name = "libro.key";
@@ -134,8 +132,7 @@ class RunTest : public ::testing::Test {
     key.disorder_point = 1;
   }
   void TearDown() override {
-    std::error_code error;
-    fs::remove_all(dir_, error);
+    test_support::remove_temp_folder(dir_);
   }
   std::string path(const std::string& name) const {
     return (dir_ / name).string();
@@ -148,12 +145,6 @@ class RunTest : public ::testing::Test {
     std::string bytes(size, '\0');
     for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
     return bytes;
-  }
-  static std::string content(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
   }
   std::vector<std::string> files() const {
     std::vector<std::string> names;
@@ -237,7 +228,7 @@ TEST_F(RunTest, InteractiveEncodingWritesItsLinesInOrderAndLeavesNoWorkFile) {
     ASSERT_NE(next, std::string::npos) << "stage " << stage;
     previous = next;
   }
-  EXPECT_EQ(content(path("back.txt")), content(path("in.txt")));
+  EXPECT_EQ(read_file(path("back.txt")), read_file(path("in.txt")));
   EXPECT_EQ(files(),
             (std::vector<std::string>{"back.txt", "in.txt", "out.bin"}));
 }
@@ -250,10 +241,10 @@ TEST_F(RunTest, InteractiveRoundTripWithAConfirmationFile) {
          "\n" + path("conf.dat") + "\n");
   decode(path("enc.bin") + "\n" + path("dec.txt") + "\nsi\n" +
          path("conf.dat") + "\n");
-  EXPECT_EQ(content(path("dec.txt")), content(path("in.txt")));
+  EXPECT_EQ(read_file(path("dec.txt")), read_file(path("in.txt")));
   // Declining the confirmation in decoding does not restore the file.
   decode(path("enc.bin") + "\n" + path("nope.txt") + "\nn\n");
-  EXPECT_NE(content(path("nope.txt")), content(path("in.txt")));
+  EXPECT_NE(read_file(path("nope.txt")), read_file(path("in.txt")));
   EXPECT_EQ(files(), (std::vector<std::string>{"conf.dat", "dec.txt",
                                                "enc.bin", "in.txt",
                                                "nope.txt"}));
@@ -321,7 +312,7 @@ TEST_F(RunTest, RefusedSourceOrDestinationEndsWithNoProcesa) {
       out, "\n no hay fichero de destino, repita la operacion\nno procesa"))
       << out;
   EXPECT_EQ(out.find("Decodificando Clave"), std::string::npos);
-  EXPECT_EQ(content(path("out.bin")), "keep me");
+  EXPECT_EQ(read_file(path("out.bin")), "keep me");
   EXPECT_EQ(files(), (std::vector<std::string>{"in.txt", "out.bin"}));
 
   // End of input at the source prompt.
@@ -385,11 +376,11 @@ TEST_F(RunTest, BatchRoundTripsOverSizesTextsAndConfirmation) {
     const std::string decoded =
         batch(parameters("d", "enc.bin", "dec.bin", rest), 3);
     EXPECT_EQ(count_of(decoded, kKeyName), 1u);
-    EXPECT_EQ(content(path("dec.bin")), content(path("in.bin")))
+    EXPECT_EQ(read_file(path("dec.bin")), read_file(path("in.bin")))
         << "size " << c.size;
     if (c.size > 100) {
-      EXPECT_NE(content(path("enc.bin")).substr(0, 100),
-                content(path("in.bin")).substr(0, 100));
+      EXPECT_NE(read_file(path("enc.bin")).substr(0, 100),
+                read_file(path("in.bin")).substr(0, 100));
     }
     EXPECT_EQ(files(), (std::vector<std::string>{"conf.dat", "dec.bin",
                                                  "enc.bin", "in.bin"}))
@@ -406,20 +397,20 @@ TEST_F(RunTest, BatchDecodingWithOtherTextsOrWithoutConfirmationFails) {
   rest[10] = "texto B de la etapa nueve, largo";  // parameter 16
   batch(parameters("c", "in.bin", "enc.bin", rest), 4);
   batch(parameters("d", "enc.bin", "dec.bin", rest), 3);
-  EXPECT_EQ(content(path("dec.bin")), content(path("in.bin")));
+  EXPECT_EQ(read_file(path("dec.bin")), read_file(path("in.bin")));
 
   for (std::size_t changed : {std::size_t{3}, std::size_t{10}}) {
     std::vector<std::string> other = rest;
     other[changed] += "x";
     batch(parameters("d", "enc.bin", "bad.bin", other), 3);
-    EXPECT_NE(content(path("bad.bin")), content(path("in.bin")));
+    EXPECT_NE(read_file(path("bad.bin")), read_file(path("in.bin")));
   }
   std::vector<std::string> unconfirmed = rest;
   unconfirmed[0] = "0";
   const std::string out =
       batch(parameters("d", "enc.bin", "bad.bin", unconfirmed), 3);
   EXPECT_NE(out.find("...No se Confirma...."), std::string::npos);
-  EXPECT_NE(content(path("bad.bin")), content(path("in.bin")));
+  EXPECT_NE(read_file(path("bad.bin")), read_file(path("in.bin")));
 }
 
 TEST_F(RunTest, ZeroAsSixthParameterEqualsFiveParameters) {
@@ -427,17 +418,17 @@ TEST_F(RunTest, ZeroAsSixthParameterEqualsFiveParameters) {
   make_file("in.bin", random_bytes(12345, 13));
   batch(parameters("c", "in.bin", "five.bin"), 4);
   batch(parameters("c", "in.bin", "six.bin", {"0"}), 4);
-  EXPECT_EQ(content(path("five.bin")), content(path("six.bin")));
+  EXPECT_EQ(read_file(path("five.bin")), read_file(path("six.bin")));
   EXPECT_EQ(fs::file_size(path("five.bin")), 12345u);
   batch(parameters("Decodifica", "six.bin", "back.bin", {"0"}), 3);
-  EXPECT_EQ(content(path("back.bin")), content(path("in.bin")));
+  EXPECT_EQ(read_file(path("back.bin")), read_file(path("in.bin")));
 }
 
 TEST_F(RunTest, DirectionLetterIsTheFirstCharacterOnly) {
   make_file("in.bin", random_bytes(999, 14));
   batch(parameters("Cx", "in.bin", "enc.bin"), 4);
   batch(parameters("dC", "enc.bin", "dec.bin"), 3);
-  EXPECT_EQ(content(path("dec.bin")), content(path("in.bin")));
+  EXPECT_EQ(read_file(path("dec.bin")), read_file(path("in.bin")));
   batch(parameters("x", "in.bin", "none.bin"), 2);
   EXPECT_FALSE(fs::exists(path("none.bin")));
 }
@@ -451,12 +442,12 @@ TEST_F(RunTest, LongerExistingDestinationEndsAsLongAsTheResult) {
   EXPECT_LT(encoded_size, 3000u);
   EXPECT_GE(encoded_size, 2000u);
   batch(parameters("d", "enc.bin", "dec.bin"), 3);
-  EXPECT_EQ(content(path("dec.bin")), content(path("in.bin")));
+  EXPECT_EQ(read_file(path("dec.bin")), read_file(path("in.bin")));
 
   // The interactive form, after the yes to the overwrite question.
   make_file("dec2.bin", std::string(100000, 'D'));
   decode(path("enc.bin") + "\n" + path("dec2.bin") + "\ns\nn\n");
-  EXPECT_EQ(content(path("dec2.bin")), content(path("in.bin")));
+  EXPECT_EQ(read_file(path("dec2.bin")), read_file(path("in.bin")));
 }
 
 TEST_F(RunTest, PreExistingWorkFileIsNeverTouched) {
@@ -465,9 +456,9 @@ TEST_F(RunTest, PreExistingWorkFileIsNeverTouched) {
   make_file("in.bin", random_bytes(5000, 16));
   batch(parameters("c", "in.bin", "enc.bin"), 4);
   batch(parameters("d", "enc.bin", "dec.bin"), 3);
-  EXPECT_EQ(content(path("qvt01.qvt")), "not mine");
-  EXPECT_EQ(content(path("qvt02.qvt")), "neither");
-  EXPECT_EQ(content(path("dec.bin")), content(path("in.bin")));
+  EXPECT_EQ(read_file(path("qvt01.qvt")), "not mine");
+  EXPECT_EQ(read_file(path("qvt02.qvt")), "neither");
+  EXPECT_EQ(read_file(path("dec.bin")), read_file(path("in.bin")));
   EXPECT_EQ(files(), (std::vector<std::string>{"dec.bin", "enc.bin", "in.bin",
                                                "qvt01.qvt", "qvt02.qvt"}));
 }
@@ -486,7 +477,7 @@ TEST_F(RunTest, DestinationThatIsTheSourceIsRefused) {
                 std::string::npos)
           << destination;
       EXPECT_EQ(out.find("CODIFICANDO"), std::string::npos);
-      EXPECT_EQ(content(path("in.bin")), bytes);
+      EXPECT_EQ(read_file(path("in.bin")), bytes);
       EXPECT_EQ(files(), (std::vector<std::string>{"in.bin", "link.bin"}));
     }
   }
@@ -494,7 +485,7 @@ TEST_F(RunTest, DestinationThatIsTheSourceIsRefused) {
   const std::string out =
       encode(path("in.bin") + "\n" + path("in.bin") + "\ns\n");
   EXPECT_NE(out.find("mismo fichero que el ORIGEN"), std::string::npos);
-  EXPECT_EQ(content(path("in.bin")), bytes);
+  EXPECT_EQ(read_file(path("in.bin")), bytes);
 }
 
 TEST_F(RunTest, SourceOrDestinationNamedLikeAWorkFileIsRefused) {
@@ -544,7 +535,7 @@ TEST_F(RunTest, DecodingDiscardsTheFirstWorkFileBeforeStageTen) {
   // Discarded after stage 11 and claimed anew, empty, for stage 10.
   EXPECT_EQ(first_at_10, 0);
   EXPECT_FALSE(second_at_1);
-  EXPECT_EQ(content(path("dec.bin")), content(path("in.bin")));
+  EXPECT_EQ(read_file(path("dec.bin")), read_file(path("in.bin")));
   EXPECT_EQ(files(), (std::vector<std::string>{"dec.bin", "enc.bin",
                                                "in.bin"}));
 }

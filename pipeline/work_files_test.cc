@@ -16,8 +16,11 @@
 #endif
 
 #include "platform/interrupt_cleanup.h"
+#include "platform/test_support.h"
 
 namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
 
 namespace {
 
@@ -125,30 +128,15 @@ TEST(WorkFileNamesTest, TheTwoNamesAlwaysDiffer) {
 class WorkFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device device;
-    dir_ = fs::temp_directory_path() /
-           ("tarvosen_work_" + std::to_string(device()) + "_" +
-            std::to_string(std::chrono::steady_clock::now()
-                               .time_since_epoch()
-                               .count()));
-    fs::create_directories(dir_);
+    dir_ = test_support::make_temp_folder("tarvosen_work_");
     console_ = make_console(in_, out_);
   }
   void TearDown() override {
     release_work_files();
-    std::error_code error;
-    fs::remove_all(dir_, error);
+    test_support::remove_temp_folder(dir_);
   }
   std::string path(const std::string& leaf) const {
     return (dir_ / leaf).string();
-  }
-  static void write(const std::string& name, const std::string& content) {
-    std::ofstream out(name, std::ios::binary);
-    out << content;
-  }
-  static std::string read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   std::string output() const { return out_.str(); }
 
@@ -162,9 +150,9 @@ TEST_F(WorkFilesTest, SecureClearLeavesOneZeroByte) {
   for (std::size_t size : {std::size_t{10}, std::size_t{0}, std::size_t{1},
                            std::size_t{(3u << 20) + 7}}) {
     const std::string name = path("w");
-    write(name, std::string(size, 'K'));
+    write_file(name, std::string(size, 'K'));
     EXPECT_TRUE(secure_clear(console_, name)) << size;
-    EXPECT_EQ(read(name), "0") << size;
+    EXPECT_EQ(read_file(name), "0") << size;
   }
   EXPECT_EQ(output(), "");
 }
@@ -172,10 +160,10 @@ TEST_F(WorkFilesTest, SecureClearLeavesOneZeroByte) {
 TEST_F(WorkFilesTest, SecureClearOverwritesTheContentInPlace) {
   // A second link to the same content sees what the overwrite left behind.
   const std::string name = path("w");
-  write(name, "0123456789");
+  write_file(name, "0123456789");
   fs::create_hard_link(name, path("witness"));
   EXPECT_TRUE(secure_clear(console_, name));
-  EXPECT_EQ(read(path("witness")), "0");
+  EXPECT_EQ(read_file(path("witness")), "0");
   EXPECT_TRUE(fs::exists(name));
 }
 
@@ -190,21 +178,21 @@ TEST_F(WorkFilesTest, SecureClearOfAMissingFileCreatesNothing) {
 TEST_F(WorkFilesTest, SecureClearRefusesADirectoryUntouched) {
   const std::string name = path("dir");
   fs::create_directory(name);
-  write(path("dir/inside"), "keep");
+  write_file(path("dir/inside"), "keep");
   EXPECT_FALSE(secure_clear(console_, name));
   EXPECT_NE(output().find(" Error no se ha abierto el archivo"),
             std::string::npos);
   EXPECT_NE(output().find(name), std::string::npos);
   EXPECT_TRUE(fs::is_directory(name));
-  EXPECT_EQ(read(path("dir/inside")), "keep");
+  EXPECT_EQ(read_file(path("dir/inside")), "keep");
 }
 
 #ifndef _WIN32
 TEST_F(WorkFilesTest, SecureClearRefusesLinksAndFifos) {
-  write(path("target"), "target data");
+  write_file(path("target"), "target data");
   fs::create_symlink(path("target"), path("link"));
   EXPECT_FALSE(secure_clear(console_, path("link")));
-  EXPECT_EQ(read(path("target")), "target data");
+  EXPECT_EQ(read_file(path("target")), "target data");
   EXPECT_TRUE(fs::is_symlink(path("link")));
 
   ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
@@ -215,7 +203,7 @@ TEST_F(WorkFilesTest, SecureClearRefusesLinksAndFifos) {
 
 TEST_F(WorkFilesTest, DiscardDeletesAClearedFile) {
   const std::string name = path("w1");
-  write(name, "data");
+  write_file(name, "data");
   discard_work_file(console_, name, 1);
   EXPECT_FALSE(fs::exists(name));
   EXPECT_EQ(output(), "");
@@ -241,7 +229,7 @@ TEST_F(WorkFilesTest, DiscardReportsTheDefaultNames) {
 }
 
 TEST_F(WorkFilesTest, DeleteWorkFile) {
-  write(path("w"), "x");
+  write_file(path("w"), "x");
   EXPECT_TRUE(delete_work_file(path("w")));
   EXPECT_FALSE(fs::exists(path("w")));
   EXPECT_FALSE(delete_work_file(path("w")));
@@ -253,11 +241,11 @@ TEST_F(WorkFilesTest, CopyFileCopiesExactly) {
                            std::size_t{1u << 20}, std::size_t{(5u << 19) + 3}}) {
     std::string data(size, '\0');
     for (char& byte : data) byte = static_cast<char>(random());
-    write(path("source"), data);
-    write(path("target"), std::string(size + 1000, 'T'));  // longer before
+    write_file(path("source"), data);
+    write_file(path("target"), std::string(size + 1000, 'T'));  // longer before
     EXPECT_TRUE(copy_file(console_, path("source"), path("target"))) << size;
-    EXPECT_EQ(read(path("target")), data) << size;
-    EXPECT_EQ(read(path("source")), data) << size;
+    EXPECT_EQ(read_file(path("target")), data) << size;
+    EXPECT_EQ(read_file(path("source")), data) << size;
   }
   EXPECT_EQ(output(), "");
 }
@@ -270,7 +258,7 @@ TEST_F(WorkFilesTest, CopyOfAMissingSourceCreatesItEmpty) {
 }
 
 TEST_F(WorkFilesTest, CopyFailuresAreReported) {
-  write(path("source"), "abc");
+  write_file(path("source"), "abc");
   EXPECT_FALSE(copy_file(console_, path("source"), path("no_dir/target")));
   EXPECT_EQ(output(), "\nerror copiando ficheros");
   EXPECT_FALSE(fs::exists(path("no_dir")));
@@ -279,7 +267,7 @@ TEST_F(WorkFilesTest, CopyFailuresAreReported) {
 #ifndef _WIN32
 TEST_F(WorkFilesTest, CopyOntoAFullDeviceIsAFailure) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  write(path("source"), std::string(100, 's'));
+  write_file(path("source"), std::string(100, 's'));
   EXPECT_FALSE(copy_file(console_, path("source"), "/dev/full"));
   EXPECT_EQ(output(), "\nerror copiando ficheros");
 }
@@ -300,11 +288,11 @@ TEST_F(WorkFilesTest, ClaimCreatesBothFilesEmpty) {
 }
 
 TEST_F(WorkFilesTest, ClaimNeverTouchesAnExistingFile) {
-  write(path("qvt01.qvt"), "user data");
+  write_file(path("qvt01.qvt"), "user data");
   fs::create_directory(path("qvt02.qvt"));
   WorkFiles files{path("qvt01.qvt"), path("qvt02.qvt")};
   ASSERT_TRUE(claim_work_files(console_, files, 1700000000));
-  EXPECT_EQ(read(path("qvt01.qvt")), "user data");
+  EXPECT_EQ(read_file(path("qvt01.qvt")), "user data");
   EXPECT_TRUE(fs::is_directory(path("qvt02.qvt")));
   EXPECT_EQ(files.first, path("qvt01.qvt_1"));
   EXPECT_EQ(files.second, path("qvt02.qvt_1"));
@@ -315,18 +303,18 @@ TEST_F(WorkFilesTest, ClaimNeverTouchesAnExistingFile) {
 
 TEST_F(WorkFilesTest, ClaimKeepsTheTwoNamesApart) {
   // The first name's next choice would be the second name itself.
-  write(path("w"), "taken");
+  write_file(path("w"), "taken");
   WorkFiles files{path("w"), path("w_1")};
   ASSERT_TRUE(claim_work_files(console_, files, 1700000000));
   EXPECT_EQ(files.first, path("w_2"));
   EXPECT_EQ(files.second, path("w_1"));
-  EXPECT_EQ(read(path("w")), "taken");
+  EXPECT_EQ(read_file(path("w")), "taken");
 }
 
 TEST_F(WorkFilesTest, ClaimOneFileAgain) {
   std::string first = path("qvt01.qvt");
   const std::string second = path("qvt02.qvt");
-  write(second, "");
+  write_file(second, "");
   ASSERT_TRUE(claim_work_file(console_, first, second));
   EXPECT_EQ(first, path("qvt01.qvt"));
   EXPECT_TRUE(fs::exists(first));
@@ -347,8 +335,8 @@ TEST_F(WorkFilesTest, ClaimGivesUpWithAMessage) {
   // Every name of the bounded series taken.
   out_.str("");
   std::string name = path("busy");
-  write(name, "0");
-  for (int i = 1; i < 200; ++i) write(name + "_" + std::to_string(i), "0");
+  write_file(name, "0");
+  for (int i = 1; i < 200; ++i) write_file(name + "_" + std::to_string(i), "0");
   EXPECT_FALSE(claim_work_file(console_, name, path("other")));
   EXPECT_EQ(name, path("busy"));
   EXPECT_NE(output().find("Error no se puede crear el fichero temporal "),

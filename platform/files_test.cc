@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,34 +17,21 @@
 #endif
 
 namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
 
 namespace {
 
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device device;
-    dir_ = fs::temp_directory_path() /
-           ("tarvosen_files_" + std::to_string(device()) + "_" +
-            std::to_string(std::chrono::steady_clock::now()
-                               .time_since_epoch()
-                               .count()));
-    fs::create_directories(dir_);
+    dir_ = test_support::make_temp_folder("tarvosen_files_");
   }
   void TearDown() override {
-    std::error_code error;
-    fs::remove_all(dir_, error);
+    test_support::remove_temp_folder(dir_);
   }
   std::string path(const std::string& leaf) const {
     return (dir_ / leaf).string();
-  }
-  void write(const std::string& name, const std::string& content) const {
-    std::ofstream out(name, std::ios::binary);
-    out << content;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   fs::path dir_;
@@ -69,22 +57,22 @@ TEST_F(FilesTest, OpenForReadingCreatingMakesEmptyFileAndKeepsExisting) {
   std::fclose(file);
   EXPECT_TRUE(fs::is_regular_file(path("book")));
 
-  write(path("old"), "abc");
+  write_file(path("old"), "abc");
   file = open_for_reading_creating(path("old"));
   ASSERT_NE(file, nullptr);
   char bytes[8] = {};
   EXPECT_EQ(read_fully(file, bytes, sizeof bytes), 3u);
   std::fclose(file);
-  EXPECT_EQ(read(path("old")), "abc");
+  EXPECT_EQ(read_file(path("old")), "abc");
 }
 
 TEST_F(FilesTest, OpenForWritingCreatesOrEmpties) {
-  write(path("a"), "0123456789");
+  write_file(path("a"), "0123456789");
   std::FILE* file = open_for_writing(path("a"));
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(write_fully(file, "xy", 2));
   std::fclose(file);
-  EXPECT_EQ(read(path("a")), "xy");
+  EXPECT_EQ(read_file(path("a")), "xy");
 
   file = open_for_writing(path("new"));
   ASSERT_NE(file, nullptr);
@@ -96,35 +84,35 @@ TEST_F(FilesTest, OpenExistingForWritingNeverCreates) {
   EXPECT_EQ(open_existing_for_writing(path("none")), nullptr);
   EXPECT_FALSE(fs::exists(path("none")));
 
-  write(path("a"), "0123456789");
+  write_file(path("a"), "0123456789");
   std::FILE* file = open_existing_for_writing(path("a"));
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file_length(file), 0);
   EXPECT_TRUE(write_fully(file, "k", 1));
   std::fclose(file);
-  EXPECT_EQ(read(path("a")), "k");
+  EXPECT_EQ(read_file(path("a")), "k");
 }
 
 TEST_F(FilesTest, OpenExistingForUpdateKeepsContent) {
   EXPECT_EQ(open_existing_for_update(path("none")), nullptr);
-  write(path("a"), "0123456789");
+  write_file(path("a"), "0123456789");
   std::FILE* file = open_existing_for_update(path("a"));
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(write_fully(file, "AB", 2));
   std::fclose(file);
-  EXPECT_EQ(read(path("a")), "AB23456789");
+  EXPECT_EQ(read_file(path("a")), "AB23456789");
 }
 
 TEST_F(FilesTest, CreateExclusiveRefusesTakenNameAndLeavesItAlone) {
-  write(path("taken"), "precious");
+  write_file(path("taken"), "precious");
   EXPECT_EQ(create_exclusive(path("taken")), nullptr);
-  EXPECT_EQ(read(path("taken")), "precious");
+  EXPECT_EQ(read_file(path("taken")), "precious");
 
   std::FILE* file = create_exclusive(path("fresh"));
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(write_fully(file, "w", 1));
   std::fclose(file);
-  EXPECT_EQ(read(path("fresh")), "w");
+  EXPECT_EQ(read_file(path("fresh")), "w");
   EXPECT_EQ(create_exclusive(path("fresh")), nullptr);
 }
 
@@ -143,7 +131,7 @@ TEST_F(FilesTest, CreatedFilesAreOwnerOnlyAndExistingKeepTheirMode) {
   ASSERT_TRUE(touch_file(path("book")));
   EXPECT_EQ(permissions_of(path("book")), 0600u);
 
-  write(path("shared"), "x");
+  write_file(path("shared"), "x");
   ::chmod(path("shared").c_str(), 0644);
   file = open_for_writing(path("shared"));
   ASSERT_NE(file, nullptr);
@@ -154,7 +142,7 @@ TEST_F(FilesTest, CreatedFilesAreOwnerOnlyAndExistingKeepTheirMode) {
 }
 
 TEST_F(FilesTest, SymbolicLinksAreNotRegularFiles) {
-  write(path("target"), "data");
+  write_file(path("target"), "data");
   fs::create_symlink(path("target"), path("link"));
   fs::create_symlink(path("nowhere"), path("dangling"));
   EXPECT_TRUE(is_regular_file(path("target")));
@@ -163,7 +151,7 @@ TEST_F(FilesTest, SymbolicLinksAreNotRegularFiles) {
   EXPECT_TRUE(file_exists(path("dangling")));
   EXPECT_EQ(open_regular_for_update(path("link")), nullptr);
   EXPECT_EQ(open_regular_for_update(path("dangling")), nullptr);
-  EXPECT_EQ(read(path("target")), "data");
+  EXPECT_EQ(read_file(path("target")), "data");
 }
 
 TEST_F(FilesTest, OpenRegularForUpdateRefusesFifoWithoutWaiting) {
@@ -179,13 +167,13 @@ TEST_F(FilesTest, OpenRegularForUpdateTakesOnlyRegularFiles) {
   EXPECT_FALSE(fs::exists(path("none")));
   fs::create_directory(path("dir"));
   EXPECT_EQ(open_regular_for_update(path("dir")), nullptr);
-  write(path("a"), "0123");
+  write_file(path("a"), "0123");
   std::FILE* file = open_regular_for_update(path("a"));
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file_length(file), 4);
   EXPECT_TRUE(write_fully(file, "Z", 1));
   std::fclose(file);
-  EXPECT_EQ(read(path("a")), "Z123");
+  EXPECT_EQ(read_file(path("a")), "Z123");
 }
 
 TEST_F(FilesTest, ExistsWritableNeverCreatesAndRefusesDirectories) {
@@ -193,17 +181,17 @@ TEST_F(FilesTest, ExistsWritableNeverCreatesAndRefusesDirectories) {
   EXPECT_FALSE(fs::exists(path("none")));
   fs::create_directory(path("dir"));
   EXPECT_FALSE(exists_writable(path("dir")));
-  write(path("a"), "abc");
+  write_file(path("a"), "abc");
   EXPECT_TRUE(exists_writable(path("a")));
-  EXPECT_EQ(read(path("a")), "abc");
+  EXPECT_EQ(read_file(path("a")), "abc");
 }
 
 TEST_F(FilesTest, TouchFileCreatesEmptyAndKeepsContent) {
   EXPECT_TRUE(touch_file(path("t")));
   EXPECT_EQ(fs::file_size(path("t")), 0u);
-  write(path("t"), "abc");
+  write_file(path("t"), "abc");
   EXPECT_TRUE(touch_file(path("t")));
-  EXPECT_EQ(read(path("t")), "abc");
+  EXPECT_EQ(read_file(path("t")), "abc");
   EXPECT_FALSE(touch_file(path("missing_dir/t")));
 }
 
@@ -214,29 +202,29 @@ TEST_F(FilesTest, ExistenceAndRegularity) {
   fs::create_directory(path("dir"));
   EXPECT_TRUE(file_exists(path("dir")));
   EXPECT_FALSE(is_regular_file(path("dir")));
-  write(path("a"), "");
+  write_file(path("a"), "");
   EXPECT_TRUE(file_exists(path("a")));
   EXPECT_TRUE(is_regular_file(path("a")));
 }
 
 TEST_F(FilesTest, LengthTruncateAndSync) {
-  write(path("a"), std::string(3000, 'q'));
+  write_file(path("a"), std::string(3000, 'q'));
   std::FILE* file = open_existing_for_update(path("a"));
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file_length(file), 3000);
   EXPECT_EQ(std::ftell(file), 0);
   EXPECT_TRUE(write_fully(file, "abc", 3));
   EXPECT_TRUE(sync_to_device(file));
-  EXPECT_EQ(read(path("a")).substr(0, 4), "abcq");
+  EXPECT_EQ(read_file(path("a")).substr(0, 4), "abcq");
   EXPECT_TRUE(truncate_open_file(file));
   EXPECT_EQ(file_length(file), 0);
   EXPECT_TRUE(write_fully(file, "z", 1));
   std::fclose(file);
-  EXPECT_EQ(read(path("a")), "z");
+  EXPECT_EQ(read_file(path("a")), "z");
 }
 
 TEST_F(FilesTest, DeleteFileRemovesFilesButNeverDirectories) {
-  write(path("a"), "x");
+  write_file(path("a"), "x");
   EXPECT_TRUE(delete_file(path("a")));
   EXPECT_FALSE(fs::exists(path("a")));
   EXPECT_FALSE(delete_file(path("a")));
@@ -278,7 +266,7 @@ TEST_F(FilesTest, DescribeEntryGivesSizeKindAndLocalDate) {
   EntryInfo info;
   EXPECT_FALSE(describe_entry(path("none"), info));
 
-  write(path("five"), "12345");
+  write_file(path("five"), "12345");
   std::tm local{};
   local.tm_year = 2021 - 1900;
   local.tm_mon = 2;
@@ -313,7 +301,7 @@ TEST_F(FilesTest, DescribeEntryGivesSizeKindAndLocalDate) {
 
 #ifndef _WIN32
 TEST_F(FilesTest, DescribeEntryDoesNotFollowLinks) {
-  write(path("target"), "1234567");
+  write_file(path("target"), "1234567");
   fs::create_symlink(path("target"), path("link"));
   EntryInfo info;
   ASSERT_TRUE(describe_entry(path("link"), info));

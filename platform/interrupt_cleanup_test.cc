@@ -1,4 +1,5 @@
 #include "platform/interrupt_cleanup.h"
+#include "platform/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,34 +15,21 @@
 #include <string>
 
 namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
 
 namespace {
 
 class InterruptCleanupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device device;
-    dir_ = fs::temp_directory_path() /
-           ("tarvosen_interrupt_" + std::to_string(device()) + "_" +
-            std::to_string(std::chrono::steady_clock::now()
-                               .time_since_epoch()
-                               .count()));
-    fs::create_directories(dir_);
+    dir_ = test_support::make_temp_folder("tarvosen_interrupt_");
   }
   void TearDown() override {
-    std::error_code error;
-    fs::remove_all(dir_, error);
+    test_support::remove_temp_folder(dir_);
   }
   std::string path(const std::string& leaf) const {
     return (dir_ / leaf).string();
-  }
-  static void write(const std::string& name, const std::string& content) {
-    std::ofstream out(name, std::ios::binary);
-    out << content;
-  }
-  static std::string read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   // Runs a child that guards (and, with release, releases again) the two
@@ -81,8 +69,8 @@ TEST_F(InterruptCleanupTest, InterruptClearsAndDeletesBothFiles) {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     const std::string first = path("w1");
     const std::string second = path("w2");
-    write(first, std::string(3 * 100 * 1000 + 17, 'S'));
-    write(second, "secret key data");
+    write_file(first, std::string(3 * 100 * 1000 + 17, 'S'));
+    write_file(second, "secret key data");
     // A second link to the first file's content shows what the cleanup
     // left in it after the name was deleted.
     fs::create_hard_link(first, path("witness"));
@@ -92,46 +80,46 @@ TEST_F(InterruptCleanupTest, InterruptClearsAndDeletesBothFiles) {
     EXPECT_EQ(WTERMSIG(status), signal_number);
     EXPECT_FALSE(fs::exists(first)) << signal_number;
     EXPECT_FALSE(fs::exists(second)) << signal_number;
-    EXPECT_EQ(read(path("witness")), "0") << signal_number;
+    EXPECT_EQ(read_file(path("witness")), "0") << signal_number;
     fs::remove(path("witness"));
   }
 }
 
 TEST_F(InterruptCleanupTest, EmptyAndMissingFilesAreHandled) {
   const std::string first = path("w1");
-  write(first, "");
+  write_file(first, "");
   fs::create_hard_link(first, path("witness"));
   const int status = run_child_and_signal(first, path("never"), false, SIGINT);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGINT);
   EXPECT_FALSE(fs::exists(first));
   EXPECT_FALSE(fs::exists(path("never")));
-  EXPECT_EQ(read(path("witness")), "0");
+  EXPECT_EQ(read_file(path("witness")), "0");
 }
 
 TEST_F(InterruptCleanupTest, ReleasedGuardLeavesFilesAlone) {
   const std::string first = path("w1");
   const std::string second = path("w2");
-  write(first, "one");
-  write(second, "two");
+  write_file(first, "one");
+  write_file(second, "two");
   const int status = run_child_and_signal(first, second, true, SIGTERM);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_EQ(read(first), "one");
-  EXPECT_EQ(read(second), "two");
+  EXPECT_EQ(read_file(first), "one");
+  EXPECT_EQ(read_file(second), "two");
 }
 
 TEST_F(InterruptCleanupTest, DirectoriesAndLinksAreNeverTouched) {
   fs::create_directory(path("dir"));
-  write(path("dir/inside"), "keep");
-  write(path("target"), "target data");
+  write_file(path("dir/inside"), "keep");
+  write_file(path("target"), "target data");
   fs::create_symlink(path("target"), path("link"));
   const int status =
       run_child_and_signal(path("dir"), path("link"), false, SIGINT);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGINT);
-  EXPECT_EQ(read(path("dir/inside")), "keep");
-  EXPECT_EQ(read(path("target")), "target data");
+  EXPECT_EQ(read_file(path("dir/inside")), "keep");
+  EXPECT_EQ(read_file(path("target")), "target data");
 }
 
 }  // namespace

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/test_support.h"
 
 namespace fs = std::filesystem;
+using test_support::read_file;
 
 namespace {
 
@@ -31,28 +33,17 @@ mode_t mode_of(const fs::path& file) {
   return info.st_mode & 07777;
 }
 
-std::string content(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class PermissionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device seed;
-    dir_ = fs::temp_directory_path() /
-           ("tarvosen_modes_" + std::to_string(seed()) + "_" +
-            std::to_string(seed()));
-    fs::create_directories(dir_);
+    dir_ = test_support::make_temp_folder("tarvosen_modes_");
     // No mask: what the program asks for is what the file gets.
     old_mask_ = ::umask(0);
   }
   void TearDown() override {
     ::umask(old_mask_);
-    std::error_code error;
-    fs::remove_all(dir_, error);
+    test_support::remove_temp_folder(dir_);
   }
   std::string path(const std::string& name) const {
     return (dir_ / name).string();
@@ -102,7 +93,7 @@ TEST_F(PermissionsTest, ExistingFilesKeepTheirMode) {
       if (std::string(creation.what) == "create_exclusive") {
         // A taken name is refused and left as it was.
         EXPECT_FALSE(creation.create(name));
-        EXPECT_EQ(content(name), "datos");
+        EXPECT_EQ(read_file(name), "datos");
       } else {
         ASSERT_TRUE(creation.create(name)) << creation.what;
       }
@@ -136,7 +127,7 @@ TEST_F(PermissionsTest, SpecialEntriesAreNeverOpenedForUpdate) {
     if (file != nullptr) std::fclose(file);
     EXPECT_FALSE(is_regular_file(name)) << name;
   }
-  EXPECT_EQ(content(path("target.txt")), "intacto");
+  EXPECT_EQ(read_file(path("target.txt")), "intacto");
   EXPECT_TRUE(fs::is_symlink(path("enlace")));
   EXPECT_TRUE(fs::is_fifo(path("tuberia")));
   // A folder is never deleted as if it were a file.

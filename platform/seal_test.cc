@@ -9,36 +9,24 @@
 #include <string>
 
 #include "platform/executable_path.h"
+#include "platform/test_support.h"
 
 namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
 
 namespace {
 
 class SealTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device device;
-    dir_ = fs::temp_directory_path() /
-           ("tarvosen_seal_" + std::to_string(device()) + "_" +
-            std::to_string(std::chrono::steady_clock::now()
-                               .time_since_epoch()
-                               .count()));
-    fs::create_directories(dir_);
+    dir_ = test_support::make_temp_folder("tarvosen_seal_");
   }
   void TearDown() override {
-    std::error_code error;
-    fs::remove_all(dir_, error);
+    test_support::remove_temp_folder(dir_);
   }
   std::string path(const std::string& leaf) const {
     return (dir_ / leaf).string();
-  }
-  static void write(const std::string& name, const std::string& content) {
-    std::ofstream out(name, std::ios::binary);
-    out << content;
-  }
-  static std::string read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   // Random bytes that hold no marker, with an empty slot at offset.
   static std::string synthetic(std::size_t size, std::size_t offset) {
@@ -67,13 +55,13 @@ TEST_F(SealTest, SealedSyntheticFileVerifiesAndDetectsChanges) {
   const std::size_t offset = 1024 * 1024 - 7;
   const std::string original = synthetic(size, offset);
   const std::string name = path("image");
-  write(name, original);
+  write_file(name, original);
 
   EXPECT_EQ(verify_seal(name), SealStatus::unsealed);
   ASSERT_EQ(seal_file(name), SealResult::sealed);
   EXPECT_EQ(verify_seal(name), SealStatus::intact);
 
-  std::string sealed = read(name);
+  std::string sealed = read_file(name);
   ASSERT_EQ(sealed.size(), original.size());
   // Only the digest bytes changed.
   EXPECT_EQ(sealed.substr(0, offset + kSealMarkerSize),
@@ -84,7 +72,7 @@ TEST_F(SealTest, SealedSyntheticFileVerifiesAndDetectsChanges) {
 
   // Sealing again changes nothing.
   ASSERT_EQ(seal_file(name), SealResult::sealed);
-  EXPECT_EQ(read(name), sealed);
+  EXPECT_EQ(read_file(name), sealed);
 
   struct Flip {
     std::size_t at;
@@ -99,7 +87,7 @@ TEST_F(SealTest, SealedSyntheticFileVerifiesAndDetectsChanges) {
   for (const Flip& flip : flips) {
     std::string changed = sealed;
     changed[flip.at] = static_cast<char>(changed[flip.at] ^ 0x01);
-    write(name, changed);
+    write_file(name, changed);
     EXPECT_EQ(verify_seal(name), flip.expected) << flip.at;
   }
 
@@ -107,31 +95,31 @@ TEST_F(SealTest, SealedSyntheticFileVerifiesAndDetectsChanges) {
   std::string zeroed = sealed;
   zeroed.replace(offset + kSealMarkerSize, kSealDigestSize,
                  std::string(kSealDigestSize, '\0'));
-  write(name, zeroed);
+  write_file(name, zeroed);
   EXPECT_EQ(verify_seal(name), SealStatus::unsealed);
 
   // An appended byte is a change.
-  write(name, sealed + "x");
+  write_file(name, sealed + "x");
   EXPECT_EQ(verify_seal(name), SealStatus::changed);
 }
 
 TEST_F(SealTest, MarkerMissingTwiceOrCutAreRefused) {
   const std::string name = path("image");
-  write(name, std::string(5000, 'a'));
+  write_file(name, std::string(5000, 'a'));
   EXPECT_EQ(seal_file(name), SealResult::no_marker);
   EXPECT_EQ(verify_seal(name), SealStatus::changed);
-  EXPECT_EQ(read(name), std::string(5000, 'a'));
+  EXPECT_EQ(read_file(name), std::string(5000, 'a'));
 
   std::string twice = synthetic(9000, 100);
   twice.replace(7000, kSealMarkerSize, seal_marker());
-  write(name, twice);
+  write_file(name, twice);
   EXPECT_EQ(seal_file(name), SealResult::several_markers);
   EXPECT_EQ(verify_seal(name), SealStatus::changed);
-  EXPECT_EQ(read(name), twice);
+  EXPECT_EQ(read_file(name), twice);
 
   // The file ends inside the digest.
   std::string cut = synthetic(300, 100).substr(0, 100 + kSealMarkerSize + 10);
-  write(name, cut);
+  write_file(name, cut);
   EXPECT_EQ(seal_file(name), SealResult::truncated_slot);
   EXPECT_EQ(verify_seal(name), SealStatus::changed);
 }
@@ -147,7 +135,7 @@ TEST_F(SealTest, MarkerAtTheVeryStartAndEndOfChunks) {
                              std::size_t{1024 * 1024 - 1},
                              std::size_t{1024 * 1024}}) {
     const std::string name = path("image");
-    write(name, synthetic(2 * 1024 * 1024, offset));
+    write_file(name, synthetic(2 * 1024 * 1024, offset));
     const SealSlotSearch search = find_seal_slot(name);
     EXPECT_TRUE(search.readable);
     EXPECT_EQ(search.occurrences, 1) << offset;
@@ -168,9 +156,9 @@ TEST_F(SealTest, ThisTestProgramHoldsExactlyOneSlotAndSeals) {
   EXPECT_EQ(verify_seal(copy), SealStatus::unsealed);
   ASSERT_EQ(seal_file(copy), SealResult::sealed);
   EXPECT_EQ(verify_seal(copy), SealStatus::intact);
-  std::string bytes = read(copy);
+  std::string bytes = read_file(copy);
   bytes[bytes.size() / 3] = static_cast<char>(bytes[bytes.size() / 3] ^ 0x20);
-  write(copy, bytes);
+  write_file(copy, bytes);
   EXPECT_EQ(verify_seal(copy), SealStatus::changed);
 }
 

@@ -1,0 +1,80 @@
+// Helpers the tests share: a fresh temporary folder removed at the end, and
+// whole-file reads and writes. Used only by tests.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace test_support {
+
+// Creates a folder of a unique name (prefix, then random and serial numbers)
+// under the system's temporary folder and returns its path.
+inline std::filesystem::path make_temp_folder(std::string_view prefix) {
+  static std::atomic<unsigned> serial{0};
+  std::random_device device;
+  const auto stamp =
+      std::chrono::steady_clock::now().time_since_epoch().count();
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      (std::string(prefix) + std::to_string(device()) + "_" +
+       std::to_string(stamp) + "_" + std::to_string(serial++));
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+// Removes the folder and everything in it, ignoring errors; a test that took
+// its own rights on the folder away gets them back first.
+inline void remove_temp_folder(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(folder, ignored);
+}
+
+// A fresh temporary folder for the lifetime of the object.
+struct TempFolder {
+  std::filesystem::path path;
+
+  explicit TempFolder(std::string_view prefix = "tarvosen_test_")
+      : path(make_temp_folder(prefix)) {}
+  ~TempFolder() { remove_temp_folder(path); }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  // The name of a file in the folder.
+  std::string file(const std::string& name) const {
+    return (path / name).string();
+  }
+};
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
+}
+
+// The same as bytes.
+inline std::vector<unsigned char> read_file_bytes(
+    const std::filesystem::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>());
+}
+
+// Writes the file anew with the given content.
+inline void write_file(const std::filesystem::path& name,
+                       std::string_view content) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+}  // namespace test_support
