@@ -21,30 +21,14 @@
 
 #include "console/console.h"
 #include "eraser/universal_eraser.h"
+#include "platform/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    static std::atomic<int> serial{0};
-    path = fs::temp_directory_path() /
-           ("tarvosen_erase_hostile_" +
-            std::to_string(
-                std::chrono::steady_clock::now().time_since_epoch().count()) +
-            "_" + std::to_string(serial++));
-    fs::create_directories(path);
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  std::string file(const std::string& name) const {
-    return (path / name).string();
-  }
-};
+using Folder = test_support::TempFolder;
+using test_support::read_file;
 
 std::string erase(const std::string& input) {
   std::istringstream in(input);
@@ -52,12 +36,6 @@ std::string erase(const std::string& input) {
   Console console = make_console(in, out);
   erase_a_file(console);
   return out.str();
-}
-
-std::string bytes_of(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file),
-                     std::istreambuf_iterator<char>());
 }
 
 bool contains(const std::string& text, const std::string& part) {
@@ -136,7 +114,7 @@ TEST(EraserHostile, LinkToARegularFileLeavesTheTargetAsItWas) {
     EXPECT_TRUE(contains(out, kRefused)) << name;
     EXPECT_TRUE(fs::is_symlink(name)) << name;
   }
-  EXPECT_EQ(bytes_of(target), "no tocar");
+  EXPECT_EQ(read_file(target), "no tocar");
 }
 
 TEST(EraserHostile, OddNamesAreErasedAsPlainNames) {
@@ -151,7 +129,7 @@ TEST(EraserHostile, OddNamesAreErasedAsPlainNames) {
     const std::string out = erase(name + "\ns\n");
     EXPECT_TRUE(contains(out, "No queda ni Rastro")) << name << out;
     EXPECT_FALSE(fs::exists(name)) << name;
-    EXPECT_EQ(bytes_of("testigo"), "queda") << name;
+    EXPECT_EQ(read_file("testigo"), "queda") << name;
   }
   fs::current_path(here);
 }

@@ -10,28 +10,13 @@
 
 #include "console/console.h"
 #include "eraser/universal_eraser.h"
+#include "platform/test_support.h"
 
 namespace {
 
-struct TempFolder {
-  std::filesystem::path path;
-  TempFolder() {
-    static std::atomic<int> serial{0};
-    path = std::filesystem::temp_directory_path() /
-           ("tarvosen_eraser_" +
-            std::to_string(
-                std::chrono::steady_clock::now().time_since_epoch().count()) +
-            "_" + std::to_string(serial++));
-    std::filesystem::create_directories(path);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::string file(const std::string& name) const {
-    return (path / name).string();
-  }
-};
+using test_support::read_file;
+using test_support::TempFolder;
+using test_support::write_file;
 
 struct EraserRun {
   std::string output;
@@ -51,17 +36,6 @@ EraserRun erase(const std::string& input) {
   return run;
 }
 
-void put_file(const std::string& name, const std::string& bytes) {
-  std::ofstream file(name, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string file_bytes(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file),
-                     std::istreambuf_iterator<char>());
-}
-
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -75,7 +49,7 @@ const std::string kNoTrace =
 TEST(Eraser, YesErasesAndDeletes) {
   TempFolder folder;
   const std::string name = folder.file("datos.bin");
-  put_file(name, std::string(1000, 'x'));
+  write_file(name, std::string(1000, 'x'));
   const EraserRun run = erase(name + "\nsi\nNEXT\n");
   EXPECT_FALSE(std::filesystem::exists(name));
   ASSERT_EQ(run.output.rfind(kPrompt + "\n", 0), 0u);
@@ -93,11 +67,11 @@ TEST(Eraser, OtherAnswersCancel) {
   TempFolder folder;
   const std::string name = folder.file("datos.bin");
   for (const std::string answer : {"n", "no", "x", "N", "ysi"}) {
-    put_file(name, "contenido original");
+    write_file(name, "contenido original");
     const EraserRun run = erase(name + "\n" + answer + " resto\nNEXT\n");
     EXPECT_TRUE(run.output.ends_with(kQuestion + "\noperacion Cancelada\n"))
         << answer;
-    EXPECT_EQ(file_bytes(name), "contenido original") << answer;
+    EXPECT_EQ(read_file(name), "contenido original") << answer;
     EXPECT_EQ(run.rest, "NEXT\n") << answer;
   }
 }
@@ -116,7 +90,7 @@ TEST(Eraser, MissingNameIsReportedAndNothingCreated) {
 TEST(Eraser, EmptyFileIsErased) {
   TempFolder folder;
   const std::string name = folder.file("vacio.bin");
-  put_file(name, "");
+  write_file(name, "");
   const EraserRun run = erase(name + "\nS\n");
   EXPECT_TRUE(contains(run.output, " 0 bytes "));
   EXPECT_TRUE(run.output.ends_with(kNoTrace));
@@ -126,7 +100,7 @@ TEST(Eraser, EmptyFileIsErased) {
 TEST(Eraser, AnswerTypedInAdvanceOnTheNameLine) {
   TempFolder folder;
   const std::string name = folder.file("datos.bin");
-  put_file(name, "secreto");
+  write_file(name, "secreto");
   const EraserRun run = erase(name + " s\nNEXT\n");
   EXPECT_FALSE(std::filesystem::exists(name));
   EXPECT_TRUE(run.output.ends_with(kNoTrace));
@@ -137,12 +111,12 @@ TEST(Eraser, FolderIsRefusedAndLeftUntouched) {
   TempFolder folder;
   const std::string name = folder.file("carpeta");
   std::filesystem::create_directory(name);
-  put_file(name + "/dentro.txt", "dentro");
+  write_file(name + "/dentro.txt", "dentro");
   const EraserRun run = erase(name + " s\nNEXT\n");
   EXPECT_TRUE(contains(run.output, "<DIR>"));
   EXPECT_TRUE(contains(run.output, "no es un fichero normal"));
   EXPECT_FALSE(contains(run.output, "esta seguro"));
-  EXPECT_EQ(file_bytes(name + "/dentro.txt"), "dentro");
+  EXPECT_EQ(read_file(name + "/dentro.txt"), "dentro");
   // The answer typed in advance is not left for the menu.
   EXPECT_EQ(run.rest, "NEXT\n");
 }
@@ -152,12 +126,12 @@ TEST(Eraser, SymbolicLinkIsRefusedAndItsTargetKept) {
   TempFolder folder;
   const std::string target = folder.file("objetivo.bin");
   const std::string link = folder.file("enlace");
-  put_file(target, "objetivo");
+  write_file(target, "objetivo");
   std::filesystem::create_symlink(target, link);
   const EraserRun run = erase(link + "\ns\n");
   EXPECT_TRUE(contains(run.output, "no es un fichero normal"));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(file_bytes(target), "objetivo");
+  EXPECT_EQ(read_file(target), "objetivo");
 }
 #endif
 
@@ -176,13 +150,13 @@ TEST(Eraser, OverlongNameIsRefused) {
 TEST(Eraser, EndOfInputTouchesNothing) {
   TempFolder folder;
   const std::string name = folder.file("datos.bin");
-  put_file(name, "original");
+  write_file(name, "original");
   EraserRun run = erase("");
   EXPECT_TRUE(run.ended);
   EXPECT_EQ(run.output, kPrompt);
   run = erase(name);
   EXPECT_TRUE(run.ended);
-  EXPECT_EQ(file_bytes(name), "original");
+  EXPECT_EQ(read_file(name), "original");
   EXPECT_FALSE(contains(run.output, "operacion Cancelada"));
 }
 

@@ -18,29 +18,15 @@
 #include "platform/executable_path.h"
 #include "shell/shell.h"
 #include "shell/shell_texts.h"
+#include "platform/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    static std::atomic<int> serial{0};
-    path = fs::temp_directory_path() /
-           ("tarvosen_shell_" +
-            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
-            std::to_string(serial++));
-    fs::create_directories(path);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::string file(const std::string& name) const { return (path / name).string(); }
-};
+using test_support::read_file;
+using test_support::TempFolder;
+using test_support::write_file;
 
 struct Outcome {
   int code = -1;
@@ -60,16 +46,6 @@ Outcome run(const std::vector<std::string>& parameters, const std::string& input
   in.clear();
   outcome.rest.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return outcome;
-}
-
-std::string read_bytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const std::string& name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::size_t occurrences(const std::string& text, const std::string& piece) {
@@ -265,7 +241,7 @@ TEST(ConsoleKeyMenu, CreatesABookAddsAKeyAndShowsTheSelection) {
                             "S\nS\n\n";
   const Outcome outcome = run({}, input);
   EXPECT_EQ(outcome.code, 5);
-  EXPECT_EQ(read_bytes(book).size(), 705u);
+  EXPECT_EQ(read_file(book).size(), 705u);
   EXPECT_NE(outcome.out.find("Introduzca el libro de claves para abrir : _"), std::string::npos);
   EXPECT_NE(outcome.out.find("el fichero Creado es:_" + book), std::string::npos);
   // Back in the main menu the status line shows the book and record 1.
@@ -293,7 +269,7 @@ TEST(ConsoleKeyMenu, EndOfInputReturnsToTheMainMenuWhichEnds) {
   const Outcome at_prompt = run({}, "C\n");
   EXPECT_EQ(at_prompt.code, 5);
   const std::string book = folder.file("b.lib");
-  write_bytes(book, "");
+  write_file(book, "");
   const Outcome at_letter = run({}, "C\n" + book + "\n");
   EXPECT_EQ(at_letter.code, 5);
   EXPECT_NE(at_letter.out.find("el fichero Abierto es:_" + book), std::string::npos);
@@ -324,10 +300,10 @@ TEST(OneParameter, ExistingBookIsLeftUntouched) {
   TempFolder folder;
   const std::string book = folder.file("b.lib");
   const std::string bytes = one_record("Prueba");
-  write_bytes(book, bytes);
+  write_file(book, bytes);
   const Outcome outcome = run({book}, "");
   EXPECT_EQ(outcome.code, 6);
-  EXPECT_EQ(read_bytes(book), bytes);
+  EXPECT_EQ(read_file(book), bytes);
   EXPECT_NE(outcome.out.find("Fichero: " + book + " Creado..."), std::string::npos);
 }
 
@@ -348,7 +324,7 @@ TEST(OneParameter, OverlongBookNameIsRefused) {
 TEST(TwoParameters, SelectsTheRecordInTheTrialAndOnTheFirstPass) {
   TempFolder folder;
   const std::string book = folder.file("b.lib");
-  write_bytes(book, one_record("Prueba"));
+  write_file(book, one_record("Prueba"));
   const Outcome outcome = run({book, "1"}, "x\nS\n");
   EXPECT_EQ(outcome.code, 7);
   EXPECT_EQ(occurrences(outcome.out, "numero :_1 activado satisfactoriamente\n"), 2u);
@@ -362,7 +338,7 @@ TEST(TwoParameters, SelectsTheRecordInTheTrialAndOnTheFirstPass) {
 TEST(TwoParameters, DeletedRecordAndRecordZeroAreReportedAsErrors) {
   TempFolder folder;
   const std::string book = folder.file("b.lib");
-  write_bytes(book, one_record("Prueba") + deleted_record_image());
+  write_file(book, one_record("Prueba") + deleted_record_image());
   struct Case {
     const char* number;
     const char* message;
@@ -406,7 +382,7 @@ TEST(TwoParameters, EmptyBookNameEndsWithZero) {
 TEST(Batch, NoSelectedRecordEndsWithZero) {
   TempFolder folder;
   const std::string book = folder.file("b.lib");
-  write_bytes(book, one_record("Prueba") + deleted_record_image());
+  write_file(book, one_record("Prueba") + deleted_record_image());
   for (const char* number : {"0", "2", "3", "x"}) {
     const Outcome outcome = run({book, number, "c", folder.file("src"), folder.file("dst")}, "");
     EXPECT_EQ(outcome.code, 0) << number;
@@ -419,11 +395,11 @@ TEST(Batch, OtherDirectionLetterEndsWithTwo) {
   TempFolder folder;
   const std::string book = folder.file("b.lib");
   const std::string bytes = one_record("Prueba");
-  write_bytes(book, bytes);
-  write_bytes(folder.file("src"), "contenido");
+  write_file(book, bytes);
+  write_file(folder.file("src"), "contenido");
   const Outcome outcome = run({book, "1", "x", folder.file("src"), folder.file("dst")}, "");
   EXPECT_EQ(outcome.code, 2);
-  EXPECT_EQ(read_bytes(book), bytes);
+  EXPECT_EQ(read_file(book), bytes);
   EXPECT_FALSE(fs::exists(folder.file("dst")));
   EXPECT_NE(outcome.out.find("numero :_1 activado satisfactoriamente"), std::string::npos);
 }
@@ -450,7 +426,7 @@ TEST(SelfCheck, OneLinePerOutcome) {
     EXPECT_EQ(out.str(), std::string(c.line) + "\n") << c.path;
   }
   // A file without any slot counts as changed.
-  write_bytes(folder.file("other.exe"), std::string(4096, 'z'));
+  write_file(folder.file("other.exe"), std::string(4096, 'z'));
   std::istringstream in;
   std::ostringstream out;
   Console console = make_console(in, out);

@@ -7,15 +7,15 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
 #include "pipeline/cipher_job.h"
+#include "platform/test_support.h"
 
 namespace block_test {
 
@@ -57,33 +57,17 @@ inline std::uint64_t fingerprint(const Bytes& bytes) {
   return h;
 }
 
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    std::random_device device;
-    const std::string name = "tarvosen_blocks_" + std::to_string(device()) +
-                             "_" + std::to_string(device());
-    path = std::filesystem::temp_directory_path() / name;
-    std::filesystem::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code error;
-    std::filesystem::remove_all(path, error);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-};
+// A fresh temporary directory removed at the end; files as byte vectors.
+using TempDir = test_support::TempFolder;
 
 inline void write_file(const std::string& name, const Bytes& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  test_support::write_file(
+      name, std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                             bytes.size()));
 }
 
 inline Bytes read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in),
-               std::istreambuf_iterator<char>());
+  return test_support::read_file_bytes(name);
 }
 
 inline std::int64_t fixed_clock() { return 1000000000; }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "stages/block_test_support.h"
 #include "stages/stage_texts.h"
 #include "stages/stages.h"
 #include "stages/substitution_stages.h"
@@ -19,39 +20,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    static std::atomic<int> counter{0};
-    const auto stamp =
-        std::chrono::steady_clock::now().time_since_epoch().count();
-    path =
-        fs::temp_directory_path() / ("tarvosen_frame_" + std::to_string(stamp) +
-                                     "_" + std::to_string(counter++));
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code error;
-    fs::remove_all(path, error);
-  }
-  std::string file(const std::string& name) const {
-    return (path / name).string();
-  }
-};
-
-void write_file(const std::string& name, const Bytes& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in),
-               std::istreambuf_iterator<char>());
-}
+using block_test::Bytes;
+using block_test::read_file;
+using block_test::TempDir;
+using block_test::write_file;
 
 Bytes random_bytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);

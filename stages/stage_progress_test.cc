@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/terminal.h"
+#include "platform/test_support.h"
 #include "stages/stage_frame.h"
 
 namespace {
@@ -131,22 +132,7 @@ TEST(StageProgress, EndWithoutAnythingShownWritesNothing) {
   EXPECT_FALSE(progress.active);
 }
 
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    static std::atomic<int> counter{0};
-    const auto stamp =
-        std::chrono::steady_clock::now().time_since_epoch().count();
-    path = std::filesystem::temp_directory_path() /
-           ("tarvosen_progress_" + std::to_string(stamp) + "_" +
-            std::to_string(counter++));
-    std::filesystem::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code error;
-    std::filesystem::remove_all(path, error);
-  }
-};
+using TempDir = test_support::TempFolder;
 
 // The frame's streaming loop over a large file with standard error not a
 // terminal (as under CTest): not a byte reaches standard error, and the
