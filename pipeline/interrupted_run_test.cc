@@ -149,6 +149,12 @@ class InterruptedRunTest : public ::testing::Test {
     std::this_thread::sleep_for(delay);
     work_files_seen = !work_files().empty();
     if (waitpid(child, &status, WNOHANG) == child) return std::nullopt;
+    if (!work_files_seen) {
+      // The run is past its last discard and about to end: a signal now
+      // would prove nothing. Let it end and try again earlier.
+      wait_for(child);
+      return std::nullopt;
+    }
     kill(child, signal_number);
     return wait_for(child);
   }
