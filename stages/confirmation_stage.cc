@@ -71,8 +71,11 @@ void confirm(Console& console, CipherJob& job, Direction direction,
       ten_digit_form(job.active_key.key.disorder).digits;
   const bool long_case = confirmation_length >= files.length;
   const int way = direction == Direction::encoding ? 1 : -1;
-  // Digit terms, signed for the direction, repeated to cover any chunk.
-  std::vector<unsigned char> digit_terms(10 + kStageBufferSize);
+  // Digit terms, signed for the direction, repeated to cover any chunk (a
+  // chunk is never longer than the input nor than the stage buffer).
+  const std::size_t span = static_cast<std::size_t>(
+      std::min<std::uint64_t>(files.length, kStageBufferSize));
+  std::vector<unsigned char> digit_terms(10 + span);
   for (std::size_t i = 0; i < digit_terms.size(); ++i) {
     const std::size_t j = i % 10;
     const int fd = j < fattening.size() ? fattening[j] - '0' : 0;
@@ -80,7 +83,7 @@ void confirm(Console& console, CipherJob& job, Direction direction,
     digit_terms[i] =
         static_cast<unsigned char>(way * (long_case ? fd - sd : sd - fd));
   }
-  std::vector<unsigned char> keyed(kStageBufferSize);
+  std::vector<unsigned char> keyed(span);
   if (files.length >= kProgressThreshold) flush_console(console);
 
   const std::uint64_t written = stream_stage(
