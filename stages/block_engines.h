@@ -36,6 +36,10 @@ struct FatteningEncoder {
   std::uint64_t filler_total = 0;  // filler bytes written
   std::int64_t now = 0;            // "current time" of the reseeds
   RandomGenerator generator;
+  // The 3 * d0 discarded draws of a filler group as one step of the
+  // generator: s := skip_multiplier * s + skip_increment.
+  std::uint32_t skip_multiplier = 1;
+  std::uint32_t skip_increment = 0;
 };
 
 // Seeds the generator with now.

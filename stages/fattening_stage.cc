@@ -23,14 +23,16 @@ std::uint32_t digit_value(std::string_view digits, std::size_t i) {
 
 // One filler group after block k: 3 * d0 draws discarded, G, d0 filler
 // bytes, then the reseed from the current time and the bytes consumed.
-void write_filler(FatteningEncoder& encoder, std::vector<std::uint8_t>& out) {
+// Writes the d0 bytes at out and returns the position after them.
+std::uint8_t* write_filler(FatteningEncoder& encoder, std::uint8_t* out) {
   const std::uint32_t d0 = encoder.plan.filler_count;
   RandomGenerator& generator = encoder.generator;
-  for (std::uint32_t i = 0; i < 3 * d0; ++i) draw_random(generator);
+  generator.state =
+      generator.state * encoder.skip_multiplier + encoder.skip_increment;
   const std::uint32_t g_value = draw_random(generator);
   for (std::uint32_t i = 0; i < d0; ++i) {
     const std::uint32_t r = draw_random(generator);
-    out.push_back(static_cast<std::uint8_t>(d0 + 1421u * r + g_value));
+    *out++ = static_cast<std::uint8_t>(d0 + 1421u * r + g_value);
   }
   encoder.filler_total += d0;
   const std::uint64_t consumed =
@@ -39,6 +41,7 @@ void write_filler(FatteningEncoder& encoder, std::vector<std::uint8_t>& out) {
                              static_cast<std::uint64_t>(encoder.now) +
                              consumed + g_value));
   ++encoder.blocks_done;
+  return out;
 }
 
 std::int64_t read_clock(const CipherJob& job) {
@@ -81,6 +84,10 @@ void start_fattening(FatteningEncoder& encoder, const FatteningPlan& plan,
   encoder.plan = plan;
   encoder.now = now;
   seed_random(encoder.generator, static_cast<std::uint32_t>(now));
+  for (std::uint32_t i = 0; i < 3 * plan.filler_count; ++i) {
+    encoder.skip_multiplier *= 214013u;
+    encoder.skip_increment = encoder.skip_increment * 214013u + 2531011u;
+  }
 }
 
 void fatten(FatteningEncoder& encoder, const std::uint8_t* data,
@@ -91,15 +98,21 @@ void fatten(FatteningEncoder& encoder, const std::uint8_t* data,
     return;
   }
   const std::uint64_t block = static_cast<std::uint64_t>(g);
+  // Room for the data and every filler group this chunk can complete.
+  const std::uint64_t groups = (encoder.in_block + size) / block;
+  const std::size_t start = out.size();
+  out.resize(start + size + groups * encoder.plan.filler_count);
+  std::uint8_t* at = out.data() + start;
   while (size > 0) {
     const std::size_t take = static_cast<std::size_t>(
         std::min<std::uint64_t>(size, block - encoder.in_block));
-    out.insert(out.end(), data, data + take);
+    std::memcpy(at, data, take);
+    at += take;
     data += take;
     size -= take;
     encoder.in_block += take;
     if (encoder.in_block == block) {
-      write_filler(encoder, out);
+      at = write_filler(encoder, at);
       encoder.in_block = 0;
     }
   }
