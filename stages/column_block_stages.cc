@@ -144,14 +144,7 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
   if (files.input != nullptr) job.input_size = files.length;
   const std::string_view key =
       column_key(user_key(job.active_key.key, member.user_key));
-  if (!opened) {
-    write_open_failure(console, job, false);
-    close_stage_files(files);
-    return 1;
-  }
-  if (key.size() < 6) {
-    plain_copy_path(console, files);
-    close_stage_files(files);
+  if (stage_ends_early(console, job, files, opened, false, key.size() < 6)) {
     return 1;
   }
   const bool encoding = direction == Direction::encoding;

@@ -108,14 +108,7 @@ int disorder_stage(Console& console, CipherJob& job, Direction direction,
   const DisorderPlan plan =
       disorder_plan(ten_digit_form(key.disorder).digits, key.disorder_sign,
                     key.disorder_point, files.length, direction);
-  if (!opened) {
-    write_open_failure(console, job, false);
-    close_stage_files(files);
-    return 1;
-  }
-  if (plan.plain_copy) {
-    plain_copy_path(console, files);
-    close_stage_files(files);
+  if (stage_ends_early(console, job, files, opened, false, plan.plain_copy)) {
     return 1;
   }
   // Both directions show the encoding words here.

@@ -172,14 +172,7 @@ int encode_stage_11(Console& console, CipherJob& job, const std::string& first,
   const FatteningPlan plan =
       fattening_plan(ten_digit_form(key.fattening).digits, key.disorder_sign,
                      key.disorder_point);
-  if (!opened) {
-    write_open_failure(console, job, false);
-    close_stage_files(files);
-    return 1;
-  }
-  if (plan.plain_copy) {
-    plain_copy_path(console, files);
-    close_stage_files(files);
+  if (stage_ends_early(console, job, files, opened, false, plan.plain_copy)) {
     return 1;
   }
   write_progress_line(console, job, stage_texts::kProgressEncoding);
@@ -241,14 +234,7 @@ int decode_stage_11(Console& console, CipherJob& job, const std::string& first,
   const FatteningPlan plan =
       fattening_plan(ten_digit_form(key.fattening).digits, key.disorder_sign,
                      key.disorder_point);
-  if (!opened) {
-    write_open_failure(console, job, false);
-    close_stage_files(files);
-    return 1;
-  }
-  if (plan.plain_copy) {
-    plain_copy_path(console, files);
-    close_stage_files(files);
+  if (stage_ends_early(console, job, files, opened, false, plan.plain_copy)) {
     return 1;
   }
   write_progress_line(console, job, stage_texts::kProgressDecodingUpper);

@@ -110,6 +110,19 @@ void close_stage_files(StageFiles& files) {
   close_file(files.output);
 }
 
+bool stage_ends_early(Console& console, const CipherJob& job, StageFiles& files,
+                      bool opened, bool decoding_wording, bool plain_copy) {
+  if (!opened) {
+    write_open_failure(console, job, decoding_wording);
+  } else if (plain_copy) {
+    plain_copy_path(console, files);
+  } else {
+    return false;
+  }
+  close_stage_files(files);
+  return true;
+}
+
 void write_open_failure(Console& console, const CipherJob& job,
                         bool decoding_wording) {
   write_line_break(console);

@@ -53,6 +53,13 @@ void write_open_failure(Console& console, const CipherJob& job,
 // only its own failure messages.
 void plain_copy_path(Console& console, StageFiles& files);
 
+// The frame's two early ends once the files were opened: an open failure
+// (its message, decoding_wording as for write_open_failure) or, when
+// plain_copy holds, the plain-copy path. Closes the files and returns true
+// when the stage ends there.
+bool stage_ends_early(Console& console, const CipherJob& job, StageFiles& files,
+                      bool opened, bool decoding_wording, bool plain_copy);
+
 // "<lead>" + source_name + " en el Destino " + destination_name, with a line
 // break before and after; lead is e.g. "Codificando el fichero :_".
 void write_progress_line(Console& console, const CipherJob& job,

@@ -422,13 +422,9 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
   StageFiles files = stage_files(job, stage, direction, first, second);
   const bool opened = open_stage_files(files);
   if (encoding && stage == 1) job.input_size = files.length;
-  if (!opened) {
-    write_open_failure(console, job, !encoding);
-    close_stage_files(files);
-    return 1;
-  }
-  if (up_to_zero(primary_user_key(job.active_key.key, stage)).empty()) {
-    plain_copy_path(console, files);
+  const bool plain_copy =
+      up_to_zero(primary_user_key(job.active_key.key, stage)).empty();
+  if (stage_ends_early(console, job, files, opened, !encoding, plain_copy)) {
     return 1;
   }
 
