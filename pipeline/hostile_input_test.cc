@@ -4,6 +4,8 @@
 // leaves no work file; the files a run creates are owner-only.
 #include <gtest/gtest.h>
 
+#include "pipeline/run_test_support.h"
+
 #ifndef _WIN32
 
 #include <sys/stat.h>
@@ -42,32 +44,6 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// An output stream buffer that calls a hook after each write, so a test can
-// look at the disk while the run is under way.
-class WatchedOutput : public std::streambuf {
- public:
-  explicit WatchedOutput(std::function<void(const std::string&)> watch)
-      : watch_(std::move(watch)) {}
-  const std::string& text() const { return text_; }
-
- protected:
-  std::streamsize xsputn(const char* data, std::streamsize size) override {
-    text_.append(data, static_cast<std::size_t>(size));
-    watch_(text_);
-    return size;
-  }
-  int_type overflow(int_type c) override {
-    if (c != traits_type::eof()) {
-      text_.push_back(traits_type::to_char_type(c));
-      watch_(text_);
-    }
-    return c;
-  }
-
- private:
-  std::string text_;
-  std::function<void(const std::string&)> watch_;
-};
 
 const std::string kOpenFailure = " no puede Abrirse \n";
 
