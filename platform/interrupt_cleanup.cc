@@ -3,6 +3,8 @@
 // only what is safe inside a signal handler.
 #include "platform/interrupt_cleanup.h"
 
+#include "platform/terminal.h"
+
 #include <csignal>
 #include <cstring>
 
@@ -82,6 +84,7 @@ BOOL WINAPI on_console_event(DWORD event) {
   clear_and_delete(guarded_first);
   clear_and_delete(guarded_second);
   (void)event;
+  restore_standard_streams();
   ExitProcess(0xC000013A);  // the status of a process ended by Ctrl-C
   return TRUE;
 }

@@ -30,6 +30,13 @@ void restore_console() {
   if (output_mode_changed) SetConsoleMode(console_output, saved_output_mode);
 }
 
+// Ctrl-C and a closed console end the process without running atexit: give
+// the console back first, then let the next handler (or the default) act.
+BOOL WINAPI restore_on_console_event(DWORD) {
+  restore_console();
+  return FALSE;
+}
+
 // Lets the console act on the ANSI sequence that clears the screen. Older
 // consoles refuse the mode; clearing then shows the sequence's bytes, as on
 // any terminal without ANSI support.
@@ -71,11 +78,15 @@ void prepare_standard_streams() {
   if (saved_input_code_page != 0) SetConsoleCP(1252);
   if (saved_output_code_page != 0) SetConsoleOutputCP(1252);
   std::atexit(restore_console);
+  SetConsoleCtrlHandler(restore_on_console_event, TRUE);
 }
+
+void restore_standard_streams() { restore_console(); }
 #else
 bool stdin_is_terminal() { return ::isatty(STDIN_FILENO) != 0; }
 bool stdout_is_terminal() { return ::isatty(STDOUT_FILENO) != 0; }
 bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) != 0; }
 
 void prepare_standard_streams() {}
+void restore_standard_streams() {}
 #endif

@@ -7,5 +7,8 @@ bool stderr_is_terminal();
 // Puts the standard streams into the mode the program needs (binary-safe
 // reading of typed bytes; the console code page on Windows).
 void prepare_standard_streams();
+// Gives the console back the modes it had before prepare_standard_streams
+// (also from an interrupt handler, before the process ends).
+void restore_standard_streams();
 // The ANSI sequence that clears a terminal screen and homes the cursor.
 inline constexpr const char* kClearScreenSequence = "\x1b[H\x1b[2J";
