@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds tarvosen and runs every test: the release build, the address and
-# undefined-behaviour sanitizer build, and the Windows cross build.
+# Builds tarvosen and runs every test: the release build and the address and
+# undefined-behaviour sanitizer build with their CTest suites, the Windows
+# cross build with the end-to-end cases under Wine, the cross-platform
+# checks, and the fuzz targets for a bounded time. Stops at the first failure.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
@@ -9,11 +11,11 @@ jobs=$(nproc)
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release
-ctest --test-dir build/release --output-on-failure -j "$jobs"
+ctest --test-dir build/release --output-on-failure -j "$jobs" | tee build/release/ctest.log
 
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVOSEN_SANITIZE=ON
 cmake --build build/sanitize
-ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+ctest --test-dir build/sanitize --output-on-failure -j "$jobs" | tee build/sanitize/ctest.log
 
 cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTARVOSEN_TESTS=OFF \
@@ -32,3 +34,12 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake --build build/fuzz --target fuzzers
 fuzz/run-fuzzers.sh build/fuzz "${TARVOSEN_FUZZ_SECONDS:-25}"
+
+# One closing line for both CTest suites (any failure has stopped the script).
+total=0
+skipped=0
+for log in build/release/ctest.log build/sanitize/ctest.log; do
+  total=$((total + $(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)))
+  skipped=$((skipped + $(grep -c '(Skipped)$' "$log" || true)))
+done
+echo "tests: $((total - skipped)) passed, 0 failed, $skipped skipped"
