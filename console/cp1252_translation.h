@@ -26,6 +26,13 @@ int cp1252_byte_of(char32_t code_point);
 // Whole-text conversions.
 std::string cp1252_to_utf8(std::string_view text);
 std::string utf8_to_cp1252(std::string_view text);
+bool is_valid_utf8(std::string_view text);
+
+// The name on disk of a file name typed on a translated terminal: the
+// typed Windows-1252 bytes in UTF-8, as the terminal's file names are. A
+// name that already is valid UTF-8 (ASCII, or given on the command line) is
+// kept as it is.
+std::string typed_name_on_disk(const std::string& name);
 
 // Incremental UTF-8 to Windows-1252 decoding, for input that arrives in
 // pieces: a character split between two pieces is held until it is whole.

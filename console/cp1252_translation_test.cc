@@ -275,4 +275,25 @@ TEST(Cp1252TranslatingConsoleDeathTest, OutputOnlyLeavesInputBytesAlone) {
   EXPECT_EXIT(std::exit(output_only_translation_holds() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
+TEST(TypedNameOnDisk, TypedWindows1252BecomesTheUtf8NameAndUtf8Stays) {
+  struct Case {
+    std::string name;
+    std::string on_disk;
+  };
+  const Case cases[] = {
+      {"datos.txt", "datos.txt"},                       // ASCII as it is
+      {"a\xF1o.txt", "a\xC3\xB1o.txt"},                 // typed "año"
+      {"\xBF" "qu\xE9?", "\xC2\xBF" "qu\xC3\xA9?"},      // typed "¿qué?"
+      {"a\xC3\xB1o.txt", "a\xC3\xB1o.txt"},             // already UTF-8
+      {"\x80", "\xE2\x82\xAC"},                         // the euro sign
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(typed_name_on_disk(c.name), c.on_disk) << c.name;
+  }
+  EXPECT_TRUE(is_valid_utf8("\xF0\x9F\x98\x80"));
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));       // overlong
+  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));   // surrogate
+  EXPECT_FALSE(is_valid_utf8("\xE2\x82"));       // cut short
+}
+
 }  // namespace

@@ -58,8 +58,11 @@ std::int64_t book_size(std::fstream& book) {
 // opens like a file and reports an absurd size.
 bool open_for_reading(const std::string& name, std::ifstream& book) {
   std::error_code error;
-  if (name.empty() || std::filesystem::is_directory(name, error)) return false;
-  book.open(name, std::ios::binary);
+  const std::string on_disk = disk_name(name);
+  if (name.empty() || std::filesystem::is_directory(on_disk, error)) {
+    return false;
+  }
+  book.open(on_disk, std::ios::binary);
   return book.is_open();
 }
 
@@ -105,7 +108,8 @@ bool seek_to(std::istream& book, std::streamoff position) {
 // allowed. Writes the messages of a refusal.
 bool open_for_update(Console& console, const ActiveKey& active,
                      std::int32_t n, bool may_append, std::fstream& book) {
-  book.open(active.book_name, std::ios::in | std::ios::out | std::ios::binary);
+  book.open(disk_name(active.book_name),
+            std::ios::in | std::ios::out | std::ios::binary);
   if (!book.is_open()) {
     write_text(console, kBookNotOpened);
     return false;

@@ -81,7 +81,7 @@ void list_records(Console& console, ActiveKey& active, std::int32_t first,
   write_number(console, total);
   write_line_break(console);
 
-  std::ifstream book(active.book_name, std::ios::binary);
+  std::ifstream book(disk_name(active.book_name), std::ios::binary);
   std::vector<char> record(static_cast<std::size_t>(kRecordSize));
   std::int64_t i = first;
   for (std::int32_t turn = 0; turn < how_many && book.is_open(); ++turn) {

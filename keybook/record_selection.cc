@@ -5,6 +5,7 @@
 #include <ios>
 #include <limits>
 
+#include "platform/files.h"
 #include "console/console.h"
 #include "console/key_display.h"
 #include "console/readers.h"
@@ -26,7 +27,7 @@ std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
     write_text(console, t::kNoSuchRecord);
     return 0;
   }
-  std::ifstream book(active.book_name, std::ios::binary);
+  std::ifstream book(disk_name(active.book_name), std::ios::binary);
   const std::int64_t start = (static_cast<std::int64_t>(n) - 1) * kRecordSize;
   std::int64_t size = -1;
   if (book) {

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/key_display.h"
 #include "keybook/master_key.h"
+#include "platform/files.h"
 #include "pipeline/cipher_job.h"
 #include "pipeline/pipeline_texts.h"
 #include "pipeline/runs.h"
@@ -26,8 +27,9 @@ namespace {
 // The name a path compares by when the file does not exist yet.
 std::filesystem::path comparable_path(const std::string& name) {
   std::error_code error;
-  std::filesystem::path path = std::filesystem::weakly_canonical(name, error);
-  if (error) path = std::filesystem::path(name).lexically_normal();
+  const std::string on_disk = disk_name(name);
+  std::filesystem::path path = std::filesystem::weakly_canonical(on_disk, error);
+  if (error) path = std::filesystem::path(on_disk).lexically_normal();
 #ifdef _WIN32
   std::wstring text = path.wstring();
   std::transform(text.begin(), text.end(), text.begin(),
@@ -112,11 +114,13 @@ bool run_may_start(Console& console, const ActiveKey& active) {
 bool same_file(const std::string& a, const std::string& b) {
   std::error_code error_a;
   std::error_code error_b;
-  const bool a_exists = std::filesystem::exists(a, error_a);
-  const bool b_exists = std::filesystem::exists(b, error_b);
+  const std::string disk_a = disk_name(a);
+  const std::string disk_b = disk_name(b);
+  const bool a_exists = std::filesystem::exists(disk_a, error_a);
+  const bool b_exists = std::filesystem::exists(disk_b, error_b);
   if (a_exists && b_exists) {
     std::error_code error;
-    const bool same = std::filesystem::equivalent(a, b, error);
+    const bool same = std::filesystem::equivalent(disk_a, disk_b, error);
     return !error && same;
   }
   if (a_exists != b_exists) return false;

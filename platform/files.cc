@@ -26,7 +26,7 @@ namespace {
 std::FILE* open_descriptor(const std::string& name, int flags,
                            const char* mode) {
   int fd = -1;
-  if (_sopen_s(&fd, name.c_str(), flags | _O_BINARY, _SH_DENYNO,
+  if (_sopen_s(&fd, disk_name(name).c_str(), flags | _O_BINARY, _SH_DENYNO,
                _S_IREAD | _S_IWRITE) != 0 ||
       fd < 0) {
     return nullptr;
@@ -40,7 +40,7 @@ std::FILE* open_descriptor(const std::string& name, int flags,
                            const char* mode) {
   int fd = -1;
   do {
-    fd = ::open(name.c_str(), flags | O_CLOEXEC, 0600);
+    fd = ::open(disk_name(name).c_str(), flags | O_CLOEXEC, 0600);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return nullptr;
   std::FILE* file = ::fdopen(fd, mode);
@@ -73,11 +73,21 @@ bool truncate_descriptor(std::FILE* file, std::int64_t length) {
 #endif
 }
 
+NameTranslation name_translation = nullptr;
+
 }  // namespace
+
+void set_name_translation(NameTranslation translation) {
+  name_translation = translation;
+}
+
+std::string disk_name(const std::string& name) {
+  return name_translation != nullptr ? name_translation(name) : name;
+}
 
 std::FILE* open_for_reading(const std::string& name) {
 #ifdef _WIN32
-  return std::fopen(name.c_str(), "rb");
+  return std::fopen(disk_name(name).c_str(), "rb");
 #else
   // Only regular files are read: a folder, FIFO or device has no length to
   // measure. O_NONBLOCK: a FIFO without a writer is refused at once instead
@@ -123,7 +133,7 @@ std::FILE* open_existing_for_writing(const std::string& name) {
 }
 
 std::FILE* open_existing_for_update(const std::string& name) {
-  return std::fopen(name.c_str(), "r+b");
+  return std::fopen(disk_name(name).c_str(), "r+b");
 }
 
 std::FILE* open_regular_for_update(const std::string& name) {
@@ -159,7 +169,7 @@ std::FILE* create_exclusive(const std::string& name) {
 bool exists_writable(const std::string& name) {
 #ifdef _WIN32
   int fd = -1;
-  if (_sopen_s(&fd, name.c_str(), _O_WRONLY | _O_APPEND | _O_BINARY,
+  if (_sopen_s(&fd, disk_name(name).c_str(), _O_WRONLY | _O_APPEND | _O_BINARY,
                _SH_DENYNO, _S_IREAD | _S_IWRITE) != 0 ||
       fd < 0) {
     return false;
@@ -169,7 +179,7 @@ bool exists_writable(const std::string& name) {
 #else
   // O_NONBLOCK: a FIFO without a reader answers at once instead of waiting.
   const int fd =
-      ::open(name.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+      ::open(disk_name(name).c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   ::close(fd);
   return true;
@@ -179,7 +189,7 @@ bool exists_writable(const std::string& name) {
 bool touch_file(const std::string& name) {
 #ifdef _WIN32
   int fd = -1;
-  if (_sopen_s(&fd, name.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY,
+  if (_sopen_s(&fd, disk_name(name).c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY,
                _SH_DENYNO, _S_IREAD | _S_IWRITE) != 0 ||
       fd < 0) {
     return false;
@@ -187,7 +197,7 @@ bool touch_file(const std::string& name) {
   _close(fd);
   return true;
 #else
-  const int fd = ::open(name.c_str(),
+  const int fd = ::open(disk_name(name).c_str(),
                         O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC,
                         0600);
   if (fd < 0) return false;
@@ -199,14 +209,14 @@ bool touch_file(const std::string& name) {
 bool file_exists(const std::string& name) {
   if (name.empty()) return false;
   std::error_code error;
-  const auto status = std::filesystem::symlink_status(name, error);
+  const auto status = std::filesystem::symlink_status(disk_name(name), error);
   return !error && std::filesystem::exists(status);
 }
 
 bool is_regular_file(const std::string& name) {
   if (name.empty()) return false;
   std::error_code error;
-  const auto status = std::filesystem::symlink_status(name, error);
+  const auto status = std::filesystem::symlink_status(disk_name(name), error);
   return !error && std::filesystem::is_regular_file(status);
 }
 
@@ -239,10 +249,10 @@ bool truncate_open_file(std::FILE* file) {
 bool delete_file(const std::string& name) {
   if (name.empty()) return false;
 #ifdef _WIN32
-  return _unlink(name.c_str()) == 0;
+  return _unlink(disk_name(name).c_str()) == 0;
 #else
   // unlink, not remove: an empty directory of that name is never deleted.
-  return ::unlink(name.c_str()) == 0;
+  return ::unlink(disk_name(name).c_str()) == 0;
 #endif
 }
 
@@ -271,7 +281,7 @@ bool write_fully(std::FILE* file, const void* data, std::size_t size) {
 bool describe_entry(const std::string& name, EntryInfo& info) {
   if (name.empty()) return false;
   std::error_code error;
-  const std::filesystem::path path(name);
+  const std::filesystem::path path(disk_name(name));
   const auto status = std::filesystem::symlink_status(path, error);
   if (error || !std::filesystem::exists(status)) return false;
 
@@ -297,7 +307,7 @@ bool describe_entry(const std::string& name, EntryInfo& info) {
   }
 #else
   struct stat entry {};
-  if (::lstat(name.c_str(), &entry) == 0) {
+  if (::lstat(disk_name(name).c_str(), &entry) == 0) {
     seconds = entry.st_mtime;
     have_time = true;
   }

@@ -6,6 +6,14 @@
 #include <cstdio>
 #include <string>
 
+// Names typed on a console that hands typed text over as Windows-1252 bytes
+// (a translated UTF-8 terminal) do not match the UTF-8 names on disk. The
+// start-up installs a translation for such names; every file operation here
+// opens disk_name(name). Without one installed a name is used as it is.
+using NameTranslation = std::string (*)(const std::string& name);
+void set_name_translation(NameTranslation translation);
+std::string disk_name(const std::string& name);
+
 // Opens a regular file for reading; nullptr when missing or when the name
 // is a folder, FIFO or device (POSIX; a FIFO is never waited on).
 std::FILE* open_for_reading(const std::string& name);

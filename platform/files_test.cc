@@ -311,4 +311,34 @@ TEST_F(FilesTest, DescribeEntryDoesNotFollowLinks) {
 }
 #endif
 
+// A translation installed for typed names: the operations open the name it
+// gives, so a name typed as Windows-1252 reaches the file of its UTF-8 name.
+std::string upper_last_letter(const std::string& name) {
+  std::string on_disk = name;
+  if (!on_disk.empty() && on_disk.back() == 'x') on_disk.back() = 'X';
+  return on_disk;
+}
+
+TEST_F(FilesTest, InstalledNameTranslationIsWhatEveryOperationOpens) {
+  write_file(path("datoX"), "abc");
+  set_name_translation(upper_last_letter);
+  const std::string typed = path("datox");
+  EXPECT_EQ(disk_name(typed), path("datoX"));
+  EXPECT_TRUE(file_exists(typed));
+  EXPECT_TRUE(is_regular_file(typed));
+  EXPECT_TRUE(exists_writable(typed));
+  std::FILE* file = open_for_reading(typed);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file_length(file), 3);
+  std::fclose(file);
+  EntryInfo info;
+  EXPECT_TRUE(describe_entry(typed, info));
+  EXPECT_EQ(info.name, typed);  // shown as typed
+  EXPECT_EQ(info.size, 3);
+  EXPECT_TRUE(delete_file(typed));
+  set_name_translation(nullptr);
+  EXPECT_FALSE(fs::exists(path("datoX")));
+  EXPECT_EQ(disk_name(typed), typed);
+}
+
 }  // namespace

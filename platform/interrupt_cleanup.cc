@@ -3,6 +3,7 @@
 // only what is safe inside a signal handler.
 #include "platform/interrupt_cleanup.h"
 
+#include "platform/files.h"
 #include "platform/terminal.h"
 
 #include <csignal>
@@ -29,7 +30,8 @@ char zero_block[kZeroBlockSize];
 volatile std::sig_atomic_t guard_active = 0;
 
 // Copies name into a buffer; an empty slot when it does not fit.
-void copy_name(char* buffer, const std::string& name) {
+void copy_name(char* buffer, const std::string& typed) {
+  const std::string name = disk_name(typed);
   if (name.size() >= kNameCapacity || name.find('\0') != std::string::npos) {
     buffer[0] = '\0';
     return;

@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/cp1252_translation.h"
 #include "platform/executable_path.h"
+#include "platform/files.h"
 #include "platform/terminal.h"
 #include "shell/shell.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
   if (locale_uses_utf8()) {
     translate_console_for_utf8_terminal(console, stdin_is_terminal(),
                                         console.is_terminal);
+    // Typed names then arrive as Windows-1252; the disk's names are UTF-8.
+    if (stdin_is_terminal()) set_name_translation(typed_name_on_disk);
   }
 #endif
   const std::vector<std::string> parameters(argv + 1, argv + argc);

@@ -57,7 +57,7 @@ std::uint64_t settle_output(StageFiles& files, std::uint64_t written,
   if (!failed) return written;
   std::error_code error;
   const std::uintmax_t on_disk =
-      std::filesystem::file_size(files.output_name, error);
+      std::filesystem::file_size(disk_name(files.output_name), error);
   if (error) return 0;
   return std::min<std::uint64_t>(written, static_cast<std::uint64_t>(on_disk));
 }

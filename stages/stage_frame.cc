@@ -250,7 +250,7 @@ std::uint64_t stream_stage_chunks(StageFiles& files, ChunkTransform transform,
   // After a failed write, count only what the file really holds.
   std::error_code error;
   const std::uintmax_t on_disk =
-      std::filesystem::file_size(files.output_name, error);
+      std::filesystem::file_size(disk_name(files.output_name), error);
   if (error) return 0;
   return std::min<std::uint64_t>(offset, static_cast<std::uint64_t>(on_disk));
 }

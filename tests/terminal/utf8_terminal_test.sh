@@ -69,8 +69,10 @@ shows() {
   if ! grep -qF -- "$2" <<<"$1"; then fail "the screen does not show: $2"; fi
 }
 
-printf 'Un texto de prueba con \xf1 y algo m\xe1s.\n' >"$work/claro.txt"
-for i in $(seq 1 200); do echo "linea $i del fichero de prueba" >>"$work/claro.txt"; done
+# The source has a UTF-8 name on disk, typed at the prompt below.
+source_name="claro_año.txt"
+printf 'Un texto de prueba con \xf1 y algo m\xe1s.\n' >"$work/$source_name"
+for i in $(seq 1 200); do echo "linea $i del fichero de prueba" >>"$work/$source_name"; done
 
 # A large pane, so that no line of the program wraps.
 tm new-session -d -s t -x 200 -y 60 -c "$work" \
@@ -116,9 +118,10 @@ shows "$added" "clave4: ¿qué?"
 type_line "S"
 type_line "O"
 wait_for "Introduzca el fichero ORIGEN para Codificar"
-type_line "claro.txt"
+type_line "$source_name"
 wait_for "Introduzca el fichero de DESTINO para Codificar"
-type_line "cifrado.bin"
+shows "$(screen)" "el fichero para codificar es:_$source_name"
+type_line "cifrado_ñ.bin"
 wait_for "Quiere procesar la clave de confirmacion?" 60
 confirmation="$(screen)"
 shows "$confirmation" "¡¡¡¡ ATENCION ¡¡¡. Quiere procesar la clave de confirmacion?: "
@@ -162,13 +165,16 @@ expect_field 85 65 "61 f1 6f 20 80 20 31" "key 2 with 0xF1 and the euro as 0x80"
 expect_field 150 65 "3f" "key 3: a character without a Windows-1252 form"
 expect_field 215 65 "bf 71 75 e9 3f" "key 4 with 0xBF and e acute as 0xE9"
 
+# Typed names with n tilde name the files of their UTF-8 names on disk.
+[[ -s "$work/cifrado_ñ.bin" ]] || fail "no encoded file under the typed UTF-8 name cifrado_ñ.bin"
+
 # The key typed on the terminal decodes in batch mode (no terminal, no
 # translation): the book is the same as one written anywhere else.
-(cd "$work" && "$exe" libro.lib 1 d cifrado.bin vuelta.txt </dev/null >batch.out 2>&1)
+(cd "$work" && "$exe" libro.lib 1 d cifrado_ñ.bin vuelta.txt </dev/null >batch.out 2>&1)
 batch_code=$?
 [[ "$batch_code" == 3 ]] || fail "batch decoding ended with $batch_code, expected 3"
-cmp -s "$work/claro.txt" "$work/vuelta.txt" || fail "batch decoding did not give the source back"
-if cmp -s "$work/claro.txt" "$work/cifrado.bin"; then fail "the encoded file equals the source"; fi
+cmp -s "$work/$source_name" "$work/vuelta.txt" || fail "batch decoding did not give the source back"
+if cmp -s "$work/$source_name" "$work/cifrado_ñ.bin"; then fail "the encoded file equals the source"; fi
 
 if ((failures)); then
   echo "--- last screen"
