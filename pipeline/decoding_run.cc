@@ -4,7 +4,6 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/key_display.h"
 #include "keybook/master_key.h"
 #include "pipeline/cipher_job.h"
 #include "pipeline/pipeline_texts.h"
@@ -64,11 +63,8 @@ void decode_job(Console& console, CipherJob& job, const BatchChoices* batch,
 
 void decoding_run(Console& console, const ActiveKey& active,
                   const WorkFiles& work) {
-  if (!run_may_start(console, active)) return;
   CipherJob job;
-  reset_key_part(job);
-  load_key(job, active);
-  show_key(console, job.active_key.key);
+  if (!start_run_job(console, active, job, nullptr, nullptr)) return;
   ask_names_for_decoding(console, job);
   decode_job(console, job, nullptr, work);
 }
@@ -77,10 +73,7 @@ void decoding_run_batch(Console& console, const ActiveKey& active,
                         const std::string& source,
                         const std::string& destination,
                         const BatchChoices& choices, const WorkFiles& work) {
-  if (!run_may_start(console, active)) return;
   CipherJob job;
-  set_names(job, source, destination);
-  load_key(job, active);
-  show_key(console, job.active_key.key);
+  if (!start_run_job(console, active, job, &source, &destination)) return;
   decode_job(console, job, &choices, work);
 }

@@ -111,6 +111,19 @@ bool run_may_start(Console& console, const ActiveKey& active) {
   return true;
 }
 
+bool start_run_job(Console& console, const ActiveKey& active, CipherJob& job,
+                   const std::string* source, const std::string* destination) {
+  if (!run_may_start(console, active)) return false;
+  if (source != nullptr && destination != nullptr) {
+    set_names(job, *source, *destination);
+  } else {
+    reset_key_part(job);
+  }
+  load_key(job, active);
+  show_key(console, job.active_key.key);
+  return true;
+}
+
 bool same_file(const std::string& a, const std::string& b) {
   std::error_code error_a;
   std::error_code error_b;
@@ -175,11 +188,8 @@ void end_work_files() { release_work_files(); }
 
 void encoding_run(Console& console, const ActiveKey& active,
                   const WorkFiles& work) {
-  if (!run_may_start(console, active)) return;
   CipherJob job;
-  reset_key_part(job);
-  load_key(job, active);
-  show_key(console, job.active_key.key);
+  if (!start_run_job(console, active, job, nullptr, nullptr)) return;
   ask_names_for_encoding(console, job);
   encode_job(console, job, nullptr, work);
 }
@@ -188,10 +198,7 @@ void encoding_run_batch(Console& console, const ActiveKey& active,
                         const std::string& source,
                         const std::string& destination,
                         const BatchChoices& choices, const WorkFiles& work) {
-  if (!run_may_start(console, active)) return;
   CipherJob job;
-  set_names(job, source, destination);
-  load_key(job, active);
-  show_key(console, job.active_key.key);
+  if (!start_run_job(console, active, job, &source, &destination)) return;
   encode_job(console, job, &choices, work);
 }

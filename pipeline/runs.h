@@ -60,6 +60,11 @@ bool check_batch_parameters(Console& console,
 // Shared by both runs.
 // The two checks before a run: a book open, a record active.
 bool run_may_start(Console& console, const ActiveKey& active);
+// The start of both runs: the two checks, then the job with the selected
+// key (and, in the batch form, the given names), then the key display.
+// source and destination are null in the interactive form.
+bool start_run_job(Console& console, const ActiveKey& active, CipherJob& job,
+                   const std::string* source, const std::string* destination);
 // Do the two names denote the same file (existing or to be created)?
 bool same_file(const std::string& a, const std::string& b);
 // Refuses (with a message) a destination that is the same file as the

@@ -103,32 +103,33 @@ bool claim_work_files(Console& console, WorkFiles& files,
   return true;
 }
 
+namespace {
+
+// " el Archivo " + name + what is wrong, a line end, then the not-opened
+// line: the file is left untouched and the clearing fails.
+bool refuse_clearing(Console& console, const std::string& name,
+                     std::string_view tail) {
+  write_text(console, kClearFileWord);
+  write_text(console, name);
+  write_text(console, tail);
+  write_line_break(console);
+  write_text(console, kClearNotOpened);
+  return false;
+}
+
+}  // namespace
+
 bool secure_clear(Console& console, const std::string& name) {
   if (!file_exists(name)) {
-    write_text(console, kClearFileWord);
-    write_text(console, name);
-    write_text(console, kClearMissingTail);
-    write_line_break(console);
-    write_text(console, kClearNotOpened);
-    return false;
+    return refuse_clearing(console, name, kClearMissingTail);
   }
   if (!is_regular_file(name)) {
     // A folder, device, FIFO or link is never overwritten or cut.
-    write_text(console, kClearFileWord);
-    write_text(console, name);
-    write_text(console, kClearNotRegularTail);
-    write_line_break(console);
-    write_text(console, kClearNotOpened);
-    return false;
+    return refuse_clearing(console, name, kClearNotRegularTail);
   }
   FileHandle file(open_regular_for_update(name));
   if (!file) {
-    write_text(console, kClearFileWord);
-    write_text(console, name);
-    write_text(console, kClearMissingTail);
-    write_line_break(console);
-    write_text(console, kClearNotOpened);
-    return false;
+    return refuse_clearing(console, name, kClearMissingTail);
   }
 
   // Overwrite every byte with '0' and make it reach the device before the

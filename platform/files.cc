@@ -73,6 +73,25 @@ bool truncate_descriptor(std::FILE* file, std::int64_t length) {
 #endif
 }
 
+#ifndef _WIN32
+// Keeps a file opened with O_NONBLOCK only when it is a regular file (the
+// check is on what was opened, not on the name), then makes its reads and
+// writes blocking again; anything else is closed and refused.
+std::FILE* keep_if_regular(std::FILE* file) {
+  if (file == nullptr) return nullptr;
+  const int fd = ::fileno(file);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fclose(file);
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return file;
+}
+#endif
+
 NameTranslation name_translation = nullptr;
 
 }  // namespace
@@ -92,18 +111,7 @@ std::FILE* open_for_reading(const std::string& name) {
   // Only regular files are read: a folder, FIFO or device has no length to
   // measure. O_NONBLOCK: a FIFO without a writer is refused at once instead
   // of waiting forever for one.
-  std::FILE* file = open_descriptor(name, O_RDONLY | O_NONBLOCK, "rb");
-  if (file == nullptr) return nullptr;
-  const int fd = ::fileno(file);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file);
-    errno = EINVAL;
-    return nullptr;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return file;
+  return keep_if_regular(open_descriptor(name, O_RDONLY | O_NONBLOCK, "rb"));
 #endif
 }
 
@@ -143,18 +151,8 @@ std::FILE* open_regular_for_update(const std::string& name) {
 #else
   // No following of a final link and no waiting on a FIFO; what was opened
   // is checked, not the name, so nothing can be swapped in between.
-  std::FILE* file =
-      open_descriptor(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK, "r+b");
-  if (file == nullptr) return nullptr;
-  struct stat info {};
-  const int fd = ::fileno(file);
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file);
-    return nullptr;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return file;
+  return keep_if_regular(
+      open_descriptor(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK, "r+b"));
 #endif
 }
 
