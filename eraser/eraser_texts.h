@@ -16,9 +16,12 @@ inline constexpr std::string_view kNotErased = "no se ha borrado el fichero";
 inline constexpr std::string_view kCancelled = "operacion Cancelada";
 inline constexpr std::string_view kNameTooLong =
     "Error nombre de fichero demasiado largo (maximo 303 caracteres)";
-inline constexpr std::string_view kNotRegular =
-    "Error no es un fichero normal (directorio, dispositivo o enlace): no se "
-    "borra";
+// Under the listing of a file with other names (hard links).
+inline constexpr std::string_view kOtherNamesHead = " Atencion: el fichero tiene ";
+inline constexpr std::string_view kOtherNameTail =
+    " nombre mas (enlace duro); su contenido tambien se borra";
+inline constexpr std::string_view kOtherNamesTail =
+    " nombres mas (enlaces duros); su contenido tambien se borra";
 inline constexpr std::string_view kNotDeleted =
     "Error el fichero ha quedado con un solo byte '0' pero no se ha podido "
     "eliminar";

@@ -42,9 +42,15 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-const std::string kRefused =
-    "\nError no es un fichero normal (directorio, dispositivo o enlace): no "
-    "se borra\n";
+// After the question and a yes: secure clearing's refusal, then the
+// eraser's own line.
+std::string refused(const std::string& name, bool link) {
+  return "\nesta seguro de querer borrar el fichero seleccionado\n el Archivo " +
+         name +
+         (link ? " es un enlace simbolico: no se sigue ni se toca"
+               : " no es un fichero normal, no se toca") +
+         "\n Error no se ha abierto el archivo\nno se ha borrado el fichero\n";
+}
 
 struct Identity {
   dev_t device = 0;
@@ -88,9 +94,8 @@ TEST(EraserHostile, DevicesFifosAndLinksToThemAreRefusedUntouched) {
   for (const std::string& name : names) {
     const Identity before = identity(name);
     const std::string out = erase(name + "\ns\n");
-    EXPECT_TRUE(contains(out, kRefused)) << name << out;
+    EXPECT_TRUE(out.ends_with(refused(name, name == link))) << name << out;
     EXPECT_TRUE(contains(out, "<ESP>")) << name << out;
-    EXPECT_FALSE(contains(out, "esta seguro")) << name;
     EXPECT_FALSE(contains(out, "No queda ni Rastro")) << name;
     EXPECT_TRUE(same(identity(name), before)) << name;
   }
@@ -111,7 +116,7 @@ TEST(EraserHostile, LinkToARegularFileLeavesTheTargetAsItWas) {
   fs::create_symlink("objetivo.txt", relative);
   for (const std::string& name : {link, chain, relative}) {
     const std::string out = erase(name + "\ns\n");
-    EXPECT_TRUE(contains(out, kRefused)) << name;
+    EXPECT_TRUE(out.ends_with(refused(name, true))) << name << out;
     EXPECT_TRUE(fs::is_symlink(name)) << name;
   }
   EXPECT_EQ(read_file(target), "no tocar");
@@ -142,7 +147,8 @@ TEST(EraserHostile, MissingFolderAndFolderWithSlashAreRefused) {
   EXPECT_FALSE(fs::exists(folder.file("no_hay")));
   fs::create_directories(folder.file("carpeta"));
   const std::string slash = erase(folder.file("carpeta") + "/\ns\n");
-  EXPECT_TRUE(contains(slash, kRefused)) << slash;
+  EXPECT_TRUE(slash.ends_with(refused(folder.file("carpeta") + "/", false)))
+      << slash;
   EXPECT_TRUE(fs::is_directory(folder.file("carpeta")));
 }
 

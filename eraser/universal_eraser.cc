@@ -40,6 +40,16 @@ void show_entry(Console& console, const EntryInfo& info) {
   write_line_break(console);
 }
 
+// The file's content is shared by its other names (hard links): erasing it
+// erases theirs too, although only this name is deleted.
+void show_other_names(Console& console, std::uint64_t links) {
+  const std::uint64_t others = links - 1;
+  write_text(console, t::kOtherNamesHead);
+  write_text(console, std::to_string(others));
+  write_text(console, others == 1 ? t::kOtherNameTail : t::kOtherNamesTail);
+  write_line_break(console);
+}
+
 }  // namespace
 
 void erase_a_file(Console& console) {
@@ -48,21 +58,18 @@ void erase_a_file(Console& console) {
   flush_console(console);
   name = read_word(console);
   if (console.ended || name.empty()) return;
-  if (name.size() > kFileNameLength) {
-    // The rest of the line is no answer to a question that is not asked.
-    discard_line(console);
-    write_own_line(console, t::kNameTooLong);
-    return;
-  }
 
+  // Whatever the name turns out to be (too long, a folder, a device, a
+  // FIFO, a symbolic link), the listing is shown and the question is asked
+  // and answered as for any file, so that a script of answers stays in
+  // step. The refusal comes only after a yes, where the erasing would start.
+  const bool too_long = name.size() > kFileNameLength;
   EntryInfo info;
-  if (describe_entry(name, info)) {
+  if (too_long) {
+    write_own_line(console, t::kNameTooLong);
+  } else if (describe_entry(name, info)) {
     show_entry(console, info);
-    if (!info.regular) {
-      discard_line(console);
-      write_own_line(console, t::kNotRegular);
-      return;
-    }
+    if (info.regular && info.links > 1) show_other_names(console, info.links);
   } else {
     write_own_line(console, t::kNotFound);
   }
@@ -75,7 +82,9 @@ void erase_a_file(Console& console) {
     write_own_line(console, t::kCancelled);
     return;
   }
-  if (!secure_clear(console, name)) {
+  // A name too long for the field is refused here, never cut to fit; secure
+  // clearing refuses anything that is no regular file itself.
+  if (too_long || !secure_clear(console, name)) {
     write_own_line(console, t::kNotErased);
     return;
   }

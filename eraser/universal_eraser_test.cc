@@ -107,43 +107,102 @@ TEST(Eraser, AnswerTypedInAdvanceOnTheNameLine) {
   EXPECT_EQ(run.rest, "NEXT\n");
 }
 
-TEST(Eraser, FolderIsRefusedAndLeftUntouched) {
+// Whatever the name is, the listing is shown and the question asked and
+// read; the refusal follows a yes, and the next input is left for the menu.
+TEST(Eraser, FolderIsAskedAboutThenRefusedAndLeftUntouched) {
   TempFolder folder;
   const std::string name = folder.file("carpeta");
   std::filesystem::create_directory(name);
   write_file(name + "/dentro.txt", "dentro");
-  const EraserRun run = erase(name + " s\nNEXT\n");
+  EraserRun run = erase(name + " s\nNEXT\n");
   EXPECT_TRUE(contains(run.output, "<DIR>"));
-  EXPECT_TRUE(contains(run.output, "no es un fichero normal"));
-  EXPECT_FALSE(contains(run.output, "esta seguro"));
+  EXPECT_TRUE(run.output.ends_with(
+      kQuestion + " el Archivo " + name +
+      " no es un fichero normal, no se toca\n Error no se ha abierto el "
+      "archivo\nno se ha borrado el fichero\n"))
+      << run.output;
   EXPECT_EQ(read_file(name + "/dentro.txt"), "dentro");
-  // The answer typed in advance is not left for the menu.
+  EXPECT_EQ(run.rest, "NEXT\n");
+
+  run = erase(name + "\nn\nNEXT\n");
+  EXPECT_TRUE(run.output.ends_with(kQuestion + "\noperacion Cancelada\n"));
+  EXPECT_TRUE(std::filesystem::is_directory(name));
   EXPECT_EQ(run.rest, "NEXT\n");
 }
 
 #ifndef _WIN32
-TEST(Eraser, SymbolicLinkIsRefusedAndItsTargetKept) {
+TEST(Eraser, SymbolicLinkIsRefusedAfterTheAnswerAndItsTargetKept) {
   TempFolder folder;
   const std::string target = folder.file("objetivo.bin");
   const std::string link = folder.file("enlace");
   write_file(target, "objetivo");
   std::filesystem::create_symlink(target, link);
-  const EraserRun run = erase(link + "\ns\n");
-  EXPECT_TRUE(contains(run.output, "no es un fichero normal"));
+  const EraserRun run = erase(link + "\ns\nNEXT\n");
+  EXPECT_TRUE(run.output.ends_with(
+      kQuestion + " el Archivo " + link +
+      " es un enlace simbolico: no se sigue ni se toca\n Error no se ha "
+      "abierto el archivo\nno se ha borrado el fichero\n"))
+      << run.output;
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(read_file(target), "objetivo");
+  EXPECT_EQ(run.rest, "NEXT\n");
+}
+
+// The content of a file is shared by all its names: the listing says how
+// many other names lose it too; the dialogue is otherwise unchanged.
+TEST(Eraser, OtherNamesOfTheFileAreAnnounced) {
+  TempFolder folder;
+  const std::string name = folder.file("datos.bin");
+  struct Case {
+    int others;
+    std::string line;
+  };
+  const Case cases[] = {
+      {0, ""},
+      {1, " Atencion: el fichero tiene 1 nombre mas (enlace duro); su "
+          "contenido tambien se borra\n"},
+      {3, " Atencion: el fichero tiene 3 nombres mas (enlaces duros); su "
+          "contenido tambien se borra\n"}};
+  for (const Case& c : cases) {
+    write_file(name, "compartido");
+    for (int i = 0; i < c.others; ++i) {
+      std::filesystem::create_hard_link(
+          name, folder.file("otro" + std::to_string(i)));
+    }
+    const EraserRun cancelled = erase(name + "\nn\n");
+    const std::string listing_end = " " + name + "\n";
+    EXPECT_TRUE(contains(cancelled.output,
+                         listing_end + c.line + kQuestion +
+                             "\noperacion Cancelada\n"))
+        << c.others << cancelled.output;
+    const EraserRun run = erase(name + "\ns\nNEXT\n");
+    EXPECT_TRUE(contains(run.output, listing_end + c.line + kQuestion))
+        << c.others;
+    EXPECT_TRUE(run.output.ends_with(kNoTrace));
+    EXPECT_FALSE(std::filesystem::exists(name));
+    EXPECT_EQ(run.rest, "NEXT\n");
+    for (int i = 0; i < c.others; ++i) {
+      const std::string other = folder.file("otro" + std::to_string(i));
+      EXPECT_EQ(read_file(other), "0");
+      std::filesystem::remove(other);
+    }
+  }
 }
 #endif
 
-TEST(Eraser, OverlongNameIsRefused) {
+TEST(Eraser, OverlongNameIsAskedAboutThenRefused) {
   TempFolder folder;
   const std::string name = folder.path.string() + "/" +
                            std::string(320 - folder.path.string().size(), 'e');
-  const EraserRun run = erase(name + " s\nNEXT\n");
-  EXPECT_EQ(run.output,
-            kPrompt +
-                "\nError nombre de fichero demasiado largo (maximo 303 "
-                "caracteres)\n");
+  const std::string refused =
+      kPrompt +
+      "\nError nombre de fichero demasiado largo (maximo 303 caracteres)\n" +
+      kQuestion;
+  EraserRun run = erase(name + " s\nNEXT\n");
+  EXPECT_EQ(run.output, refused + "\nno se ha borrado el fichero\n");
+  EXPECT_EQ(run.rest, "NEXT\n");
+  run = erase(name + "\nn\nNEXT\n");
+  EXPECT_EQ(run.output, refused + "\noperacion Cancelada\n");
   EXPECT_EQ(run.rest, "NEXT\n");
 }
 

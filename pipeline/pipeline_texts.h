@@ -14,6 +14,8 @@ inline constexpr std::string_view kClearNotOpened =
     " Error no se ha abierto el archivo";
 inline constexpr std::string_view kClearNotRegularTail =
     " no es un fichero normal, no se toca";
+inline constexpr std::string_view kClearLinkTail =
+    " es un enlace simbolico: no se sigue ni se toca";
 inline constexpr std::string_view kClearReopenHead =
     " Error de 2a apertura en el Archivo ";
 inline constexpr std::string_view kClearReopenTail = " no Trunca El Fichero";

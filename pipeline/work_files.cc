@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pipeline/pipeline_texts.h"
+#include "platform/file_extents.h"
 #include "platform/files.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/random_generator.h"
@@ -117,14 +118,50 @@ bool refuse_clearing(Console& console, const std::string& name,
   return false;
 }
 
+
+// Writes '0' over every data range of the open file of the given size.
+bool overwrite_data(std::FILE* file, std::int64_t size) {
+  if (size == 0) return true;
+  const std::vector<char> zeros(
+      static_cast<std::size_t>(std::min<std::int64_t>(size, kChunkSize)), '0');
+  FileExtent extent;
+  std::int64_t from = 0;
+  while (next_data_extent(file, from, size, extent)) {
+    if (!seek_file(file, extent.offset)) return false;
+    std::int64_t remaining = extent.length;
+    while (remaining > 0) {
+      const std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(
+          remaining, static_cast<std::int64_t>(zeros.size())));
+      if (!write_fully(file, zeros.data(), chunk)) return false;
+      remaining -= static_cast<std::int64_t>(chunk);
+    }
+    from = extent.offset + extent.length;
+  }
+  return true;
+}
+
+// Reopens the file and cuts it to nothing; true when it is left empty.
+bool leave_empty(const std::string& name) {
+  FileHandle file(open_regular_for_update(name));
+  const bool emptied = file && truncate_open_file(file.get()) &&
+                       sync_to_device(file.get());
+  return close_file(file) && emptied;
+}
+
 }  // namespace
 
 bool secure_clear(Console& console, const std::string& name) {
   if (!file_exists(name)) {
     return refuse_clearing(console, name, kClearMissingTail);
   }
+  // A folder, device, FIFO or symbolic link is never overwritten or cut,
+  // and a link's target is never followed. The caller has already asked
+  // every question of its dialogue: the refusal comes here, where the
+  // overwrite would start, so a script of answers stays in step.
+  if (is_symbolic_link(name)) {
+    return refuse_clearing(console, name, kClearLinkTail);
+  }
   if (!is_regular_file(name)) {
-    // A folder, device, FIFO or link is never overwritten or cut.
     return refuse_clearing(console, name, kClearNotRegularTail);
   }
   FileHandle file(open_regular_for_update(name));
@@ -132,22 +169,12 @@ bool secure_clear(Console& console, const std::string& name) {
     return refuse_clearing(console, name, kClearMissingTail);
   }
 
-  // Overwrite every byte with '0' and make it reach the device before the
-  // file is cut, so the old content cannot survive in freed blocks.
+  // Overwrite every byte of data with '0' and make it reach the device
+  // before the file is cut, so the old content cannot survive in freed
+  // blocks. Only the data ranges are written: a sparse file's holes hold
+  // nothing, and writing them would only fill the disk.
   const std::int64_t size = file_length(file.get());
-  bool written = size >= 0;
-  if (written && size > 0) {
-    const std::vector<char> zeros(
-        static_cast<std::size_t>(std::min<std::int64_t>(size, kChunkSize)),
-        '0');
-    std::int64_t remaining = size;
-    while (remaining > 0 && written) {
-      const std::size_t chunk = static_cast<std::size_t>(
-          std::min<std::int64_t>(remaining, static_cast<std::int64_t>(zeros.size())));
-      written = write_fully(file.get(), zeros.data(), chunk);
-      remaining -= static_cast<std::int64_t>(chunk);
-    }
-  }
+  bool written = size >= 0 && overwrite_data(file.get(), size);
   written = written && sync_to_device(file.get());
   written = close_file(file) && written;
   if (!written) {
@@ -168,7 +195,9 @@ bool secure_clear(Console& console, const std::string& name) {
   const char zero = '0';
   written = write_fully(file.get(), &zero, 1) && sync_to_device(file.get());
   written = close_file(file) && written;
-  if (!written) {
+  // No room for that one byte (a full disk) leaves nothing of the old
+  // content either: the file stays cut to nothing and the clearing holds.
+  if (!written && !leave_empty(name)) {
     report_write_failure(console, name);
     return false;
   }

@@ -218,6 +218,17 @@ bool is_regular_file(const std::string& name) {
   return !error && std::filesystem::is_regular_file(status);
 }
 
+bool is_symbolic_link(const std::string& name) {
+  if (name.empty()) return false;
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(disk_name(name), error);
+  return !error && std::filesystem::is_symlink(status);
+}
+
+bool seek_file(std::FILE* file, std::int64_t offset) {
+  return file != nullptr && seek_to(file, offset, SEEK_SET);
+}
+
 std::int64_t file_length(std::FILE* file) {
   if (file == nullptr || !seek_to(file, 0, SEEK_END)) return -1;
   const std::int64_t length = tell(file);
@@ -290,6 +301,8 @@ bool describe_entry(const std::string& name, EntryInfo& info) {
   if (info.regular) {
     const auto size = std::filesystem::file_size(path, error);
     info.size = error ? 0 : static_cast<std::int64_t>(size);
+    const auto links = std::filesystem::hard_link_count(path, error);
+    info.links = error || links == 0 ? 1 : static_cast<std::uint64_t>(links);
   }
 
   std::time_t seconds = 0;

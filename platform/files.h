@@ -34,9 +34,13 @@ bool exists_writable(const std::string& name);
 bool touch_file(const std::string& name);
 bool file_exists(const std::string& name);
 bool is_regular_file(const std::string& name);
+// Is the name itself a symbolic link (whatever it points to, if anything)?
+bool is_symbolic_link(const std::string& name);
 
 // Length of an open file (seek to end, read the position, seek back to 0).
 std::int64_t file_length(std::FILE* file);
+// Moves an open file's position to offset bytes from its start.
+bool seek_file(std::FILE* file, std::int64_t offset);
 // Flushes the stream and makes its content reach the storage device.
 bool sync_to_device(std::FILE* file);
 // Empties an open file.
@@ -55,6 +59,8 @@ struct EntryInfo {
   std::string modified;  // local date and time, "YYYY-MM-DD HH:MM"
   bool regular = false;
   bool directory = false;
+  // Names of a regular file (hard links), this one included; 1 otherwise.
+  std::uint64_t links = 1;
 };
 // Describes the entry with exactly that name; false when there is none.
 bool describe_entry(const std::string& name, EntryInfo& info);

@@ -1,0 +1,11 @@
+// Data ranges of a file on Windows: the whole rest of the file is one range
+// (a sparse file's holes are overwritten too, which is slower but safe).
+#include "platform/file_extents.h"
+
+bool next_data_extent(std::FILE* file, std::int64_t from, std::int64_t length,
+                      FileExtent& extent) {
+  if (file == nullptr || from < 0 || from >= length) return false;
+  std::fflush(file);
+  extent = FileExtent{from, length - from};
+  return true;
+}
