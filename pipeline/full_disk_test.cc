@@ -101,6 +101,13 @@ class FullDiskTest : public ::testing::Test {
     mounted_ = true;
     return true;
   }
+  // Fills the small file system to the last byte.
+  void fill_small() {
+    std::ofstream filler(small_ / "filler", std::ios::binary);
+    const std::string block(65536, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
   std::string run(const std::string& direction, const fs::path& source,
                   const fs::path& destination, const WorkFiles& work,
                   int expected_code) {
@@ -156,35 +163,53 @@ TEST_F(FullDiskTest, WorkFilesOnAnAlreadyFullDiskAreReportedAndRemoved) {
     EXPECT_EQ(read_file(dir_ / "in.bin"), original);
     EXPECT_EQ(entries(small_), (std::vector<std::string>{"filler"}))
         << direction;
-    EXPECT_NE(out.find(kEmptiedAndDeleted), std::string::npos) << direction;
+    // No byte reached the work files: they are empty, need no overwrite,
+    // and are cleared and deleted without a trace line.
+    EXPECT_EQ(out.find("!Queda Un Rastro!"), std::string::npos)
+        << direction << out;
+    EXPECT_EQ(out.find(kEmptiedAndDeleted), std::string::npos) << direction;
   }
 }
 
-TEST_F(FullDiskTest, WorkFileThatCannotBeOverwrittenIsStillEmptiedAndDeleted) {
+// A sparse work file on a full disk: only its data is overwritten, which
+// needs no new space, so it is cleared and deleted without a trace line.
+// (A work file whose overwrite does fail is covered with a write limit in
+// the clearing tests.)
+TEST_F(FullDiskTest, SparseWorkFileOnAFullDiskIsClearedAndDeleted) {
   if (!mount_small()) GTEST_SKIP() << "mounting a tmpfs is not permitted";
-  // A sparse work file: overwriting its holes needs space the disk lacks.
   const fs::path work = small_ / "qvt01.qvt";
   std::ofstream(work, std::ios::binary) << "clave";
   fs::resize_file(work, 1500000);
-  {
-    std::ofstream filler(small_ / "filler", std::ios::binary);
-    const std::string block(65536, 'x');
-    while (filler.write(block.data(), block.size())) {
-    }
-  }
+  fill_small();
   std::istringstream in;
   std::ostringstream out;
   Console console = make_console(in, out);
   discard_work_file(console, work.string(), 1);
-  EXPECT_NE(out.str().find(" Error de escritura en el Archivo " +
-                           work.string() + " no se ha podido sobrescribir"),
-            std::string::npos)
-      << out.str();
-  EXPECT_NE(out.str().find("\nError no se ha borrado el fichero qvt01.qvt, "
-                           "!Queda Un Rastro!\n"),
-            std::string::npos);
-  EXPECT_NE(out.str().find(kEmptiedAndDeleted), std::string::npos);
+  EXPECT_EQ(out.str(), "");
   EXPECT_FALSE(fs::exists(work));
+}
+
+// An empty file has nothing to overwrite: on a full disk its clearing
+// still holds (the file is left empty where the single '0' finds no room),
+// and discarding an empty work file leaves no trace line.
+TEST_F(FullDiskTest, EmptyFilesAreClearedOnAFullDisk) {
+  if (!mount_small()) GTEST_SKIP() << "mounting a tmpfs is not permitted";
+  const fs::path empty = small_ / "vacio";
+  const fs::path work = small_ / "qvt02.qvt";
+  std::ofstream(empty, std::ios::binary).flush();
+  std::ofstream(work, std::ios::binary).flush();
+  fill_small();
+  std::istringstream in;
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  EXPECT_TRUE(secure_clear(console, empty.string()));
+  EXPECT_LE(fs::file_size(empty), 1u);
+  const std::string left = read_file(empty);
+  EXPECT_TRUE(left.empty() || left == "0") << left;
+  discard_work_file(console, work.string(), 2);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_FALSE(fs::exists(work));
+  EXPECT_EQ(entries(small_).size(), 2u);  // the filler and the empty file
 }
 
 TEST_F(FullDiskTest, FailedClearingNeverDeletesAFolderOrALinkTarget) {
