@@ -1,0 +1,74 @@
+// The eraser on a full disk (a small memory file system, mounted for the
+// test when the machine allows it).
+#include <gtest/gtest.h>
+
+#ifdef __linux__
+
+#include <sys/mount.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "console/console.h"
+#include "eraser/universal_eraser.h"
+#include "platform/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class EraserFullDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(small_); }
+  void TearDown() override {
+    if (mounted_) ::umount2(small_.c_str(), MNT_DETACH);
+  }
+  bool mount_small() {
+    if (::mount("tmpfs", small_.c_str(), "tmpfs", 0, "size=1m") != 0) {
+      return false;
+    }
+    mounted_ = true;
+    return true;
+  }
+  void fill_small() {
+    std::ofstream filler(small_ / "filler", std::ios::binary);
+    const std::string block(65536, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  std::string erase(const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    erase_a_file(console);
+    return out.str();
+  }
+
+  test_support::TempFolder folder_{"tarvosen_eraser_full_"};
+  fs::path small_ = folder_.path / "small";
+  bool mounted_ = false;
+};
+
+TEST_F(EraserFullDiskTest, EmptyAndOrdinaryFilesAreErased) {
+  if (!mount_small()) GTEST_SKIP() << "mounting a tmpfs is not permitted";
+  const std::string empty = (small_ / "vacio.txt").string();
+  const std::string full = (small_ / "datos.txt").string();
+  std::ofstream(empty, std::ios::binary).flush();
+  std::ofstream(full, std::ios::binary) << std::string(10000, 'K');
+  fill_small();
+  for (const std::string& name : {empty, full}) {
+    const std::string out = erase(name + "\ns\n");
+    EXPECT_TRUE(out.ends_with(
+        "\nesta seguro de querer borrar el fichero seleccionado\n"
+        "\n No queda ni Rastro del contenido Original del Fichero "
+        "seleccionado\n"))
+        << name << out;
+    EXPECT_FALSE(fs::exists(name)) << name;
+  }
+}
+
+}  // namespace
+
+#endif  // __linux__
