@@ -118,7 +118,6 @@ bool refuse_clearing(Console& console, const std::string& name,
   return false;
 }
 
-
 // Writes '0' over every data range of the open file of the given size.
 bool overwrite_data(std::FILE* file, std::int64_t size) {
   if (size == 0) return true;
