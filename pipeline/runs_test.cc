@@ -466,15 +466,16 @@ TEST_F(RunTest, DestinationThatIsTheSourceIsRefused) {
 
 TEST_F(RunTest, SourceOrDestinationNamedLikeAWorkFileIsRefused) {
   make_file("in.bin", "abc");
-  // Missing source and destination that the claim would make work files.
-  for (const auto& [source, destination] :
-       {std::pair<std::string, std::string>{"qvt01.qvt", "out.bin"},
-        {"in.bin", "qvt02.qvt"}}) {
-    const std::string out =
-        batch(parameters("c", source, destination), 4);
-    EXPECT_NE(out.find(" es uno de los ficheros temporales"),
-              std::string::npos)
-        << source << " " << destination;
+  // A missing destination that the claim would make a work file; a missing
+  // source of such a name is refused before, as any missing source.
+  const struct {
+    std::string source, destination, refusal;
+  } cases[] = {{"qvt01.qvt", "out.bin", "qvt01.qvt no Existe "},
+               {"in.bin", "qvt02.qvt", " es uno de los ficheros temporales"}};
+  for (const auto& c : cases) {
+    const std::string out = batch(parameters("c", c.source, c.destination), 4);
+    EXPECT_NE(out.find(c.refusal), std::string::npos)
+        << c.source << " " << c.destination;
     EXPECT_EQ(files(), std::vector<std::string>{"in.bin"});
   }
 }
