@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/readers.h"
 #include "pipeline/runs.h"
 #include "pipeline/work_files.h"
 #include "platform/test_support.h"
@@ -515,6 +516,65 @@ TEST_F(RunTest, DecodingDiscardsTheFirstWorkFileBeforeStageTen) {
   EXPECT_EQ(read_file(path("dec.bin")), read_file(path("in.bin")));
   EXPECT_EQ(files(), (std::vector<std::string>{"dec.bin", "enc.bin",
                                                "in.bin"}));
+}
+
+// A confirmation file typed at the confirmation stage that is the run's
+// destination, under any name: refused after its name is read, the
+// destination keeps its content, nothing more is asked (the next typed word
+// is still there for the menu) and no work file is left. Decoding stops
+// there: nothing is left to decode into.
+TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsRefused) {
+  make_file("in.bin", random_bytes(4000, 31));
+  make_file("enc.bin", "");
+  encode(path("in.bin") + "\n" + path("enc.bin") + "\ns\nn\n");
+  ASSERT_GT(fs::file_size(path("enc.bin")), 0u);
+  const std::string encoded = read_file(path("enc.bin"));
+  make_file("destino.bin", "no me borres");
+  fs::create_hard_link(path("destino.bin"), path("duro.bin"));
+  fs::create_symlink(path("destino.bin"), path("enlace.bin"));
+  const std::string refusal =
+      "\nError el fichero de confirmacion es el fichero de DESTINO, no se "
+      "escribe el DESTINO, operacion cancelada\n";
+  for (bool decoding : {false, true}) {
+    for (const std::string& name :
+         {path("destino.bin"), path("duro.bin"), path("enlace.bin"),
+          (dir_ / "." / "destino.bin").string()}) {
+      std::istringstream in(
+          (decoding ? path("enc.bin") : path("in.bin")) + "\n" +
+          path("destino.bin") + "\ns\ns\n" + name + "\nsiguiente\n");
+      std::ostringstream out;
+      Console console = make_console(in, out);
+      if (decoding) {
+        decoding_run(console, active_, work_);
+      } else {
+        encoding_run(console, active_, work_);
+      }
+      const std::string text = out.str();
+      EXPECT_EQ(count_of(text, refusal), 1u) << name << text;
+      if (decoding) {
+        // Ends right after the refusal.
+        EXPECT_EQ(text.substr(text.size() - refusal.size()), refusal) << name;
+        EXPECT_EQ(text.find("Decodificando Clave 22"), std::string::npos);
+      } else {
+        EXPECT_EQ(text.substr(text.size() - refusal.size() -
+                              kDeletingLine.size()),
+                  refusal + kDeletingLine)
+            << name;
+      }
+      EXPECT_EQ(read_word(console), "siguiente") << name;
+      EXPECT_EQ(read_file(path("destino.bin")), "no me borres") << name;
+      EXPECT_EQ(files(), (std::vector<std::string>{"destino.bin", "duro.bin",
+                                                   "enc.bin", "enlace.bin",
+                                                   "in.bin"}))
+          << name;
+    }
+  }
+  // Another confirmation file is used as before.
+  make_file("conf.bin", "otra");
+  encode(path("in.bin") + "\n" + path("destino.bin") + "\ns\ns\n" +
+         path("conf.bin") + "\n");
+  EXPECT_NE(read_file(path("destino.bin")), "no me borres");
+  EXPECT_EQ(read_file(path("enc.bin")), encoded);
 }
 
 }  // namespace
