@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <streambuf>
@@ -20,6 +21,7 @@
 #include "pipeline/runs.h"
 #include "pipeline/work_files.h"
 #include "platform/test_support.h"
+#include "platform/unprivileged_test_support.h"
 
 namespace fs = std::filesystem;
 using test_support::read_file;
@@ -575,6 +577,60 @@ TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsRefused) {
          path("conf.bin") + "\n");
   EXPECT_NE(read_file(path("destino.bin")), "no me borres");
   EXPECT_EQ(read_file(path("enc.bin")), encoded);
+}
+
+// A read-only existing destination, answered as its prompt asks (no
+// overwrite question): the run goes on, the confirmation question takes the
+// typed answer, the stage that writes the destination reports it cannot,
+// the destination keeps its content and the next typed word is left for the
+// menu. Run by a user whom the file's mode does stop.
+TEST_F(RunTest, ReadOnlyDestinationIsReportedByTheStageThatWritesIt) {
+  const fs::path open_folder = dir_ / "abierta";
+  fs::create_directory(open_folder);
+  fs::permissions(open_folder, fs::perms::all);
+  const std::string source = (open_folder / "in.bin").string();
+  const std::string destination = (open_folder / "ro.bin").string();
+  test_support::write_file(source, random_bytes(3000, 41));
+  fs::permissions(source, fs::perms::all);
+  test_support::write_file(destination, "solo lectura");
+  fs::permissions(destination, fs::perms::owner_read |
+                                   fs::perms::group_read |
+                                   fs::perms::others_read);
+  work_.first = (open_folder / "qvt01.qvt").string();
+  work_.second = (open_folder / "qvt02.qvt").string();
+  for (bool decoding : {false, true}) {
+    const std::optional<std::string> result =
+        test_support::run_unprivileged([&] {
+          std::istringstream in(source + "\n" + destination +
+                                "\nn\nsiguiente\n");
+          std::ostringstream out;
+          Console console = make_console(in, out);
+          if (decoding) {
+            decoding_run(console, active_, work_);
+          } else {
+            encoding_run(console, active_, work_);
+          }
+          return read_word(console) + "|" + out.str();
+        });
+    ASSERT_TRUE(result.has_value());
+    const std::string& text = *result;
+    EXPECT_EQ(text.substr(0, 10), "siguiente|") << text;
+    EXPECT_NE(text.find("\nel fichero DESTINO es:_" + destination +
+                        "\n Aviso: el fichero de destino " + destination +
+                        " no se puede escribir\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("no procesa"), std::string::npos);
+    EXPECT_NE(text.find("No se Confirma"), std::string::npos);
+    // The last stage says it could not write the destination.
+    EXPECT_TRUE(text.find("error copiando ficheros") != std::string::npos ||
+                text.find(destination + " no puede Abrirse") !=
+                    std::string::npos)
+        << text;
+    EXPECT_EQ(read_file(destination), "solo lectura");
+    EXPECT_FALSE(fs::exists(work_.first));
+    EXPECT_FALSE(fs::exists(work_.second));
+  }
 }
 
 }  // namespace
