@@ -1,8 +1,11 @@
 // Batch mode: the direction from parameter 3, the names from parameters 4
 // and 5, the confirmation file from 6 and the personalisation texts of
-// stages 1 to 10 from 7 to 20.
+// stages 1 to 10 from 7 to 20; the names are checked as the prompts check
+// theirs.
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "keybook/master_key.h"
 #include "pipeline/pipeline_texts.h"
 #include "pipeline/runs.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -109,6 +113,44 @@ bool check_batch_parameters(Console& console,
     }
   }
   return fit;
+}
+
+void check_batch_names(Console& console, CipherJob& job,
+                       const std::string& key_book,
+                       const std::optional<std::string>& confirmation) {
+  if (!job.source_path.has_value()) return;
+  // A source that cannot be read would become an empty output reported as
+  // a success, and the destination would be emptied: report it as the
+  // source prompt does, before any file is touched.
+  std::FILE* source = open_for_reading(*job.source_path);
+  if (source == nullptr) {
+    write_line_break(console);
+    write_text(console, kSourceMissingLead);
+    write_text(console, job.source_name);
+    write_text(console, kSourceMissingTail);
+    write_line_break(console);
+    write_text(console, kSourceNotOpened);
+    write_line_break(console);
+    job.source_path.reset();
+    job.source_name.clear();
+    return;
+  }
+  std::fclose(source);
+
+  if (!job.destination_path.has_value()) return;
+  const std::string& destination = *job.destination_path;
+  // The files themselves are compared, however their names are spelled.
+  std::string_view refusal;
+  if (!key_book.empty() && same_file(destination, key_book)) {
+    refusal = kDestinationIsKeyBook;
+  } else if (confirmation.has_value() &&
+             same_file(destination, *confirmation)) {
+    refusal = kDestinationIsConfirmation;
+  }
+  if (refusal.empty()) return;
+  write_own_line(console, refusal);
+  job.destination_path.reset();
+  job.destination_name.clear();
 }
 
 int batch_mode(Console& console, const ActiveKey& active,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <utility>
 #include <random>
@@ -16,6 +17,7 @@
 #include "pipeline/work_files.h"
 #include "stages/stages.h"
 #include "platform/test_support.h"
+#include "platform/unprivileged_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -217,6 +219,122 @@ TEST_F(BatchModeFiles, RefusedParametersTouchNothingButKeepTheExitCode) {
     // Not even the key is shown: nothing of the run happened.
     EXPECT_EQ(output_.find("Prueba"), std::string::npos);
     EXPECT_TRUE(files().empty());
+  }
+}
+
+// The destination may not be the key book nor the confirmation file, however
+// it is spelled: each is refused after the key display, before any file is
+// touched, and the exit code stays that of the direction.
+TEST_F(BatchModeFiles, DestinationThatIsTheKeyBookOrConfirmationIsRefused) {
+  const std::string book(1410, 'k');
+  const std::string confirmation = "confirmacion";
+  test_support::write_file(dir_ / "libro.key", book);
+  test_support::write_file(dir_ / "conf.bin", confirmation);
+  test_support::write_file(dir_ / "in.txt", "claro");
+  fs::create_directory(dir_ / "sub");
+  fs::create_hard_link(dir_ / "libro.key", dir_ / "libro_duro.key");
+  fs::create_symlink(dir_ / "libro.key", dir_ / "libro_enlace.key");
+  fs::create_hard_link(dir_ / "conf.bin", dir_ / "conf_duro.bin");
+  fs::create_symlink("conf.bin", dir_ / "conf_enlace.bin");
+  active_.book_name = (dir_ / "libro.key").string();
+  const std::vector<std::string> before = files();
+  const std::string key_book_refusal =
+      "\nError el fichero de DESTINO es el libro de claves, operacion "
+      "cancelada\nno procesa";
+  const std::string confirmation_refusal =
+      "\nError el fichero de DESTINO es el fichero de confirmacion, "
+      "operacion cancelada\nno procesa";
+  const struct {
+    std::string destination;
+    const std::string* refusal;
+  } cases[] = {
+      {"libro.key", &key_book_refusal},
+      {"./libro.key", &key_book_refusal},
+      {"sub/../libro.key", &key_book_refusal},
+      {"libro_duro.key", &key_book_refusal},
+      {"libro_enlace.key", &key_book_refusal},
+      {"conf.bin", &confirmation_refusal},
+      {"./sub/../conf.bin", &confirmation_refusal},
+      {"conf_duro.bin", &confirmation_refusal},
+      {"conf_enlace.bin", &confirmation_refusal},
+  };
+  for (const auto& [letter, code] :
+       {std::pair<std::string, int>{"c", 4}, {"d", 3}}) {
+    for (const auto& c : cases) {
+      std::vector<std::string> parameters = line({(dir_ / "conf.bin").string()});
+      parameters[0] = active_.book_name;
+      parameters[2] = letter;
+      parameters[3] = (dir_ / "in.txt").string();
+      parameters[4] = (dir_ / c.destination).string();
+      EXPECT_EQ(run(parameters), code) << c.destination;
+      // The key is shown, then the refusal; no stage runs.
+      EXPECT_NE(output_.find("Prueba"), std::string::npos);
+      EXPECT_TRUE(output_.size() >= c.refusal->size() &&
+                  output_.compare(output_.size() - c.refusal->size(),
+                                  c.refusal->size(), *c.refusal) == 0)
+          << letter << " " << c.destination << "\n" << output_;
+      EXPECT_EQ(test_support::read_file(dir_ / "libro.key"), book);
+      EXPECT_EQ(test_support::read_file(dir_ / "conf.bin"), confirmation);
+      EXPECT_EQ(files(), before) << c.destination;
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "libro_enlace.key"));
+
+  // Reading the key book as confirmation file, or as source, is harmless.
+  std::vector<std::string> parameters = line({active_.book_name});
+  parameters[0] = active_.book_name;
+  parameters[3] = active_.book_name;
+  parameters[4] = (dir_ / "out.bin").string();
+  EXPECT_EQ(run(parameters), 4);
+  EXPECT_NE(output_.find("CODIFICANDO CLAVE 22"), std::string::npos);
+  EXPECT_EQ(test_support::read_file(dir_ / "libro.key"), book);
+  EXPECT_TRUE(fs::exists(dir_ / "out.bin"));
+}
+
+// A source that cannot be read is reported as the source prompt reports it,
+// then "no procesa": the destination keeps its content, nothing is created.
+TEST_F(BatchModeFiles, UnreadableSourceIsRefusedAsThePromptRefusesIt) {
+  test_support::write_file(dir_ / "important.doc", "keep");
+  test_support::write_file(dir_ / "secreto.bin", "cerrado");
+  fs::permissions(dir_ / "secreto.bin", fs::perms::owner_write);
+  test_support::write_file(dir_ / "conf.bin", "confirmacion");
+  fs::create_directory(dir_ / "carpeta");
+  const std::vector<std::string> before = files();
+  for (const std::string& source :
+       {std::string("missing.enc"), std::string("secreto.bin"),
+        std::string("carpeta"), std::string("no_hay/x.bin")}) {
+    for (const auto& [letter, code] :
+         {std::pair<std::string, int>{"d", 3}, {"c", 4}}) {
+      for (const std::string sixth : {"0", "conf.bin"}) {
+        std::vector<std::string> parameters =
+            line({(dir_ / sixth).string()});
+        if (sixth == "0") parameters[5] = "0";
+        parameters[2] = letter;
+        parameters[3] = (dir_ / source).string();
+        parameters[4] = (dir_ / "important.doc").string();
+        // The unreadable file as an unprivileged user, so that it is one
+        // also for root; the others in this process, whose rights would let
+        // the run touch any file.
+        std::optional<std::string> result;
+        auto batch = [&] {
+          return std::to_string(run(parameters)) + " " + output_;
+        };
+        result = source == "secreto.bin" ? test_support::run_unprivileged(batch)
+                                         : batch();
+        ASSERT_TRUE(result.has_value());
+        const std::string refusal =
+            "\n el Archivo " + parameters[3] +
+            " no Existe \n Error no se ha abierto el archivo para "
+            "codificar\nno procesa";
+        EXPECT_EQ(result->substr(0, 2), std::to_string(code) + " ");
+        EXPECT_TRUE(result->size() >= refusal.size() &&
+                    result->compare(result->size() - refusal.size(),
+                                    refusal.size(), refusal) == 0)
+            << source << " " << letter << " " << sixth << "\n" << *result;
+        EXPECT_EQ(test_support::read_file(dir_ / "important.doc"), "keep");
+        EXPECT_EQ(files(), before);
+      }
+    }
   }
 }
 

@@ -47,6 +47,14 @@ void decode_job(Console& console, CipherJob& job, const BatchChoices* batch,
                           claimed.second);
   } else {
     decode_stage_23(console, job, claimed.first, claimed.second);
+    // A confirmation file that is the destination was refused: nothing is
+    // left to decode into, and no question follows.
+    if (!job.destination_path.has_value()) {
+      discard_work_file(console, claimed.first, 1);
+      discard_work_file(console, claimed.second, 2);
+      end_work_files();
+      return;
+    }
   }
   decode_stages(console, job, batch, claimed, 22, 11);
   discard_work_file(console, claimed.first, 1);
@@ -65,7 +73,7 @@ void decoding_run(Console& console, const ActiveKey& active,
                   const WorkFiles& work) {
   CipherJob job;
   if (!start_run_job(console, active, job, nullptr, nullptr)) return;
-  ask_names_for_decoding(console, job);
+  ask_names_for_decoding(console, job, active.book_name);
   decode_job(console, job, nullptr, work);
 }
 
@@ -75,5 +83,6 @@ void decoding_run_batch(Console& console, const ActiveKey& active,
                         const BatchChoices& choices, const WorkFiles& work) {
   CipherJob job;
   if (!start_run_job(console, active, job, &source, &destination)) return;
+  check_batch_names(console, job, active.book_name, choices.confirmation);
   decode_job(console, job, &choices, work);
 }

@@ -190,7 +190,7 @@ void encoding_run(Console& console, const ActiveKey& active,
                   const WorkFiles& work) {
   CipherJob job;
   if (!start_run_job(console, active, job, nullptr, nullptr)) return;
-  ask_names_for_encoding(console, job);
+  ask_names_for_encoding(console, job, active.book_name);
   encode_job(console, job, nullptr, work);
 }
 
@@ -200,5 +200,6 @@ void encoding_run_batch(Console& console, const ActiveKey& active,
                         const BatchChoices& choices, const WorkFiles& work) {
   CipherJob job;
   if (!start_run_job(console, active, job, &source, &destination)) return;
+  check_batch_names(console, job, active.book_name, choices.confirmation);
   encode_job(console, job, &choices, work);
 }

@@ -1,6 +1,7 @@
 // Source and destination prompts of the interactive runs: the source must
 // exist and be writable, an existing destination is used only when the user
-// agrees, a missing destination is created empty at once.
+// agrees, a missing destination is created empty at once, and the key book
+// is never taken as the destination.
 #include <string>
 #include <string_view>
 
@@ -36,7 +37,14 @@ bool name_fits(Console& console, const std::string& name) {
   return false;
 }
 
-void ask_names(Console& console, CipherJob& job, const PromptWording& words) {
+// The key book named as destination: asked about like any destination,
+// then refused, so the run would not write its ciphertext over the keys.
+bool is_key_book(const std::string& destination, const std::string& key_book) {
+  return !key_book.empty() && same_file(destination, key_book);
+}
+
+void ask_names(Console& console, CipherJob& job, const PromptWording& words,
+               const std::string& key_book) {
   job.source_name.clear();
   job.source_path.reset();
   job.destination_name.clear();
@@ -68,6 +76,7 @@ void ask_names(Console& console, CipherJob& job, const PromptWording& words) {
   flush_console(console);
   std::string destination = read_name(console);
   if (destination.empty() || !name_fits(console, destination)) return;
+  bool writable = true;
   if (exists_writable(destination)) {
     write_line_break(console);
     write_text(console, kDestinationExistsLead);
@@ -81,35 +90,53 @@ void ask_names(Console& console, CipherJob& job, const PromptWording& words) {
       write_line_break(console);
       return;
     }
-  } else if (!touch_file(destination)) {
-    // A new destination is created empty at once. A name that cannot be
-    // created (a folder, a missing folder on the path) is refused here,
-    // before any stage runs.
-    write_line_break(console);
-    write_text(console, kDestinationNotCreatedLead);
-    write_text(console, destination);
-    write_text(console, kDestinationNotCreatedTail);
-    write_line_break(console);
+    // The overwrite question is asked and its answer read even for the key
+    // book, so a script of answers stays in step; the refusal comes where
+    // the destination would be accepted.
+    if (is_key_book(destination, key_book)) {
+      write_own_line(console, kDestinationIsKeyBook);
+      return;
+    }
+  } else if (is_key_book(destination, key_book)) {
+    // A key book that cannot be written is refused all the same.
+    write_own_line(console, kDestinationIsKeyBook);
     return;
+  } else {
+    // A new destination is created empty at once. A name that cannot be
+    // created or written (a read-only file, a folder, a name in a missing
+    // or read-only folder) is still accepted, with a warning: the stage
+    // that writes the destination reports that it cannot open it, and the
+    // confirmation question of the run is asked as for any destination.
+    writable = touch_file(destination);
   }
   write_line_break(console);
   write_text(console, kDestinationAccepted);
   write_text(console, destination);
   write_line_break(console);
+  if (!writable) {
+    write_text(console, kDestinationNotWritableLead);
+    write_text(console, destination);
+    write_text(console, kDestinationNotWritableTail);
+    write_line_break(console);
+  }
   job.destination_name = destination;
   job.destination_path = job.destination_name;
 }
 
 }  // namespace
 
-void ask_names_for_encoding(Console& console, CipherJob& job) {
+void ask_names_for_encoding(Console& console, CipherJob& job,
+                            const std::string& key_book) {
   ask_names(console, job,
             {kEncodingSourcePrompt, kEncodingSourceAccepted,
-             kEncodingDestinationPrompt});
+             kEncodingDestinationPrompt},
+            key_book);
 }
 
-void ask_names_for_decoding(Console& console, CipherJob& job) {
+void ask_names_for_decoding(Console& console, CipherJob& job,
+                            const std::string& key_book) {
   ask_names(console, job,
             {kDecodingSourcePrompt, kDecodingSourceAccepted,
-             kDecodingDestinationPrompt});
+             kDecodingDestinationPrompt},
+            key_book);
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "pipeline/cipher_job.h"
 #include "pipeline/runs.h"
 #include "platform/test_support.h"
+#include "platform/unprivileged_test_support.h"
 
 namespace fs = std::filesystem;
 using test_support::read_file;
@@ -42,16 +44,30 @@ class PromptTest : public ::testing::Test {
     job.source_name = "old";
     job.source_path = "old";
     if (decoding) {
-      ask_names_for_decoding(console, job);
+      ask_names_for_decoding(console, job, book_);
     } else {
-      ask_names_for_encoding(console, job);
+      ask_names_for_encoding(console, job, book_);
     }
     output_ = out.str();
     ended_ = console.ended;
     return job;
   }
 
+  // The same as an unprivileged user (see run_unprivileged): the output,
+  // preceded by '1' or '0' for a chosen source and destination.
+  std::string ask_unprivileged(const std::string& typed,
+                               bool decoding = false) {
+    const std::optional<std::string> result =
+        test_support::run_unprivileged([&] {
+          const CipherJob job = ask(typed, decoding);
+          return std::string(job.source_path ? "1" : "0") +
+                 (job.destination_path ? "1" : "0") + output_;
+        });
+    return result.value_or("no result");
+  }
+
   fs::path dir_;
+  std::string book_ = "libro.key";  // the open key book
   std::string output_;
   bool ended_ = false;
 };
@@ -124,7 +140,7 @@ TEST_F(PromptTest, OnlyTheFirstWordCountsAndEmptyLinesAreSkipped) {
   // The menu letter was read as a word: the rest of its line is pending.
   EXPECT_EQ(read_word(console), "O");
   CipherJob job;
-  ask_names_for_encoding(console, job);
+  ask_names_for_encoding(console, job, "libro.key");
   EXPECT_EQ(job.source_name, path("a"));
   EXPECT_EQ(job.destination_name, destination);
   EXPECT_FALSE(fs::exists(path("b")));
@@ -175,18 +191,131 @@ TEST_F(PromptTest, ReadOnlySourceIsRefusedLikeAMissingOne) {
   const std::string source = path("ro.txt");
   fs::permissions(source, fs::perms::owner_read | fs::perms::group_read |
                               fs::perms::others_read);
-  {
-    std::ofstream probe(source, std::ios::app);
-    if (probe.is_open()) {
-      GTEST_SKIP() << "this user can write read-only files";
-    }
-  }
-  CipherJob job = ask(source + "\n" + path("out.bin") + "\n");
-  EXPECT_NE(output_.find(" el Archivo " + source + " no Existe \n"),
-            std::string::npos);
-  EXPECT_FALSE(job.source_path.has_value());
+  // The user who answers cannot write the folder either: the destination
+  // would not even be created if it were asked for.
+  const std::string asked =
+      ask_unprivileged(source + "\n" + path("out.bin") + "\n");
+  EXPECT_EQ(asked, "00Introduzca el fichero ORIGEN para Codificar : _\n"
+                   " el Archivo " + source + " no Existe \n"
+                   " Error no se ha abierto el archivo para codificar\n");
   EXPECT_FALSE(fs::exists(path("out.bin")));
   EXPECT_EQ(read_file(source), "data");
+}
+
+// A destination that cannot be written is accepted as the prompt's own test
+// leads to (no overwrite question), with a warning line; the run goes on and
+// the stage that writes it reports that it cannot open it.
+TEST_F(PromptTest, UnwritableDestinationIsAcceptedWithAWarning) {
+  make_file("in.txt", "abc");
+  make_file("ro.bin", "read only");
+  fs::permissions(path("ro.bin"), fs::perms::owner_read |
+                                      fs::perms::group_read |
+                                      fs::perms::others_read);
+  fs::create_directory(path("ro_folder"));
+  fs::permissions(path("ro_folder"), fs::perms::owner_read |
+                                         fs::perms::owner_exec |
+                                         fs::perms::group_read |
+                                         fs::perms::group_exec |
+                                         fs::perms::others_read |
+                                         fs::perms::others_exec);
+  fs::create_directory(path("folder"));
+  // The source stays writable for the unprivileged user.
+  fs::permissions(path("in.txt"), fs::perms::all);
+  const std::string source = path("in.txt");
+  for (bool decoding : {false, true}) {
+    for (const std::string& destination :
+         {path("ro.bin"), path("ro_folder/new.bin"), path("missing/new.bin"),
+          path("folder")}) {
+      const std::string asked = ask_unprivileged(
+          source + "\n" + destination + "\nS\n", decoding);
+      const std::string wording = decoding ? "Decodificar" : "Codificar";
+      const std::string accepted =
+          decoding ? "el fichero para Decodificar es:_"
+                   : "el fichero para codificar es:_";
+      EXPECT_EQ(asked,
+                "11Introduzca el fichero ORIGEN para " + wording + " : _\n" +
+                    accepted + source + "\n"
+                    "Introduzca el fichero de DESTINO para " + wording +
+                    " : _\n"
+                    "el fichero DESTINO es:_" + destination + "\n"
+                    " Aviso: el fichero de destino " + destination +
+                    " no se puede escribir\n")
+          << destination;
+    }
+  }
+  EXPECT_EQ(read_file(path("ro.bin")), "read only");
+  EXPECT_FALSE(fs::exists(path("ro_folder/new.bin")));
+  EXPECT_FALSE(fs::exists(path("missing")));
+  EXPECT_TRUE(fs::is_directory(path("folder")));
+}
+
+// The open key book named as destination, however it is spelled: the
+// overwrite question is asked and read, then the name is refused and the
+// book keeps every byte.
+TEST_F(PromptTest, KeyBookIsNeverTheDestination) {
+  make_file("in.txt", "abc");
+  make_file("libro.key", std::string(705, 'k'));
+  fs::create_directory(path("sub"));
+  fs::create_hard_link(path("libro.key"), path("duro.key"));
+  fs::create_symlink(path("libro.key"), path("enlace.key"));
+  book_ = path("libro.key");
+  const std::string source = path("in.txt");
+  const std::string head =
+      "Introduzca el fichero ORIGEN para Codificar : _\n"
+      "el fichero para codificar es:_" + source + "\n"
+      "Introduzca el fichero de DESTINO para Codificar : _\n";
+  for (const std::string& destination :
+       {path("libro.key"), (dir_ / "." / "libro.key").string(),
+        (dir_ / "sub" / ".." / "libro.key").string(), path("duro.key"),
+        path("enlace.key")}) {
+    const std::string asked = " el Fichero de Destino: " + destination +
+                              " existe , \xBFlo Reescribe?(s/n): ";
+    CipherJob job = ask(source + "\n" + destination + "\ns\nnext\n");
+    EXPECT_EQ(output_, head + asked +
+                           "\nError el fichero de DESTINO es el libro de "
+                           "claves, operacion cancelada\n")
+        << destination;
+    EXPECT_FALSE(job.destination_path.has_value()) << destination;
+    EXPECT_TRUE(job.destination_name.empty()) << destination;
+    EXPECT_FALSE(names_chosen(job));
+    // Answered no, it is refused as any destination is.
+    ask(source + "\n" + destination + "\nn\n");
+    EXPECT_EQ(output_,
+              head + asked +
+                  "\n no hay fichero de destino, repita la operacion\n");
+  }
+  // The same in the decoding wording.
+  CipherJob job = ask(source + "\n" + path("enlace.key") + "\ns\n", true);
+  EXPECT_NE(output_.find("es el libro de claves"), std::string::npos);
+  EXPECT_FALSE(job.destination_path.has_value());
+  EXPECT_EQ(read_file(path("libro.key")), std::string(705, 'k'));
+  EXPECT_TRUE(fs::is_symlink(path("enlace.key")));
+
+  // Another existing file is still accepted.
+  make_file("otro.bin", "x");
+  CipherJob other = ask(source + "\n" + path("otro.bin") + "\ns\n");
+  EXPECT_TRUE(names_chosen(other));
+}
+
+// A read-only key book cannot be written, so the prompt's test takes it for
+// a missing file and asks nothing; it is refused all the same.
+TEST_F(PromptTest, ReadOnlyKeyBookIsRefusedWithoutAQuestion) {
+  make_file("in.txt", "abc");
+  make_file("libro.key", std::string(705, 'k'));
+  fs::permissions(path("libro.key"), fs::perms::owner_read |
+                                         fs::perms::group_read |
+                                         fs::perms::others_read);
+  fs::permissions(path("in.txt"), fs::perms::all);
+  book_ = path("libro.key");
+  const std::string source = path("in.txt");
+  const std::string asked =
+      ask_unprivileged(source + "\n" + path("libro.key") + "\n");
+  EXPECT_EQ(asked, "10Introduzca el fichero ORIGEN para Codificar : _\n"
+                   "el fichero para codificar es:_" + source + "\n"
+                   "Introduzca el fichero de DESTINO para Codificar : _\n"
+                   "Error el fichero de DESTINO es el libro de claves, "
+                   "operacion cancelada\n");
+  EXPECT_EQ(read_file(path("libro.key")), std::string(705, 'k'));
 }
 
 TEST_F(PromptTest, NamesOverThreeHundredThreeCharactersAreRefusedNotCut) {

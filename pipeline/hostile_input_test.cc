@@ -176,18 +176,26 @@ TEST_F(HostileInputTest, FolderAsSourceOrDestinationInThePrompts) {
     EXPECT_TRUE(contains(out, " el Archivo " + path("carpeta") + " no Existe "))
         << out;
     EXPECT_TRUE(contains(out, "no procesa"));
-    out = interactive(encoding, path("in.bin") + "\n" + path("carpeta") +
-                                    "\ns\nn\n");
-    EXPECT_FALSE(contains(out, "el fichero DESTINO es:_")) << out;
-    EXPECT_TRUE(contains(out, "no procesa"));
-    EXPECT_TRUE(contains(out, "\n Error no se puede crear el fichero de "
-                              "destino " + path("carpeta") +
-                              ", repita la operacion\n"));
-    out = interactive(encoding, path("in.bin") + "\n" +
-                                    path("no_hay/sal.bin") + "\nn\n");
-    EXPECT_FALSE(contains(out, "el fichero DESTINO es:_")) << out;
-    EXPECT_TRUE(contains(out, "no procesa"));
+    // A destination that cannot be written is accepted with a warning; the
+    // run goes on, its confirmation question takes the typed "n", and the
+    // stage that writes the destination reports that it cannot.
+    for (const std::string& destination :
+         {path("carpeta"), path("no_hay/sal.bin")}) {
+      out = interactive(encoding,
+                        path("in.bin") + "\n" + destination + "\nn\n");
+      EXPECT_TRUE(contains(out, "el fichero DESTINO es:_" + destination +
+                                    "\n Aviso: el fichero de destino " +
+                                    destination + " no se puede escribir\n"))
+          << out;
+      EXPECT_FALSE(contains(out, "no procesa")) << out;
+      EXPECT_TRUE(contains(out, "No se Confirma")) << out;
+      EXPECT_TRUE(contains(out, encoding ? "error copiando ficheros"
+                                         : kOpenFailure))
+          << out;
+    }
   }
+  EXPECT_TRUE(fs::is_directory(path("carpeta")));
+  EXPECT_FALSE(fs::exists(path("no_hay")));
   expect_untouched();
 }
 
@@ -196,15 +204,13 @@ TEST_F(HostileInputTest, SpecialEntriesAsBatchSourceOrDestination) {
   for (const char* direction : {"c", "d"}) {
     for (const std::string& source :
          {path("carpeta"), path("tuberia"), path("no_hay/x.bin")}) {
+      // Refused as the source prompt refuses it, before any file is made.
       const std::string out = batch(direction, source, path("sal.bin"));
-      // Encoding reads the source in its first stage, decoding copies it in
-      // the plain path of the confirmation stage.
-      EXPECT_TRUE(contains(out, direction == std::string("c")
-                                    ? kOpenFailure
-                                    : "error copiando ficheros"))
+      EXPECT_TRUE(contains(out, "\n el Archivo " + source + " no Existe \n"
+                                " Error no se ha abierto el archivo para "
+                                "codificar\nno procesa"))
           << source << out;
-      std::error_code error;
-      fs::remove(path("sal.bin"), error);
+      EXPECT_FALSE(fs::exists(path("sal.bin"))) << source;
     }
     for (const std::string& destination :
          {path("carpeta"), path("no_hay/sal.bin")}) {

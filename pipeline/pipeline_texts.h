@@ -89,10 +89,12 @@ inline constexpr std::string_view kDestinationExistsTail =
     " existe , \xBFlo Reescribe?(s/n): ";
 inline constexpr std::string_view kDestinationAccepted =
     "el fichero DESTINO es:_";
-inline constexpr std::string_view kDestinationNotCreatedLead =
-    " Error no se puede crear el fichero de destino ";
-inline constexpr std::string_view kDestinationNotCreatedTail =
-    ", repita la operacion";
+// A destination the prompt accepts but that cannot be written (read-only,
+// a folder, a name in a missing or read-only folder): lead + name + tail.
+inline constexpr std::string_view kDestinationNotWritableLead =
+    " Aviso: el fichero de destino ";
+inline constexpr std::string_view kDestinationNotWritableTail =
+    " no se puede escribir";
 inline constexpr std::string_view kNoDestination =
     " no hay fichero de destino, repita la operacion";
 // A typed name that does not fit a name field (303 characters).
@@ -103,6 +105,11 @@ inline constexpr std::string_view kNameTooLong =
 inline constexpr std::string_view kDestinationIsSource =
     "Error el fichero de DESTINO es el mismo fichero que el ORIGEN, "
     "operacion cancelada";
+inline constexpr std::string_view kDestinationIsKeyBook =
+    "Error el fichero de DESTINO es el libro de claves, operacion cancelada";
+inline constexpr std::string_view kDestinationIsConfirmation =
+    "Error el fichero de DESTINO es el fichero de confirmacion, operacion "
+    "cancelada";
 inline constexpr std::string_view kClashLead = "Error el fichero ";
 inline constexpr std::string_view kClashTail =
     " es uno de los ficheros temporales, operacion cancelada";

@@ -25,8 +25,11 @@ int batch_mode(Console& console, const ActiveKey& active,
                const WorkFiles& work);
 
 // Source and destination prompts: fill the four name fields of the job.
-void ask_names_for_encoding(Console& console, CipherJob& job);
-void ask_names_for_decoding(Console& console, CipherJob& job);
+// key_book is the open key book's name: it is never accepted as destination.
+void ask_names_for_encoding(Console& console, CipherJob& job,
+                            const std::string& key_book);
+void ask_names_for_decoding(Console& console, CipherJob& job,
+                            const std::string& key_book);
 
 // ---------------------------------------------------------------------------
 // Batch forms of the runs and the pieces of batch mode.
@@ -56,6 +59,14 @@ BatchChoices choose_batch_choices(const std::vector<std::string>& parameters);
 // source or destination names over 303 characters. True when all fit.
 bool check_batch_parameters(Console& console,
                             const std::vector<std::string>& parameters);
+// The batch names tested as the prompts test theirs, after the key display:
+// a source that cannot be read is reported with the source prompt's words;
+// a destination that is the key book or the confirmation file is refused.
+// A refused name leaves its path absent, so the run writes "no procesa" and
+// touches no file.
+void check_batch_names(Console& console, CipherJob& job,
+                       const std::string& key_book,
+                       const std::optional<std::string>& confirmation);
 
 // Shared by both runs.
 // The two checks before a run: a book open, a record active.

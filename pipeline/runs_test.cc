@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <streambuf>
@@ -16,9 +17,11 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/readers.h"
 #include "pipeline/runs.h"
 #include "pipeline/work_files.h"
 #include "platform/test_support.h"
+#include "platform/unprivileged_test_support.h"
 
 namespace fs = std::filesystem;
 using test_support::read_file;
@@ -466,15 +469,16 @@ TEST_F(RunTest, DestinationThatIsTheSourceIsRefused) {
 
 TEST_F(RunTest, SourceOrDestinationNamedLikeAWorkFileIsRefused) {
   make_file("in.bin", "abc");
-  // Missing source and destination that the claim would make work files.
-  for (const auto& [source, destination] :
-       {std::pair<std::string, std::string>{"qvt01.qvt", "out.bin"},
-        {"in.bin", "qvt02.qvt"}}) {
-    const std::string out =
-        batch(parameters("c", source, destination), 4);
-    EXPECT_NE(out.find(" es uno de los ficheros temporales"),
-              std::string::npos)
-        << source << " " << destination;
+  // A missing destination that the claim would make a work file; a missing
+  // source of such a name is refused before, as any missing source.
+  const struct {
+    std::string source, destination, refusal;
+  } cases[] = {{"qvt01.qvt", "out.bin", "qvt01.qvt no Existe "},
+               {"in.bin", "qvt02.qvt", " es uno de los ficheros temporales"}};
+  for (const auto& c : cases) {
+    const std::string out = batch(parameters("c", c.source, c.destination), 4);
+    EXPECT_NE(out.find(c.refusal), std::string::npos)
+        << c.source << " " << c.destination;
     EXPECT_EQ(files(), std::vector<std::string>{"in.bin"});
   }
 }
@@ -514,6 +518,119 @@ TEST_F(RunTest, DecodingDiscardsTheFirstWorkFileBeforeStageTen) {
   EXPECT_EQ(read_file(path("dec.bin")), read_file(path("in.bin")));
   EXPECT_EQ(files(), (std::vector<std::string>{"dec.bin", "enc.bin",
                                                "in.bin"}));
+}
+
+// A confirmation file typed at the confirmation stage that is the run's
+// destination, under any name: refused after its name is read, the
+// destination keeps its content, nothing more is asked (the next typed word
+// is still there for the menu) and no work file is left. Decoding stops
+// there: nothing is left to decode into.
+TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsRefused) {
+  make_file("in.bin", random_bytes(4000, 31));
+  make_file("enc.bin", "");
+  encode(path("in.bin") + "\n" + path("enc.bin") + "\ns\nn\n");
+  ASSERT_GT(fs::file_size(path("enc.bin")), 0u);
+  const std::string encoded = read_file(path("enc.bin"));
+  make_file("destino.bin", "no me borres");
+  fs::create_hard_link(path("destino.bin"), path("duro.bin"));
+  fs::create_symlink(path("destino.bin"), path("enlace.bin"));
+  const std::string refusal =
+      "\nError el fichero de confirmacion es el fichero de DESTINO, no se "
+      "escribe el DESTINO, operacion cancelada\n";
+  for (bool decoding : {false, true}) {
+    for (const std::string& name :
+         {path("destino.bin"), path("duro.bin"), path("enlace.bin"),
+          (dir_ / "." / "destino.bin").string()}) {
+      std::istringstream in(
+          (decoding ? path("enc.bin") : path("in.bin")) + "\n" +
+          path("destino.bin") + "\ns\ns\n" + name + "\nsiguiente\n");
+      std::ostringstream out;
+      Console console = make_console(in, out);
+      if (decoding) {
+        decoding_run(console, active_, work_);
+      } else {
+        encoding_run(console, active_, work_);
+      }
+      const std::string text = out.str();
+      EXPECT_EQ(count_of(text, refusal), 1u) << name << text;
+      if (decoding) {
+        // Ends right after the refusal.
+        EXPECT_EQ(text.substr(text.size() - refusal.size()), refusal) << name;
+        EXPECT_EQ(text.find("Decodificando Clave 22"), std::string::npos);
+      } else {
+        EXPECT_EQ(text.substr(text.size() - refusal.size() -
+                              kDeletingLine.size()),
+                  refusal + kDeletingLine)
+            << name;
+      }
+      EXPECT_EQ(read_word(console), "siguiente") << name;
+      EXPECT_EQ(read_file(path("destino.bin")), "no me borres") << name;
+      EXPECT_EQ(files(), (std::vector<std::string>{"destino.bin", "duro.bin",
+                                                   "enc.bin", "enlace.bin",
+                                                   "in.bin"}))
+          << name;
+    }
+  }
+  // Another confirmation file is used as before.
+  make_file("conf.bin", "otra");
+  encode(path("in.bin") + "\n" + path("destino.bin") + "\ns\ns\n" +
+         path("conf.bin") + "\n");
+  EXPECT_NE(read_file(path("destino.bin")), "no me borres");
+  EXPECT_EQ(read_file(path("enc.bin")), encoded);
+}
+
+// A read-only existing destination, answered as its prompt asks (no
+// overwrite question): the run goes on, the confirmation question takes the
+// typed answer, the stage that writes the destination reports it cannot,
+// the destination keeps its content and the next typed word is left for the
+// menu. Run by a user whom the file's mode does stop.
+TEST_F(RunTest, ReadOnlyDestinationIsReportedByTheStageThatWritesIt) {
+  const fs::path open_folder = dir_ / "abierta";
+  fs::create_directory(open_folder);
+  fs::permissions(open_folder, fs::perms::all);
+  const std::string source = (open_folder / "in.bin").string();
+  const std::string destination = (open_folder / "ro.bin").string();
+  test_support::write_file(source, random_bytes(3000, 41));
+  fs::permissions(source, fs::perms::all);
+  test_support::write_file(destination, "solo lectura");
+  fs::permissions(destination, fs::perms::owner_read |
+                                   fs::perms::group_read |
+                                   fs::perms::others_read);
+  work_.first = (open_folder / "qvt01.qvt").string();
+  work_.second = (open_folder / "qvt02.qvt").string();
+  for (bool decoding : {false, true}) {
+    const std::optional<std::string> result =
+        test_support::run_unprivileged([&] {
+          std::istringstream in(source + "\n" + destination +
+                                "\nn\nsiguiente\n");
+          std::ostringstream out;
+          Console console = make_console(in, out);
+          if (decoding) {
+            decoding_run(console, active_, work_);
+          } else {
+            encoding_run(console, active_, work_);
+          }
+          return read_word(console) + "|" + out.str();
+        });
+    ASSERT_TRUE(result.has_value());
+    const std::string& text = *result;
+    EXPECT_EQ(text.substr(0, 10), "siguiente|") << text;
+    EXPECT_NE(text.find("\nel fichero DESTINO es:_" + destination +
+                        "\n Aviso: el fichero de destino " + destination +
+                        " no se puede escribir\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("no procesa"), std::string::npos);
+    EXPECT_NE(text.find("No se Confirma"), std::string::npos);
+    // The last stage says it could not write the destination.
+    EXPECT_TRUE(text.find("error copiando ficheros") != std::string::npos ||
+                text.find(destination + " no puede Abrirse") !=
+                    std::string::npos)
+        << text;
+    EXPECT_EQ(read_file(destination), "solo lectura");
+    EXPECT_FALSE(fs::exists(work_.first));
+    EXPECT_FALSE(fs::exists(work_.second));
+  }
 }
 
 }  // namespace

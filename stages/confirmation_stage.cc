@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "console/readers.h"
@@ -36,6 +38,16 @@ ConfirmationFiles confirmation_files(const CipherJob& job, Direction direction,
     return {second, job.destination_path.value_or(std::string())};
   }
   return {job.source_path.value_or(std::string()), second};
+}
+
+// Is the confirmation file the run's destination, however it is named?
+// Writing the destination would destroy it.
+bool is_destination(const CipherJob& job, const std::string& name) {
+  if (!job.destination_path.has_value()) return false;
+  std::error_code error;
+  const bool same = std::filesystem::equivalent(
+      disk_name(name), disk_name(*job.destination_path), error);
+  return !error && same;
 }
 
 void decline(Console& console, const ConfirmationFiles& files) {
@@ -141,6 +153,19 @@ void confirm_interactively(Console& console, CipherJob& job,
     }
     std::FILE* confirmation =
         name.size() <= kFileNameLength ? open_for_reading(name) : nullptr;
+    if (confirmation != nullptr && is_destination(job, name)) {
+      // The question and the name were read as always; the refusal comes
+      // where the file would be used, and asks nothing more, so a script of
+      // answers stays in step. The destination is never written by this
+      // run: its path is given up, which also ends a decoding run here.
+      std::fclose(confirmation);
+      write_line_break(console);
+      write_text(console, stage_texts::kConfirmFileIsDestination);
+      write_line_break(console);
+      job.destination_path.reset();
+      job.destination_name.clear();
+      return;
+    }
     if (confirmation != nullptr) {
       confirm(console, job, direction, names, confirmation);
       return;

@@ -85,6 +85,11 @@ inline constexpr std::string_view kConfirmFilePrompt =
     "introduzca fichero de confirmacion: ";
 inline constexpr std::string_view kConfirmFileRefused =
     "\xA1\xA1\xA1\xA1imposible abrir fichero!!!!  ___ Introduzcalo de nuevo porfavor: ";
+// A confirmation file that is the run's destination: writing the destination
+// would destroy the file the output needs to be decoded.
+inline constexpr std::string_view kConfirmFileIsDestination =
+    "Error el fichero de confirmacion es el fichero de DESTINO, no se escribe "
+    "el DESTINO, operacion cancelada";
 
 // Progress meter of long stages, "  clave 7: 42%": lead, stage number,
 // separator, percentage, sign.
