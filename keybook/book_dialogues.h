@@ -11,6 +11,9 @@
 // Opening and creating a book.
 void open_book_prompted(Console& console, ActiveKey& active);
 void open_book_named(Console& console, ActiveKey& active, const std::string& name);
+// A name that is there but no regular file (a folder, FIFO or device) is
+// no key book: writes that on a line of its own and returns false.
+bool book_kind_usable(Console& console, const std::string& name);
 
 // Adding records and the field input they share with modification.
 void enter_key_fields(Console& console, ActiveKey& active);

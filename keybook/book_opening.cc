@@ -7,6 +7,7 @@
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/keybook_texts.h"
+#include "keybook/key_record.h"
 #include "platform/files.h"
 
 namespace {
@@ -14,14 +15,24 @@ namespace {
 namespace t = dialogue_texts;
 
 // Creates the book empty. A new file comes from the exclusive creation
-// (owner-only where the platform offers it); an existing name is only
-// accepted when it can be opened for appending.
+// (owner-only where the platform offers it); through a link to a missing
+// file, that file is created. Nothing that exists is ever touched.
 bool create_book(const std::string& name) {
   if (std::FILE* created = create_exclusive(name)) {
     std::fclose(created);
     return true;
   }
-  return touch_file(name) && exists_writable(name);
+  return create_book_if_missing(name) && is_regular_target(name);
+}
+
+// A message that stands where "el fichero Creado es:_" would: a line break,
+// the text, the name and a line break.
+void write_book_line(Console& console, std::string_view text,
+                     const std::string& name) {
+  write_line_break(console);
+  write_text(console, text);
+  write_text(console, name);
+  write_line_break(console);
 }
 
 }  // namespace
@@ -29,6 +40,12 @@ bool create_book(const std::string& name) {
 bool name_fits(Console& console, const std::string& name) {
   if (name.size() <= kFileNameLength) return true;
   write_own_line(console, t::kNameTooLong);
+  return false;
+}
+
+bool book_kind_usable(Console& console, const std::string& name) {
+  if (is_regular_target(name) || !file_exists(name)) return true;
+  write_book_line(console, t::kBookNotRegular, name);
   return false;
 }
 
@@ -47,26 +64,43 @@ void open_book_named(Console& console, ActiveKey& active,
   if (!name_fits(console, name)) return;
   active.book_name = name;
   if (!name.empty() && exists_writable(name)) {
-    write_line_break(console);
-    write_text(console, t::kOpened);
-    write_text(console, name);
-    write_line_break(console);
+    if (is_regular_target(name)) {
+      write_book_line(console, t::kOpened, name);
+    } else {
+      // Writable but no regular file (a device, a FIFO with a reader): the
+      // name stays, as it would for a book, and every operation on it
+      // refuses it at once, never waiting on it.
+      write_book_line(console, t::kBookNotRegular, name);
+    }
     return;
   }
+  // The existence test failed: the book is missing, cannot be written
+  // (read-only, locked), or is no regular file. The creation question is
+  // asked and read in every case, and the refusal comes only where the
+  // book would be created, so that a script of answers stays in step.
   write_text(console, t::kTheFile);
   write_text(console, name);
   write_text(console, t::kCreateQuestion);
   flush_console(console);
   const char answer = read_answer(console);
   if ((answer == 's' || answer == 'S') && !console.ended) {
+    // On yes the name stays in every case, as when the book is created;
+    // only the message tells what was found.
     if (!name.empty() && create_book(name)) {
-      write_line_break(console);
-      write_text(console, t::kCreated);
-      write_text(console, name);
-      write_line_break(console);
-      return;
+      write_book_line(console, t::kCreated, name);
+    } else if (is_regular_target(name)) {
+      if (std::FILE* readable = open_for_reading(name)) {
+        std::fclose(readable);
+        write_book_line(console, t::kReadOnlyBook, name);
+      } else {
+        write_book_line(console, t::kBookUnusable, name);
+      }
+    } else if (file_exists(name)) {
+      write_book_line(console, t::kBookNotRegular, name);
+    } else {
+      write_book_line(console, t::kNotCreated, name);
     }
-    write_text(console, t::kNotCreated);
+    return;
   }
   write_text(console, t::kNotOpened);
   active.book_name.clear();

@@ -79,23 +79,67 @@ TEST(BookOpening, CreationOnUpperCaseYes) {
 #endif
 }
 
-TEST(BookOpening, FailedCreationIsNotReportedAsCreated) {
+TEST(BookOpening, FailedCreationIsNotReportedAsCreatedAndKeepsTheName) {
+  // The answer yes keeps the name, as a created book would: the dialogue
+  // goes on exactly as designed, and only the message tells the truth.
   TempFolder folder;
-  for (const std::string& name :
-       {folder.file("carpeta"), folder.file("no/existe.lib")}) {
-    if (name.ends_with("carpeta")) std::filesystem::create_directory(name);
+  std::filesystem::create_directory(folder.file("carpeta"));
+  const struct {
+    std::string name, message;
+  } cases[] = {
+      {folder.file("carpeta"),
+       " Error el libro de claves no es un fichero normal (carpeta, FIFO o "
+       "dispositivo); no se lee ni se escribe:_"},
+      {folder.file("no/existe.lib"), " Error no se ha podido crear el archivo:_"},
+  };
+  for (const auto& c : cases) {
     ActiveKey active;
-    const DialogueRun run = run_dialogue("s\n", [&](Console& c) {
-      open_book_named(c, active, name);
+    const DialogueRun run = run_dialogue("s\nNEXT\n", [&](Console& console) {
+      open_book_named(console, active, c.name);
     });
-    EXPECT_EQ(run.output, " el Archivo " + name +
-                              " no Existe, \xBFLo Creo Nuevo? (S/N) :"
-                              " Error no se ha podido crear el archivo"
-                              " Error no se ha abierto el archivo");
-    EXPECT_TRUE(active.book_name.empty());
+    EXPECT_EQ(run.output, " el Archivo " + c.name +
+                              " no Existe, \xBFLo Creo Nuevo? (S/N) :\n" +
+                              c.message + c.name + "\n");
+    EXPECT_EQ(active.book_name, c.name);
+    EXPECT_EQ(run.rest, "NEXT\n");
   }
   EXPECT_FALSE(std::filesystem::exists(folder.file("no")));
+  EXPECT_TRUE(std::filesystem::is_directory(folder.file("carpeta")));
 }
+
+#ifndef _WIN32
+// A read-only book, opened by a user who cannot write it (root can write
+// anything, so the dialogue runs as an unprivileged user).
+TEST(BookOpening, ReadOnlyBookIsAskedAboutThenOpenForReading) {
+  TempFolder folder;
+  const std::string name = folder.file("ro.lib");
+  write_file(name, stored_record("uno"));
+  std::filesystem::permissions(name, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  ActiveKey active;
+  const ChildDialogue yes = child_dialogue(
+      "s\nNEXT\n", active,
+      [&](Console& c, ActiveKey& a) { open_book_named(c, a, name); }, true);
+  ASSERT_TRUE(yes.finished) << yes.output;
+  EXPECT_EQ(yes.output, " el Archivo " + name +
+                            " no Existe, \xBFLo Creo Nuevo? (S/N) :\n"
+                            "el fichero existe pero no se puede escribir; "
+                            "queda Abierto solo para lectura:_" + name + "\n");
+  EXPECT_EQ(yes.book_name, name);
+  EXPECT_EQ(yes.rest, "NEXT\n");
+
+  // Answered no: as for a missing book, nothing is open.
+  const ChildDialogue no = child_dialogue(
+      "n\nNEXT\n", active,
+      [&](Console& c, ActiveKey& a) { open_book_named(c, a, name); }, true);
+  ASSERT_TRUE(no.finished) << no.output;
+  EXPECT_TRUE(no.output.ends_with(" Error no se ha abierto el archivo"));
+  EXPECT_EQ(no.book_name, "");
+  EXPECT_EQ(no.rest, "NEXT\n");
+  EXPECT_EQ(read_file(name), stored_record("uno"));
+}
+#endif
 
 TEST(BookOpening, SecondBookKeepsTheSelection) {
   TempFolder folder;

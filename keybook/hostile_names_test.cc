@@ -102,22 +102,80 @@ TEST_F(HostileNamesTest, SpecialEntriesAreNeverOpenedAsBooks) {
   write_file(dir + "/dentro.txt", "intacto");
   const std::string fifo = folder_.file("tuberia");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string not_regular =
+      " Error el libro de claves no es un fichero normal (carpeta, FIFO o "
+      "dispositivo); no se lee ni se escribe:_";
+  const std::string question = " no Existe, \xBFLo Creo Nuevo? (S/N) :";
 
+  // The creation question is asked and read as for a missing book; yes keeps
+  // the name (the dialogue stays in step) and says what the name is. Every
+  // use of the book then refuses it at once: nothing waits on the FIFO.
   for (const std::string& name : {dir, fifo}) {
-    for (const char* answer : {"s\n", "n\n"}) {
-      ActiveKey active;
-      active.book_name = "anterior.lib";
-      const DialogueRun run = run_dialogue(
-          answer, [&](Console& c) { open_book_named(c, active, name); });
-      EXPECT_FALSE(contains(run.output, "el fichero Abierto es:_")) << name;
-      EXPECT_TRUE(contains(run.output, " Error no se ha abierto el archivo"))
-          << name << run.output;
-      EXPECT_TRUE(active.book_name.empty()) << name;
-    }
+    ActiveKey active;
+    active.book_name = "anterior.lib";
+    const ChildDialogue no = child_dialogue(
+        "n\nNEXT\n", active,
+        [&](Console& c, ActiveKey& a) { open_book_named(c, a, name); }, false);
+    ASSERT_TRUE(no.finished) << name;
+    EXPECT_EQ(no.output, " el Archivo " + name + question +
+                             " Error no se ha abierto el archivo");
+    EXPECT_EQ(no.book_name, "");
+    EXPECT_EQ(no.rest, "NEXT\n");
+
+    const ChildDialogue yes = child_dialogue(
+        "s\n1\n1\nNEXT\n", active,
+        [&](Console& c, ActiveKey& a) {
+          open_book_named(c, a, name);
+          list_command(c, a);
+          a.key.name = "nueva";
+          write_text(c, "|");
+          write_record(c, a, 1);
+          write_text(c, "|");
+          delete_record(c, a, 1);
+          write_text(c, "|");
+          find_free_record(c, a);
+          select_record(c, a, 1, 1);
+          write_text(c, "|");
+          search_book(c, a, "x");
+        },
+        false);
+    ASSERT_TRUE(yes.finished) << name << yes.output;
+    EXPECT_EQ(yes.output,
+              " el Archivo " + name + question + "\n" + not_regular + name +
+                  "\n"
+                  "\nIntroduzca n\xBA de registro inicial: "
+                  "\nIntroduzca numero de listados: \n"
+                  "\n Numero de Registros del Libro " + name + "_:_ 0\n\n"
+                  "| Error no se ha abierto el fichero"
+                  "| Error no se ha abierto el fichero|\n"
+                  "lo siento registro no existente; Repita la Operacion"
+                  "| Error no se ha abierto el fichero\n");
+    EXPECT_EQ(yes.book_name, name);
+    EXPECT_EQ(yes.rest, "\nNEXT\n");
   }
   EXPECT_TRUE(fs::is_directory(dir));
   EXPECT_EQ(read_file(dir + "/dentro.txt"), "intacto");
   EXPECT_TRUE(fs::is_fifo(fifo));
+
+  // A device that passes the existence test: no question (the design asks
+  // none), the name stays, and nothing is read from or written to it.
+  if (fs::exists("/dev/zero")) {
+    ActiveKey active;
+    const ChildDialogue run = child_dialogue(
+        "NEXT\n", active,
+        [&](Console& c, ActiveKey& a) {
+          open_book_named(c, a, "/dev/zero");
+          write_number(c, count_records(c, a));
+          a.key.name = "nueva";
+          write_record(c, a, 1);
+        },
+        false);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.output, "\n" + not_regular + "/dev/zero\n0"
+                          " Error no se ha abierto el fichero");
+    EXPECT_EQ(run.book_name, "/dev/zero");
+    EXPECT_EQ(run.rest, "NEXT\n");
+  }
 }
 
 TEST_F(HostileNamesTest, OddButValidNamesAreTakenLiterally) {
@@ -172,7 +230,7 @@ TEST_F(HostileNamesTest, TypedBookNamesOfEveryLength) {
     open_book_named(c, active, missing);
   });
   EXPECT_TRUE(contains(run.output, " Error no se ha podido crear el archivo"));
-  EXPECT_TRUE(active.book_name.empty());
+  EXPECT_EQ(active.book_name, missing);
   EXPECT_FALSE(fs::exists(folder_.file("no_hay")));
 }
 
@@ -188,7 +246,7 @@ TEST_F(HostileNamesTest, PrintFileThatIsNoRegularFileIsRefusedUntouched) {
 
   std::vector<std::string> names = {dir, link, fifo,
                                     folder_.file("no_hay/impreso.txt")};
-  if (fs::exists("/dev/null")) names.push_back("/dev/null");
+  if (fs::exists("/dev/zero")) names.push_back("/dev/zero");
   for (const std::string& name : names) {
     ActiveKey active = selected_key("claves.lib");
     const DialogueRun run = run_dialogue(

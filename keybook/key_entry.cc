@@ -104,20 +104,23 @@ void add_records(Console& console, ActiveKey& active) {
     enter_key_fields(console, active);
     if (console.ended) return;
 
+    // A failed write is reported and selects nothing; the remaining records
+    // are still asked for and read field by field, so that a script of
+    // answers stays in step with the dialogue.
     const std::int32_t free_slot = find_free_record(console, active);
     const std::int32_t count = records_in(count_records(console, active));
     if (free_slot != 0) {
       if (!write_record(console, active, free_slot)) {
         // Nothing was stored: keep the key that matches the selection.
         active.key = before;
-        return;
+        continue;
       }
       select_record(console, active, free_slot, count);
     } else {
       if (count == std::numeric_limits<std::int32_t>::max() ||
           !write_record_checked(console, active, count + 1)) {
         active.key = before;
-        return;
+        continue;
       }
       const std::int32_t grown = records_in(count_records(console, active));
       select_record(console, active, grown, grown);

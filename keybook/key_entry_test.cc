@@ -203,18 +203,29 @@ TEST(Adding, EndOfInputAtAnyPromptWritesNothing) {
   }
 }
 
-TEST(Adding, UnwritableBookKeepsKeyAndSelection) {
+TEST(Adding, UnwritableBookReadsEveryRecordAndSelectsNothing) {
   Book book("");
   book.active.record_number = 4;
   book.active.key.name = "previa";
   std::filesystem::remove(book.active.book_name);
   // The book vanished and its name now is a folder: no write can succeed.
   std::filesystem::create_directory(book.active.book_name);
+  // Every one of the three records is read field by field and each failed
+  // write is reported; what follows is left for the next command.
   const DialogueRun run = run_dialogue(
-      "1\n" + typed_fields("casa"),
+      "3\n" + typed_fields("uno") + typed_fields("dos") + typed_fields("tres") +
+          "NEXT\n",
       [&](Console& c) { add_records(c, book.active); });
-  EXPECT_TRUE(contains(run.output, " Error no se ha abierto el fichero"));
+  std::size_t failures = 0;
+  for (std::size_t at = run.output.find(" Error no se ha abierto el fichero");
+       at != std::string::npos;
+       at = run.output.find(" Error no se ha abierto el fichero", at + 1)) {
+    ++failures;
+  }
+  EXPECT_EQ(failures, 3u);
+  EXPECT_TRUE(contains(run.output, "Nombre de la Clave Maestra: tres"));
   EXPECT_FALSE(contains(run.output, "activado satisfactoriamente"));
+  EXPECT_EQ(run.rest, "\nNEXT\n");
   EXPECT_EQ(book.active.record_number, 4);
   EXPECT_EQ(book.active.key.name, "previa");
 }

@@ -86,10 +86,6 @@ std::string printed_block(const ActiveKey& active) {
 // can be written.
 std::FILE* open_print_file(Console& console, const std::string& name) {
   if (exists_writable(name)) {
-    if (!is_regular_file(name)) {
-      write_own_line(console, t::kPrintNotRegular);
-      return nullptr;
-    }
     write_line_break(console);
     write_text(console, t::kPrintTarget);
     write_text(console, name);
@@ -103,7 +99,19 @@ std::FILE* open_print_file(Console& console, const std::string& name) {
       write_line_break(console);
       return nullptr;
     }
-    std::FILE* file = open_existing_for_update(name);
+    // The append question is asked and answered for every name that passed
+    // the existence test, so that a script of answers stays in step; a name
+    // that is no regular file is refused only now, where the key would be
+    // appended. The null device is harmless: what goes there vanishes. A
+    // FIFO would block and a device could be damaged; a link is never
+    // followed here.
+    const bool null_device = is_null_device(name);
+    if (!null_device && !is_regular_file(name)) {
+      write_own_line(console, t::kPrintNotRegular);
+      return nullptr;
+    }
+    std::FILE* file = null_device ? open_existing_for_update(name)
+                                  : open_regular_for_update(name);
     if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) {
       if (file != nullptr) std::fclose(file);
       write_own_line(console, t::kPrintNotOpened);

@@ -168,6 +168,48 @@ TEST(Printing, RefusedNamesWriteNothing) {
   EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 
+#ifndef _WIN32
+// Names that pass the existence test (open for appending) but are no regular
+// file: the append question is asked and its answer read in every case. The
+// null device then takes the key harmlessly; another device, a FIFO with a
+// reader or a link is refused only after the answer. The next typed line is
+// left for the next command.
+TEST(Printing, AppendQuestionIsAskedForEveryNameThatPassesTheTest) {
+  TempFolder folder;
+  const std::string target = folder.file("destino.txt");
+  write_file(target, "intacto");
+  const std::string link = folder.file("enlace");
+  std::filesystem::create_symlink(target, link);
+  const std::string question_end = " existe , !lo A\xF1" "ade?(s/n): ";
+  ActiveKey active = casa_selected();
+
+  if (std::filesystem::exists("/dev/null")) {
+    const DialogueRun run = run_dialogue(
+        "/dev/null\ns\nNEXT\n", [&](Console& c) { print_key(c, active); });
+    EXPECT_TRUE(contains(run.output, "\n el Fichero de Destino: /dev/null" +
+                                         question_end +
+                                         "\nel fichero A\xD1" "ADIDO DE NUEVO a "
+                                         "continuacion es:_/dev/null\n"
+                                         "\nPROCESANDO FICHERO\n"));
+    EXPECT_TRUE(run.output.ends_with("+3.140000000")) << run.output;
+    EXPECT_EQ(run.rest, "NEXT\n");
+  }
+  std::vector<std::string> refused = {link};
+  if (std::filesystem::exists("/dev/zero")) refused.push_back("/dev/zero");
+  for (const std::string& name : refused) {
+    const DialogueRun run = run_dialogue(
+        name + "\ns\nNEXT\n", [&](Console& c) { print_key(c, active); });
+    EXPECT_TRUE(run.output.ends_with(
+        "\n el Fichero de Destino: " + name + question_end +
+        "\n Error el nombre no es un fichero normal; no se imprime\n"))
+        << run.output;
+    EXPECT_EQ(run.rest, "NEXT\n") << name;
+  }
+  EXPECT_EQ(read_file(target), "intacto");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+#endif
+
 TEST(Printing, EndOfInputCreatesAndAppendsNothing) {
   TempFolder folder;
   const std::string target = folder.file("clave.txt");

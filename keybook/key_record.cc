@@ -1,9 +1,10 @@
-// Key record layout and the key-book file primitives. Books are small, so
-// the file is accessed byte by byte through std::fstream in binary mode.
+// Key record layout and the key-book file primitives. Books are small; each
+// operation opens the book by name and closes it again. Only regular files
+// are opened: a folder, FIFO or device is refused at once.
 #include "keybook/key_record.h"
 
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <ios>
 #include <limits>
 
@@ -18,7 +19,7 @@ namespace {
 constexpr std::int64_t kNameField = 20;
 constexpr std::int64_t kUserKeyField = 65;
 constexpr std::int64_t kFirstUserKeyOffset = 20;
-[[maybe_unused]] constexpr std::int64_t kFatteningOffset = 670;
+constexpr std::int64_t kFatteningOffset = 670;
 constexpr std::int64_t kFatteningField = 15;
 constexpr std::int64_t kDisorderOffset = 685;
 constexpr std::int64_t kDisorderField = 20;
@@ -46,32 +47,14 @@ std::int32_t clamp_count(std::int64_t records) {
   return static_cast<std::int32_t>(records);
 }
 
-// Size of the file open in book, or -1.
-std::int64_t book_size(std::fstream& book) {
-  book.seekp(0, std::ios::end);
-  const std::streamoff end = book.tellp();
-  if (!book || end < 0) return -1;
-  return static_cast<std::int64_t>(end);
-}
-
-// Opens the book for reading. A directory is refused: on some systems it
-// opens like a file and reports an absurd size.
-bool open_for_reading(const std::string& name, std::ifstream& book) {
-  std::error_code error;
-  const std::string on_disk = disk_name(name);
-  if (name.empty() || std::filesystem::is_directory(on_disk, error)) {
-    return false;
-  }
-  book.open(on_disk, std::ios::binary);
-  return book.is_open();
-}
-
+// Size of the book, -1 when it cannot be read. Only a regular file is
+// read: a folder, FIFO or device is refused at once, never waited on.
 std::int64_t readable_size(const std::string& name) {
-  std::ifstream book;
-  if (!open_for_reading(name, book)) return -1;
-  book.seekg(0, std::ios::end);
-  const std::streamoff end = book.tellg();
-  return end < 0 ? -1 : static_cast<std::int64_t>(end);
+  std::FILE* book = open_for_reading(name);
+  if (book == nullptr) return -1;
+  const std::int64_t size = file_length(book);
+  std::fclose(book);
+  return size;
 }
 
 // One field of the stored record: bytes up to and including the first zero
@@ -80,60 +63,63 @@ std::int64_t readable_size(const std::string& name) {
 struct FieldRead {
   std::string text;           // the bytes before the zero byte
   std::int64_t consumed = 0;  // bytes taken, the zero byte included
-  bool at_end = false;        // the stream ended before a zero byte
 };
 
-FieldRead read_field(std::istream& book) {
+// Reads the field at position. A field that starts past the end of the
+// stream reads as empty; a field cut by the end holds what was there.
+FieldRead read_field(std::istream& book, std::streamoff position) {
   FieldRead field;
+  book.clear();
+  book.seekg(position);
+  if (!book) {
+    book.clear();
+    return field;
+  }
   while (field.consumed < kRecordSize) {
     const int c = book.get();
-    if (c == std::char_traits<char>::eof()) {
-      field.at_end = true;
-      break;
-    }
+    if (c == std::char_traits<char>::eof()) break;
     ++field.consumed;
     if (c == 0) break;
     field.text.push_back(static_cast<char>(c));
   }
+  book.clear();
   return field;
 }
 
-bool seek_to(std::istream& book, std::streamoff position) {
-  book.seekg(position);
-  return static_cast<bool>(book);
-}
-
-// Opens the existing book for update (never creating or truncating it) and
-// checks that n names an existing record, or the next one when appending is
-// allowed. Writes the messages of a refusal.
-bool open_for_update(Console& console, const ActiveKey& active,
-                     std::int32_t n, bool may_append, std::fstream& book) {
-  book.open(disk_name(active.book_name),
-            std::ios::in | std::ios::out | std::ios::binary);
-  if (!book.is_open()) {
+// Opens the existing book for update (never creating or truncating it; only
+// a regular file) and checks that n names an existing record, or the next
+// one when appending is allowed. Writes the messages of a refusal.
+std::FILE* open_for_update(Console& console, const ActiveKey& active,
+                           std::int32_t n, bool may_append) {
+  std::FILE* book = open_existing_regular_for_update(active.book_name);
+  if (book == nullptr) {
     write_text(console, kBookNotOpened);
-    return false;
+    return nullptr;
   }
-  const std::int64_t size = book_size(book);
+  const std::int64_t size = file_length(book);
   if (size < 0) {
+    std::fclose(book);
     write_text(console, kBookNotOpened);
-    return false;
+    return nullptr;
   }
   const std::int64_t count = size / kRecordSize;
   const std::int64_t last = may_append ? count + 1 : count;
   if (n < 1 || n > last) {
+    std::fclose(book);
     write_text(console, kRecordMissing);
-    return false;
+    return nullptr;
   }
-  return true;
+  return book;
 }
 
-bool write_image_at(Console& console, std::fstream& book, std::int32_t n,
+// Writes the image as record n and closes the book.
+bool write_image_at(Console& console, std::FILE* book, std::int32_t n,
                     const std::string& image) {
-  book.seekp(static_cast<std::streamoff>(n - 1) * kRecordSize);
-  book.write(image.data(), static_cast<std::streamsize>(image.size()));
-  book.flush();
-  if (!book) {
+  bool written =
+      seek_file(book, (static_cast<std::int64_t>(n) - 1) * kRecordSize) &&
+      write_fully(book, image.data(), image.size());
+  if (std::fclose(book) != 0) written = false;
+  if (!written) {
     write_text(console, kBookNotOpened);
     return false;
   }
@@ -180,13 +166,22 @@ std::string deleted_record_image() {
   return image;
 }
 
+bool create_book_if_missing(const std::string& name) {
+  std::error_code error;
+  // Links are followed: a link to a missing file creates that file. Any
+  // entry that is there (a folder, FIFO or device too) is left alone.
+  if (name.empty() || std::filesystem::exists(disk_name(name), error)) {
+    return false;
+  }
+  if (error && error != std::errc::no_such_file_or_directory) return false;
+  // Readable by its owner only: it will hold keys in the clear.
+  return touch_file(name);
+}
+
 std::int64_t count_records(Console& console, ActiveKey& active) {
   (void)console;
   std::int64_t size = readable_size(active.book_name);
-  if (size < 0 && !active.book_name.empty()) {
-    // A missing book is created empty, readable by its owner only: it will
-    // hold keys in the clear.
-    touch_file(active.book_name);
+  if (size < 0 && create_book_if_missing(active.book_name)) {
     size = readable_size(active.book_name);
   }
   if (size < 0) size = 0;
@@ -199,54 +194,53 @@ void read_record(Console& console, std::istream& book, MasterKey& key) {
   const std::streamoff start = book.tellg();
   if (!book || start < 0) return;
 
-  // Name.
-  FieldRead field = read_field(book);
+  // Field by field, each from its own offset: a read error or the end of
+  // the book inside one field never stops the reading of the next.
+  FieldRead field = read_field(book, start);
   key.name = field.text.substr(0, kNameLength);
   if (field.consumed > kNameField) write_own_line(console, kReadError);
-  if (field.at_end || !seek_to(book, start + kNameField)) return;
 
-  // User keys.
   for (int k = 1; k <= 10; ++k) {
-    const std::streamoff field_start =
-        start + kFirstUserKeyOffset + (k - 1) * kUserKeyField;
-    field = read_field(book);
+    field = read_field(
+        book, start + kFirstUserKeyOffset + (k - 1) * kUserKeyField);
     user_key(key, k) = field.text.substr(0, kUserKeyLength);
     if (field.consumed > kUserKeyField) write_own_line(console, kReadError);
-    if (field.at_end || !seek_to(book, field_start + kUserKeyField)) return;
   }
 
   // Fattening: the ten digits read back as a number.
-  field = read_field(book);
+  field = read_field(book, start + kFatteningOffset);
   if (field.consumed > kFatteningField) write_own_line(console, kReadError);
   key.fattening = leading_decimal(field.text);
   if (key.fattening == 0.0) write_own_line(console, kConversionError);
-  if (field.at_end || !seek_to(book, start + kDisorderOffset)) return;
 
   // Disorder: digits, '.', sign digit and point text read as one number.
-  field = read_field(book);
+  field = read_field(book, start + kDisorderOffset);
   if (field.consumed > kFatteningField) write_own_line(console, kReadError);
   key.disorder = leading_decimal(field.text);
   if (key.disorder == 0.0) write_own_line(console, kConversionError);
   if (field.consumed > kDisorderField) write_own_line(console, kReadError);
-  if (field.at_end || !seek_to(book, start + kDisorderSignOffset)) return;
 
   // Sign digit, then the first two characters of the point text.
-  const int sign = book.get();
-  if (sign == std::char_traits<char>::eof()) return;
-  key.disorder_sign = static_cast<std::int32_t>(
-      leading_integer(std::string(1, static_cast<char>(sign))));
-  std::string point;
-  for (int i = 0; i < 2; ++i) {
+  // Past the end of the book they read as empty.
+  std::string sign_and_point;
+  book.clear();
+  book.seekg(start + kDisorderSignOffset);
+  for (int i = 0; i < 3 && book; ++i) {
     const int c = book.get();
     if (c == std::char_traits<char>::eof()) break;
-    point.push_back(static_cast<char>(c));
+    sign_and_point.push_back(static_cast<char>(c));
   }
+  book.clear();
+  key.disorder_sign = static_cast<std::int32_t>(
+      leading_integer(sign_and_point.substr(0, 1)));
+  const std::string point =
+      sign_and_point.size() > 1 ? sign_and_point.substr(1) : std::string();
   key.disorder_point = static_cast<std::int32_t>(leading_integer(point));
 }
 
 bool write_record(Console& console, ActiveKey& active, std::int32_t n) {
-  std::fstream book;
-  if (!open_for_update(console, active, n, true, book)) return false;
+  std::FILE* book = open_for_update(console, active, n, true);
+  if (book == nullptr) return false;
   return write_image_at(console, book, n, record_image(console, active.key));
 }
 
@@ -260,24 +254,25 @@ bool write_record_checked(Console& console, ActiveKey& active,
 }
 
 bool delete_record(Console& console, ActiveKey& active, std::int32_t n) {
-  std::fstream book;
-  if (!open_for_update(console, active, n, false, book)) return false;
+  std::FILE* book = open_for_update(console, active, n, false);
+  if (book == nullptr) return false;
   return write_image_at(console, book, n, deleted_record_image());
 }
 
 std::int32_t find_free_record(Console& console, ActiveKey& active) {
   std::int32_t free = 0;
-  const std::int64_t size = readable_size(active.book_name);
-  std::ifstream book;
-  if (size >= kRecordSize && open_for_reading(active.book_name, book)) {
-    const std::int64_t count = size / kRecordSize;
+  std::FILE* book = open_for_reading(active.book_name);
+  if (book != nullptr) {
+    const std::int64_t count = file_length(book) / kRecordSize;
+    std::string marks(static_cast<std::size_t>(kDeletedMarks), '\0');
     for (std::int64_t n = 1; n <= count && free == 0; ++n) {
-      book.seekg(static_cast<std::streamoff>((n - 1) * kRecordSize));
-      std::int64_t marks = 0;
-      while (marks < kDeletedMarks && book.get() == kDeletedMark) ++marks;
-      if (marks == kDeletedMarks) free = clamp_count(n);
-      book.clear();
+      if (!seek_file(book, (n - 1) * kRecordSize)) break;
+      if (read_fully(book, marks.data(), marks.size()) != marks.size()) break;
+      if (marks.find_first_not_of(kDeletedMark) == std::string::npos) {
+        free = clamp_count(n);
+      }
     }
+    std::fclose(book);
   }
   write_line_break(console);
   return free;

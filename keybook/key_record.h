@@ -19,8 +19,13 @@ std::string record_image(Console& console, const MasterKey& key);
 // The deleted-record image: 704 'n' and a zero byte.
 std::string deleted_record_image();
 
+// Creates the book empty (owner-only) when nothing of that name exists;
+// true when it was created. A folder, FIFO or device is left alone.
+bool create_book_if_missing(const std::string& name);
+
 // Opens the book (creating it empty if missing), sets record_count to
-// size / 705 and returns the size in bytes.
+// size / 705 and returns the size in bytes. A book that cannot be read
+// (not a regular file, no permission) counts as 0 bytes.
 std::int64_t count_records(Console& console, ActiveKey& active);
 
 // Reads one record from the stream's current position (the record's first

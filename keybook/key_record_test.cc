@@ -390,4 +390,57 @@ TEST_F(KeyBookTest, ReadMessagesOfOverlongFields) {
   EXPECT_EQ(out_.str(), "\nError en Lectura\n\nError en Lectura\n");
 }
 
+TEST_F(KeyBookTest, ReadingGoesOnFieldByFieldPastErrorsAndTheEnd) {
+  const std::string lectura = "\nError en Lectura\n";
+  const std::string conversion = "\nError en conversion\n";
+  // One record of 705 'A' and no zero byte: every field runs past its
+  // width; both numbers convert to 0. The record is used as read.
+  {
+    std::istringstream book(std::string(705, 'A'));
+    MasterKey key;
+    read_record(console_, book, key);
+    std::string expected;
+    for (int field = 0; field < 11; ++field) expected += lectura;
+    expected += lectura + conversion + lectura + conversion;
+    EXPECT_EQ(out_.str(), expected);
+    EXPECT_EQ(key.name, std::string(19, 'A'));
+    for (int k = 1; k <= 10; ++k) {
+      EXPECT_EQ(user_key(key, k), std::string(64, 'A')) << k;
+    }
+    EXPECT_EQ(key.fattening, 0.0);
+    EXPECT_EQ(key.disorder, 0.0);
+    out_.str("");
+  }
+  // A book that ends inside key2: the fields past the end read as empty and
+  // both numbers report their conversion.
+  {
+    const std::string whole = record_image(console_, sample_key());
+    std::istringstream book(whole.substr(0, 100));
+    MasterKey key;
+    key.key5 = "antes";
+    read_record(console_, book, key);
+    EXPECT_EQ(key.name, "casa");
+    EXPECT_EQ(key.key1, "clave numero 1");
+    EXPECT_EQ(key.key2, std::string("clave numero 2").substr(0, 15));
+    EXPECT_EQ(key.key5, "");
+    EXPECT_EQ(out_.str(), conversion + conversion);
+    out_.str("");
+  }
+  // A name without its zero byte: the name's read error, then the other
+  // fields are read from their own offsets as usual.
+  {
+    std::string image = record_image(console_, sample_key());
+    image.replace(0, 20, std::string(20, 'N'));
+    std::istringstream book(image);
+    MasterKey key;
+    read_record(console_, book, key);
+    EXPECT_EQ(out_.str(), lectura);
+    EXPECT_EQ(key.name, std::string(19, 'N'));
+    EXPECT_EQ(key.key1, "clave numero 1");
+    EXPECT_EQ(key.key10, "clave numero 10");
+    EXPECT_EQ(key.fattening, 1230000000.0);
+    EXPECT_EQ(key.disorder_point, 1);
+  }
+}
+
 }  // namespace

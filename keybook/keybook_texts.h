@@ -51,7 +51,15 @@ inline constexpr std::string_view kCreated = "el fichero Creado es:_";
 inline constexpr std::string_view kNotOpened =
     " Error no se ha abierto el archivo";
 inline constexpr std::string_view kNotCreated =
-    " Error no se ha podido crear el archivo";
+    " Error no se ha podido crear el archivo:_";
+inline constexpr std::string_view kReadOnlyBook =
+    "el fichero existe pero no se puede escribir; queda Abierto solo para "
+    "lectura:_";
+inline constexpr std::string_view kBookUnusable =
+    " Error el fichero existe pero no se puede leer ni escribir:_";
+inline constexpr std::string_view kBookNotRegular =
+    " Error el libro de claves no es un fichero normal (carpeta, FIFO o "
+    "dispositivo); no se lee ni se escribe:_";
 
 // Field input.
 inline constexpr std::string_view kNamePrompt =

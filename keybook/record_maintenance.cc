@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <ios>
 #include <limits>
 #include <string>
 #include <vector>
@@ -41,17 +39,12 @@ void prompt(Console& console, std::string_view text) {
   flush_console(console);
 }
 
-// Reads a record number and refuses one that is not in the book; 0 when
-// refused or when the input ended.
-std::int32_t read_existing_record(Console& console, ActiveKey& active) {
+// Reads a record number; 0 when the input ended. A number outside the book
+// is not refused here: the dialogue asks its questions as always, and the
+// refusal comes where the book would be written.
+std::int32_t read_record_number(Console& console) {
   const std::int32_t n = read_integer(console);
-  if (console.ended) return 0;
-  const std::int32_t count = measured_count(console, active);
-  if (n < 1 || n > count) {
-    write_own_line(console, t::kNoSuchRecord);
-    return 0;
-  }
-  return n;
+  return console.ended ? 0 : n;
 }
 
 bool is_yes(char answer) { return answer == 's' || answer == 'S'; }
@@ -81,17 +74,19 @@ void list_records(Console& console, ActiveKey& active, std::int32_t first,
   write_number(console, total);
   write_line_break(console);
 
-  std::ifstream book(disk_name(active.book_name), std::ios::binary);
+  // Only a regular file is read; a folder, FIFO or device is refused at
+  // once and shows nothing past the header.
+  std::FILE* book = open_for_reading(active.book_name);
   std::vector<char> record(static_cast<std::size_t>(kRecordSize));
   std::int64_t i = first;
-  for (std::int32_t turn = 0; turn < how_many && book.is_open(); ++turn) {
+  for (std::int32_t turn = 0; turn < how_many && book != nullptr; ++turn) {
     const std::int32_t count = measured_count(console, active);
     // Nothing lies beyond the last record: later turns would show nothing.
     if (i < 1 || i > count) break;
-    book.clear();
-    book.seekg(static_cast<std::streamoff>((i - 1) * kRecordSize));
-    book.read(record.data(), static_cast<std::streamsize>(record.size()));
-    const auto got = static_cast<std::size_t>(book.gcount());
+    std::size_t got = 0;
+    if (seek_file(book, (i - 1) * kRecordSize)) {
+      got = read_fully(book, record.data(), record.size());
+    }
     write_text(console, t::kRecordLabel);
     write_number(console, i);
     write_text(console, t::kRecordLabelEnd);
@@ -107,6 +102,7 @@ void list_records(Console& console, ActiveKey& active, std::int32_t first,
       if (console.ended) break;
     }
   }
+  if (book != nullptr) std::fclose(book);
   write_line_break(console);
 }
 
@@ -161,7 +157,7 @@ void delete_command(Console& console, ActiveKey& active) {
     return;
   }
   prompt(console, t::kDeletePrompt);
-  const std::int32_t n = read_existing_record(console, active);
+  const std::int32_t n = read_record_number(console);
   if (n == 0) return;
   write_line_break(console);
   list_records(console, active, n, 1);
@@ -173,12 +169,16 @@ void delete_command(Console& console, ActiveKey& active) {
   discard_line(console);
   const char answer = read_answer(console);
   if (console.ended || !is_yes(answer)) return;
+  // A number outside the book, or a book that cannot be written, is
+  // refused only now, after the question was asked and answered: a script
+  // of answers stays in step with the dialogue.
   if (delete_record(console, active, n)) {
     write_line_break(console);
     write_text(console, t::kDeleted);
     write_line_break(console);
   } else {
-    // delete_record has written " Error no se ha abierto el fichero".
+    // delete_record has written its refusal: " Error no se ha abierto el
+    // fichero" or the missing-record message.
     write_line_break(console);
     write_text(console, t::kNotDeleted);
     write_line_break(console);
@@ -191,7 +191,7 @@ void modify_command(Console& console, ActiveKey& active) {
     return;
   }
   prompt(console, t::kModifyPrompt);
-  const std::int32_t n = read_existing_record(console, active);
+  const std::int32_t n = read_record_number(console);
   if (n == 0) return;
   list_records(console, active, n, 1);
   write_text(console, t::kModifyQuestion);
@@ -203,7 +203,13 @@ void modify_command(Console& console, ActiveKey& active) {
   const MasterKey before = active.key;
   enter_key_fields(console, active);
   if (console.ended) return;
-  if (!write_record(console, active, n)) {
+  // Refused only now, after every question was asked and answered (see
+  // delete_command): a number outside the book or a book that cannot be
+  // written.
+  // Only existing records are modified; the next number is not appended.
+  const bool exists = n >= 1 && n <= measured_count(console, active);
+  if (!exists) write_text(console, t::kNoSuchRecord);
+  if (!exists || !write_record(console, active, n)) {
     // Nothing was stored: keep the key that matches the selection.
     active.key = before;
     return;
@@ -217,9 +223,12 @@ void list_command(Console& console, ActiveKey& active) {
     write_text(console, t::kNoBookOpenList);
     return;
   }
+  // Both numbers are asked whatever the first one is: records past the end
+  // of the book are simply not shown. Only a count below 1 is refused, once
+  // both answers were read.
   prompt(console, t::kFirstRecordPrompt);
-  const std::int32_t first = read_existing_record(console, active);
-  if (first == 0) return;
+  const std::int32_t first = read_record_number(console);
+  if (console.ended) return;
   prompt(console, t::kListingsPrompt);
   const std::int32_t how_many = read_integer(console);
   if (console.ended) return;

@@ -111,22 +111,29 @@ TEST(Listing, MoreListingsThanRecordsStopAtTheEnd) {
   EXPECT_EQ(run.rest, "NEXT\n");
 }
 
-TEST(Listing, RefusalsBeforeAnythingIsAskedFurther) {
+TEST(Listing, BothNumbersAreAskedAndRecordsPastTheEndShowNothing) {
   Book book(three_records());
+  const std::string asked =
+      "\nIntroduzca n\xBA de registro inicial: "
+      "\nIntroduzca numero de listados: ";
   struct Case {
-    std::string input, refusal;
-    bool asks_count;
+    std::string input, output;
   } cases[] = {
-      {"4\n1\n", "lo siento registro no existente; Repita la Operacion", false},
-      {"-1\n1\n", "lo siento registro no existente; Repita la Operacion", false},
-      {"1\n-3\n", "numero de listados tiene que ser mayor que cero", true},
+      // First record past the end, or below 1: the header and nothing else.
+      {"4\n1\nNEXT\n", asked + "\n" + header(book.active, 3) + "\n"},
+      {"9\n3\nNEXT\n", asked + "\n" + header(book.active, 3) + "\n"},
+      {"-1\n1\nNEXT\n", asked + "\n" + header(book.active, 3) + "\n"},
+      // A count below 1 is refused once both numbers were read.
+      {"1\n-3\nNEXT\n",
+       asked +
+           "\nError el numero de listados tiene que ser mayor que cero; "
+           "Repita la Operacion\n"},
   };
   for (const Case& c : cases) {
     const DialogueRun run = run_dialogue(
         c.input, [&](Console& console) { list_command(console, book.active); });
-    EXPECT_TRUE(contains(run.output, c.refusal)) << c.input;
-    EXPECT_EQ(contains(run.output, "listados: "), c.asks_count) << c.input;
-    EXPECT_FALSE(contains(run.output, "Numero de Registros")) << c.input;
+    EXPECT_EQ(run.output, c.output) << c.input;
+    EXPECT_EQ(run.rest, "\nNEXT\n") << c.input;
   }
   ActiveKey closed;
   const DialogueRun run =
@@ -224,15 +231,27 @@ TEST(Deleting, OtherAnswersAndBadNumbersLeaveTheBook) {
   struct Case {
     std::string input;
     bool asked;
-  } cases[] = {{"1\nn\n", true}, {"1\nx\n", true}, {"4\ns\n", false},
-               {"-1\ns\n", false}, {"1\n", true}, {"", false}};
+  } cases[] = {{"1\nn\n", true}, {"1\nx\n", true}, {"4\ns\n", true},
+               {"-1\ns\n", true}, {"1\n", true}, {"", false}};
   for (const Case& c : cases) {
     const DialogueRun run = run_dialogue(
-        c.input, [&](Console& console) { delete_command(console, book.active); });
+        c.input + "NEXT\n",
+        [&](Console& console) { delete_command(console, book.active); });
     EXPECT_EQ(book.bytes(), three_records()) << c.input;
     EXPECT_EQ(contains(run.output, "esta seguro"), c.asked) << c.input;
     EXPECT_FALSE(contains(run.output, "ELIMINADO")) << c.input;
   }
+  // A number outside the book is refused after the answer: the next line is
+  // left for the next command.
+  const DialogueRun outside = run_dialogue(
+      "4\ns\nNEXT\n",
+      [&](Console& console) { delete_command(console, book.active); });
+  EXPECT_TRUE(outside.output.ends_with(
+      "esta seguro de querer borrar el registro num_ :4(s/n): "
+      "lo siento registro no existente; Repita la Operacion"
+      "\nno se ha podido eliminar intentelo de nuevo\n"))
+      << outside.output;
+  EXPECT_EQ(outside.rest, "NEXT\n");
   ActiveKey closed;
   const DialogueRun run =
       run_dialogue("1\ns\n", [&](Console& c) { delete_command(c, closed); });
@@ -289,6 +308,18 @@ TEST(Modifying, RefusalsAndEndOfInputLeaveTheBook) {
     EXPECT_EQ(book.bytes(), three_records()) << input;
     EXPECT_EQ(book.active.record_number, 3) << input;
   }
+  // A number outside the book: the question and every field are still read,
+  // then the write is refused (the next number is never appended).
+  const DialogueRun outside = run_dialogue(
+      "4\ns\n" + typed_fields("x") + "NEXT\n",
+      [&](Console& c) { modify_command(c, book.active); });
+  EXPECT_TRUE(contains(outside.output, "Introduzca DESORDEN"));
+  EXPECT_TRUE(outside.output.ends_with(
+      "lo siento registro no existente; Repita la Operacion"));
+  EXPECT_EQ(outside.rest, "\nNEXT\n");
+  EXPECT_EQ(book.bytes(), three_records());
+  EXPECT_EQ(book.active.record_number, 3);
+
   ActiveKey closed;
   const DialogueRun run =
       run_dialogue("1\ns\n", [&](Console& c) { modify_command(c, closed); });

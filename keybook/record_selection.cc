@@ -1,9 +1,11 @@
 // Selecting the active record: the record is read back from the book, a
 // deleted one is refused, and the key is shown.
+#include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <ios>
+#include <cstdio>
 #include <limits>
+#include <sstream>
+#include <string>
 
 #include "platform/files.h"
 #include "console/console.h"
@@ -27,32 +29,34 @@ std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
     write_text(console, t::kNoSuchRecord);
     return 0;
   }
-  std::ifstream book(disk_name(active.book_name), std::ios::binary);
+  // Only a regular file is read; a folder, FIFO or device is refused at
+  // once and counts as a book without records.
+  std::FILE* book = open_for_reading(active.book_name);
   const std::int64_t start = (static_cast<std::int64_t>(n) - 1) * kRecordSize;
-  std::int64_t size = -1;
-  if (book) {
-    book.seekg(0, std::ios::end);
-    size = static_cast<std::int64_t>(book.tellg());
-  }
+  const std::int64_t size = book != nullptr ? file_length(book) : -1;
   // The count the caller measured may be stale (the book removed or cut
   // meanwhile): a record that is not wholly in the file does not exist.
-  if (!book || size < start + kRecordSize) {
+  std::string bytes;
+  if (size >= start + kRecordSize && seek_file(book, start)) {
+    // The record and what a field without its zero byte may run into.
+    bytes.resize(static_cast<std::size_t>(
+        std::min<std::int64_t>(size - start, 2 * kRecordSize)));
+    bytes.resize(read_fully(book, bytes.data(), bytes.size()));
+  }
+  if (book != nullptr) std::fclose(book);
+  if (bytes.size() < static_cast<std::size_t>(kRecordSize)) {
     write_text(console, t::kNoSuchRecord);
     return 0;
   }
-  book.seekg(start);
-  char head[3] = {0, 0, 0};
-  book.read(head, 3);
-  if (head[0] == 'n' && head[1] == 'n' && head[2] == 'n') {
+  if (bytes.compare(0, 3, "nnn") == 0) {
     write_line_break(console);
     write_text(console, t::kDeletedRecord);
     active.record_number = 0;
     return 0;
   }
-  book.clear();
-  book.seekg(start);
+  std::istringstream record(bytes);
   active.record_number = n;
-  read_record(console, book, active.key);
+  read_record(console, record, active.key);
   show_key(console, active.key);
   write_text(console, t::kSelectedNumber);
   write_number(console, n);

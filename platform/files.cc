@@ -340,3 +340,42 @@ bool describe_entry(const std::string& name, EntryInfo& info) {
   }
   return true;
 }
+
+std::FILE* open_existing_regular_for_update(const std::string& name) {
+#ifdef _WIN32
+  if (!is_regular_target(name)) return nullptr;
+  return open_existing_for_update(name);
+#else
+  // What was opened is checked, not the name, so nothing can be swapped in
+  // between; O_NONBLOCK: a FIFO is refused at once.
+  return keep_if_regular(open_descriptor(name, O_RDWR | O_NONBLOCK, "r+b"));
+#endif
+}
+
+bool is_regular_target(const std::string& name) {
+  if (name.empty()) return false;
+  std::error_code error;
+  const auto status = std::filesystem::status(disk_name(name), error);
+  return !error && std::filesystem::is_regular_file(status);
+}
+
+bool is_null_device(const std::string& name) {
+  if (name.empty()) return false;
+#ifdef _WIN32
+  std::string upper;
+  for (const char c : name) {
+    upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  }
+  return upper == "NUL" || upper == "\\\\.\\NUL";
+#else
+  struct stat named {};
+  struct stat null_device {};
+  return ::stat(disk_name(name).c_str(), &named) == 0 &&
+         ::stat("/dev/null", &null_device) == 0 && S_ISCHR(named.st_mode) &&
+         named.st_rdev == null_device.st_rdev;
+#endif
+}
+
+bool seek_file(std::FILE* file, std::int64_t offset) {
+  return file != nullptr && offset >= 0 && seek_to(file, offset, SEEK_SET);
+}

@@ -69,3 +69,14 @@ bool describe_entry(const std::string& name, EntryInfo& info);
 // following a final symbolic link; nullptr for anything else (missing,
 // directory, device, FIFO, link).
 std::FILE* open_regular_for_update(const std::string& name);
+
+// Opens an existing regular file for update (positioned at 0), following
+// symbolic links; nullptr for anything else (missing, folder, device, FIFO;
+// a FIFO is never waited on).
+std::FILE* open_existing_regular_for_update(const std::string& name);
+// Is the name, symbolic links followed, a regular file?
+bool is_regular_target(const std::string& name);
+// Is the name the system's null device (writes vanish, reads end at once)?
+bool is_null_device(const std::string& name);
+// Moves an open file to a byte offset from its start.
+bool seek_file(std::FILE* file, std::int64_t offset);

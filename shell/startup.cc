@@ -60,6 +60,8 @@ std::int32_t trial_selection(Console& console, const ProgramState& state, Active
   trial = state.active;
   trial.book_name = state.parameters[0];
   const std::int32_t n = record_number_parameter(state.parameters[1]);
+  // A folder, FIFO or device is said to be no book; it then has no records.
+  book_kind_usable(console, trial.book_name);
   count_records(console, trial);  // opens for reading, creating it empty
   return select_record(console, trial, n, trial.record_count);
 }
@@ -71,8 +73,8 @@ int one_parameter_start(Console& console, ProgramState& state) {
     return exit_code_for(kModeOneParameter, 1);
   }
   // The book is opened for reading: created empty when missing, untouched
-  // when it exists.
-  touch_file(name);
+  // when it exists (a folder, FIFO or device too).
+  create_book_if_missing(name);
   write_book_created(console, name);
   secondary_key_menu(console, state, kModeOneParameter);
   return exit_code_for(kModeOneParameter, 1);
