@@ -225,10 +225,6 @@ bool is_symbolic_link(const std::string& name) {
   return !error && std::filesystem::is_symlink(status);
 }
 
-bool seek_file(std::FILE* file, std::int64_t offset) {
-  return file != nullptr && seek_to(file, offset, SEEK_SET);
-}
-
 std::int64_t file_length(std::FILE* file) {
   if (file == nullptr || !seek_to(file, 0, SEEK_END)) return -1;
   const std::int64_t length = tell(file);

@@ -78,5 +78,3 @@ std::FILE* open_existing_regular_for_update(const std::string& name);
 bool is_regular_target(const std::string& name);
 // Is the name the system's null device (writes vanish, reads end at once)?
 bool is_null_device(const std::string& name);
-// Moves an open file to a byte offset from its start.
-bool seek_file(std::FILE* file, std::int64_t offset);
