@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-run benchmark: encodes and decodes a large file in batch mode and
 # times both runs against the I/O floor of the same work, measured in the
-# same invocation: 23 chained buffered copies between two work files, plus
+# same invocation: 23 chained buffered copies between two work files (the
+# last, the destination, synced to the device), plus
 # the overwrites with which the runs clear their work files (each synced to
 # the device: two when encoding, three when decoding). Also reports the
 # peak resident memory of each run.
@@ -62,7 +63,13 @@ floor_run() {
     else
       to=floor.w2
     fi
-    dd if="$from" of="$to" bs=1M status=none
+    if ((i == 23)); then
+      # The destination is flushed to the device before it takes the
+      # earlier destination's place.
+      dd if="$from" of="$to" bs=1M conv=fsync status=none
+    else
+      dd if="$from" of="$to" bs=1M status=none
+    fi
     from="$to"
   done
   for ((i = 1; i <= overwrites; i++)); do

@@ -157,11 +157,9 @@ bool claim_run_work_files(Console& console, const CipherJob& job,
   if (const std::string* name = clashing_name(job, claimed)) {
     delete_work_file(claimed.first);
     delete_work_file(claimed.second);
-    release_work_files();
     write_clash(console, *name);
     return false;
   }
-  guard_work_files(claimed.first, claimed.second);
   return true;
 }
 
@@ -180,11 +178,10 @@ bool reclaim_first_work_file(Console& console, const CipherJob& job,
     end_work_files();
     return false;
   }
-  guard_work_files(claimed.first, claimed.second);
   return true;
 }
 
-void end_work_files() { release_work_files(); }
+void end_work_files() { unguard_all_files(); }
 
 void encoding_run(Console& console, const ActiveKey& active,
                   const WorkFiles& work) {

@@ -236,6 +236,9 @@ TEST_F(FullDiskTest, DestinationThatDoesNotFitIsReported) {
   std::ofstream(dir_ / "in.bin", std::ios::binary) << original;
   fs::create_directories(dir_ / "work");
 
+  // The destination is replaced only once it was written whole: one that
+  // does not fit leaves the earlier destination, and no partial file.
+  std::ofstream(small_ / "out.bin", std::ios::binary) << "earlier";
   for (const char* direction : {"c", "d"}) {
     const std::string out =
         run(direction, dir_ / "in.bin", small_ / "out.bin",
@@ -243,7 +246,8 @@ TEST_F(FullDiskTest, DestinationThatDoesNotFitIsReported) {
     EXPECT_TRUE(reports_loss(out)) << direction << out;
     EXPECT_EQ(read_file(dir_ / "in.bin"), original);
     EXPECT_TRUE(entries(dir_ / "work").empty()) << direction;
-    EXPECT_LT(fs::file_size(small_ / "out.bin"), original.size());
+    EXPECT_EQ(read_file(small_ / "out.bin"), "earlier") << direction;
+    EXPECT_EQ(entries(small_).size(), 1u) << direction;
   }
 }
 

@@ -6,7 +6,10 @@
 #ifndef _WIN32
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,10 +19,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -40,11 +45,19 @@ std::string executable() {
 }
 
 
+// How a child is started besides its parameters.
+struct Launch {
+  long long file_size_limit = -1;  // bytes (ulimit -f), -1 = as it is
+  bool unprivileged = false;       // as user and group 65534 when root
+  int output_fd = -1;              // standard output, instead of the file
+};
+
 // Starts the program in dir with the parameters, standard input from
 // input_file and standard output into output_file. Returns the child's id.
 pid_t start(const std::string& program, const fs::path& dir,
             const std::vector<std::string>& parameters,
-            const fs::path& input_file, const fs::path& output_file) {
+            const fs::path& input_file, const fs::path& output_file,
+            const Launch& launch = Launch{}) {
   std::vector<std::string> words = {program};
   words.insert(words.end(), parameters.begin(), parameters.end());
   std::vector<char*> argv;
@@ -57,10 +70,27 @@ pid_t start(const std::string& program, const fs::path& dir,
   if (child == 0) {
     if (chdir(dir_text.c_str()) != 0) _exit(120);
     const int in = open(in_text.c_str(), O_RDONLY);
-    const int out = open(out_text.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out =
+        launch.output_fd >= 0
+            ? launch.output_fd
+            : open(out_text.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0) _exit(121);
     dup2(in, 0);
     dup2(out, 1);
+    const struct rlimit no_core {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (launch.file_size_limit >= 0) {
+      const rlim_t limit = static_cast<rlim_t>(launch.file_size_limit);
+      const struct rlimit size_limit {limit, limit};
+      if (setrlimit(RLIMIT_FSIZE, &size_limit) != 0) _exit(123);
+    }
+    if (launch.unprivileged && geteuid() == 0) {
+      // As setpriv --reuid=65534 --regid=65534 --clear-groups would.
+      if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+          setresuid(65534, 65534, 65534) != 0) {
+        _exit(124);
+      }
+    }
     execv(argv[0], argv.data());
     _exit(122);
   }
@@ -199,8 +229,9 @@ TEST_F(InterruptedRunTest, InterruptedRunsLeaveNoWorkFile) {
     int signal_number;
   };
   const Case cases[] = {{false, 10, SIGINT}, {false, 40, SIGTERM},
-                        {false, 70, SIGHUP}, {true, 15, SIGINT},
-                        {true, 45, SIGTERM}, {true, 75, SIGINT}};
+                        {false, 70, SIGHUP}, {false, 55, SIGQUIT},
+                        {true, 15, SIGINT},  {true, 45, SIGTERM},
+                        {true, 75, SIGINT},  {true, 30, SIGQUIT}};
   for (const Case& c : cases) {
     const auto whole = c.decoding ? decoding_time : encoding_time;
     std::vector<std::string> words = c.decoding ? decode : encode;
@@ -231,6 +262,254 @@ TEST_F(InterruptedRunTest, InterruptedRunsLeaveNoWorkFile) {
         << which;
     EXPECT_EQ(read_file(dir_ / "enc.bin"), enc_bytes) << which;
   }
+}
+
+// Waits (polling) until ready() holds or the child ended; true for the first.
+bool wait_until(pid_t child, int& status, const std::function<bool()>& ready) {
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(300);
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (ready()) return true;
+    if (waitpid(child, &status, WNOHANG) == child) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
+}
+
+bool contains(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST_F(InterruptedRunTest, InterruptWhileTheDestinationIsWrittenKeepsTheOldOne) {
+  const std::vector<std::string> encode = {"libro.key", "1", "c", "big.bin",
+                                           "enc.bin"};
+  whole_run(encode, 4);
+  const std::string earlier = "the earlier destination\n";
+  for (const bool decoding : {false, true}) {
+    const std::string which = decoding ? "decoding" : "encoding";
+    bool interrupted = false;
+    for (int attempt = 0; attempt < 4 && !interrupted; ++attempt) {
+      std::ofstream(dir_ / "out.bin", std::ios::binary) << earlier;
+      fs::permissions(dir_ / "out.bin", fs::perms(0640));
+      const std::vector<std::string> known = files();
+      const std::vector<std::string> words = {
+          "libro.key", "1", decoding ? "d" : "c",
+          decoding ? "enc.bin" : "big.bin", "out.bin"};
+      const pid_t child =
+          start(program_, dir_, words, logs_ / "empty.in", logs_ / "run.out");
+      int status = 0;
+      // The stage that writes the destination has begun when a new file
+      // that is not a work file appears, or when the destination changed.
+      const bool writing = wait_until(child, status, [&] {
+        std::error_code error;
+        if (fs::file_size(dir_ / "out.bin", error) != earlier.size()) {
+          return true;
+        }
+        for (const std::string& name : files()) {
+          if (name.find("qvt0") == std::string::npos &&
+              std::find(known.begin(), known.end(), name) == known.end()) {
+            return true;
+          }
+        }
+        return false;
+      });
+      if (!writing) continue;  // ended first: nothing to see, try again
+      kill(child, SIGINT);
+      status = wait_for(child);
+      if (!WIFSIGNALED(status)) continue;  // it had finished meanwhile
+      interrupted = true;
+      EXPECT_EQ(WTERMSIG(status), SIGINT) << which;
+      EXPECT_EQ(read_file(dir_ / "out.bin"), earlier) << which;
+      EXPECT_EQ((fs::status(dir_ / "out.bin").permissions() & fs::perms::all),
+                fs::perms(0640))
+          << which;
+      EXPECT_EQ(files(), known) << which;
+    }
+    EXPECT_TRUE(interrupted) << which << ": never interrupted while writing";
+  }
+  // Not interrupted, the destination is replaced and keeps its mode.
+  whole_run({"libro.key", "1", "d", "enc.bin", "out.bin"}, 3);
+  EXPECT_EQ(read_file(dir_ / "out.bin"), read_file(dir_ / "big.bin"));
+  EXPECT_EQ((fs::status(dir_ / "out.bin").permissions() & fs::perms::all),
+            fs::perms(0640));
+}
+
+TEST_F(InterruptedRunTest, DestinationThroughALinkIsReplacedAtItsTarget) {
+  std::ofstream(dir_ / "small.bin", std::ios::binary) << "some data to encode";
+  fs::create_directories(dir_ / "real");
+  std::ofstream(dir_ / "real" / "target.bin") << "old";
+  fs::create_symlink("real/target.bin", dir_ / "link.bin");
+  whole_run({"libro.key", "1", "c", "small.bin", "link.bin"}, 4);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.bin"));
+  EXPECT_EQ(fs::read_symlink(dir_ / "link.bin"), fs::path("real/target.bin"));
+  whole_run({"libro.key", "1", "d", "link.bin", "back.bin"}, 3);
+  EXPECT_EQ(read_file(dir_ / "back.bin"), "some data to encode");
+  EXPECT_EQ(fs::directory_iterator(dir_ / "real")->path().filename(),
+            "target.bin");
+}
+
+TEST_F(InterruptedRunTest, ADestinationThatMayNotBeWrittenIsNotReplaced) {
+  // As an unprivileged user (root may write any file). Everything the run
+  // reads belongs to that user; the folder lets it in and create files.
+  std::ofstream(dir_ / "small.bin", std::ios::binary) << "some data to encode";
+  whole_run({"libro.key", "1", "c", "small.bin", "enc.bin"}, 4);
+  fs::create_directories(dir_ / "locked");
+  std::ofstream(dir_ / "locked" / "d.bin") << "keep 1";
+  std::ofstream(dir_ / "ro.bin") << "keep 2";
+  for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+    ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chown(dir_.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown((dir_ / "locked").c_str(), 0, 0), 0);
+  fs::permissions(dir_ / "locked", fs::perms(0755));
+  fs::permissions(dir_ / "ro.bin", fs::perms(0444));
+  fs::permissions(logs_, fs::perms(0777));
+  Launch as_user;
+  as_user.unprivileged = true;
+
+  struct Case {
+    const char* direction;
+    const char* source;
+    const char* destination;
+    const char* kept;
+    std::string_view message;  // the stage's own open-failure wording
+    int code;
+  };
+  const Case cases[] = {
+      {"c", "small.bin", "ro.bin", "keep 2", "error copiando ficheros", 4},
+      {"d", "enc.bin", "ro.bin", "keep 2", " no puede Abrirse ", 3},
+      {"c", "small.bin", "locked/d.bin", "keep 1", "error copiando ficheros", 4},
+      {"d", "enc.bin", "locked/d.bin", "keep 1", " no puede Abrirse ", 3},
+  };
+  for (const Case& c : cases) {
+    const std::string which = std::string(c.direction) + " " + c.destination;
+    const std::vector<std::string> before = files();
+    const int status =
+        wait_for(start(program_, dir_,
+                       {"libro.key", "1", c.direction, c.source, c.destination},
+                       logs_ / "empty.in", logs_ / "user.out", as_user));
+    ASSERT_TRUE(WIFEXITED(status)) << which;
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << which;
+    EXPECT_TRUE(contains(read_file(logs_ / "user.out"), c.message))
+        << which << "\n" << read_file(logs_ / "user.out");
+    EXPECT_EQ(read_file(dir_ / c.destination), c.kept) << which;
+    EXPECT_EQ(files(), before) << which;
+    EXPECT_EQ(fs::directory_iterator(dir_ / "locked")->path().filename(),
+              "d.bin");
+  }
+}
+
+TEST_F(InterruptedRunTest, AClosedOutputPipeEndsTheRunCleanly) {
+  // Long keys and long names: the run's messages fill many output buffers,
+  // so writes into the closed pipe come while the work files exist.
+  const std::string key(64, 'k');
+  std::ofstream(logs_ / "long.in")
+      << "A\n1\nlarga\n" << key << "\n" << key << "\n" << key << "\n" << key
+      << "\n" << key << "\n" << key << "\n" << key << "\n" << key << "\n"
+      << key << "\n" << key << "\n12345.678\n2.5\nS\n";
+  ASSERT_EQ(WEXITSTATUS(wait_for(start(program_, dir_, {"largo.key"},
+                                       logs_ / "long.in", logs_ / "book.out"))),
+            6);
+  // A source that takes a while, so the reader is gone long before the end.
+  const std::string source = std::string(240, 's') + ".bin";
+  const std::string destination = std::string(250, 'd');
+  fs::create_hard_link(dir_ / "big.bin", dir_ / source);
+  const std::vector<std::string> before = files();
+
+  int pipe_ends[2];
+  // Close-on-exec: the program must not hold the reading end itself.
+  ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+  Launch into_pipe;
+  into_pipe.output_fd = pipe_ends[1];
+  const pid_t child =
+      start(program_, dir_, {"largo.key", "1", "c", source, destination},
+            logs_ / "empty.in", logs_ / "unused.out", into_pipe);
+  close(pipe_ends[1]);
+  // As `| head -c 10`: ten bytes, then the reader is gone.
+  char ten[10];
+  std::size_t got = 0;
+  while (got < sizeof ten) {
+    const ssize_t n = read(pipe_ends[0], ten + got, sizeof ten - got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(pipe_ends[0]);
+  EXPECT_EQ(got, sizeof ten);
+  const int status = wait_for(child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 4);
+  EXPECT_TRUE(work_files().empty());
+  std::vector<std::string> expected = before;
+  expected.push_back(destination);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files(), expected);
+  whole_run({"largo.key", "1", "d", destination, "back.bin"}, 3);
+  EXPECT_TRUE(read_file(dir_ / "back.bin") == read_file(dir_ / "big.bin"));
+}
+
+TEST_F(InterruptedRunTest, AFileSizeLimitIsReportedAndTheWorkFilesRemoved) {
+  // ulimit -f: the first work file cannot grow past 1 MiB of the 32 MiB.
+  Launch limited;
+  limited.file_size_limit = 1 << 20;
+  const int status = wait_for(start(program_, dir_,
+                                    {"libro.key", "1", "c", "big.bin", "o.bin"},
+                                    logs_ / "empty.in", logs_ / "run.out",
+                                    limited));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 4);
+  const std::string out = read_file(logs_ / "run.out");
+  EXPECT_TRUE(contains(out, "SE HAN PERDIDO ")) << out.substr(0, 2000);
+  EXPECT_TRUE(work_files().empty());
+}
+
+TEST_F(InterruptedRunTest, AnotherRunsWorkFileSurvivesThisRunsInterrupt) {
+  // Run A ends its encoding: it has discarded its first work file
+  // (qvt01.qvt) and clears the second. Run B, on the same source name in the
+  // same folder, then takes qvt01.qvt for its own first work file. A is
+  // interrupted; B still finishes and its output decodes.
+  bool shown = false;
+  for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+    const pid_t a = start(program_, dir_,
+                          {"libro.key", "1", "c", "big.bin", "a.bin"},
+                          logs_ / "empty.in", logs_ / "a.out");
+    int status = 0;
+    // A is discarding: its first work file went, its second is still there.
+    const bool discarding = wait_until(a, status, [&] {
+      return fs::exists(dir_ / "a.bin") && !fs::exists(dir_ / "qvt01.qvt") &&
+             fs::exists(dir_ / "qvt02.qvt");
+    });
+    if (!discarding) continue;
+    kill(a, SIGSTOP);
+    if (!fs::exists(dir_ / "qvt02.qvt")) {  // A was already done
+      kill(a, SIGCONT);
+      wait_for(a);
+      continue;
+    }
+    const pid_t b = start(program_, dir_,
+                          {"libro.key", "1", "c", "big.bin", "b.bin"},
+                          logs_ / "empty.in", logs_ / "b.out");
+    const bool claimed = wait_until(b, status, [&] {
+      return fs::exists(dir_ / "qvt01.qvt");
+    });
+    if (claimed) kill(b, SIGSTOP);
+    kill(a, SIGINT);
+    kill(a, SIGCONT);
+    const int a_status = wait_for(a);
+    ASSERT_TRUE(claimed) << "B never claimed qvt01.qvt";
+    EXPECT_TRUE(WIFSIGNALED(a_status));
+    // A's own work file is gone, B's is not.
+    EXPECT_FALSE(fs::exists(dir_ / "qvt02.qvt"));
+    EXPECT_TRUE(fs::exists(dir_ / "qvt01.qvt"));
+    kill(b, SIGCONT);
+    const int b_status = wait_for(b);
+    ASSERT_TRUE(WIFEXITED(b_status));
+    EXPECT_EQ(WEXITSTATUS(b_status), 4);
+    EXPECT_TRUE(work_files().empty());
+    whole_run({"libro.key", "1", "d", "b.bin", "b.dec"}, 3);
+    EXPECT_TRUE(read_file(dir_ / "b.dec") == read_file(dir_ / "big.bin"));
+    shown = true;
+  }
+  EXPECT_TRUE(shown) << "A was never caught while discarding";
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ bool names_apart(Console& console, const CipherJob& job);
 bool claim_run_work_files(Console& console, const CipherJob& job,
                           WorkFiles& claimed);
 // Decoding, before stage 10: claims the first work file anew after it was
-// discarded and guards the pair again. On failure the second work file is
+// discarded (guarding it once created). On failure the second work file is
 // discarded, the guard released, and false returned.
 bool reclaim_first_work_file(Console& console, const CipherJob& job,
                              WorkFiles& claimed);

@@ -76,12 +76,14 @@ bool claim_work_file(Console& console, std::string& name,
       if (file_exists(candidate)) continue;
       break;
     }
+    // The file is the run's own only from here: an interrupt before this
+    // point leaves whatever has that name alone.
+    guard_file(disk_name(candidate));
     if (!close_file(file)) {
-      delete_file(candidate);
+      delete_work_file(candidate);
       break;
     }
     name = candidate;
-    guard_work_files(name, other);
     return true;
   }
   write_line_break(console);
@@ -98,7 +100,6 @@ bool claim_work_files(Console& console, WorkFiles& files,
   if (!claim_work_file(console, files.second, files.first)) {
     secure_clear(console, files.first);
     delete_work_file(files.first);
-    release_work_files();
     return false;
   }
   return true;
@@ -203,7 +204,12 @@ bool secure_clear(Console& console, const std::string& name) {
   return true;
 }
 
-bool delete_work_file(const std::string& name) { return delete_file(name); }
+bool delete_work_file(const std::string& name) {
+  // Out of the interrupt guard in the same step: once the name is free,
+  // another run may create a file of that name, which this run's interrupt
+  // cleanup must never touch.
+  return delete_guarded_file(disk_name(name));
+}
 
 void discard_work_file(Console& console, const std::string& name, int which) {
   if (secure_clear(console, name)) {

@@ -21,7 +21,8 @@ WorkFiles choose_work_file_names(const std::vector<std::string>& parameters,
 // Overwrites the file with '0' bytes, makes that reach the device, then cuts
 // it to the single byte '0'. Messages as the work files specify them.
 bool secure_clear(Console& console, const std::string& name);
-// Deletes the file; the result is not looked at by the runs.
+// Deletes the file, taking it out of the interrupt guard in the same step;
+// the result is not looked at by the runs.
 bool delete_work_file(const std::string& name);
 // Secure clearing then deletion; which = 1 or 2 names the message.
 void discard_work_file(Console& console, const std::string& name, int which);
@@ -32,9 +33,10 @@ bool copy_file(Console& console, const std::string& source,
 // Creates both work files new and empty before a run, never touching an
 // existing file: a name already taken gets "_1", "_2", ... appended until
 // one is free (the two names always stay different); the names are
-// updated in place. While the files exist an interrupt clears and deletes
-// them (platform/interrupt_cleanup.h); the run calls release_work_files()
-// once both are discarded. False, with a message, when no free name could
+// updated in place. Each file is given to the interrupt guard
+// (platform/interrupt_cleanup.h) once this run has created it, and taken out
+// of it when it is deleted, so an interrupt clears and deletes exactly the
+// work files the run holds at that moment. False, with a message, when no free name could
 // be created within a bounded number of tries. now_seconds is the run's
 // clock reading; the distinguishing suffixes are plain counters, so the
 // names chosen do not depend on it.
@@ -42,6 +44,6 @@ bool claim_work_files(Console& console, WorkFiles& files,
                       std::int64_t now_seconds);
 // The same for one work file (decoding recreates the first one before
 // stage 10); other is the other work file's name, never chosen for this
-// one. Guards name and other against interrupts.
+// one. Guards the file it created against interrupts.
 bool claim_work_file(Console& console, std::string& name,
                      const std::string& other);

@@ -132,7 +132,7 @@ class WorkFilesTest : public ::testing::Test {
     console_ = make_console(in_, out_);
   }
   void TearDown() override {
-    release_work_files();
+    unguard_all_files();
     test_support::remove_temp_folder(dir_);
   }
   std::string path(const std::string& leaf) const {

@@ -1,15 +1,15 @@
-// Interrupt cleanup of the work files. The handler may run at any moment,
-// so it only touches names copied beforehand into static buffers and calls
-// only what is safe inside a signal handler.
+// Interrupt cleanup of the files a run owns. The handler may run at any
+// moment, so it only touches names copied beforehand into static buffers and
+// calls only what is safe inside a signal handler.
 #include "platform/interrupt_cleanup.h"
 
-#include "platform/files.h"
 #include "platform/terminal.h"
 
 #include <csignal>
 #include <cstring>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -23,20 +23,22 @@ namespace {
 
 constexpr std::size_t kNameCapacity = 4096;
 constexpr std::size_t kZeroBlockSize = 64 * 1024;
+// Two work files, a work file left behind by a failed clearing, the
+// destination's temporary file, and room to spare.
+constexpr std::size_t kSlotCount = 8;
 
-char guarded_first[kNameCapacity];
-char guarded_second[kNameCapacity];
+// A slot is in use while its name is not empty; the handler reads only the
+// slots, and they change only while interrupts are held.
+char guarded[kSlotCount][kNameCapacity];
 char zero_block[kZeroBlockSize];
 volatile std::sig_atomic_t guard_active = 0;
+int hold_depth = 0;
 
-// Copies name into a buffer; an empty slot when it does not fit.
-void copy_name(char* buffer, const std::string& typed) {
-  const std::string name = disk_name(typed);
-  if (name.size() >= kNameCapacity || name.find('\0') != std::string::npos) {
-    buffer[0] = '\0';
-    return;
+bool any_guarded() {
+  for (const auto& slot : guarded) {
+    if (slot[0] != '\0') return true;
   }
-  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  return false;
 }
 
 #ifdef _WIN32
@@ -80,11 +82,21 @@ void clear_and_delete(const char* name) {
   DeleteFileA(name);
 }
 
+// The console handler runs on a thread of its own: it waits while the
+// program holds interrupts.
+SRWLOCK slot_lock = SRWLOCK_INIT;
+
+void lock_slots() { AcquireSRWLockExclusive(&slot_lock); }
+void unlock_slots() { ReleaseSRWLockExclusive(&slot_lock); }
+
 BOOL WINAPI on_console_event(DWORD event) {
-  if (!guard_active) return FALSE;
+  lock_slots();
+  if (!guard_active) {
+    unlock_slots();
+    return FALSE;
+  }
   guard_active = 0;
-  clear_and_delete(guarded_first);
-  clear_and_delete(guarded_second);
+  for (auto& slot : guarded) clear_and_delete(slot);
   (void)event;
   restore_standard_streams();
   ExitProcess(0xC000013A);  // the status of a process ended by Ctrl-C
@@ -106,7 +118,7 @@ void remove_handlers() {
 
 #else
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 struct sigaction previous_actions[kSignalCount];
 bool caught[kSignalCount] = {};
@@ -148,8 +160,7 @@ void clear_and_delete(const char* name) {
 void on_interrupt(int signal_number) {
   if (guard_active) {
     guard_active = 0;
-    clear_and_delete(guarded_first);
-    clear_and_delete(guarded_second);
+    for (auto& slot : guarded) clear_and_delete(slot);
   }
   // End as the signal would have ended the process.
   struct sigaction standard {};
@@ -190,42 +201,93 @@ void remove_handlers() {
   }
 }
 
-// Keeps the handler from running while the names change.
-struct SignalBlock {
-  sigset_t previous;
-  SignalBlock() {
-    sigset_t all;
-    sigemptyset(&all);
-    for (int signal_number : kSignals) sigaddset(&all, signal_number);
-    ::sigprocmask(SIG_BLOCK, &all, &previous);
-  }
-  ~SignalBlock() { ::sigprocmask(SIG_SETMASK, &previous, nullptr); }
-  SignalBlock(const SignalBlock&) = delete;
-  SignalBlock& operator=(const SignalBlock&) = delete;
-};
+sigset_t mask_before_hold;
+
+void lock_slots() {
+  sigset_t all;
+  sigemptyset(&all);
+  for (int signal_number : kSignals) sigaddset(&all, signal_number);
+  ::sigprocmask(SIG_BLOCK, &all, &mask_before_hold);
+}
+void unlock_slots() { ::sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr); }
 
 #endif
+
+// Where the handlers stand follows the slots: installed while any is used.
+void follow_slots() {
+  guard_active = any_guarded() ? 1 : 0;
+  if (guard_active) {
+    install_handlers();
+  } else {
+    remove_handlers();
+  }
+}
 
 }  // namespace
 
-void guard_work_files(const std::string& first, const std::string& second) {
-#ifndef _WIN32
-  SignalBlock block;
-#endif
-  guard_active = 0;
-  std::memset(zero_block, '0', sizeof zero_block);
-  copy_name(guarded_first, first);
-  copy_name(guarded_second, second);
-  guard_active = 1;
-  install_handlers();
+void hold_interrupts() {
+  if (hold_depth++ == 0) lock_slots();
 }
 
-void release_work_files() {
-#ifndef _WIN32
-  SignalBlock block;
+void let_interrupts() {
+  if (hold_depth == 0) return;
+  if (--hold_depth == 0) unlock_slots();
+}
+
+bool guard_file(const std::string& name) {
+  if (name.empty() || name.size() >= kNameCapacity ||
+      name.find('\0') != std::string::npos) {
+    return false;
+  }
+  hold_interrupts();
+  std::memset(zero_block, '0', sizeof zero_block);
+  bool placed = false;
+  for (auto& slot : guarded) {
+    if (slot[0] == '\0' || std::strcmp(slot, name.c_str()) == 0) {
+      std::memcpy(slot, name.c_str(), name.size() + 1);
+      placed = true;
+      break;
+    }
+  }
+  follow_slots();
+  let_interrupts();
+  return placed;
+}
+
+void unguard_file(const std::string& name) {
+  hold_interrupts();
+  for (auto& slot : guarded) {
+    if (std::strcmp(slot, name.c_str()) == 0) slot[0] = '\0';
+  }
+  follow_slots();
+  let_interrupts();
+}
+
+bool delete_guarded_file(const std::string& name) {
+  hold_interrupts();
+  unguard_file(name);
+#ifdef _WIN32
+  const bool deleted = _unlink(name.c_str()) == 0;
+#else
+  const bool deleted = ::unlink(name.c_str()) == 0;
 #endif
-  guard_active = 0;
-  remove_handlers();
-  guarded_first[0] = '\0';
-  guarded_second[0] = '\0';
+  let_interrupts();
+  return deleted;
+}
+
+void unguard_all_files() {
+  hold_interrupts();
+  for (auto& slot : guarded) slot[0] = '\0';
+  follow_slots();
+  let_interrupts();
+}
+
+void ignore_failed_write_signals() {
+#ifndef _WIN32
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+#endif
 }

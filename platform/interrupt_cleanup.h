@@ -1,12 +1,42 @@
-// Cleaning up the work files when the process is interrupted.
+// Cleaning up the files a run owns when the process is interrupted.
 #pragma once
 
 #include <string>
 
-// While guarded, an interrupt (Ctrl-C, SIGINT, SIGTERM, SIGHUP, closing the
-// console window) overwrites both files with '0', makes that reach the
-// device, cuts them to one byte, deletes them, and ends the process as the
-// interrupt would have. Guarding again replaces the names.
-void guard_work_files(const std::string& first, const std::string& second);
-// Ends the guard; interrupts act as before it.
-void release_work_files();
+// The guard holds the names of the files the run created and still owns.
+// While it holds any, an interrupt (Ctrl-C, SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// closing the console window) overwrites each of them with '0', makes that
+// reach the device, cuts it to one byte, deletes it, and ends the process as
+// the interrupt would have.
+//
+// A name is given to the guard only after the run created that file itself
+// (an exclusive creation that succeeded), and taken out of it before the
+// file is deleted or renamed, so an interrupt never touches a file that is
+// not the run's: a user's file of that name, or another run's file that
+// took the name after this run gave it up.
+//
+// Names are given as the file system spells them (disk_name of a typed
+// name, platform/files.h).
+
+// Adds the file; false when the name does not fit or every place is taken
+// (the file is then not cleaned up on an interrupt).
+bool guard_file(const std::string& name);
+// Takes the file out of the guard; nothing when it is not in it.
+void unguard_file(const std::string& name);
+// Takes the file out of the guard and deletes it, with no interrupt acting
+// in between. True when it was deleted.
+bool delete_guarded_file(const std::string& name);
+// Takes every file out of the guard; interrupts act as before it.
+void unguard_all_files();
+
+// While held, the interrupt cleanup waits (the signal is kept pending, or on
+// Windows the console handler waits) so that a step such as "rename the file,
+// then take its name out of the guard" is never split by an interrupt.
+// Holds nest.
+void hold_interrupts();
+void let_interrupts();
+
+// A write into a closed pipe (SIGPIPE) or past the file-size limit (SIGXFSZ)
+// then fails as a write error the program reports, instead of ending the
+// process with its files left behind. Called once at start-up.
+void ignore_failed_write_signals();

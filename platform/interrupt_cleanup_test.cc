@@ -42,8 +42,9 @@ class InterruptCleanupTest : public ::testing::Test {
     if (child < 0) return -1;
     if (child == 0) {
       ::close(ready[0]);
-      guard_work_files(first, second);
-      if (release) release_work_files();
+      guard_file(first);
+      guard_file(second);
+      if (release) unguard_all_files();
       const char byte = 'r';
       if (::write(ready[1], &byte, 1) != 1) ::_exit(90);
       for (;;) ::pause();
@@ -66,7 +67,7 @@ class InterruptCleanupTest : public ::testing::Test {
 };
 
 TEST_F(InterruptCleanupTest, InterruptClearsAndDeletesBothFiles) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     const std::string first = path("w1");
     const std::string second = path("w2");
     write_file(first, std::string(3 * 100 * 1000 + 17, 'S'));

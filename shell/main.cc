@@ -6,11 +6,13 @@
 #include "console/cp1252_translation.h"
 #include "platform/executable_path.h"
 #include "platform/files.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/terminal.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
   prepare_standard_streams();
+  ignore_failed_write_signals();
   Console console = make_console(std::cin, std::cout);
   console.is_terminal = stdout_is_terminal();
 #ifndef _WIN32

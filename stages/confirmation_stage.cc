@@ -29,13 +29,17 @@ namespace {
 struct ConfirmationFiles {
   std::string input;
   std::string output;
+  // Encoding writes the run's destination, which is replaced only once the
+  // stage has written it whole.
+  OutputOpen output_open = OutputOpen::create_or_empty;
 };
 
 ConfirmationFiles confirmation_files(const CipherJob& job, Direction direction,
                                      const std::string& second) {
   note_progress_stage(kConfirmationStage);  // the label of its meter
   if (direction == Direction::encoding) {
-    return {second, job.destination_path.value_or(std::string())};
+    return {second, job.destination_path.value_or(std::string()),
+            OutputOpen::replace};
   }
   return {job.source_path.value_or(std::string()), second};
 }
@@ -52,7 +56,7 @@ bool is_destination(const CipherJob& job, const std::string& name) {
 
 void decline(Console& console, const ConfirmationFiles& files) {
   write_text(console, stage_texts::kConfirmDeclined);
-  copy_unchanged(console, files.input, files.output);
+  copy_unchanged(console, files.input, files.output, files.output_open);
 }
 
 // The keyed pass over the input with an open confirmation file (closed here).
@@ -66,7 +70,7 @@ void confirm(Console& console, CipherJob& job, Direction direction,
   files.input_name = names.input;
   files.output_name = names.output;
   files.input_open = InputOpen::must_exist;
-  files.output_open = OutputOpen::create_or_empty;
+  files.output_open = names.output_open;
   const bool opened = open_stage_files(files);
   if (files.input != nullptr) job.input_size = files.length;
   if (!opened) {

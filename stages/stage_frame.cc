@@ -4,9 +4,7 @@
 #include "stages/stage_frame.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 #include <vector>
 
 #include "platform/files.h"
@@ -35,10 +33,26 @@ std::FILE* open_input(const std::string& name, InputOpen mode) {
                                              : open_for_reading(name);
 }
 
-std::FILE* open_output(const std::string& name, OutputOpen mode) {
-  return mode == OutputOpen::must_exist_and_empty
-             ? open_existing_for_writing(name)
-             : open_for_writing(name);
+std::FILE* open_output(const std::string& name, OutputOpen mode,
+                       Replacement& replacement) {
+  switch (mode) {
+    case OutputOpen::must_exist_and_empty:
+      return open_existing_for_writing(name);
+    case OutputOpen::replace:
+      return begin_replacement(name, replacement);
+    case OutputOpen::create_or_empty:
+      break;
+  }
+  return open_for_writing(name);
+}
+
+// Ends an open replacement (output is its handle): put in place when
+// complete, given up otherwise. True when it now stands at the destination.
+bool end_output(std::FILE*& output, Replacement& replacement, bool complete) {
+  output = nullptr;
+  if (complete) return finish_replacement(replacement);
+  abandon_replacement(replacement);
+  return false;
 }
 
 // Copies every byte of an open input to an open output; false when a read
@@ -91,8 +105,9 @@ StageFiles stage_files(const CipherJob& job, int stage, Direction direction,
       files.output_name = even ? first : second;
       files.input_open = InputOpen::must_exist;
     }
-    files.output_open = stage == 9 ? OutputOpen::must_exist_and_empty
-                                   : OutputOpen::create_or_empty;
+    files.output_open = stage == 1   ? OutputOpen::replace
+                        : stage == 9 ? OutputOpen::must_exist_and_empty
+                                     : OutputOpen::create_or_empty;
   }
   return files;
 }
@@ -101,13 +116,18 @@ bool open_stage_files(StageFiles& files) {
   files.input = open_input(files.input_name, files.input_open);
   files.length = measure(files.input);
   // The output is opened (created or emptied) even when the input failed.
-  files.output = open_output(files.output_name, files.output_open);
+  files.output =
+      open_output(files.output_name, files.output_open, files.replacement);
   return files.input != nullptr && files.output != nullptr;
 }
 
 void close_stage_files(StageFiles& files) {
   close_file(files.input);
-  close_file(files.output);
+  if (files.replacement.file != nullptr) {
+    end_output(files.output, files.replacement, false);
+  } else {
+    close_file(files.output);
+  }
 }
 
 bool stage_ends_early(Console& console, const CipherJob& job, StageFiles& files,
@@ -138,10 +158,11 @@ void write_open_failure(Console& console, const CipherJob& job,
 }
 
 void copy_unchanged(Console& console, const std::string& input_name,
-                    const std::string& output_name) {
+                    const std::string& output_name, OutputOpen output_open) {
   std::FILE* input = open_for_reading_creating(input_name);
   const std::uint64_t length = measure(input);
-  std::FILE* output = open_for_writing(output_name);
+  Replacement replacement;
+  std::FILE* output = open_output(output_name, output_open, replacement);
   bool failed = false;
   if (input == nullptr || output == nullptr) {
     failed = true;
@@ -154,7 +175,13 @@ void copy_unchanged(Console& console, const std::string& input_name,
     write_text(console, stage_texts::kCopyError);
   }
   close_file(input);
-  if (output != nullptr && std::fclose(output) != 0 && !failed) {
+  if (replacement.file != nullptr) {
+    if (!end_output(output, replacement, !failed) && !failed) {
+      failed = true;
+      write_line_break(console);
+      write_text(console, stage_texts::kCopyError);
+    }
+  } else if (output != nullptr && std::fclose(output) != 0 && !failed) {
     failed = true;
     write_line_break(console);
     write_text(console, stage_texts::kCopyError);
@@ -164,7 +191,8 @@ void copy_unchanged(Console& console, const std::string& input_name,
 
 void plain_copy_path(Console& console, StageFiles& files) {
   close_stage_files(files);
-  copy_unchanged(console, files.input_name, files.output_name);
+  copy_unchanged(console, files.input_name, files.output_name,
+                 files.output_open);
 }
 
 void write_progress_line(Console& console, const CipherJob& job,
@@ -246,11 +274,19 @@ std::uint64_t stream_stage_chunks(StageFiles& files, ChunkTransform transform,
   }
   end_stage_progress(progress);
   if (std::fflush(files.output) != 0) failed = true;
+  if (files.replacement.file != nullptr) {
+    // The destination: in its place only when complete; otherwise the
+    // earlier destination stays and none of these bytes reached it.
+    const bool in_place = files.replacement.temporary.empty();
+    const long long on_disk = open_file_size(files.output);
+    const bool finished = end_output(files.output, files.replacement, !failed);
+    if (finished) return offset;
+    if (!in_place || on_disk < 0) return 0;
+    return std::min<std::uint64_t>(offset, static_cast<std::uint64_t>(on_disk));
+  }
   if (!failed) return offset;
   // After a failed write, count only what the file really holds.
-  std::error_code error;
-  const std::uintmax_t on_disk =
-      std::filesystem::file_size(disk_name(files.output_name), error);
-  if (error) return 0;
+  const long long on_disk = open_file_size(files.output);
+  if (on_disk < 0) return 0;
   return std::min<std::uint64_t>(offset, static_cast<std::uint64_t>(on_disk));
 }

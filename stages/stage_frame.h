@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "pipeline/cipher_job.h"
+#include "platform/files_replacement.h"
 
 enum class Direction { encoding, decoding };
 
@@ -21,7 +22,10 @@ inline constexpr std::size_t kStageBufferSize = std::size_t{1} << 20;
 
 // How a stage opens its files.
 enum class InputOpen { must_exist, create_if_absent };
-enum class OutputOpen { create_or_empty, must_exist_and_empty };
+// replace: the run's destination, written under a temporary name beside it
+// and renamed over it only once complete (platform/files_replacement.h), so
+// an interrupted or failed stage leaves the earlier destination as it was.
+enum class OutputOpen { create_or_empty, must_exist_and_empty, replace };
 
 struct StageFiles {
   std::string input_name;
@@ -31,6 +35,7 @@ struct StageFiles {
   std::FILE* input = nullptr;
   std::FILE* output = nullptr;
   std::uint64_t length = 0;  // input length L, measured after opening
+  Replacement replacement;   // the open replacement when output_open is replace
 };
 
 // The input and output names and open modes of stage 1 .. 22 in a direction,
@@ -41,6 +46,8 @@ StageFiles stage_files(const CipherJob& job, int stage, Direction direction,
 
 // Opens the input (and measures it), then the output. True when both opened.
 bool open_stage_files(StageFiles& files);
+// Closes both; a replacement not yet finished is given up (the destination
+// stays as it was).
 void close_stage_files(StageFiles& files);
 
 // The two-line open-failure message naming the job's source and destination.
@@ -80,8 +87,10 @@ std::uint64_t stream_stage(StageFiles& files, Transform&& transform);
 // The one streaming loop behind stream_stage: reads at most files.length
 // bytes of the input chunk by chunk (a file that shrank ends early), hands
 // each chunk to transform(context, data, size, offset), writes it, and
-// flushes the output. Stops at the first failed write. Returns the number of
-// bytes that reached the output file.
+// flushes the output. Stops at the first failed write. A replacing output is
+// then finished (put in place) when every byte was written, and given up
+// otherwise. Returns the number of bytes that reached the output file (for
+// a replacement: 0 when it did not take the destination's place).
 using ChunkTransform = void (*)(void* context, unsigned char* data,
                                 std::size_t size, std::uint64_t offset);
 std::uint64_t stream_stage_chunks(StageFiles& files, ChunkTransform transform,
@@ -111,7 +120,8 @@ void write_completion_and_check(Console& console, std::string_view text,
                                 std::uint64_t input_size);
 
 // Copies the input file to the output file unchanged, both opened afresh
-// (the input created empty when absent): the unchanged-copy path of the
-// frame for files that are not open yet.
+// (the input created empty when absent; the output as output_open says):
+// the unchanged-copy path of the frame for files that are not open yet.
 void copy_unchanged(Console& console, const std::string& input_name,
-                    const std::string& output_name);
+                    const std::string& output_name,
+                    OutputOpen output_open = OutputOpen::create_or_empty);

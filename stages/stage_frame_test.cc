@@ -88,8 +88,9 @@ TEST(StageFrame, FileTable) {
   const auto create_in = InputOpen::create_if_absent;
   const auto create = OutputOpen::create_or_empty;
   const auto exist = OutputOpen::must_exist_and_empty;
+  const auto replace = OutputOpen::replace;
   const Row rows[] = {
-      {1, E, "S", "1", must, create},  {1, D, "1", "D", create_in, create},
+      {1, E, "S", "1", must, create},  {1, D, "1", "D", create_in, replace},
       {2, E, "1", "2", must, create},  {2, D, "2", "1", must, create},
       {3, E, "2", "1", must, exist},   {3, D, "1", "2", must, create},
       {4, E, "1", "2", must, exist},   {4, D, "2", "1", must, create},

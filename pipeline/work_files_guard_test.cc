@@ -1,0 +1,133 @@
+// The interrupt guard names only the work files the run holds: a name is
+// guarded once the run created that file, and no longer once it deleted it.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "console/console.h"
+#include "pipeline/work_files.h"
+#include "platform/interrupt_cleanup.h"
+#include "platform/test_support.h"
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
+
+namespace {
+
+class WorkFileGuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = test_support::make_temp_folder("tarvosen_guard_");
+  }
+  void TearDown() override { test_support::remove_temp_folder(dir_); }
+  std::string path(const std::string& leaf) const {
+    return (dir_ / leaf).string();
+  }
+
+  // Runs step in a child process, then, once the parent did between (with
+  // the child waiting), interrupts the child with SIGINT. The wait status.
+  int interrupt_after(const std::function<void()>& step,
+                      const std::function<void()>& between) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+      ::close(ready[0]);
+      step();
+      const char byte = 'r';
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(90);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool got = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (got) between();
+    ::kill(child, got ? SIGINT : SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(WorkFileGuardTest, AUsersFileOfTheOtherNameIsNeverGuarded) {
+  // The user's own file has the second work file's name; the run has only
+  // claimed the first one when the interrupt comes.
+  write_file(path("qvt02.qvt"), "the user's file");
+  WorkFiles files{path("qvt01.qvt"), path("qvt02.qvt")};
+  const int status = interrupt_after(
+      [&] {
+        std::istringstream in;
+        std::ostringstream out;
+        Console console = make_console(in, out);
+        if (!claim_work_file(console, files.first, files.second)) ::_exit(91);
+      },
+      [] {});
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_FALSE(fs::exists(path("qvt01.qvt")));
+  EXPECT_EQ(read_file(path("qvt02.qvt")), "the user's file");
+}
+
+TEST_F(WorkFileGuardTest, ADiscardedWorkFileIsNoLongerGuarded) {
+  // Both claimed, the first discarded; then another run creates a file of
+  // the first name. The interrupt removes only what this run still holds.
+  const int status = interrupt_after(
+      [&] {
+        std::istringstream in;
+        std::ostringstream out;
+        Console console = make_console(in, out);
+        WorkFiles files{path("qvt01.qvt"), path("qvt02.qvt")};
+        if (!claim_work_files(console, files, 0)) ::_exit(91);
+        write_file(files.second, "work data");
+        discard_work_file(console, files.first, 1);
+        if (fs::exists(files.first)) ::_exit(92);
+      },
+      [&] { write_file(path("qvt01.qvt"), "another run's work file"); });
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_EQ(read_file(path("qvt01.qvt")), "another run's work file");
+  EXPECT_FALSE(fs::exists(path("qvt02.qvt")));
+}
+
+TEST_F(WorkFileGuardTest, TakenNamesAreSkippedAndOnlyTheClaimedOnesRemoved) {
+  // Both names taken by the user: the run claims the "_1" names, and an
+  // interrupt removes exactly those.
+  write_file(path("qvt01.qvt"), "one");
+  write_file(path("qvt02.qvt"), "two");
+  const int status = interrupt_after(
+      [&] {
+        std::istringstream in;
+        std::ostringstream out;
+        Console console = make_console(in, out);
+        WorkFiles files{path("qvt01.qvt"), path("qvt02.qvt")};
+        if (!claim_work_files(console, files, 0)) ::_exit(91);
+        if (files.first != path("qvt01.qvt_1") ||
+            files.second != path("qvt02.qvt_1")) {
+          ::_exit(92);
+        }
+      },
+      [] {});
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(read_file(path("qvt01.qvt")), "one");
+  EXPECT_EQ(read_file(path("qvt02.qvt")), "two");
+  EXPECT_FALSE(fs::exists(path("qvt01.qvt_1")));
+  EXPECT_FALSE(fs::exists(path("qvt02.qvt_1")));
+}
+
+}  // namespace
+
+#endif  // _WIN32

@@ -1,0 +1,173 @@
+// Replacing a file: the temporary file beside the target, its clearing when
+// the replacement is given up, and the rename that puts it in place.
+#include "platform/files_replacement.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/files_replacement_os.h"
+#include "platform/interrupt_cleanup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kLinkLimit = 40;
+constexpr int kNameTries = 100;
+constexpr std::size_t kClearChunk = std::size_t{1} << 20;
+
+// The file a name finally stands for: symbolic links are followed, relative
+// ones from the folder of the link, so the link itself stays.
+fs::path final_target(const fs::path& name) {
+  fs::path path = name;
+  for (int depth = 0; depth < kLinkLimit; ++depth) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error)) || error) break;
+    const fs::path points_to = fs::read_symlink(path, error);
+    if (error) break;
+    path = points_to.is_absolute() ? points_to
+                                   : path.parent_path() / points_to;
+  }
+  return path;
+}
+
+// Overwrites an open file with '0', makes that reach the device and empties
+// it, so that nothing of what was written survives its deletion.
+void clear_open_file(std::FILE* file) {
+  std::fflush(file);
+  std::int64_t remaining = file_length(file);
+  if (remaining > 0) {
+    const std::vector<char> zeros(
+        static_cast<std::size_t>(std::min<std::int64_t>(
+            remaining, static_cast<std::int64_t>(kClearChunk))),
+        '0');
+    while (remaining > 0) {
+      const std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(
+          remaining, static_cast<std::int64_t>(zeros.size())));
+      if (!write_fully(file, zeros.data(), chunk)) break;
+      remaining -= static_cast<std::int64_t>(chunk);
+    }
+  }
+  sync_to_device(file);
+  truncate_open_file(file);
+  sync_to_device(file);
+}
+
+// Clears and deletes the temporary file (closing it first).
+void discard_temporary(Replacement& replacement) {
+  if (replacement.file != nullptr) {
+    clear_open_file(replacement.file);
+    std::fclose(replacement.file);
+    replacement.file = nullptr;
+  } else if (std::FILE* file = std::fopen(replacement.temporary.c_str(), "r+b")) {
+    clear_open_file(file);
+    std::fclose(file);
+  }
+  delete_guarded_file(replacement.temporary);
+  replacement = Replacement{};
+}
+
+}  // namespace
+
+std::FILE* begin_replacement(const std::string& name,
+                             Replacement& replacement) {
+  replacement = Replacement{};
+  const std::string on_disk = disk_name(name);
+  if (on_disk.empty()) return nullptr;
+  const fs::path target = final_target(fs::path(on_disk));
+  std::error_code error;
+  const fs::file_status status = fs::status(target, error);
+  const bool exists = !error && fs::exists(status);
+  if (exists && !fs::is_regular_file(status)) {
+    // A device or a FIFO cannot be replaced by a rename: write into it.
+    replacement.target = target.string();
+    replacement.file = replacement_os::open_in_place(replacement.target);
+    return replacement.file;
+  }
+  // An existing file that may not be written is not replaced either.
+  if (exists && !replacement_os::can_write(target.string())) return nullptr;
+
+  const fs::path folder = target.parent_path();
+  const std::string leaf = target.filename().string();
+  bool short_names = false;
+  for (int attempt = 1; attempt <= kNameTries; ++attempt) {
+    const std::string number = std::to_string(attempt);
+    const fs::path candidate =
+        folder / (short_names ? "tarvosen" + number + ".tmp"
+                              : leaf + "." + number + ".tmp");
+    std::FILE* file = nullptr;
+    switch (replacement_os::create_new(candidate.string(), file)) {
+      case replacement_os::Created::created:
+        replacement.target = target.string();
+        replacement.temporary = candidate.string();
+        replacement.file = file;
+        // Only now is the file this run's own.
+        guard_file(replacement.temporary);
+        return file;
+      case replacement_os::Created::taken:
+        continue;
+      case replacement_os::Created::name_too_long:
+        if (short_names) return nullptr;
+        short_names = true;
+        --attempt;
+        continue;
+      case replacement_os::Created::failed:
+        return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+bool finish_replacement(Replacement& replacement) {
+  if (replacement.file == nullptr) return false;
+  if (replacement.temporary.empty()) {
+    bool done = std::fflush(replacement.file) == 0;
+    done = std::fclose(replacement.file) == 0 && done;
+    replacement = Replacement{};
+    return done;
+  }
+  const bool complete =
+      sync_to_device(replacement.file) &&
+      replacement_os::take_over_attributes(replacement.file,
+                                           replacement.target);
+  if (!complete) {
+    discard_temporary(replacement);
+    return false;
+  }
+  const bool closed = std::fclose(replacement.file) == 0;
+  replacement.file = nullptr;
+  if (!closed) {
+    discard_temporary(replacement);
+    return false;
+  }
+  // The rename and the end of the guard's hold on the name are one step
+  // for an interrupt: it finds either the temporary file or the target.
+  hold_interrupts();
+  const bool renamed =
+      replacement_os::rename_over(replacement.temporary, replacement.target);
+  if (renamed) unguard_file(replacement.temporary);
+  let_interrupts();
+  if (!renamed) {
+    discard_temporary(replacement);
+    return false;
+  }
+  replacement_os::sync_folder(fs::path(replacement.target).parent_path().string());
+  replacement = Replacement{};
+  return true;
+}
+
+void abandon_replacement(Replacement& replacement) {
+  if (replacement.temporary.empty()) {
+    if (replacement.file != nullptr) std::fclose(replacement.file);
+    replacement = Replacement{};
+    return;
+  }
+  discard_temporary(replacement);
+}
+
+long long open_file_size(std::FILE* file) {
+  return replacement_os::size_of(file);
+}

@@ -1,0 +1,40 @@
+// Replacing a file as a whole: the new content is written under a temporary
+// name beside the file and renamed over it once it is complete and on the
+// device, so the earlier file stays exactly as it was until that moment, and
+// does so for good when the writing fails or is interrupted.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+struct Replacement {
+  std::string target;     // the file replaced (a link's final target)
+  std::string temporary;  // the name written meanwhile; empty when in place
+  std::FILE* file = nullptr;
+};
+
+// Opens the stream that will replace the named file:
+// - an existing regular file (links followed to their final target) that
+//   can be opened for writing, or a file that does not exist yet: a new
+//   file in the target's folder, created exclusively (readable and
+//   writable by its owner only), held by the interrupt guard while it
+//   exists;
+// - an existing file that is not a regular file (a device, a FIFO): opened
+//   for writing in place, as any output.
+// nullptr, touching nothing, when an existing file cannot be written or no
+// temporary file can be created in its folder.
+std::FILE* begin_replacement(const std::string& name, Replacement& replacement);
+
+// Flushes the content to the device, gives it the permission bits (and,
+// where allowed, the owner) of the file it replaces, closes it and renames
+// it over the target. False when any step failed: the temporary file is
+// then cleared and deleted and the target left as it was.
+bool finish_replacement(Replacement& replacement);
+
+// Closes, clears and deletes the temporary file; the target stays as it
+// was. Nothing when no replacement is open.
+void abandon_replacement(Replacement& replacement);
+
+// The size of an open file as the file system holds it (what reached it).
+// -1 when it cannot be told.
+long long open_file_size(std::FILE* file);
