@@ -30,7 +30,6 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/tarvosen-endless.XXXXXXXX")"
 trap 'rm -rf -- "$work"' EXIT
 cd "$work" || exit 2
 
-limit_kib=$((16 * 1024))
 megabytes=300
 endless() { head -c $((megabytes * 1000000)) /dev/zero | tr '\0' "$1"; }
 
@@ -40,6 +39,15 @@ run() {
   code=$?
   peak="$(tail -n 1 time.txt)"
 }
+
+# The limit is 16 MiB; a build that needs more for itself (with sanitizers)
+# may use 8 MiB above what it needs for a dialogue of a few bytes.
+printf 'S\n\n' | run
+[[ "$peak" =~ ^[0-9]+$ ]] || { echo "FAILED: no memory figure"; exit 1; }
+limit_kib=$((16 * 1024))
+((peak + 8 * 1024 > limit_kib)) && limit_kib=$((peak + 8 * 1024))
+echo "short dialogue: peak resident memory ${peak} KiB; limit ${limit_kib} KiB"
+rm -f time.txt out.txt err.txt
 
 check_peak() {
   echo "$1: peak resident memory ${peak} KiB"
