@@ -23,6 +23,10 @@ struct Console {
   // nothing was read yet: discarding "the rest of the line" then drops
   // nothing, so lines typed ahead or piped in survive.
   bool at_line_start = true;
+  // True when the input comes through the UTF-8 terminal translation: typed
+  // characters without a Windows-1252 form then arrive marked (see
+  // cp1252_translation.h) and the key fields ask for such text again.
+  bool input_translated = false;
 };
 
 // A console over the given streams (not a terminal).
