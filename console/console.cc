@@ -17,7 +17,10 @@ void write_text(Console& console, std::string_view text) {
   console.out->write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-void write_line_break(Console& console) { write_text(console, "\n"); }
+void write_line_break(Console& console) {
+  write_text(console, "\n");
+  if (console.flush_each_line) flush_console(console);
+}
 
 void write_own_line(Console& console, std::string_view text) {
   write_line_break(console);

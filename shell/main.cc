@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   prepare_standard_streams();
   Console console = make_console(std::cin, std::cout);
   console.is_terminal = stdout_is_terminal();
+  console.flush_each_line = !console.is_terminal;
 #ifndef _WIN32
   // A UTF-8 terminal shows the Windows-1252 texts through a translation;
   // pipes and files always get the bytes unchanged.
