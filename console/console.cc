@@ -51,6 +51,8 @@ void flush_console(Console& console) {
 
 void clear_screen(Console& console) {
   if (!console.is_terminal) return;
+  flush_console(console);  // what was written shows before the clearing
+  if (clear_screen_by_platform()) return;
   write_text(console, kClearScreenSequence);
   flush_console(console);
 }

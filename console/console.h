@@ -43,5 +43,6 @@ void write_number(Console& console, std::int64_t value);
 void write_unsigned(Console& console, std::uint64_t value);
 // Makes what was written visible (before waiting for input).
 void flush_console(Console& console);
-// Clears the screen: an ANSI clear sequence on a terminal, nothing otherwise.
+// Clears the screen on a terminal (the platform's way: the console's calls
+// on Windows, an ANSI clear sequence elsewhere); nothing otherwise.
 void clear_screen(Console& console);
