@@ -4,6 +4,8 @@
 #
 #   tools/install-deps.sh build   a compiler, CMake and Ninja: enough to build
 #                                 and run the program (./run.sh)
+#   tools/install-deps.sh package as build, and mingw-w64, the Debian packaging
+#                                 tools and zip (tools/package.sh)
 #   tools/install-deps.sh test    everything the test command needs besides:
 #                                 GoogleTest, Google Benchmark, tmux, mingw-w64,
 #                                 Wine, clang with libFuzzer, the packaging
@@ -16,6 +18,12 @@ command -v ninja >/dev/null || missing+=(ninja-build)
 command -v g++ >/dev/null || missing+=(g++)
 case "$what" in
   build) ;;
+  package)
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
+    command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
+    command -v zip >/dev/null || missing+=(zip)
+    command -v groff >/dev/null || missing+=(groff-base)
+    ;;
   test)
     [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev libgmock-dev)
     [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
@@ -27,11 +35,12 @@ case "$what" in
       missing+=(libclang-rt-14-dev)
     command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
     command -v zip >/dev/null || missing+=(zip)
+    command -v groff >/dev/null || missing+=(groff-base)
     command -v unzip >/dev/null || missing+=(unzip)
     command -v lintian >/dev/null || missing+=(lintian)
     ;;
   *)
-    echo "usage: $0 [build|test]" >&2
+    echo "usage: $0 [build|package|test]" >&2
     exit 2
     ;;
 esac
