@@ -9,7 +9,7 @@
 #   tools/install-deps.sh test    everything the test command needs besides:
 #                                 GoogleTest, Google Benchmark, tmux, mingw-w64,
 #                                 Wine, clang with libFuzzer, the packaging
-#                                 tools and lintian (./test.sh)
+#                                 tools, lintian and GNU time (./test.sh)
 set -euo pipefail
 what="${1:-test}"
 missing=()
@@ -38,6 +38,8 @@ case "$what" in
     command -v groff >/dev/null || missing+=(groff-base)
     command -v unzip >/dev/null || missing+=(unzip)
     command -v lintian >/dev/null || missing+=(lintian)
+    [ -x /usr/bin/time ] || missing+=(time)
+    command -v setpriv >/dev/null || missing+=(util-linux)
     ;;
   *)
     echo "usage: $0 [build|package|test]" >&2
