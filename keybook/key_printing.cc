@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/key_display.h"
+#include "keybook/key_display.h"
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/keybook_texts.h"

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "console/console.h"
-#include "console/key_display.h"
+#include "keybook/key_display.h"
 #include "keybook/master_key.h"
 #include "platform/files.h"
 #include "pipeline/cipher_job.h"
