@@ -7,16 +7,15 @@
 
 #include "keybook/book_dialogues.h"
 #include "keybook/dialogue_test_fixture.h"
+#include "platform/files.h"
 
 namespace {
 
 using namespace dialogue_test;
 
-#ifdef _WIN32
-const std::string kEnd = "\r\n";
-#else
-const std::string kEnd = "\n";
-#endif
+// The printed file is a text file of the system (its line end is tested
+// with the platform's files).
+const std::string kEnd(text_line_end());
 
 // Record 3 of claves.lib as it comes back from the book: casa, fattening
 // typed as 123, disorder typed as 3.14, key4 empty.
