@@ -1,6 +1,5 @@
 // The console's own Spanish texts (Windows-1252 bytes): the readers'
-// refusals, the refusal of untranslatable typed text and the labels of the
-// key display.
+// refusals and the refusal of untranslatable typed text.
 #pragma once
 
 #include <string_view>
@@ -16,16 +15,3 @@ inline constexpr std::string_view kDecimalAgain =
 inline constexpr std::string_view kTextNotStorable =
     "Error el texto lleva caracteres que el libro de claves no puede guardar "
     "(solo Windows-1252), introduzcalo de nuevo";
-
-// Record display.
-inline constexpr std::string_view kKeyNameLabel = "Nombre de la Clave Maestra: ";
-inline constexpr std::string_view kUserKeyLabel = "clave";  // + k + ": "
-inline constexpr std::string_view kUserKeyLabelEnd = ": ";
-inline constexpr std::string_view kFatteningLabel = "engorde: ";
-inline constexpr std::string_view kDisorderLabel = "desorden: ";
-
-// Disorder hint: with a leading blank for point positions above ten.
-inline constexpr std::string_view kDisorderHintWide =
-    " Requerde que El Numero De DESORDEN Seria Introducido Como _:";
-inline constexpr std::string_view kDisorderHint =
-    "Requerde que El Numero De DESORDEN Seria Introducido Como _:";

@@ -130,8 +130,8 @@ TEST(Eraser, FolderIsAskedAboutThenRefusedAndLeftUntouched) {
   EXPECT_EQ(run.rest, "NEXT\n");
 }
 
-#ifndef _WIN32
 TEST(Eraser, SymbolicLinkIsRefusedAfterTheAnswerAndItsTargetKept) {
+  if (!test_support::kPosixFiles) GTEST_SKIP() << "no links for every user";
   TempFolder folder;
   const std::string target = folder.file("objetivo.bin");
   const std::string link = folder.file("enlace");
@@ -151,6 +151,7 @@ TEST(Eraser, SymbolicLinkIsRefusedAfterTheAnswerAndItsTargetKept) {
 // The content of a file is shared by all its names: the listing says how
 // many other names lose it too; the dialogue is otherwise unchanged.
 TEST(Eraser, OtherNamesOfTheFileAreAnnounced) {
+  if (!test_support::kPosixFiles) GTEST_SKIP() << "no hard links here";
   TempFolder folder;
   const std::string name = folder.file("datos.bin");
   struct Case {
@@ -188,7 +189,6 @@ TEST(Eraser, OtherNamesOfTheFileAreAnnounced) {
     }
   }
 }
-#endif
 
 TEST(Eraser, OverlongNameIsAskedAboutThenRefused) {
   TempFolder folder;

@@ -71,12 +71,12 @@ TEST(BookOpening, CreationOnUpperCaseYes) {
   EXPECT_EQ(active.book_name, name);
   EXPECT_EQ(std::filesystem::file_size(name), 0u);
   EXPECT_EQ(run.rest, "X\n");
-#ifndef _WIN32
-  const auto perms = std::filesystem::status(name).permissions();
-  EXPECT_EQ(perms & (std::filesystem::perms::group_all |
-                     std::filesystem::perms::others_all),
-            std::filesystem::perms::none);
-#endif
+  if (test_support::kPosixFiles) {
+    const auto perms = std::filesystem::status(name).permissions();
+    EXPECT_EQ(perms & (std::filesystem::perms::group_all |
+                       std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+  }
 }
 
 TEST(BookOpening, FailedCreationIsNotReportedAsCreatedAndKeepsTheName) {

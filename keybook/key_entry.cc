@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/console_texts.h"
 #include "console/cp1252_translation.h"
-#include "console/key_display.h"
+#include "keybook/key_display.h"
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/keybook_texts.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/key_display.h"
+#include "keybook/key_display.h"
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/keybook_texts.h"
@@ -18,13 +18,6 @@
 namespace {
 
 namespace t = dialogue_texts;
-
-// Line end of the printed text file, as the platform's text files have it.
-#ifdef _WIN32
-constexpr std::string_view kFileLineEnd = "\r\n";
-#else
-constexpr std::string_view kFileLineEnd = "\n";
-#endif
 
 bool is_yes(char answer) { return answer == 's' || answer == 'S'; }
 
@@ -53,7 +46,8 @@ std::string printed_block(const ActiveKey& active) {
   std::string block;
   auto line = [&block](std::string_view text) {
     block.append(text);
-    block.append(kFileLineEnd);
+    // Line end of the printed text file, as the platform's text files have it.
+    block.append(text_line_end());
   };
   line("");
   line(rule);

@@ -7,16 +7,15 @@
 
 #include "keybook/book_dialogues.h"
 #include "keybook/dialogue_test_fixture.h"
+#include "platform/files.h"
 
 namespace {
 
 using namespace dialogue_test;
 
-#ifdef _WIN32
-const std::string kEnd = "\r\n";
-#else
-const std::string kEnd = "\n";
-#endif
+// The printed file is a text file of the system (its line end is tested
+// with the platform's files).
+const std::string kEnd(text_line_end());
 
 // Record 3 of claves.lib as it comes back from the book: casa, fattening
 // typed as 123, disorder typed as 3.14, key4 empty.
@@ -104,12 +103,12 @@ TEST(Printing, BlockAndDialogueOfANewFile) {
       "+3.140000000";
   EXPECT_EQ(run.output, expected_screen);
   EXPECT_EQ(run.rest, "NEXT\n");
-#ifndef _WIN32
-  const auto perms = std::filesystem::status(target).permissions();
-  EXPECT_EQ(perms & (std::filesystem::perms::group_all |
-                     std::filesystem::perms::others_all),
-            std::filesystem::perms::none);
-#endif
+  if (test_support::kPosixFiles) {
+    const auto perms = std::filesystem::status(target).permissions();
+    EXPECT_EQ(perms & (std::filesystem::perms::group_all |
+                       std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+  }
 }
 
 TEST(Printing, SecondPrintAsksAndAppends) {
@@ -168,13 +167,13 @@ TEST(Printing, RefusedNamesWriteNothing) {
   EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 
-#ifndef _WIN32
 // Names that pass the existence test (open for appending) but are no regular
 // file: the append question is asked and its answer read in every case. The
 // null device then takes the key harmlessly; another device, a FIFO with a
 // reader or a link is refused only after the answer. The next typed line is
 // left for the next command.
 TEST(Printing, AppendQuestionIsAskedForEveryNameThatPassesTheTest) {
+  if (!test_support::kPosixFiles) GTEST_SKIP() << "no links for every user";
   TempFolder folder;
   const std::string target = folder.file("destino.txt");
   write_file(target, "intacto");
@@ -208,7 +207,6 @@ TEST(Printing, AppendQuestionIsAskedForEveryNameThatPassesTheTest) {
   EXPECT_EQ(read_file(target), "intacto");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
-#endif
 
 TEST(Printing, EndOfInputCreatesAndAppendsNothing) {
   TempFolder folder;

@@ -1,11 +1,24 @@
 // The key book's Spanish texts (Windows-1252 bytes written as escapes): the
-// key-record primitives, then the dialogues (opening, adding, maintenance,
-// selection, viewing and printing).
+// record display, the key-record primitives, then the dialogues (opening,
+// adding, maintenance, selection, viewing and printing).
 #pragma once
 
 #include <string_view>
 
 #include "console/console_texts.h"
+
+// Record display.
+inline constexpr std::string_view kKeyNameLabel = "Nombre de la Clave Maestra: ";
+inline constexpr std::string_view kUserKeyLabel = "clave";  // + k + ": "
+inline constexpr std::string_view kUserKeyLabelEnd = ": ";
+inline constexpr std::string_view kFatteningLabel = "engorde: ";
+inline constexpr std::string_view kDisorderLabel = "desorden: ";
+
+// Disorder hint: with a leading blank for point positions above ten.
+inline constexpr std::string_view kDisorderHintWide =
+    " Requerde que El Numero De DESORDEN Seria Introducido Como _:";
+inline constexpr std::string_view kDisorderHint =
+    "Requerde que El Numero De DESORDEN Seria Introducido Como _:";
 
 // Key record primitives.
 inline constexpr std::string_view kNameLengthError =

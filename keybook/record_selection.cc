@@ -9,7 +9,7 @@
 
 #include "platform/files.h"
 #include "console/console.h"
-#include "console/key_display.h"
+#include "keybook/key_display.h"
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/keybook_texts.h"

@@ -1,12 +1,10 @@
 // The encoding run, interactive and batch, and what both runs share: the
 // checks before a run, the refusal of files a run must not work on, and the
 // claiming and guarding of the work files.
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "console/console.h"
-#include "console/key_display.h"
+#include "keybook/key_display.h"
 #include "keybook/master_key.h"
 #include "platform/files.h"
 #include "pipeline/cipher_job.h"
@@ -17,27 +15,7 @@
 #include "platform/interrupt_cleanup.h"
 #include "stages/stages.h"
 
-#ifdef _WIN32
-#include <algorithm>
-#include <cwctype>
-#endif
-
 namespace {
-
-// The name a path compares by when the file does not exist yet.
-std::filesystem::path comparable_path(const std::string& name) {
-  std::error_code error;
-  const std::string on_disk = disk_name(name);
-  std::filesystem::path path = std::filesystem::weakly_canonical(on_disk, error);
-  if (error) path = std::filesystem::path(on_disk).lexically_normal();
-#ifdef _WIN32
-  std::wstring text = path.wstring();
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](wchar_t c) { return std::towlower(c); });
-  path = text;
-#endif
-  return path;
-}
 
 void write_clash(Console& console, const std::string& name) {
   write_line_break(console);
@@ -122,22 +100,6 @@ bool start_run_job(Console& console, const ActiveKey& active, CipherJob& job,
   load_key(job, active);
   show_key(console, job.active_key.key);
   return true;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code error_a;
-  std::error_code error_b;
-  const std::string disk_a = disk_name(a);
-  const std::string disk_b = disk_name(b);
-  const bool a_exists = std::filesystem::exists(disk_a, error_a);
-  const bool b_exists = std::filesystem::exists(disk_b, error_b);
-  if (a_exists && b_exists) {
-    std::error_code error;
-    const bool same = std::filesystem::equivalent(disk_a, disk_b, error);
-    return !error && same;
-  }
-  if (a_exists != b_exists) return false;
-  return comparable_path(a) == comparable_path(b);
 }
 
 bool names_apart(Console& console, const CipherJob& job) {

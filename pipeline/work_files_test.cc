@@ -11,10 +11,6 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include "platform/interrupt_cleanup.h"
 #include "platform/test_support.h"
 
@@ -187,19 +183,18 @@ TEST_F(WorkFilesTest, SecureClearRefusesADirectoryUntouched) {
   EXPECT_EQ(read_file(path("dir/inside")), "keep");
 }
 
-#ifndef _WIN32
 TEST_F(WorkFilesTest, SecureClearRefusesLinksAndFifos) {
+  if (!test_support::kPosixFiles) GTEST_SKIP() << "no FIFOs here";
   write_file(path("target"), "target data");
   fs::create_symlink(path("target"), path("link"));
   EXPECT_FALSE(secure_clear(console_, path("link")));
   EXPECT_EQ(read_file(path("target")), "target data");
   EXPECT_TRUE(fs::is_symlink(path("link")));
 
-  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  ASSERT_TRUE(test_support::make_fifo(path("fifo")));
   EXPECT_FALSE(secure_clear(console_, path("fifo")));
   EXPECT_TRUE(fs::is_fifo(path("fifo")));
 }
-#endif
 
 TEST_F(WorkFilesTest, DiscardDeletesAClearedFile) {
   const std::string name = path("w1");
@@ -264,14 +259,12 @@ TEST_F(WorkFilesTest, CopyFailuresAreReported) {
   EXPECT_FALSE(fs::exists(path("no_dir")));
 }
 
-#ifndef _WIN32
 TEST_F(WorkFilesTest, CopyOntoAFullDeviceIsAFailure) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   write_file(path("source"), std::string(100, 's'));
   EXPECT_FALSE(copy_file(console_, path("source"), "/dev/full"));
   EXPECT_EQ(output(), "\nerror copiando ficheros");
 }
-#endif
 
 TEST_F(WorkFilesTest, ClaimCreatesBothFilesEmpty) {
   WorkFiles files{path("qvt01.qvt"), path("qvt02.qvt")};
@@ -280,10 +273,10 @@ TEST_F(WorkFilesTest, ClaimCreatesBothFilesEmpty) {
   EXPECT_EQ(files.second, path("qvt02.qvt"));
   EXPECT_EQ(fs::file_size(files.first), 0u);
   EXPECT_EQ(fs::file_size(files.second), 0u);
-#ifndef _WIN32
-  EXPECT_EQ(fs::status(files.first).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write);
-#endif
+  if (test_support::kPosixFiles) {
+    EXPECT_EQ(fs::status(files.first).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+  }
   EXPECT_EQ(output(), "");
 }
 

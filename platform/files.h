@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // Names typed on a console that hands typed text over as Windows-1252 bytes
 // (a translated UTF-8 terminal) do not match the UTF-8 names on disk. The
@@ -39,7 +40,8 @@ bool is_symbolic_link(const std::string& name);
 
 // Length of an open file (seek to end, read the position, seek back to 0).
 std::int64_t file_length(std::FILE* file);
-// Moves an open file's position to offset bytes from its start.
+// Moves an open file's position to offset bytes from its start (any 64-bit
+// offset; false for a negative one).
 bool seek_file(std::FILE* file, std::int64_t offset);
 // Flushes the stream and makes its content reach the storage device.
 bool sync_to_device(std::FILE* file);
@@ -78,3 +80,13 @@ std::FILE* open_existing_regular_for_update(const std::string& name);
 bool is_regular_target(const std::string& name);
 // Is the name the system's null device (writes vanish, reads end at once)?
 bool is_null_device(const std::string& name);
+
+// Do the two names name one file? Existing files are compared as files (a
+// link and its target, two hard links); names of which neither exists are
+// compared as normalized paths, as the system compares them (on Windows
+// without regard to case).
+bool same_file(const std::string& a, const std::string& b);
+
+// The line end of the platform's text files ("\r\n" on Windows, "\n"
+// elsewhere).
+std::string_view text_line_end();

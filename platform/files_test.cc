@@ -341,4 +341,81 @@ TEST_F(FilesTest, InstalledNameTranslationIsWhatEveryOperationOpens) {
   EXPECT_EQ(disk_name(typed), typed);
 }
 
+// Existing files compare as files, whatever names lead to them; names of
+// files not there yet compare as normalized paths.
+TEST_F(FilesTest, SameFileComparesFilesAndNamesOfFilesToBe) {
+  write_file(path("a"), "a");
+  write_file(path("b"), "b");
+  fs::create_hard_link(path("a"), path("a_hard"));
+  fs::create_directory(path("sub"));
+  struct Case {
+    std::string first;
+    std::string second;
+    bool same;
+  };
+  const Case cases[] = {
+      {path("a"), path("a"), true},
+      {path("a"), path("sub/../a"), true},
+      {path("a"), path("a_hard"), true},
+      {path("a"), path("b"), false},
+      {path("a"), path("missing"), false},
+      {path("missing"), path("a"), false},
+      {path("missing"), path("missing"), true},
+      {path("missing"), path("sub/../missing"), true},
+      {path("missing"), path("sub/missing"), false},
+      {path("missing"), path("other"), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(same_file(c.first, c.second), c.same)
+        << c.first << " / " << c.second;
+  }
+#ifndef _WIN32
+  fs::create_symlink(path("a"), path("a_link"));
+  EXPECT_TRUE(same_file(path("a_link"), path("a")));
+  // Case matters on POSIX file systems.
+  EXPECT_FALSE(same_file(path("missing"), path("MISSING")));
+#else
+  EXPECT_TRUE(same_file(path("missing"), path("MISSING")));
+#endif
+}
+
+// Positioned seeks take 64-bit offsets: a position past 4 GiB in a sparse
+// file is reached exactly, and a negative one is refused.
+TEST_F(FilesTest, SeekFileReachesPositionsPastFourGibibytes) {
+  const std::int64_t far = (std::int64_t{5} << 30) + 7;
+  {
+    std::FILE* file = open_for_writing(path("sparse"));
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+  }
+  std::error_code error;
+  fs::resize_file(path("sparse"), static_cast<std::uintmax_t>(far), error);
+  if (error) GTEST_SKIP() << "no 5 GiB sparse file here: " << error.message();
+  std::FILE* file = open_existing_for_update(path("sparse"));
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(seek_file(file, far - 3));
+  ASSERT_TRUE(write_fully(file, "end", 3));
+  ASSERT_TRUE(seek_file(file, 0));
+  ASSERT_TRUE(write_fully(file, "top", 3));
+  EXPECT_EQ(file_length(file), far);
+  char got[3] = {};
+  ASSERT_TRUE(seek_file(file, far - 3));
+  EXPECT_EQ(read_fully(file, got, 3), 3u);
+  EXPECT_EQ(std::string(got, 3), "end");
+  ASSERT_TRUE(seek_file(file, 0));
+  EXPECT_EQ(read_fully(file, got, 3), 3u);
+  EXPECT_EQ(std::string(got, 3), "top");
+  EXPECT_FALSE(seek_file(file, -1));
+  EXPECT_FALSE(seek_file(nullptr, 0));
+  std::fclose(file);
+}
+
+TEST(TextFiles, LineEndIsTheSystems) {
+#ifdef _WIN32
+  EXPECT_EQ(text_line_end(), "\r\n");
+#else
+  EXPECT_EQ(text_line_end(), "\n");
+#endif
+}
+
 }  // namespace

@@ -13,7 +13,30 @@
 #include <system_error>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace test_support {
+
+// Do the system's files have what POSIX gives them: permission bits that
+// show an owner-only file, FIFOs, symbolic links any user may make?
+#ifdef _WIN32
+inline constexpr bool kPosixFiles = false;
+#else
+inline constexpr bool kPosixFiles = true;
+#endif
+
+// Makes a FIFO of that name, readable and writable by its owner; false
+// where the system has none.
+inline bool make_fifo(const std::string& name) {
+#ifdef _WIN32
+  (void)name;
+  return false;
+#else
+  return ::mkfifo(name.c_str(), 0600) == 0;
+#endif
+}
 
 // Creates a folder of a unique name (prefix, then random and serial numbers)
 // under the system's temporary folder and returns its path.

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/terminal.h"
+#include "platform/terminal_charset.h"
 #include "shell/shell.h"
 
 int main(int argc, char** argv) {
@@ -16,16 +17,14 @@ int main(int argc, char** argv) {
   Console console = make_console(std::cin, std::cout);
   console.is_terminal = stdout_is_terminal();
   console.flush_each_line = !console.is_terminal;
-#ifndef _WIN32
   // A UTF-8 terminal shows the Windows-1252 texts through a translation;
   // pipes and files always get the bytes unchanged.
-  if (locale_uses_utf8()) {
+  if (terminal_charset_follows_locale() && locale_uses_utf8()) {
     translate_console_for_utf8_terminal(console, stdin_is_terminal(),
                                         console.is_terminal);
     // Typed names then arrive as Windows-1252; the disk's names are UTF-8.
     if (stdin_is_terminal()) set_name_translation(typed_name_on_disk);
   }
-#endif
   const std::vector<std::string> parameters(argv + 1, argv + argc);
   return run_program(console, parameters, own_executable_path(argv[0]));
 }

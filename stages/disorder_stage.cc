@@ -21,11 +21,7 @@ std::uint32_t digit_value(std::string_view digits, std::size_t i) {
 }
 
 bool seek_to(std::FILE* file, std::uint64_t offset) {
-#ifdef _WIN32
-  return _fseeki64(file, static_cast<__int64>(offset), SEEK_SET) == 0;
-#else
-  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
+  return seek_file(file, static_cast<std::int64_t>(offset));
 }
 
 // Streams count bytes from the input's current position to the output.

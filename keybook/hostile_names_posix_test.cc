@@ -5,8 +5,6 @@
 // by its owner only.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -283,5 +281,3 @@ TEST_F(HostileNamesTest, NewPrintFilesAreOwnerOnlyAndOldOnesKeepTheirMode) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

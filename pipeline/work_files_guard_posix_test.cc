@@ -2,8 +2,6 @@
 // guarded once the run created that file, and no longer once it deleted it.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,5 +127,3 @@ TEST_F(WorkFileGuardTest, TakenNamesAreSkippedAndOnlyTheClaimedOnesRemoved) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

@@ -6,8 +6,6 @@
 
 #include "pipeline/run_test_support.h"
 
-#ifndef _WIN32
-
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -263,5 +261,3 @@ TEST_F(HostileInputTest, NamesWithALeadingDashOrControlCharacters) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

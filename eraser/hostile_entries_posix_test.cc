@@ -3,8 +3,6 @@
 // entries are refused untouched; odd names are plain names.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/types.h>
@@ -153,5 +151,3 @@ TEST(EraserHostile, MissingFolderAndFolderWithSlashAreRefused) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

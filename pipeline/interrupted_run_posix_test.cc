@@ -3,8 +3,6 @@
 // from this test's build folder) in a fresh temporary directory.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -513,5 +511,3 @@ TEST_F(InterruptedRunTest, AnotherRunsWorkFileSurvivesThisRunsInterrupt) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

@@ -1,11 +1,11 @@
 // The record display and the disorder hint of a master key.
-#include "console/key_display.h"
+#include "keybook/key_display.h"
 
 #include <charconv>
 #include <ios>
 #include <string>
 
-#include "console/console_texts.h"
+#include "keybook/keybook_texts.h"
 #include "keybook/ten_digit_form.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "console/key_display.h"
+#include "keybook/key_display.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,43 @@
+// What the interrupt cleanup needs from the operating system
+// (interrupt_cleanup_posix.cc, interrupt_cleanup_windows.cc), and the state
+// it shares with the handlers there.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+#include <string>
+
+namespace interrupt_os {
+
+inline constexpr std::size_t kNameCapacity = 4096;
+inline constexpr std::size_t kZeroBlockSize = 64 * 1024;
+// Two work files, a work file left behind by a failed clearing, the
+// destination's temporary file, and room to spare.
+inline constexpr std::size_t kSlotCount = 8;
+
+// A slot is in use while its name is not empty; the handler reads only the
+// slots, and they change only while interrupts are held.
+extern char guarded[kSlotCount][kNameCapacity];
+// kZeroBlockSize bytes of '0': what a cleaned-up file is overwritten with.
+extern char zero_block[kZeroBlockSize];
+// Set while any slot is in use and the handlers have not acted yet.
+extern volatile std::sig_atomic_t guard_active;
+
+// From the handler: when the guard is active, ends it and cleans up every
+// guarded file (clear_and_delete). False when it was not active.
+bool clean_up_guarded_files();
+
+// Overwrites the regular file of that name with '0', makes that reach the
+// device, cuts it to one byte and deletes it; nothing for any other kind of
+// entry. Only calls that are safe inside a signal handler.
+void clear_and_delete(const char* name);
+// Installs and removes the interrupt handlers; each may be called again.
+void install_handlers();
+void remove_handlers();
+// Keeps interrupts from acting between lock_slots and unlock_slots.
+void lock_slots();
+void unlock_slots();
+// Deletes the file of that name.
+bool delete_name(const std::string& name);
+
+}  // namespace interrupt_os

@@ -1,0 +1,122 @@
+// Interrupt cleanup on POSIX systems: signal handlers for SIGINT, SIGTERM,
+// SIGHUP and SIGQUIT. Everything here may run inside a signal handler, so it
+// calls only async-signal-safe functions.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "platform/interrupt_cleanup.h"
+#include "platform/interrupt_cleanup_os.h"
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
+struct sigaction previous_actions[kSignalCount];
+bool caught[kSignalCount] = {};
+sigset_t mask_before_hold;
+
+void on_interrupt(int signal_number) {
+  interrupt_os::clean_up_guarded_files();
+  // End as the signal would have ended the process.
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  ::sigaction(signal_number, &standard, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  ::raise(signal_number);
+  ::_exit(128 + signal_number);
+}
+
+}  // namespace
+
+namespace interrupt_os {
+
+void clear_and_delete(const char* name) {
+  if (name[0] == '\0') return;
+  const int fd = ::open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return;
+  }
+  off_t remaining = info.st_size;
+  if (::lseek(fd, 0, SEEK_SET) == 0) {
+    while (remaining > 0) {
+      const std::size_t chunk =
+          remaining > static_cast<off_t>(kZeroBlockSize)
+              ? kZeroBlockSize
+              : static_cast<std::size_t>(remaining);
+      const ssize_t written = ::write(fd, zero_block, chunk);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) break;
+      remaining -= written;
+    }
+  }
+  ::fsync(fd);
+  if (::ftruncate(fd, 1) == 0 && ::lseek(fd, 0, SEEK_SET) == 0) {
+    ssize_t written = 0;
+    do {
+      written = ::write(fd, zero_block, 1);
+    } while (written < 0 && errno == EINTR);
+    ::fsync(fd);
+  }
+  ::close(fd);
+  ::unlink(name);
+}
+
+void install_handlers() {
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    if (caught[i]) continue;
+    struct sigaction current {};
+    if (::sigaction(kSignals[i], nullptr, &current) != 0) continue;
+    // A signal the process was told to ignore (nohup, background job)
+    // stays ignored.
+    if (current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    for (int other : kSignals) sigaddset(&action.sa_mask, other);
+    action.sa_flags = 0;
+    if (::sigaction(kSignals[i], &action, &previous_actions[i]) == 0)
+      caught[i] = true;
+  }
+}
+
+void remove_handlers() {
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    if (!caught[i]) continue;
+    ::sigaction(kSignals[i], &previous_actions[i], nullptr);
+    caught[i] = false;
+  }
+}
+
+void lock_slots() {
+  sigset_t all;
+  sigemptyset(&all);
+  for (int signal_number : kSignals) sigaddset(&all, signal_number);
+  ::sigprocmask(SIG_BLOCK, &all, &mask_before_hold);
+}
+
+void unlock_slots() { ::sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr); }
+
+bool delete_name(const std::string& name) {
+  return ::unlink(name.c_str()) == 0;
+}
+
+}  // namespace interrupt_os
+
+void ignore_failed_write_signals() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+}

@@ -1,0 +1,2 @@
+#include "pipeline/run.h"
+#include "fuzz/fuzz_support.h"

@@ -1,0 +1,2 @@
+#include "stages/frame.h"
+#include "../pipeline/job.h"

@@ -1,0 +1,3 @@
+#include "shell/menu.h"
+#include "eraser/eraser.h"
+#include "platform/files.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "console/console.h"
+  #  include "stages/stage_frame.h"
