@@ -9,8 +9,9 @@
 #include "console/readers.h"
 #include "keybook/master_key.h"
 #include "pipeline/cipher_job.h"
+#include "pipeline/file_prompts.h"
 #include "pipeline/pipeline_texts.h"
-#include "pipeline/runs.h"
+#include "pipeline/run_start.h"
 #include "platform/files.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "pipeline/runs.h"
+#include "pipeline/batch_mode.h"
 #include "pipeline/work_files.h"
 #include "platform/test_support.h"
 

@@ -18,7 +18,8 @@
 
 #include "console/console.h"
 #include "console/readers.h"
-#include "pipeline/runs.h"
+#include "pipeline/batch_mode.h"
+#include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
 #include "platform/test_support.h"
 #include "platform/unprivileged_test_support.h"
@@ -137,14 +138,14 @@ class RunTest : public ::testing::Test {
     std::istringstream in(typed);
     std::ostringstream out;
     Console console = make_console(in, out);
-    encoding_run(console, active_, work_);
+    encoding_run(console, active_, RunInput{}, work_);
     return out.str();
   }
   std::string decode(const std::string& typed) {
     std::istringstream in(typed);
     std::ostringstream out;
     Console console = make_console(in, out);
-    decoding_run(console, active_, work_);
+    decoding_run(console, active_, RunInput{}, work_);
     return out.str();
   }
   std::string batch(const std::vector<std::string>& parameters,
@@ -252,20 +253,20 @@ TEST_F(RunTest, ChecksBeforeTheRunTouchNothing) {
       std::ostringstream out;
       Console console = make_console(in, out);
       if (decoding) {
-        decoding_run(console, *c.active, work_);
+        decoding_run(console, *c.active, RunInput{}, work_);
       } else {
-        encoding_run(console, *c.active, work_);
+        encoding_run(console, *c.active, RunInput{}, work_);
       }
       EXPECT_EQ(out.str(), c.message);
       std::ostringstream batch_out;
       Console batch_console = make_console(in, batch_out);
-      const BatchChoices none;
+      RunInput given;
+      given.names = RunNames{path("in.txt"), path("out.bin")};
+      given.confirmation = std::optional<std::string>();
       if (decoding) {
-        decoding_run_batch(batch_console, *c.active, path("in.txt"),
-                           path("out.bin"), none, work_);
+        decoding_run(batch_console, *c.active, given, work_);
       } else {
-        encoding_run_batch(batch_console, *c.active, path("in.txt"),
-                           path("out.bin"), none, work_);
+        encoding_run(batch_console, *c.active, given, work_);
       }
       EXPECT_EQ(batch_out.str(), c.message);
       EXPECT_EQ(files(), std::vector<std::string>{"in.txt"});
@@ -307,7 +308,7 @@ TEST_F(RunTest, SourceThatDisappearsAfterThePromptIsReportedByStageOne) {
   std::istream in(&input);
   std::ostringstream out;
   Console console = make_console(in, out);
-  encoding_run(console, active_, work_);
+  encoding_run(console, active_, RunInput{}, work_);
   const std::string text = out.str();
   const std::size_t first = text.find(encoding_progress(1));
   const std::size_t second = text.find(encoding_progress(2));
@@ -547,9 +548,9 @@ TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsRefused) {
       std::ostringstream out;
       Console console = make_console(in, out);
       if (decoding) {
-        decoding_run(console, active_, work_);
+        decoding_run(console, active_, RunInput{}, work_);
       } else {
-        encoding_run(console, active_, work_);
+        encoding_run(console, active_, RunInput{}, work_);
       }
       const std::string text = out.str();
       EXPECT_EQ(count_of(text, refusal), 1u) << name << text;
@@ -606,9 +607,9 @@ TEST_F(RunTest, ReadOnlyDestinationIsReportedByTheStageThatWritesIt) {
           std::ostringstream out;
           Console console = make_console(in, out);
           if (decoding) {
-            decoding_run(console, active_, work_);
+            decoding_run(console, active_, RunInput{}, work_);
           } else {
-            encoding_run(console, active_, work_);
+            encoding_run(console, active_, RunInput{}, work_);
           }
           return read_word(console) + "|" + out.str();
         });

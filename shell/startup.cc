@@ -9,7 +9,7 @@
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/key_record.h"
-#include "pipeline/runs.h"
+#include "pipeline/batch_mode.h"
 #include "pipeline/work_files.h"
 #include "platform/clock.h"
 #include "platform/files.h"

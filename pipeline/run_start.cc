@@ -1,0 +1,155 @@
+// What both runs share: the checks before a run, the job with its names,
+// the refusal of files a run must not work on, and the claiming and
+// guarding of the work files.
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <variant>
+
+#include "console/console.h"
+#include "console/key_display.h"
+#include "keybook/master_key.h"
+#include "platform/files.h"
+#include "pipeline/batch_mode.h"
+#include "pipeline/cipher_job.h"
+#include "pipeline/file_prompts.h"
+#include "pipeline/pipeline_texts.h"
+#include "pipeline/run_start.h"
+#include "pipeline/work_files.h"
+#include "platform/interrupt_cleanup.h"
+
+#ifdef _WIN32
+#include <algorithm>
+#include <cwctype>
+#endif
+
+namespace {
+
+// The name a path compares by when the file does not exist yet.
+std::filesystem::path comparable_path(const std::string& name) {
+  std::error_code error;
+  const std::string on_disk = disk_name(name);
+  std::filesystem::path path = std::filesystem::weakly_canonical(on_disk, error);
+  if (error) path = std::filesystem::path(on_disk).lexically_normal();
+#ifdef _WIN32
+  std::wstring text = path.wstring();
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](wchar_t c) { return std::towlower(c); });
+  path = text;
+#endif
+  return path;
+}
+
+void write_clash(Console& console, const std::string& name) {
+  write_line_break(console);
+  write_text(console, kClashLead);
+  write_text(console, name);
+  write_text(console, kClashTail);
+  write_line_break(console);
+}
+
+// The job's source or destination that is one of the work files, if any.
+const std::string* clashing_name(const CipherJob& job, const WorkFiles& work) {
+  for (const auto* path : {&job.source_path, &job.destination_path}) {
+    if (!path->has_value()) continue;
+    if (same_file(**path, work.first) || same_file(**path, work.second)) {
+      return &**path;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool run_may_start(Console& console, const ActiveKey& active) {
+  if (active.book_name.empty()) {
+    write_own_line(console, kNoBookOpen);
+    return false;
+  }
+  if (active.record_number == 0) {
+    write_own_line(console, kNoRecordActive);
+    return false;
+  }
+  return true;
+}
+
+bool start_run_job(Console& console, const ActiveKey& active,
+                   Direction direction, const RunInput& input, CipherJob& job) {
+  if (!run_may_start(console, active)) return false;
+  const RunNames* given = std::get_if<RunNames>(&input.names);
+  if (given != nullptr) {
+    set_names(job, given->source, given->destination);
+  } else {
+    reset_key_part(job);
+  }
+  load_key(job, active);
+  show_key(console, job.active_key.key);
+  if (given != nullptr) {
+    const auto* confirmation =
+        std::get_if<std::optional<std::string>>(&input.confirmation);
+    check_batch_names(console, job, active.book_name,
+                      confirmation != nullptr ? *confirmation : std::nullopt);
+  } else if (direction == Direction::encoding) {
+    ask_names_for_encoding(console, job, active.book_name);
+  } else {
+    ask_names_for_decoding(console, job, active.book_name);
+  }
+  return true;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code error_a;
+  std::error_code error_b;
+  const std::string disk_a = disk_name(a);
+  const std::string disk_b = disk_name(b);
+  const bool a_exists = std::filesystem::exists(disk_a, error_a);
+  const bool b_exists = std::filesystem::exists(disk_b, error_b);
+  if (a_exists && b_exists) {
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(disk_a, disk_b, error);
+    return !error && same;
+  }
+  if (a_exists != b_exists) return false;
+  return comparable_path(a) == comparable_path(b);
+}
+
+bool names_apart(Console& console, const CipherJob& job) {
+  if (job.source_path && job.destination_path &&
+      same_file(*job.source_path, *job.destination_path)) {
+    write_own_line(console, kDestinationIsSource);
+    return false;
+  }
+  return true;
+}
+
+bool claim_run_work_files(Console& console, const CipherJob& job,
+                          WorkFiles& claimed) {
+  if (!claim_work_files(console, claimed)) return false;
+  // Both files were just created by this run, so removing them touches
+  // nothing of the user's.
+  if (const std::string* name = clashing_name(job, claimed)) {
+    delete_work_file(claimed.first);
+    delete_work_file(claimed.second);
+    write_clash(console, *name);
+    return false;
+  }
+  return true;
+}
+
+bool reclaim_first_work_file(Console& console, const CipherJob& job,
+                             WorkFiles& claimed) {
+  bool ok = claim_work_file(console, claimed.first, claimed.second);
+  if (ok) {
+    if (const std::string* name = clashing_name(job, claimed)) {
+      delete_work_file(claimed.first);
+      write_clash(console, *name);
+      ok = false;
+    }
+  }
+  if (!ok) {
+    discard_work_file(console, claimed.second, 2);
+    unguard_all_files();
+    return false;
+  }
+  return true;
+}
