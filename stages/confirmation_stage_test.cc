@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,12 +21,7 @@ using block_test::read_file;
 using block_test::TempDir;
 using block_test::write_file;
 
-Bytes random_bytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  Bytes b(size);
-  for (auto& x : b) x = static_cast<unsigned char>(random());
-  return b;
-}
+using block_test::random_bytes;
 
 struct Fixture {
   TempDir dir;
