@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds tarvosen and starts it with the given parameters.
+# Builds tarvosen (Release) and starts it with the given parameters. Needs
+# only a compiler, CMake and Ninja; installs them when they are missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-"$here/tools/install-deps.sh" >&2
-cmake -S "$here" -B "$here/build/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$here/build/release" --target tarvosen >&2
-exec "$here/build/release/shell/tarvosen" "$@"
+"$here/tools/install-deps.sh" build >&2
+cmake -S "$here" -B "$here/build/run" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTARVOSEN_TESTS=OFF >/dev/null
+cmake --build "$here/build/run" --target tarvosen >&2
+exec "$here/build/run/shell/tarvosen" "$@"

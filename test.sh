@@ -1,40 +1,57 @@
 #!/usr/bin/env bash
-# Builds tarvosen and runs every test: the release build and the address and
-# undefined-behaviour sanitizer build with their CTest suites, the Windows
-# cross build with the end-to-end cases under Wine, the cross-platform
-# checks, and the fuzz targets for a bounded time. Stops at the first failure.
+# Builds tarvosen and runs every test, warnings treated as errors throughout:
+# the Release build (-O3, the system GCC) with its CTest suite, the address
+# and undefined-behaviour sanitizer build with its suite, the Windows cross
+# build with the end-to-end cases and the console test under Wine, the
+# cross-platform checks, the release packages and their checks, and the fuzz
+# targets for a bounded time. Stops at the first failure.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
-tools/install-deps.sh
+tools/install-deps.sh test
 jobs=$(nproc)
+werror=-DTARVOSEN_WERROR=ON
+section() { echo; echo "=== $*"; }
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+section "Release build and its suite"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release "$werror"
 cmake --build build/release
 ctest --test-dir build/release --output-on-failure -j "$jobs" | tee build/release/ctest.log
 
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVOSEN_SANITIZE=ON
+section "Sanitizer build and its suite"
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVOSEN_SANITIZE=ON "$werror"
 cmake --build build/sanitize
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs" | tee build/sanitize/ctest.log
 
-cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+section "Windows build under Wine"
+cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release "$werror" \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTARVOSEN_TESTS=OFF \
   -DTARVOSEN_SEAL_TOOL="$here/build/release/tools/tarvosen_seal"
 cmake --build build/windows
-
 # The same end-to-end cases against the Windows executable under Wine.
 tools/wine-e2e.sh build/windows/shell/tarvosen.exe tests/e2e/cases build/release/tests/e2e/tarvosen_e2e
+# The Windows console itself: clearing, code pages, typed Windows-1252.
+tests/terminal/wine_console_test.sh build/windows/shell/tarvosen.exe
+
+section "Cross-platform files"
 # Key books and encoded files made by one build serve the other.
 tools/cross-platform-e2e.sh build/release/shell/tarvosen build/windows/shell/tarvosen.exe
 
+section "Release packages"
+# Made from the two builds above, then unpacked and run as a user would.
+tools/package.sh build/release build/windows
+tools/check-packages.sh dist
+
+section "Fuzz targets"
 # libFuzzer targets in a separate clang build, each run for a bounded time
 # from its seed corpus; any crash, leak or timeout fails the test command.
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" \
   -DCMAKE_CXX_COMPILER=clang++-14 -DTARVOSEN_FUZZ=ON -DTARVOSEN_TESTS=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake --build build/fuzz --target fuzzers
 fuzz/run-fuzzers.sh build/fuzz "${TARVOSEN_FUZZ_SECONDS:-25}"
 
+section "Summary"
 # One closing line for both CTest suites (any failure has stopped the script).
 total=0
 skipped=0

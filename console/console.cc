@@ -17,7 +17,10 @@ void write_text(Console& console, std::string_view text) {
   console.out->write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-void write_line_break(Console& console) { write_text(console, "\n"); }
+void write_line_break(Console& console) {
+  write_text(console, "\n");
+  if (console.flush_each_line) flush_console(console);
+}
 
 void write_own_line(Console& console, std::string_view text) {
   write_line_break(console);
@@ -48,6 +51,8 @@ void flush_console(Console& console) {
 
 void clear_screen(Console& console) {
   if (!console.is_terminal) return;
+  flush_console(console);  // what was written shows before the clearing
+  if (clear_screen_by_platform()) return;
   write_text(console, kClearScreenSequence);
   flush_console(console);
 }

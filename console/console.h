@@ -19,10 +19,18 @@ struct Console {
   // True when the output is a real terminal: only then does clearing the
   // screen write anything.
   bool is_terminal = false;
+  // True when every line break makes the line visible at once: set when the
+  // output is a file or a pipe, so that a script or a window reading it sees
+  // each line of a long run as it happens rather than all at the end.
+  bool flush_each_line = false;
   // True when the last character the readers consumed was a line break, or
   // nothing was read yet: discarding "the rest of the line" then drops
   // nothing, so lines typed ahead or piped in survive.
   bool at_line_start = true;
+  // True when the input comes through the UTF-8 terminal translation: typed
+  // characters without a Windows-1252 form then arrive marked (see
+  // cp1252_translation.h) and the key fields ask for such text again.
+  bool input_translated = false;
 };
 
 // A console over the given streams (not a terminal).
@@ -30,7 +38,7 @@ Console make_console(std::istream& in, std::ostream& out);
 
 // Writes text exactly as given (Windows-1252 bytes).
 void write_text(Console& console, std::string_view text);
-// Writes one end of line.
+// Writes one end of line (and flushes with flush_each_line).
 void write_line_break(Console& console);
 // Writes a line of its own: a line break, the text, a line break.
 void write_own_line(Console& console, std::string_view text);
@@ -39,5 +47,6 @@ void write_number(Console& console, std::int64_t value);
 void write_unsigned(Console& console, std::uint64_t value);
 // Makes what was written visible (before waiting for input).
 void flush_console(Console& console);
-// Clears the screen: an ANSI clear sequence on a terminal, nothing otherwise.
+// Clears the screen on a terminal (the platform's way: the console's calls
+// on Windows, an ANSI clear sequence elsewhere); nothing otherwise.
 void clear_screen(Console& console);

@@ -1,5 +1,6 @@
 // The console's own Spanish texts (Windows-1252 bytes): the readers'
-// refusals and the labels of the key display.
+// refusals, the refusal of untranslatable typed text and the labels of the
+// key display.
 #pragma once
 
 #include <string_view>
@@ -10,6 +11,11 @@ inline constexpr std::string_view kIntegerAgain =
     " por favor introduzca un numero Entero de nuevo";
 inline constexpr std::string_view kDecimalAgain =
     " por favor introduzca un numero +-decimal de nuevo";
+
+// A typed name or key that holds characters Windows-1252 cannot keep.
+inline constexpr std::string_view kTextNotStorable =
+    "Error el texto lleva caracteres que el libro de claves no puede guardar "
+    "(solo Windows-1252), introduzcalo de nuevo";
 
 // Record display.
 inline constexpr std::string_view kKeyNameLabel = "Nombre de la Clave Maestra: ";

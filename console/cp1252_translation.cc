@@ -32,9 +32,109 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-void append_cp1252(std::string& out, char32_t c) {
+// Length of the UTF-8 sequence that begins at text[i]: its byte count when
+// it is whole and well formed, 0 when it is malformed, -1 when the text ends
+// before it is whole (it is well formed so far).
+int sequence_length(std::string_view text, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  int length = 0;
+  unsigned char low = 0x80;  // range of the first continuation byte
+  unsigned char high = 0xBF;
+  if (lead < 0x80) {
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  for (int k = 1; k < length; ++k) {
+    if (i + static_cast<std::size_t>(k) >= text.size()) return -1;
+    const auto c = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+    const unsigned char min = k == 1 ? low : 0x80;
+    const unsigned char max = k == 1 ? high : 0xBF;
+    if (c < min || c > max) return 0;
+  }
+  return length;
+}
+
+// The code point of a whole, well-formed sequence of two bytes or more.
+char32_t sequence_code_point(std::string_view sequence) {
+  const auto lead = static_cast<unsigned char>(sequence[0]);
+  char32_t c = sequence.size() == 2 ? (lead & 0x1Fu) : sequence.size() == 3 ? (lead & 0x0Fu) : (lead & 0x07u);
+  for (std::size_t k = 1; k < sequence.size(); ++k) {
+    c = (c << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3Fu);
+  }
+  return c;
+}
+
+// The Windows-1252 byte a typed character is kept as; -1 when it has none or
+// when its byte is one of the two marks.
+int typed_byte_of(char32_t c) {
   const int byte = cp1252_byte_of(c);
-  out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
+  if (byte == static_cast<unsigned char>(kForeignMark) ||
+      byte == static_cast<unsigned char>(kStrayMark)) {
+    return -1;
+  }
+  return byte;
+}
+
+// Converts Windows-1252 text with marked characters to UTF-8 and returns how
+// many bytes it used: all of them when whole; otherwise it stops before a
+// mark whose character the text that follows may still complete.
+std::size_t convert_to_utf8(std::string_view text, std::string& out, bool whole) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if ((c == kForeignMark || c == kStrayMark) && i + 1 == text.size() && !whole) return i;
+    if (c == kForeignMark && i + 1 < text.size() &&
+        static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+      const int length = sequence_length(text, i + 1);
+      if (length < 0 && !whole) return i;
+      if (length > 1) {
+        const std::string_view sequence = text.substr(i + 1, static_cast<std::size_t>(length));
+        if (typed_byte_of(sequence_code_point(sequence)) < 0) {
+          out.append(sequence);
+          i += 1 + static_cast<std::size_t>(length);
+          continue;
+        }
+      }
+      // Anything else: the byte stands for itself.
+    }
+    if (c == kStrayMark && i + 1 < text.size() &&
+        static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+      out.push_back(text[i + 1]);
+      i += 2;
+      continue;
+    }
+    append_utf8(out, cp1252_code_point(static_cast<unsigned char>(c)));
+    ++i;
+  }
+  return i;
+}
+
+// The bytes of the pending sequence, each as a marked stray byte.
+void flush_strays(Utf8Decoder& decoder, std::string& out) {
+  for (int k = 0; k < decoder.seen; ++k) {
+    out.push_back(kStrayMark);
+    out.push_back(static_cast<char>(decoder.bytes[k]));
+  }
+  decoder = Utf8Decoder{};
+}
+
+void start_sequence(Utf8Decoder& decoder, unsigned char lead, char32_t bits, int needed) {
+  decoder = Utf8Decoder{};
+  decoder.code_point = bits;
+  decoder.needed = needed;
+  decoder.seen = 1;
+  decoder.bytes[0] = lead;
 }
 
 bool contains_utf8_name(std::string_view value) {
@@ -54,13 +154,16 @@ class Utf8OutputBuffer : public std::streambuf {
   explicit Utf8OutputBuffer(std::streambuf* target) : target_(target) {
     setp(buffer_.data(), buffer_.data() + buffer_.size());
   }
-  ~Utf8OutputBuffer() override { sync(); }
+  ~Utf8OutputBuffer() override {
+    hand_on(true);
+    target_->pubsync();
+  }
   Utf8OutputBuffer(const Utf8OutputBuffer&) = delete;
   Utf8OutputBuffer& operator=(const Utf8OutputBuffer&) = delete;
 
  protected:
   int_type overflow(int_type c) override {
-    if (!hand_on()) return traits_type::eof();
+    if (!hand_on(false)) return traits_type::eof();
     if (!traits_type::eq_int_type(c, traits_type::eof())) {
       *pptr() = traits_type::to_char_type(c);
       pbump(1);
@@ -69,23 +172,26 @@ class Utf8OutputBuffer : public std::streambuf {
   }
 
   int sync() override {
-    if (!hand_on()) return -1;
+    if (!hand_on(false)) return -1;
     return target_->pubsync();
   }
 
  private:
-  bool hand_on() {
-    const std::string_view pending(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+  // Hands on what was written. A marked character cut by the end of the
+  // buffer waits for the rest of it, unless whole.
+  bool hand_on(bool whole) {
+    held_.append(pbase(), static_cast<std::size_t>(pptr() - pbase()));
     setp(buffer_.data(), buffer_.data() + buffer_.size());
-    if (pending.empty()) return true;
+    if (held_.empty()) return true;
     converted_.clear();
-    for (char c : pending) append_utf8(converted_, cp1252_code_point(static_cast<unsigned char>(c)));
+    held_.erase(0, convert_to_utf8(held_, converted_, whole));
     const auto size = static_cast<std::streamsize>(converted_.size());
     return target_->sputn(converted_.data(), size) == size;
   }
 
   std::streambuf* target_;
   std::array<char, kBufferSize> buffer_{};
+  std::string held_;
   std::string converted_;
 };
 
@@ -109,7 +215,7 @@ class Cp1252InputBuffer : public std::streambuf {
       std::size_t count = 0;
       const int_type first = source_->sbumpc();
       if (traits_type::eq_int_type(first, traits_type::eof())) {
-        // End of input: an unfinished character becomes '?'. Like the stream
+        // End of input: an unfinished character arrives marked. Like the stream
         // underneath, a later read asks the source again.
         finish_utf8_decoding(decoder_, decoded_);
         break;
@@ -170,41 +276,23 @@ int cp1252_byte_of(char32_t code_point) {
 std::string cp1252_to_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
-  for (char c : text) append_utf8(out, cp1252_code_point(static_cast<unsigned char>(c)));
+  convert_to_utf8(text, out, true);
   return out;
 }
 
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    unsigned char low = 0x80;   // range of the first continuation byte
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-      length = 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;   // no overlong forms
-      if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const unsigned char c = static_cast<unsigned char>(text[i + k]);
-      const unsigned char min = k == 1 ? low : 0x80;
-      const unsigned char max = k == 1 ? high : 0xBF;
-      if (c < min || c > max) return false;
-    }
-    i += length;
+    const int length = sequence_length(text, i);
+    if (length <= 0) return false;
+    i += static_cast<std::size_t>(length);
   }
   return true;
+}
+
+bool typed_text_storable(const Console& console, std::string_view text) {
+  if (!console.input_translated) return true;
+  return text.find(kForeignMark) == std::string_view::npos &&
+         text.find(kStrayMark) == std::string_view::npos;
 }
 
 std::string typed_name_on_disk(const std::string& name) {
@@ -228,23 +316,30 @@ void decode_utf8_piece(Utf8Decoder& decoder, std::string_view piece, std::string
       // surrogates and values beyond U+10FFFF.
       unsigned char low = 0x80;
       unsigned char high = 0xBF;
-      if (decoder.seen == 0) {
-        if (decoder.lead == 0xE0) low = 0xA0;
-        if (decoder.lead == 0xED) high = 0x9F;
-        if (decoder.lead == 0xF0) low = 0x90;
-        if (decoder.lead == 0xF4) high = 0x8F;
+      if (decoder.seen == 1) {
+        const unsigned char lead = decoder.bytes[0];
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
       }
       if (byte < low || byte > high) {
-        // The unfinished sequence is one bad character; this byte starts over.
-        out.push_back('?');
-        decoder = Utf8Decoder{};
+        // The unfinished sequence was no character; this byte starts over.
+        flush_strays(decoder, out);
         continue;
       }
       decoder.code_point = (decoder.code_point << 6) | (byte & 0x3F);
-      ++decoder.seen;
+      decoder.bytes[decoder.seen++] = byte;
       ++i;
       if (--decoder.needed == 0) {
-        append_cp1252(out, decoder.code_point);
+        const int kept = typed_byte_of(decoder.code_point);
+        if (kept >= 0) {
+          out.push_back(static_cast<char>(kept));
+        } else {
+          out.push_back(kForeignMark);
+          out.append(reinterpret_cast<const char*>(decoder.bytes),
+                     static_cast<std::size_t>(decoder.seen));
+        }
         decoder = Utf8Decoder{};
       }
       continue;
@@ -253,21 +348,21 @@ void decode_utf8_piece(Utf8Decoder& decoder, std::string_view piece, std::string
     if (byte < 0x80) {
       out.push_back(static_cast<char>(byte));
     } else if (byte >= 0xC2 && byte <= 0xDF) {
-      decoder = Utf8Decoder{byte & 0x1Fu, byte, 1, 0};
+      start_sequence(decoder, byte, byte & 0x1Fu, 1);
     } else if (byte >= 0xE0 && byte <= 0xEF) {
-      decoder = Utf8Decoder{byte & 0x0Fu, byte, 2, 0};
+      start_sequence(decoder, byte, byte & 0x0Fu, 2);
     } else if (byte >= 0xF0 && byte <= 0xF4) {
-      decoder = Utf8Decoder{byte & 0x07u, byte, 3, 0};
+      start_sequence(decoder, byte, byte & 0x07u, 3);
     } else {
       // A stray continuation byte or a byte that never begins a character.
-      out.push_back('?');
+      out.push_back(kStrayMark);
+      out.push_back(static_cast<char>(byte));
     }
   }
 }
 
 void finish_utf8_decoding(Utf8Decoder& decoder, std::string& out) {
-  if (decoder.needed > 0) out.push_back('?');
-  decoder = Utf8Decoder{};
+  flush_strays(decoder, out);
 }
 
 bool locale_uses_utf8(const char* lc_all, const char* lc_ctype, const char* lang) {
@@ -290,7 +385,10 @@ void translate_console_for_utf8_terminal(Console& console, bool translate_input,
   TranslatingConsole& t = translating_console();
   const bool in_done = t.in && console.in == t.in.get();
   const bool out_done = t.out && console.out == t.out.get();
-  if ((in_done || !translate_input) && (out_done || !translate_output)) return;
+  if ((in_done || !translate_input) && (out_done || !translate_output)) {
+    console.input_translated = in_done;
+    return;
+  }
   if (t.in || t.out || console.in == nullptr || console.out == nullptr) return;
   t.original_in = console.in;
   t.original_out = console.out;
@@ -304,6 +402,7 @@ void translate_console_for_utf8_terminal(Console& console, bool translate_input,
     t.in_buffer = std::make_unique<Cp1252InputBuffer>(console.in->rdbuf());
     t.in = std::make_unique<std::istream>(t.in_buffer.get());
     console.in = t.in.get();
+    console.input_translated = true;
   }
   console.in->tie(console.out);
 }

@@ -2,9 +2,15 @@
 // bytes; a terminal whose locale uses UTF-8 would show the bytes above 0x7F
 // as garbage and would hand typed letters such as the n with tilde in as two
 // bytes. The translating console turns outgoing Windows-1252 bytes into UTF-8
-// and incoming UTF-8 into Windows-1252 ('?' for a character that has no
-// Windows-1252 form and for every malformed sequence), so that a key typed on
-// such a terminal holds exactly the bytes it would hold on Windows.
+// and incoming UTF-8 into Windows-1252, so that a key typed on such a
+// terminal holds exactly the bytes it would hold on Windows.
+//
+// A typed character that Windows-1252 cannot hold (a CJK or Cyrillic letter,
+// an emoji) is not replaced: it arrives marked, as kForeignMark followed by
+// its UTF-8 bytes, and a byte that is no UTF-8 at all arrives as kForeignMark
+// followed by that byte. A typed file name thus still names the file of its
+// UTF-8 name, the screen shows it as typed, and the key fields can refuse
+// such text instead of storing it altered.
 //
 // Only the console is translated: key books, printed keys, work files and
 // cipher files are written by their own file code and never pass through it.
@@ -23,29 +29,43 @@ char32_t cp1252_code_point(unsigned char byte);
 // The Windows-1252 byte of a Unicode character; -1 when it has none.
 int cp1252_byte_of(char32_t code_point);
 
-// Whole-text conversions.
+// Two bytes Windows-1252 leaves undefined mark what translated input cannot
+// give as Windows-1252: kForeignMark is followed by the UTF-8 bytes of one
+// character without a Windows-1252 form, kStrayMark by one byte that was no
+// part of a UTF-8 character. The characters U+0081 and U+008D are marked
+// too, so in translated input these bytes never stand alone.
+inline constexpr char kForeignMark = '\x81';
+inline constexpr char kStrayMark = '\x8D';
+
+// Whole-text conversions. cp1252_to_utf8 gives a marked character its own
+// UTF-8 bytes back, and a marked stray byte itself.
 std::string cp1252_to_utf8(std::string_view text);
 std::string utf8_to_cp1252(std::string_view text);
 bool is_valid_utf8(std::string_view text);
 
+// Can typed text be kept as Windows-1252 exactly as it was typed? Always on
+// a console whose input is not translated (its bytes are taken as they
+// come); on a translated one only when the text holds no marked character.
+bool typed_text_storable(const Console& console, std::string_view text);
+
 // The name on disk of a file name typed on a translated terminal: the
-// typed Windows-1252 bytes in UTF-8, as the terminal's file names are. A
-// name that already is valid UTF-8 (ASCII, or given on the command line) is
-// kept as it is.
+// typed Windows-1252 bytes in UTF-8, as the terminal's file names are, and
+// marked characters as their own UTF-8 bytes. A name that already is valid
+// UTF-8 (ASCII, or given on the command line) is kept as it is.
 std::string typed_name_on_disk(const std::string& name);
 
 // Incremental UTF-8 to Windows-1252 decoding, for input that arrives in
 // pieces: a character split between two pieces is held until it is whole.
 struct Utf8Decoder {
   char32_t code_point = 0;    // bits gathered so far
-  unsigned char lead = 0;     // first byte of the pending sequence, 0 = none
   int needed = 0;             // continuation bytes still missing
-  int seen = 0;               // continuation bytes already taken
+  int seen = 0;               // bytes of the pending sequence, lead first
+  unsigned char bytes[4] = {};  // those bytes
 };
 
 // Decodes bytes and appends the Windows-1252 result to out.
 void decode_utf8_piece(Utf8Decoder& decoder, std::string_view piece, std::string& out);
-// End of input: a sequence left unfinished becomes one '?'.
+// End of input: the bytes of a sequence left unfinished arrive marked.
 void finish_utf8_decoding(Utf8Decoder& decoder, std::string& out);
 
 // Does the locale of the environment use UTF-8? The first of LC_ALL,

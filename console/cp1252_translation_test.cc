@@ -27,9 +27,7 @@ const std::vector<ByteCase> kPairs = {
     {"\x9F", "\xC5\xB8"},               // Y with diaeresis
     {"\x8A", "\xC5\xA0"},               // S with caron
     {"\x99", "\xE2\x84\xA2"},           // trade mark sign
-    {"\x81", "\xC2\x81"},               // undefined: the control of that number
-    {"\x8D", "\xC2\x8D"},
-    {"\x8F", "\xC2\x8F"},
+    {"\x8F", "\xC2\x8F"},               // undefined: the control of that number
     {"\x90", "\xC2\x90"},
     {"\x9D", "\xC2\x9D"},
     {"\xA0", "\xC2\xA0"},
@@ -48,16 +46,41 @@ TEST(Cp1252Translation, GoldenPairsBothWays) {
   }
 }
 
-TEST(Cp1252Translation, EveryByteRoundTrips) {
+// Every byte but the two marks.
+std::string every_plain_byte() {
   std::string all;
-  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  for (int b = 0; b < 256; ++b) {
+    if (b != 0x81 && b != 0x8D) all.push_back(static_cast<char>(b));
+  }
+  return all;
+}
+
+TEST(Cp1252Translation, EveryByteRoundTrips) {
+  const std::string all = every_plain_byte();
   const std::string utf8 = cp1252_to_utf8(all);
   EXPECT_EQ(utf8_to_cp1252(utf8), all);
   // 128 ASCII bytes, 96 two-byte forms from 0xA0 up, and the 0x80..0x9F
-  // row: 5 undefined and 10 letters and accents in two bytes (f with hook,
+  // row: 3 undefined and 10 letters and accents in two bytes (f with hook,
   // S/s, Z/z with caron, OE/oe, Y with diaeresis, circumflex, small tilde),
   // 17 signs in three bytes.
-  EXPECT_EQ(utf8.size(), 128u + 96u * 2u + 5u * 2u + 10u * 2u + 17u * 3u);
+  EXPECT_EQ(utf8.size(), 128u + 96u * 2u + 3u * 2u + 10u * 2u + 17u * 3u);
+}
+
+TEST(Cp1252Translation, MarkBytesOnTheirOwnShowAsTheirControls) {
+  // In text that was not typed (a key book read back) the mark bytes show
+  // as the control characters of their number, unless a byte from 0x80 up
+  // follows that they could mark.
+  const std::vector<ByteCase> cases = {
+      {"\x81", "\xC2\x81"},
+      {"\x8D", "\xC2\x8D"},
+      {"\x81" "a", "\xC2\x81" "a"},
+      {"\x8D" "a", "\xC2\x8D" "a"},
+      {"\x81\xF1", "\xC2\x81\xC3\xB1"},           // no UTF-8 character follows
+      {"\x81\xC3\xB1", "\xC2\x81\xC3\x83\xC2\xB1"},  // n tilde is never marked
+  };
+  for (const ByteCase& c : cases) {
+    EXPECT_EQ(cp1252_to_utf8(c.cp1252), c.utf8) << testing::PrintToString(c.cp1252);
+  }
 }
 
 TEST(Cp1252Translation, TableIsAFunctionBothWays) {
@@ -70,31 +93,58 @@ TEST(Cp1252Translation, TableIsAFunctionBothWays) {
   EXPECT_EQ(cp1252_byte_of(0x20AC), 0x80);
 }
 
-TEST(Cp1252Translation, UnrepresentableAndInvalidInputBecomesQuestionMark) {
+TEST(Cp1252Translation, UnrepresentableAndInvalidInputArrivesMarked) {
+  // M: a character without a Windows-1252 form, its UTF-8 bytes follow.
+  // S: a byte that was no part of a character follows.
+  const std::string M = "\x81";
+  const std::string S = "\x8D";
   const std::vector<ByteCase> cases = {
-      {"?", "\xE4\xB8\xAD"},              // a CJK character: no Windows-1252 form
-      {"?", "\xF0\x9F\x98\x80"},          // an emoji
-      {"?", "\xC2\x80"},                  // U+0080: 0x80 is taken by the euro
-      {"?", "\xC4\x80"},                  // A with macron
-      {"?", "\x80"},                      // stray continuation byte
-      {"??", "\xBF\xBF"},
-      {"?a", "\xC3" "a"},                 // lead byte without its continuation
-      {"?", "\xC3"},                      // cut off at the end
-      {"?", "\xE2\x82"},                  // three-byte form cut off at the end
-      {"?x", "\xE2\x82x"},
-      {"??", "\xC0\xAF"},                 // overlong slash
-      {"??", "\xC1\xBF"},
-      {"???", "\xE0\x80\xAF"},            // overlong three-byte form: E0, then two strays
-      {"????", "\xF0\x80\x80\xAF"},
-      {"???", "\xED\xA0\x80"},            // surrogate: ED refused at A0, then two strays
-      {"????", "\xF4\x90\x80\x80"},       // beyond U+10FFFF: F4 refused at 90
-      {"?", "\xFF"},
-      {"?", "\xFE"},
-      {"?", "\xF5"},
-      {"\xF1?\xF1", "\xC3\xB1\xC3\xC3\xB1"},
+      {M + "\xE4\xB8\xAD", "\xE4\xB8\xAD"},        // a CJK character
+      {M + "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // an emoji
+      {M + "\xC2\x80", "\xC2\x80"},              // U+0080: 0x80 is taken by the euro
+      {M + "\xC4\x80", "\xC4\x80"},              // A with macron
+      {M + "\xC2\x81", "\xC2\x81"},              // the controls of the mark bytes
+      {M + "\xC2\x8D", "\xC2\x8D"},
+      {"\x8F", "\xC2\x8F"},                      // another undefined byte is plain
+      {"a" + M + "\xD0\xBF" "b", "a\xD0\xBF" "b"},  // Cyrillic pe
+      {S + "\x80", "\x80"},                        // stray continuation byte
+      {S + "\xBF" + S + "\xBF", "\xBF\xBF"},
+      {S + "\xC3" "a", "\xC3" "a"},                 // lead byte without its continuation
+      {S + "\xC3", "\xC3"},                        // cut off at the end
+      {S + "\xE2" + S + "\x82", "\xE2\x82"},       // three-byte form cut off at the end
+      {S + "\xE2" + S + "\x82" "x", "\xE2\x82x"},
+      {S + "\xC0" + S + "\xAF", "\xC0\xAF"},       // overlong slash
+      {S + "\xE0" + S + "\x80" + S + "\xAF", "\xE0\x80\xAF"},
+      {S + "\xED" + S + "\xA0" + S + "\x80", "\xED\xA0\x80"},  // surrogate
+      {S + "\xF4" + S + "\x90" + S + "\x80" + S + "\x80", "\xF4\x90\x80\x80"},
+      {S + "\xFF", "\xFF"},
+      {S + "\xF5", "\xF5"},
+      {S + "\xE6" + M + "\xE6\x97\xA5", "\xE6\xE6\x97\xA5"},  // bad lead, then a character
+      {"\xF1" + S + "\xC3\xF1", "\xC3\xB1\xC3\xC3\xB1"},
   };
   for (const ByteCase& c : cases) {
     EXPECT_EQ(utf8_to_cp1252(c.utf8), c.cp1252) << testing::PrintToString(c.utf8);
+    // Marked text gives the typed bytes back, whatever they were.
+    EXPECT_EQ(cp1252_to_utf8(c.cp1252), c.utf8) << testing::PrintToString(c.utf8);
+  }
+}
+
+TEST(Cp1252Translation, AnyTypedBytesComeBackFromTheirTranslation) {
+  // What a UTF-8 terminal hands in, valid or not, is kept exactly: a typed
+  // file name always reaches the disk as its own bytes.
+  std::mt19937 random(20240612);
+  for (int round = 0; round < 500; ++round) {
+    std::string typed(random() % 64, '\0');
+    for (char& c : typed) c = static_cast<char>(random() & 0xFF);
+    EXPECT_EQ(cp1252_to_utf8(utf8_to_cp1252(typed)), typed) << testing::PrintToString(typed);
+  }
+  // Mostly well-formed text with characters of every length.
+  const std::vector<std::string> pieces = {"a", "\xC3\xB1", "\xE2\x82\xAC", "\xE6\x97\xA5",
+                                           "\xF0\x9F\x98\x80", "\xD0\xBF", "\xC2\x81", "\xFF"};
+  for (int round = 0; round < 500; ++round) {
+    std::string typed;
+    for (int k = random() % 12; k > 0; --k) typed += pieces[random() % pieces.size()];
+    EXPECT_EQ(cp1252_to_utf8(utf8_to_cp1252(typed)), typed) << testing::PrintToString(typed);
   }
 }
 
@@ -118,10 +168,11 @@ TEST(Cp1252Translation, CharacterSplitBetweenPiecesIsKept) {
 }
 
 TEST(Cp1252Translation, RandomTextsRoundTrip) {
+  const std::string plain = every_plain_byte();
   std::mt19937 random(20240611);
   for (int round = 0; round < 200; ++round) {
     std::string text(random() % 300, '\0');
-    for (char& c : text) c = static_cast<char>(random() & 0xFF);
+    for (char& c : text) c = plain[random() % plain.size()];
     EXPECT_EQ(utf8_to_cp1252(cp1252_to_utf8(text)), text);
   }
 }
@@ -227,11 +278,12 @@ TEST(Cp1252TranslatingConsole, TranslatesBothWaysAndTiesInputToOutput) {
   EXPECT_EQ(line, "\x80" "x");
   // The line break was the last byte of a piece; looking ahead refills, and
   // the line break can still be put back. The last, unfinished character
-  // becomes '?' and then the input ends.
-  EXPECT_EQ(console.in->peek(), '?');
+  // arrives as a marked stray byte and then the input ends.
+  EXPECT_EQ(console.in->peek(), 0x8D);
   EXPECT_TRUE(console.in->unget());
   EXPECT_EQ(console.in->get(), '\n');
-  EXPECT_EQ(console.in->get(), '?');
+  EXPECT_EQ(console.in->get(), 0x8D);
+  EXPECT_EQ(console.in->get(), 0xC3);
   EXPECT_EQ(console.in->get(), std::char_traits<char>::eof());
   EXPECT_TRUE(console.in->eof());
 
@@ -243,6 +295,16 @@ TEST(Cp1252TranslatingConsole, TranslatesBothWaysAndTiesInputToOutput) {
   const std::string& all = sink.str();
   ASSERT_GE(all.size(), expected_tail.size());
   EXPECT_EQ(all.substr(all.size() - expected_tail.size()), expected_tail);
+
+  // Marked characters show as typed, also when the end of the output
+  // buffer cuts one, and before a flush.
+  for (std::size_t before = 4090; before < 4100; ++before) {
+    const std::size_t start = sink.str().size();
+    *console.out << std::string(before, 'x') << "\x81\xF0\x9F\x98\x80" "y\x8D\xFF" << std::flush;
+    EXPECT_EQ(sink.str().substr(start), std::string(before, 'x') + "\xF0\x9F\x98\x80" "y\xFF")
+        << before;
+  }
+  EXPECT_TRUE(console.input_translated);
 
   // Another console over other streams is left as it is.
   std::istringstream other_in("x");
@@ -275,6 +337,22 @@ TEST(Cp1252TranslatingConsoleDeathTest, OutputOnlyLeavesInputBytesAlone) {
   EXPECT_EXIT(std::exit(output_only_translation_holds() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
+TEST(TypedText, StorableUnlessMarkedOnATranslatedConsole) {
+  std::istringstream in;
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  const std::string marked = utf8_to_cp1252("\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C");
+  const std::string stray = utf8_to_cp1252("clave\xFF");
+  // Input that is not translated is taken byte for byte: nothing is refused.
+  EXPECT_TRUE(typed_text_storable(console, marked));
+  EXPECT_TRUE(typed_text_storable(console, stray));
+  console.input_translated = true;
+  EXPECT_FALSE(typed_text_storable(console, marked));
+  EXPECT_FALSE(typed_text_storable(console, stray));
+  EXPECT_TRUE(typed_text_storable(console, utf8_to_cp1252("contrase\xC3\xB1" "a \xE2\x82\xAC")));
+  EXPECT_TRUE(typed_text_storable(console, ""));
+}
+
 TEST(TypedNameOnDisk, TypedWindows1252BecomesTheUtf8NameAndUtf8Stays) {
   struct Case {
     std::string name;
@@ -286,6 +364,10 @@ TEST(TypedNameOnDisk, TypedWindows1252BecomesTheUtf8NameAndUtf8Stays) {
       {"\xBF" "qu\xE9?", "\xC2\xBF" "qu\xC3\xA9?"},      // typed "¿qué?"
       {"a\xC3\xB1o.txt", "a\xC3\xB1o.txt"},             // already UTF-8
       {"\x80", "\xE2\x82\xAC"},                         // the euro sign
+      // typed "日本.txt": two characters without a Windows-1252 form
+      {"\x81\xE6\x97\xA5\x81\xE6\x9C\xAC.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt"},
+      {"\x3F\x3F.txt", "??.txt"},                       // a name that is "??.txt"
+      {"\xF1\x8D\xFF", "\xC3\xB1\xFF"},                 // a byte that was no character
   };
   for (const Case& c : cases) {
     EXPECT_EQ(typed_name_on_disk(c.name), c.on_disk) << c.name;

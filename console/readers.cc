@@ -49,21 +49,25 @@ bool begin_reading(Console& console) {
 }
 
 // One character consumed, keeping at_line_start; kEnd at end of input.
+// The readers work on the stream's buffer directly: one character costs no
+// more than a look into the buffer, and the buffer is refilled in large
+// reads.
 int take(Console& console) {
-  const int c = console.in->get();
-  if (c == kEnd) return kEnd;
+  const int c = console.in->rdbuf()->sbumpc();
+  if (c == kEnd) {
+    console.in->setstate(std::ios::eofbit | std::ios::failbit);
+    return kEnd;
+  }
   console.at_line_start = c == '\n';
   return c;
 }
 
-// Consumes characters up to and including the next line break; false when
-// the input ended first.
+// Consumes characters up to and including the next line break, however
+// long the line; false when the input ended first.
 bool drop_through_line_end(Console& console) {
-  for (;;) {
-    const int c = take(console);
-    if (c == kEnd) return false;
-    if (c == '\n') return true;
-  }
+  console.in->ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  console.at_line_start = true;
+  return !console.in->eof();
 }
 
 bool fits_int32(std::int64_t value) {
@@ -119,10 +123,22 @@ std::string read_word(Console& console) {
     return word;
   }
   word.push_back(static_cast<char>(c));
+  // Only the first kWordKept characters are kept; the rest of a longer word
+  // is read and dropped, so endless input without a blank needs no more
+  // memory than this.
+  std::streambuf& source = *console.in->rdbuf();
   for (;;) {
-    const int next = console.in->peek();
-    if (next == kEnd || ends_word(next)) break;
-    word.push_back(static_cast<char>(take(console)));
+    const int next = source.sbumpc();
+    if (next == kEnd) {
+      console.in->setstate(std::ios::eofbit);
+      break;
+    }
+    if (ends_word(next)) {
+      // The blank or line break stays pending.
+      if (source.sungetc() == kEnd) console.at_line_start = next == '\n';
+      break;
+    }
+    if (word.size() < kWordKept) word.push_back(static_cast<char>(next));
   }
   return word;
 }
@@ -146,17 +162,17 @@ std::string read_line(Console& console) {
   }
   // Keep one character beyond the 63 so that the '\r' of a CR LF end can be
   // told from a character of the line.
-  std::uint64_t length = 0;
   while (c != kEnd && c != '\n') {
-    if (line.size() <= kKept) line.push_back(static_cast<char>(c));
-    ++length;
+    if (line.size() > kKept) {
+      // A longer line: the rest is dropped as it is read.
+      drop_through_line_end(console);
+      break;
+    }
+    line.push_back(static_cast<char>(c));
     c = take(console);
   }
   if (c == kEnd) console.at_line_start = true;  // last line, no line break
-  if (c == '\n' && length <= kKept + 1 && !line.empty() &&
-      line.back() == '\r') {
-    line.pop_back();
-  }
+  if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > kKept) line.resize(kKept);
   return line;
 }

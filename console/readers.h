@@ -3,15 +3,23 @@
 // (an empty text, a zero character or number) and console.ended is true.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "console/console.h"
 
+// The most characters read_word keeps. A name field holds 303; a longer
+// word comes back as its first 304 characters, which no name field takes,
+// so a caller refuses it whole rather than cutting it. What lies beyond is
+// read and dropped: no input makes a reader hold more than this.
+inline constexpr std::size_t kWordKept = 304;
+
 // Clears a failed input state and discards the rest of the pending line.
 void recover_input(Console& console);
 // The next word: blanks, tabs and line breaks before it are skipped; it ends
-// at the next blank or line break, which stays pending.
+// at the next blank or line break, which stays pending. At most kWordKept
+// characters are kept.
 std::string read_word(Console& console);
 // The first character of the next word; the rest of its line is discarded.
 char read_answer(Console& console);

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <locale>
 #include <sstream>
 #include <string>
+#include <streambuf>
+#include <vector>
 
 namespace {
 
@@ -205,11 +208,92 @@ TEST(ReadWord, SkipsBlanksAndLeavesTheRestPending) {
   Typed t("  \t\n  uno\tdos\n" + std::string(400, 'w') + " tres");
   EXPECT_EQ(read_word(t.console), "uno");
   EXPECT_EQ(read_word(t.console), "dos");
-  EXPECT_EQ(read_word(t.console), std::string(400, 'w'));  // never cut
+  // Too long for a name field: the first 304 characters come back, so the
+  // caller sees the word is too long; the rest is dropped.
+  EXPECT_EQ(read_word(t.console), std::string(kWordKept, 'w'));
   EXPECT_EQ(read_word(t.console), "tres");
   EXPECT_FALSE(t.console.ended);
   EXPECT_EQ(read_word(t.console), "");
   EXPECT_TRUE(t.console.ended);
+}
+
+// Input made up as it is read, in pieces of 64 KiB: runs of one character
+// far longer than any buffer, each run followed by its own tail text.
+class RunsSource : public std::streambuf {
+ public:
+  struct Run {
+    char c;
+    std::size_t count;
+    std::string tail;
+  };
+  explicit RunsSource(std::vector<Run> runs) : runs_(std::move(runs)) {}
+
+ protected:
+  int_type underflow() override {
+    while (index_ < runs_.size()) {
+      Run& run = runs_[index_];
+      if (run.count > 0) {
+        const std::size_t n = std::min<std::size_t>(run.count, 65536);
+        piece_.assign(n, run.c);
+        run.count -= n;
+      } else if (!run.tail.empty()) {
+        piece_.swap(run.tail);
+        run.tail.clear();
+      } else {
+        ++index_;
+        continue;
+      }
+      setg(piece_.data(), piece_.data(), piece_.data() + piece_.size());
+      return traits_type::to_int_type(*gptr());
+    }
+    return traits_type::eof();
+  }
+
+ private:
+  std::vector<Run> runs_;
+  std::size_t index_ = 0;
+  std::string piece_;
+};
+
+TEST(Readers, WordsAndLinesOfAnyLengthKeepABoundedPart) {
+  constexpr std::size_t kHuge = 20'000'000;
+  RunsSource source({{'a', kHuge, " fin\n"},
+                     {'b', kHuge, "\nclave\n"},
+                     {'c', kHuge, ""}});
+  std::istream in(&source);
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  EXPECT_EQ(read_word(console), std::string(kWordKept, 'a'));
+  EXPECT_EQ(read_word(console), "fin");
+  EXPECT_EQ(read_line(console), std::string(63, 'b'));
+  EXPECT_EQ(read_line(console), "clave");
+  // A last word without an end.
+  EXPECT_EQ(read_word(console), std::string(kWordKept, 'c'));
+  EXPECT_FALSE(console.ended);
+  EXPECT_EQ(read_word(console), "");
+  EXPECT_TRUE(console.ended);
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST(ReadLine, CrLfEndAroundTheCut) {
+  // 63 characters and CR LF keep the 63; 64 and CR LF, or a CR inside the
+  // line, are cut to 63 like any longer line.
+  struct Case {
+    std::string line;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {std::string(62, 'x') + "\r", std::string(62, 'x')},
+      {std::string(63, 'x') + "\r", std::string(63, 'x')},
+      {std::string(64, 'x') + "\r", std::string(63, 'x')},
+      {std::string(62, 'x') + "\ry", std::string(62, 'x') + "\r"},
+      {std::string(100, 'x') + "\r", std::string(63, 'x')},
+  };
+  for (const Case& c : cases) {
+    Typed t(c.line + "\nsiguiente\n");
+    EXPECT_EQ(read_line(t.console), c.kept) << c.line.size();
+    EXPECT_EQ(read_line(t.console), "siguiente") << c.line.size();
+  }
 }
 
 TEST(ReadWord, KeepsWindows1252Bytes) {

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/console_texts.h"
+#include "console/cp1252_translation.h"
 #include "console/key_display.h"
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
@@ -37,20 +39,32 @@ void enter_key_fields(Console& console, ActiveKey& active) {
   // of them were typed: an input that ends half-way changes nothing.
   MasterKey typed = active.key;
 
-  prompt(console, t::kNamePrompt);
-  discard_line(console);
-  typed.name = read_word(console);
-  if (console.ended) return;
-  discard_line(console);
+  // A name or key holding characters the book cannot keep (typed on a
+  // UTF-8 terminal) is refused and asked for again, never stored altered.
+  // That question exists only on such a terminal: piped answers are never
+  // translated and always pass, so a script of answers stays in step.
+  for (;;) {
+    prompt(console, t::kNamePrompt);
+    discard_line(console);
+    typed.name = read_word(console);
+    if (console.ended) return;
+    discard_line(console);
+    if (typed_text_storable(console, typed.name)) break;
+    write_own_line(console, kTextNotStorable);
+  }
 
   for (int k = 1; k <= 10; ++k) {
-    write_line_break(console);
-    write_text(console, t::kKeyPrompt);
-    write_number(console, k);
-    write_text(console, t::kKeyPromptEnd);
-    flush_console(console);
-    user_key(typed, k) = read_line(console);
-    if (console.ended) return;
+    for (;;) {
+      write_line_break(console);
+      write_text(console, t::kKeyPrompt);
+      write_number(console, k);
+      write_text(console, t::kKeyPromptEnd);
+      flush_console(console);
+      user_key(typed, k) = read_line(console);
+      if (console.ended) return;
+      if (typed_text_storable(console, user_key(typed, k))) break;
+      write_own_line(console, kTextNotStorable);
+    }
   }
 
   prompt(console, t::kNumbersFollow);

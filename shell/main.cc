@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   ignore_failed_write_signals();
   Console console = make_console(std::cin, std::cout);
   console.is_terminal = stdout_is_terminal();
+  console.flush_each_line = !console.is_terminal;
 #ifndef _WIN32
   // A UTF-8 terminal shows the Windows-1252 texts through a translation;
   // pipes and files always get the bytes unchanged.

@@ -44,8 +44,13 @@ inline constexpr std::size_t kMaxParameters = 20;
 
 // The exit code once a mode has run: 6 in mode 1, 7 in mode 2, else result.
 int exit_code_for(int mode, int result);
-// Does a single parameter ask for the help screens?
+// Does a single parameter ask for the help screens? Besides the first
+// characters of the help mode, the usual words -h, --help and /? do.
 bool asks_for_help(const std::string& parameter);
+// Does a single parameter ask for the version line (--version or -V)?
+bool asks_for_version(const std::string& parameter);
+// The version line: "tarvosen" and the version number.
+std::string version_line();
 // The record number of parameter 2: its leading decimal integer (0 when it
 // has none), held to the 32-bit range so that a number beyond it still
 // counts as beyond the last record.

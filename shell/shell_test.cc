@@ -114,6 +114,26 @@ TEST(ShellHelpers, HelpIsAskedByItsFirstCharacterOnly) {
   }
 }
 
+// The usual words are taken whole: anything longer or shorter is a book name.
+TEST(ShellHelpers, UsualHelpAndVersionWords) {
+  struct Case {
+    const char* parameter;
+    bool help;
+    bool version;
+  };
+  const Case cases[] = {
+      {"-h", true, false},         {"--help", true, false},     {"/?", true, false},
+      {"--version", false, true},  {"-V", false, true},         {"-", false, false},
+      {"--", false, false},        {"-H", false, false},        {"--helper", false, false},
+      {"/", false, false},         {"/??", false, false},       {"-v", false, false},
+      {"--version=1", false, false}, {"-Vx", false, false},     {"version", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(asks_for_help(c.parameter), c.help) << "'" << c.parameter << "'";
+    EXPECT_EQ(asks_for_version(c.parameter), c.version) << "'" << c.parameter << "'";
+  }
+}
+
 TEST(ShellHelpers, RecordNumberParameterReadsLeadingDigits) {
   struct Case {
     const char* text;
@@ -179,6 +199,34 @@ TEST(HelpScreens, EndOfInputDoesNotStopTheHelp) {
   const Outcome outcome = run({" x"}, "");
   EXPECT_EQ(outcome.code, 0);
   EXPECT_NE(outcome.out.find("Nota: Parametros Obligatorios Hasta el 5"), std::string::npos);
+}
+
+// --version and -V write one line, read nothing, run no self-check and
+// make no file; -h, --help and /? show the same pages as ?.
+TEST(UsualWords, VersionLineAndHelpPages) {
+  TempFolder folder;
+  const fs::path before = fs::current_path();
+  fs::current_path(folder.path);
+  const Outcome version = run({"--version"}, "typed\n");
+  const Outcome short_version = run({"-V"}, "");
+  const Outcome question = run({"?"}, "\n\n");
+  std::vector<Outcome> helps;
+  for (const char* word : {"-h", "--help", "/?"}) helps.push_back(run({word}, "\n\n"));
+  const Outcome with_book = run({"--version", "1"}, "s\n");
+  fs::current_path(before);
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "tarvosen " TARVOSEN_VERSION "\n");
+  EXPECT_EQ(version.rest, "typed\n");
+  EXPECT_EQ(short_version.code, 0);
+  EXPECT_EQ(short_version.out, version.out);
+  for (const Outcome& help : helps) {
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.out, question.out);
+  }
+  // With a second parameter the word is a key-book name like any other.
+  EXPECT_EQ(with_book.code, 7);
+  EXPECT_TRUE(fs::exists(folder.path / "--version"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 1);
 }
 
 TEST(HelpScreens, NoFileIsOpenedForHelp) {

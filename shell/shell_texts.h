@@ -20,6 +20,9 @@ inline constexpr std::string_view kSealUnsealed =
 inline constexpr std::string_view kSealUnreadable =
     "Comprobacion de integridad: no se puede leer el ejecutable";
 
+// The version line of --version: the program's name, a blank, the version.
+inline constexpr std::string_view kProgramName = "tarvosen";
+
 // Start-up.
 inline constexpr std::string_view kBookCreatedBefore = "Fichero: ";
 inline constexpr std::string_view kBookCreatedAfter = " Creado...";

@@ -22,7 +22,14 @@ int exit_code_for(int mode, int result) {
   return result;
 }
 
+#ifndef TARVOSEN_VERSION
+#error "the build passes the project's version as TARVOSEN_VERSION"
+#endif
+
+// The words of the usual command-line conventions are no key-book names
+// anyone uses; every other parameter keeps its meaning.
 bool asks_for_help(const std::string& parameter) {
+  if (parameter == "-h" || parameter == "--help" || parameter == "/?") return true;
   if (parameter.empty()) return false;
   switch (parameter[0]) {
     case 'h': case 'a': case 'H': case 'A': case '?': case '*': case ' ':
@@ -30,6 +37,17 @@ bool asks_for_help(const std::string& parameter) {
     default:
       return false;
   }
+}
+
+bool asks_for_version(const std::string& parameter) {
+  return parameter == "--version" || parameter == "-V";
+}
+
+std::string version_line() {
+  std::string line(shell_texts::kProgramName);
+  line += ' ';
+  line += TARVOSEN_VERSION;
+  return line;
 }
 
 std::int32_t record_number_parameter(const std::string& parameter) {
@@ -124,6 +142,13 @@ int run_program(Console& console, const std::vector<std::string>& parameters,
                                                    parameters.size() < kMaxParameters
                                                        ? parameters.size()
                                                        : kMaxParameters));
+  // The version line alone: no self-check, no file named or opened.
+  if (state.parameters.size() == 1 && asks_for_version(state.parameters[0])) {
+    write_text(console, version_line());
+    write_line_break(console);
+    flush_console(console);
+    return 0;
+  }
   // 1. Integrity self-check; start-up goes on whatever its outcome.
   self_check(console, state.executable_path);
   // 2. The empty key state.

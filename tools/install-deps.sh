@@ -1,17 +1,51 @@
 #!/usr/bin/env bash
-# Installs what a fresh machine lacks for building and testing tarvosen.
-# Debian packages only; does nothing when everything is present.
+# Installs what a fresh machine lacks for tarvosen. Debian packages only;
+# does nothing when everything is present.
+#
+#   tools/install-deps.sh build   a compiler, CMake and Ninja: enough to build
+#                                 and run the program (./run.sh)
+#   tools/install-deps.sh package as build, and mingw-w64, the Debian packaging
+#                                 tools and zip (tools/package.sh)
+#   tools/install-deps.sh test    everything the test command needs besides:
+#                                 GoogleTest, Google Benchmark, tmux, mingw-w64,
+#                                 Wine, clang with libFuzzer, the packaging
+#                                 tools, lintian and GNU time (./test.sh)
 set -euo pipefail
+what="${1:-test}"
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v ninja >/dev/null || missing+=(ninja-build)
 command -v g++ >/dev/null || missing+=(g++)
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev libgmock-dev)
-[ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
-command -v tmux >/dev/null || missing+=(tmux)
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
-command -v clang++-14 >/dev/null || missing+=(clang-14)
-ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || missing+=(libclang-rt-14-dev)
+case "$what" in
+  build) ;;
+  package)
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
+    command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
+    command -v zip >/dev/null || missing+=(zip)
+    command -v groff >/dev/null || missing+=(groff-base)
+    ;;
+  test)
+    [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev libgmock-dev)
+    [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+    command -v tmux >/dev/null || missing+=(tmux)
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
+    command -v wine >/dev/null || [ -x /usr/lib/wine/wine64 ] || missing+=(wine wine64)
+    command -v clang++-14 >/dev/null || missing+=(clang-14)
+    ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+      missing+=(libclang-rt-14-dev)
+    command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
+    command -v zip >/dev/null || missing+=(zip)
+    command -v groff >/dev/null || missing+=(groff-base)
+    command -v unzip >/dev/null || missing+=(unzip)
+    command -v lintian >/dev/null || missing+=(lintian)
+    [ -x /usr/bin/time ] || missing+=(time)
+    command -v setpriv >/dev/null || missing+=(util-linux)
+    ;;
+  *)
+    echo "usage: $0 [build|package|test]" >&2
+    exit 2
+    ;;
+esac
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive

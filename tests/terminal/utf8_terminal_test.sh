@@ -2,7 +2,9 @@
 # Drives tarvosen on a real terminal (a tmux pane) under a UTF-8 locale:
 # the Spanish texts must show as UTF-8 characters, and keys typed there with
 # letters such as the n with tilde must reach the key book as the same
-# Windows-1252 bytes the program stores on Windows.
+# Windows-1252 bytes the program stores on Windows. Keys with characters
+# Windows-1252 cannot hold are asked for again; file names with them name
+# the files of their UTF-8 names.
 #
 #   utf8_terminal_test.sh TARVOSEN
 #
@@ -89,16 +91,33 @@ shows "$question" " el Archivo libro.lib no Existe, ¿Lo Creo Nuevo? (S/N) :"
 type_line "S"
 wait_for "el fichero Creado es:_libro.lib"
 
-# Add one master key: a name with N tilde, keys with n tilde, the euro sign
-# and a character that Windows-1252 cannot hold.
+refusal="Error el texto lleva caracteres que el libro de claves no puede guardar (solo Windows-1252), introduzcalo de nuevo"
+count_on_screen() { screen | grep -cF -- "$1"; }
+
+# Add one master key: a name with N tilde, keys with n tilde and the euro
+# sign. A name and a key with characters that Windows-1252 cannot hold are
+# refused and asked for again.
 type_line "A"
 wait_for "Introduzca numero de altas:"
 type_line "1"
 wait_for "introduzca NOMBRE de la clave Maestra:"
+type_line "пароль"
+wait_for "$refusal"
+[[ "$(count_on_screen "introduzca NOMBRE de la clave Maestra:")" == 2 ]] ||
+  fail "the name was not asked for again"
 type_line "llaveÑ"
-keys=("contraseña" "año € 1" "中" "¿qué?" "" "k6" "k7" "k8" "k9" "k10")
+keys=("contraseña" "año € 1" "tres" "¿qué?" "" "k6" "k7" "k8" "k9" "k10")
 for k in $(seq 1 10); do
   wait_for "Introduzca Clave$k: "
+  if ((k == 3)); then
+    type_line "clave 中"
+    for ((i = 0; i < 100; i++)); do
+      (($(count_on_screen "$refusal") == 2)) && break
+      sleep 0.1
+    done
+    (($(count_on_screen "$refusal") == 2)) || fail "key 3 with a CJK character was not refused"
+    [[ "$(count_on_screen "Introduzca Clave3: ")" == 2 ]] || fail "key 3 was not asked for again"
+  fi
   type_line "${keys[$((k - 1))]}"
 done
 wait_for "Introduzca ENGORDE"
@@ -110,7 +129,7 @@ added="$(screen)"
 shows "$added" "Nombre de la Clave Maestra: llaveÑ"
 shows "$added" "clave1: contraseña"
 shows "$added" "clave2: año € 1"
-shows "$added" "clave3: ?"
+shows "$added" "clave3: tres"
 shows "$added" "clave4: ¿qué?"
 
 # Back to the main menu, and encode a file with the new key.
@@ -129,6 +148,20 @@ type_line "n"
 wait_for "Borrando ficheros temporales" 60
 encoded="$(screen)"
 shows "$encoded" "¡OK!..Codificado clave 1 "
+
+# The eraser, given a name of characters without a Windows-1252 form,
+# erases that file and no other (not one named with question marks).
+printf 'borrar\n' >"$work/日本.txt"
+printf 'guardar\n' >"$work/??.txt"
+type_line "B"
+wait_for "Introduzca el fichero para borrar"
+type_line "日本.txt"
+wait_for "esta seguro de querer borrar el fichero seleccionado"
+shows "$(screen)" " 日本.txt"
+type_line "s"
+wait_for "No queda ni Rastro del contenido Original del Fichero seleccionado"
+[[ -e "$work/日本.txt" ]] && fail "the file typed as 日本.txt is still there"
+[[ "$(cat "$work/??.txt" 2>/dev/null)" == guardar ]] || fail "the file ??.txt was touched"
 
 # Leave: S, then Enter at the closing prompt.
 type_line "S"
@@ -162,7 +195,7 @@ expect_field() {
 expect_field 0 20 "6c 6c 61 76 65 d1" "name llave with N tilde as 0xD1"
 expect_field 20 65 "63 6f 6e 74 72 61 73 65 f1 61" "key 1 contrase n-tilde a, 0xF1"
 expect_field 85 65 "61 f1 6f 20 80 20 31" "key 2 with 0xF1 and the euro as 0x80"
-expect_field 150 65 "3f" "key 3: a character without a Windows-1252 form"
+expect_field 150 65 "74 72 65 73" "key 3 typed again after the refusal"
 expect_field 215 65 "bf 71 75 e9 3f" "key 4 with 0xBF and e acute as 0xE9"
 
 # Typed names with n tilde name the files of their UTF-8 names on disk.
