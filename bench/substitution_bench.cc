@@ -131,7 +131,9 @@ void encode_stage_23_256mib(benchmark::State& state) {
   Console console = make_console(in, out);
   for (auto _ : state) {
     // The source stands in for the second work file; confirmation: itself.
-    encode_stage_23_batch(console, job, big.source, big.second, big.source);
+    run_confirmation_stage(console, job, Direction::encoding,
+                           std::optional<std::string>(big.source), big.second,
+                           big.source);
   }
   state.SetBytesProcessed(state.iterations() * kBigFileBytes);
 }

@@ -139,13 +139,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Console console = make_console(no_input, out);
   std::string back_name;
   if (stage == 23) {
-    encode_stage_23_batch(console, job, confirmation, kFirst, kSecond);
+    run_confirmation_stage(console, job, Direction::encoding,
+                           std::optional<std::string>(confirmation), kFirst,
+                           kSecond);
     // Decoding reads the encoded file as its source.
     job.source_name = kDestination;
     job.source_path = kDestination;
     job.destination_name = kSource;
     job.destination_path = kSource;
-    decode_stage_23_batch(console, job, confirmation, kFirst, kSecond);
+    run_confirmation_stage(console, job, Direction::decoding,
+                           std::optional<std::string>(confirmation), kFirst,
+                           kSecond);
     back_name = kSecond;
   } else {
     encode_stage(console, job, stage, texts, kFirst, kSecond);

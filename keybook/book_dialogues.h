@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "keybook/master_key.h"
@@ -37,10 +38,12 @@ void select_command(Console& console, ActiveKey& active);
 void view_key(Console& console, ActiveKey& active);
 void print_key(Console& console, ActiveKey& active);
 
-// Names read as words (book names, print file names) must fit the 303
-// characters of a name field; a longer one is refused on a line of its own
-// and false is returned. Never cut silently.
-bool name_fits(Console& console, const std::string& name);
+// Names read as words (book names, print file names, the names of a run)
+// must fit the 303 characters of a name field; a longer one is refused with
+// the caller's words on a line of its own and false is returned. Never cut
+// silently.
+bool name_fits(Console& console, const std::string& name,
+               std::string_view refusal);
 
 // Out-of-range disorder numbers: the point text of the stored form must fit
 // two characters (|x| from 1e-10 up to below 1e99) and the number be finite.

@@ -37,9 +37,10 @@ void write_book_line(Console& console, std::string_view text,
 
 }  // namespace
 
-bool name_fits(Console& console, const std::string& name) {
+bool name_fits(Console& console, const std::string& name,
+               std::string_view refusal) {
   if (name.size() <= kFileNameLength) return true;
-  write_own_line(console, t::kNameTooLong);
+  write_own_line(console, refusal);
   return false;
 }
 
@@ -55,13 +56,13 @@ void open_book_prompted(Console& console, ActiveKey& active) {
   const std::string name = read_word(console);
   if (console.ended) return;
   discard_line(console);
-  if (!name_fits(console, name)) return;
+  if (!name_fits(console, name, t::kNameTooLong)) return;
   open_book_named(console, active, name);
 }
 
 void open_book_named(Console& console, ActiveKey& active,
                      const std::string& name) {
-  if (!name_fits(console, name)) return;
+  if (!name_fits(console, name, t::kNameTooLong)) return;
   active.book_name = name;
   if (!name.empty() && exists_writable(name)) {
     if (is_regular_target(name)) {

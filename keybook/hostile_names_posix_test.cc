@@ -80,7 +80,7 @@ TEST_F(HostileNamesTest, NewBooksAreOwnerOnlyAndOldBooksKeepTheirMode) {
   const std::string counted = folder_.file("contado.lib");
   ActiveKey missing;
   missing.book_name = counted;
-  run_dialogue("", [&](Console& c) { count_records(c, missing); });
+  count_records(missing);
   ASSERT_TRUE(fs::exists(counted));
   EXPECT_EQ(mode_of(counted), 0600u);
 
@@ -163,7 +163,7 @@ TEST_F(HostileNamesTest, SpecialEntriesAreNeverOpenedAsBooks) {
         "NEXT\n", active,
         [&](Console& c, ActiveKey& a) {
           open_book_named(c, a, "/dev/zero");
-          write_number(c, count_records(c, a));
+          write_number(c, count_records(a));
           a.key.name = "nueva";
           write_record(c, a, 1);
         },

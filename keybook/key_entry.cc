@@ -25,14 +25,6 @@ void prompt(Console& console, std::string_view text) {
   flush_console(console);
 }
 
-std::int32_t records_in(std::int64_t size) {
-  const std::int64_t count = size / kRecordSize;
-  if (count > std::numeric_limits<std::int32_t>::max()) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  return static_cast<std::int32_t>(count < 0 ? 0 : count);
-}
-
 }  // namespace
 
 bool disorder_storable(double disorder) {
@@ -122,7 +114,7 @@ void add_records(Console& console, ActiveKey& active) {
     // are still asked for and read field by field, so that a script of
     // answers stays in step with the dialogue.
     const std::int32_t free_slot = find_free_record(console, active);
-    const std::int32_t count = records_in(count_records(console, active));
+    const std::int32_t count = measured_record_count(active);
     if (free_slot != 0) {
       if (!write_record(console, active, free_slot)) {
         // Nothing was stored: keep the key that matches the selection.
@@ -136,7 +128,7 @@ void add_records(Console& console, ActiveKey& active) {
         active.key = before;
         continue;
       }
-      const std::int32_t grown = records_in(count_records(console, active));
+      const std::int32_t grown = measured_record_count(active);
       select_record(console, active, grown, grown);
     }
   }

@@ -159,7 +159,7 @@ void print_key(Console& console, ActiveKey& active) {
   const std::string name = read_word(console);
   if (console.ended) return;
   discard_line(console);
-  if (!name_fits(console, name)) return;
+  if (!name_fits(console, name, t::kNameTooLong)) return;
 
   std::FILE* file = open_print_file(console, name);
   if (file == nullptr) return;

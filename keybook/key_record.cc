@@ -178,8 +178,7 @@ bool create_book_if_missing(const std::string& name) {
   return touch_file(name);
 }
 
-std::int64_t count_records(Console& console, ActiveKey& active) {
-  (void)console;
+std::int64_t count_records(ActiveKey& active) {
   std::int64_t size = readable_size(active.book_name);
   if (size < 0 && create_book_if_missing(active.book_name)) {
     size = readable_size(active.book_name);
@@ -187,6 +186,11 @@ std::int64_t count_records(Console& console, ActiveKey& active) {
   if (size < 0) size = 0;
   active.record_count = clamp_count(size / kRecordSize);
   return size;
+}
+
+std::int32_t measured_record_count(ActiveKey& active) {
+  count_records(active);
+  return active.record_count;
 }
 
 void read_record(Console& console, std::istream& book, MasterKey& key) {

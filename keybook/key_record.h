@@ -24,9 +24,12 @@ std::string deleted_record_image();
 bool create_book_if_missing(const std::string& name);
 
 // Opens the book (creating it empty if missing), sets record_count to
-// size / 705 and returns the size in bytes. A book that cannot be read
-// (not a regular file, no permission) counts as 0 bytes.
-std::int64_t count_records(Console& console, ActiveKey& active);
+// size / 705 (held to the 32-bit range) and returns the size in bytes. A
+// book that cannot be read (not a regular file, no permission) counts as 0
+// bytes.
+std::int64_t count_records(ActiveKey& active);
+// The same measurement; returns the record count it set.
+std::int32_t measured_record_count(ActiveKey& active);
 
 // Reads one record from the stream's current position (the record's first
 // byte) into key, with the read and conversion messages.

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -24,14 +23,6 @@ constexpr std::size_t kSearchChunk = std::size_t{1} << 20;
 // Field lengths of a stored record, each listed on a line of its own.
 constexpr std::size_t kFieldLengths[] = {20, 65, 65, 65, 65, 65, 65,
                                          65, 65, 65, 65, 15, 20};
-
-std::int32_t measured_count(Console& console, ActiveKey& active) {
-  const std::int64_t records = count_records(console, active) / kRecordSize;
-  if (records > std::numeric_limits<std::int32_t>::max()) {
-    return std::numeric_limits<std::int32_t>::max();
-  }
-  return static_cast<std::int32_t>(records);
-}
 
 void prompt(Console& console, std::string_view text) {
   write_line_break(console);
@@ -66,7 +57,7 @@ void write_stored_record(Console& console, const char* bytes,
 
 void list_records(Console& console, ActiveKey& active, std::int32_t first,
                   std::int32_t how_many) {
-  const std::int32_t total = measured_count(console, active);
+  const std::int32_t total = measured_record_count(active);
   write_line_break(console);
   write_text(console, t::kBookRecordsHeader);
   write_text(console, active.book_name);
@@ -80,7 +71,7 @@ void list_records(Console& console, ActiveKey& active, std::int32_t first,
   std::vector<char> record(static_cast<std::size_t>(kRecordSize));
   std::int64_t i = first;
   for (std::int32_t turn = 0; turn < how_many && book != nullptr; ++turn) {
-    const std::int32_t count = measured_count(console, active);
+    const std::int32_t count = measured_record_count(active);
     // Nothing lies beyond the last record: later turns would show nothing.
     if (i < 1 || i > count) break;
     std::size_t got = 0;
@@ -207,14 +198,14 @@ void modify_command(Console& console, ActiveKey& active) {
   // delete_command): a number outside the book or a book that cannot be
   // written.
   // Only existing records are modified; the next number is not appended.
-  const bool exists = n >= 1 && n <= measured_count(console, active);
+  const bool exists = n >= 1 && n <= measured_record_count(active);
   if (!exists) write_text(console, t::kNoSuchRecord);
   if (!exists || !write_record(console, active, n)) {
     // Nothing was stored: keep the key that matches the selection.
     active.key = before;
     return;
   }
-  const std::int32_t count = measured_count(console, active);
+  const std::int32_t count = measured_record_count(active);
   select_record(console, active, n, count);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <sstream>
 #include <string>
 
@@ -75,10 +74,5 @@ void select_command(Console& console, ActiveKey& active) {
   flush_console(console);
   const std::int32_t n = read_integer(console);
   if (console.ended) return;
-  const std::int64_t records = count_records(console, active) / kRecordSize;
-  const std::int32_t count =
-      records > std::numeric_limits<std::int32_t>::max()
-          ? std::numeric_limits<std::int32_t>::max()
-          : static_cast<std::int32_t>(records);
-  select_record(console, active, n, count);
+  select_record(console, active, n, measured_record_count(active));
 }

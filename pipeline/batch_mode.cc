@@ -12,7 +12,8 @@
 #include "console/console.h"
 #include "keybook/master_key.h"
 #include "pipeline/pipeline_texts.h"
-#include "pipeline/runs.h"
+#include "pipeline/batch_mode.h"
+#include "pipeline/run_start.h"
 #include "platform/files.h"
 
 namespace {
@@ -68,18 +69,22 @@ bool parameter_given(const std::vector<std::string>& parameters, int number) {
   return parameters[static_cast<std::size_t>(number - 1)] != "0";
 }
 
-BatchChoices choose_batch_choices(const std::vector<std::string>& parameters) {
-  BatchChoices choices;
+RunInput batch_run_input(const std::vector<std::string>& parameters) {
+  RunInput input;
+  input.names = RunNames{parameters[kSourceParameter - 1],
+                         parameters[kDestinationParameter - 1]};
+  std::optional<std::string> confirmation;
   if (parameter_given(parameters, kConfirmationParameter)) {
-    choices.confirmation = parameters[kConfirmationParameter - 1];
+    confirmation = parameters[kConfirmationParameter - 1];
   }
-  for (std::size_t i = 0; i < choices.texts.size(); ++i) {
+  input.confirmation = confirmation;
+  for (std::size_t i = 0; i < input.texts.size(); ++i) {
     int number = kFirstTextParameter + static_cast<int>(i);
     if (parameter_given(parameters, number)) {
-      choices.texts[i] = parameters[static_cast<std::size_t>(number - 1)];
+      input.texts[i] = parameters[static_cast<std::size_t>(number - 1)];
     }
   }
-  return choices;
+  return input;
 }
 
 bool check_batch_parameters(Console& console,
@@ -156,17 +161,12 @@ void check_batch_names(Console& console, CipherJob& job,
 int batch_mode(Console& console, const ActiveKey& active,
                const std::vector<std::string>& parameters,
                const WorkFiles& work) {
-  const char letter =
-      parameters.size() >= 3 && !parameters[2].empty() ? parameters[2][0] : 0;
+  const char letter = parameters[2].empty() ? 0 : parameters[2][0];
   const bool decoding = letter == 'd' || letter == 'D';
   const bool encoding = letter == 'c' || letter == 'C';
   if (!decoding && !encoding) return 2;
   const int exit_code = decoding ? 3 : 4;
 
-  if (parameters.size() < static_cast<std::size_t>(kDestinationParameter)) {
-    write_own_line(console, kMissingParameters);
-    return exit_code;
-  }
   // Parameters after the twentieth are ignored.
   std::vector<std::string> used(
       parameters.begin(),
@@ -175,13 +175,11 @@ int batch_mode(Console& console, const ActiveKey& active,
               parameters.size(), static_cast<std::size_t>(kLastParameter))));
   if (!check_batch_parameters(console, used)) return exit_code;
 
-  const BatchChoices choices = choose_batch_choices(used);
-  const std::string& source = used[kSourceParameter - 1];
-  const std::string& destination = used[kDestinationParameter - 1];
+  const RunInput input = batch_run_input(used);
   if (decoding) {
-    decoding_run_batch(console, active, source, destination, choices, work);
+    decoding_run(console, active, input, work);
   } else {
-    encoding_run_batch(console, active, source, destination, choices, work);
+    encoding_run(console, active, input, work);
   }
   return exit_code;
 }

@@ -7,13 +7,14 @@
 #include <fstream>
 #include <optional>
 #include <utility>
-#include <random>
+#include <variant>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
-#include "pipeline/runs.h"
+#include "pipeline/batch_mode.h"
+#include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
 #include "stages/stages.h"
 #include "platform/test_support.h"
@@ -58,7 +59,7 @@ TEST(ParameterGiven, OnlyTheOneCharacterZeroMeansNotGiven) {
   EXPECT_FALSE(parameter_given(line(), 21));
 }
 
-TEST(BatchChoices, TextsGoToTheirStagesAndSlots) {
+TEST(BatchRunInput, NamesTextsAndConfirmationGoToTheirPlaces) {
   std::vector<std::string> parameters = line(std::vector<std::string>(15, "0"));
   parameters[5] = "conf.bin";        // 6
   parameters[8] = "0";               // 9: stage 3 uses its built-in text
@@ -67,31 +68,42 @@ TEST(BatchChoices, TextsGoToTheirStagesAndSlots) {
   parameters[15] = std::string(30, 'b');  // 16: stage 9 B
   parameters[16] = "0";              // 17: stage 9 C built in
   parameters[19] = std::string(40, 'c');  // 20: stage 10 C
-  const BatchChoices choices = choose_batch_choices(parameters);
-  ASSERT_TRUE(choices.confirmation.has_value());
-  EXPECT_EQ(*choices.confirmation, "conf.bin");
-  EXPECT_FALSE(choices.texts[2].has_value());
-  ASSERT_TRUE(choices.texts[3].has_value());
-  EXPECT_EQ(*choices.texts[3], "texto cuatro");
-  EXPECT_EQ(choices.texts[8], std::optional<std::string>("abcdefgh"));
-  EXPECT_EQ(choices.texts[9], std::optional<std::string>(std::string(30, 'b')));
-  EXPECT_FALSE(choices.texts[10].has_value());
-  EXPECT_FALSE(choices.texts[11].has_value());
-  EXPECT_FALSE(choices.texts[12].has_value());
-  EXPECT_EQ(choices.texts[13], std::optional<std::string>(std::string(40, 'c')));
+  const RunInput input = batch_run_input(parameters);
+  const RunNames* names = std::get_if<RunNames>(&input.names);
+  ASSERT_NE(names, nullptr);
+  EXPECT_EQ(names->source, "in.txt");
+  EXPECT_EQ(names->destination, "out.bin");
+  const auto* confirmation =
+      std::get_if<std::optional<std::string>>(&input.confirmation);
+  ASSERT_NE(confirmation, nullptr);
+  EXPECT_EQ(*confirmation, std::optional<std::string>("conf.bin"));
+  EXPECT_FALSE(input.texts[2].has_value());
+  ASSERT_TRUE(input.texts[3].has_value());
+  EXPECT_EQ(*input.texts[3], "texto cuatro");
+  EXPECT_EQ(input.texts[8], std::optional<std::string>("abcdefgh"));
+  EXPECT_EQ(input.texts[9], std::optional<std::string>(std::string(30, 'b')));
+  EXPECT_FALSE(input.texts[10].has_value());
+  EXPECT_FALSE(input.texts[11].has_value());
+  EXPECT_FALSE(input.texts[12].has_value());
+  EXPECT_EQ(input.texts[13], std::optional<std::string>(std::string(40, 'c')));
 
   // Stage 3 and 4 as the stages see them.
-  EXPECT_FALSE(texts_for_stage(choices.texts, 3)[0].has_value());
-  EXPECT_EQ(texts_for_stage(choices.texts, 4)[0],
+  EXPECT_FALSE(texts_for_stage(input.texts, 3)[0].has_value());
+  EXPECT_EQ(texts_for_stage(input.texts, 4)[0],
             std::optional<std::string>("texto cuatro"));
-  const StageTexts nine = texts_for_stage(choices.texts, 9);
+  const StageTexts nine = texts_for_stage(input.texts, 9);
   EXPECT_EQ(nine[0], std::optional<std::string>("abcdefgh"));
   EXPECT_EQ(nine[1], std::optional<std::string>(std::string(30, 'b')));
   EXPECT_FALSE(nine[2].has_value());
 
-  // Five parameters: nothing given at all.
-  const BatchChoices none = choose_batch_choices(line());
-  EXPECT_FALSE(none.confirmation.has_value());
+  // Five parameters: nothing given at all, and nothing asked either: stage
+  // 23 is told there is no confirmation file.
+  const RunInput none = batch_run_input(line());
+  ASSERT_TRUE(std::holds_alternative<RunNames>(none.names));
+  const auto* no_confirmation =
+      std::get_if<std::optional<std::string>>(&none.confirmation);
+  ASSERT_NE(no_confirmation, nullptr);
+  EXPECT_FALSE(no_confirmation->has_value());
   for (const auto& text : none.texts) EXPECT_FALSE(text.has_value());
 }
 

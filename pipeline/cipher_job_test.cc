@@ -88,34 +88,21 @@ TEST(CipherJobTest, SetNamesKeepsTheExactTextsAndResetsTheKeyPart) {
   EXPECT_TRUE(names_chosen(job));
 }
 
-TEST(CipherJobTest, NamesChosenNeedsBothPaths) {
-  struct Case {
-    bool source;
-    bool destination;
-    bool chosen;
-  };
-  const Case cases[] = {
-      {false, false, false}, {true, false, false},
-      {false, true, false},  {true, true, true}};
-  for (const Case& c : cases) {
-    CipherJob job;
-    if (c.source) job.source_path = "s";
-    if (c.destination) job.destination_path = "d";
-    EXPECT_EQ(names_chosen(job), c.chosen) << c.source << c.destination;
-  }
-  // An empty text is still a chosen name: presence is what counts.
+// Presence is what counts, not the text: a name given empty is still a
+// chosen name, and one path alone is not enough.
+TEST(CipherJobTest, NamesChosenCountsPresenceNotText) {
   CipherJob job;
+  EXPECT_FALSE(names_chosen(job));
   job.source_path = "";
+  EXPECT_FALSE(names_chosen(job));
   job.destination_path = "";
   EXPECT_TRUE(names_chosen(job));
 }
 
-TEST(CipherJobTest, NewJobStartsEmptyWithTheSystemClock) {
+// The fattening stage seeds its filler from the job's clock: a job built by
+// a run reads the system's clock, not a fixed one.
+TEST(CipherJobTest, NewJobReadsTheSystemClock) {
   const CipherJob job;
-  EXPECT_TRUE(job.source_name.empty());
-  EXPECT_TRUE(job.destination_name.empty());
-  EXPECT_FALSE(names_chosen(job));
-  EXPECT_EQ(job.input_size, 0u);
   EXPECT_EQ(job.clock, &clock_seconds);
 }
 

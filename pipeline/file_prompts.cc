@@ -1,16 +1,19 @@
 // Source and destination prompts of the interactive runs: the source must
 // exist and be writable, an existing destination is used only when the user
 // agrees, a missing destination is created empty at once, and the key book
-// is never taken as the destination.
+// is never taken as the destination. A name that does not fit the 304-byte
+// name field is refused, never cut.
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
 #include "console/readers.h"
+#include "keybook/book_dialogues.h"
 #include "keybook/master_key.h"
 #include "pipeline/cipher_job.h"
+#include "pipeline/file_prompts.h"
 #include "pipeline/pipeline_texts.h"
-#include "pipeline/runs.h"
+#include "pipeline/run_start.h"
 #include "platform/files.h"
 
 namespace {
@@ -30,13 +33,6 @@ std::string read_name(Console& console) {
   return name;
 }
 
-// A name that does not fit the 304-byte name field is refused, never cut.
-bool name_fits(Console& console, const std::string& name) {
-  if (name.size() <= kFileNameLength) return true;
-  write_own_line(console, kNameTooLong);
-  return false;
-}
-
 // The key book named as destination: asked about like any destination,
 // then refused, so the run would not write its ciphertext over the keys.
 bool is_key_book(const std::string& destination, const std::string& key_book) {
@@ -54,7 +50,7 @@ void ask_names(Console& console, CipherJob& job, const PromptWording& words,
   flush_console(console);
   discard_line(console);  // what is left of the menu letter's line
   std::string source = read_name(console);
-  if (source.empty() || !name_fits(console, source)) return;
+  if (source.empty() || !name_fits(console, source, kNameTooLong)) return;
   if (!exists_writable(source)) {
     write_line_break(console);
     write_text(console, kSourceMissingLead);
@@ -75,7 +71,10 @@ void ask_names(Console& console, CipherJob& job, const PromptWording& words,
   write_text(console, words.destination_prompt);
   flush_console(console);
   std::string destination = read_name(console);
-  if (destination.empty() || !name_fits(console, destination)) return;
+  if (destination.empty() ||
+      !name_fits(console, destination, kNameTooLong)) {
+    return;
+  }
   bool writable = true;
   if (exists_writable(destination)) {
     write_line_break(console);

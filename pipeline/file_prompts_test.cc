@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "console/readers.h"
 #include "pipeline/cipher_job.h"
-#include "pipeline/runs.h"
+#include "pipeline/file_prompts.h"
 #include "platform/test_support.h"
 #include "platform/unprivileged_test_support.h"
 

@@ -16,13 +16,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
-#include "pipeline/runs.h"
+#include "pipeline/batch_mode.h"
 #include "pipeline/work_files.h"
 #include "platform/test_support.h"
 
@@ -48,13 +47,6 @@ bool reports_loss(const std::string& out) {
          out.find(kCopyFailed) != std::string::npos;
 }
 
-
-std::string random_bytes(std::size_t size, std::uint32_t seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
-  return bytes;
-}
 
 std::vector<std::string> entries(const fs::path& dir) {
   std::vector<std::string> names;
@@ -132,7 +124,7 @@ class FullDiskTest : public ::testing::Test {
 
 TEST_F(FullDiskTest, WorkFilesThatDoNotFitAreReportedAndRemoved) {
   if (!mount_small()) GTEST_SKIP() << "mounting a tmpfs is not permitted";
-  const std::string original = random_bytes(1500000, 7);
+  const std::string original = test_support::random_text(1500000, 7);
   std::ofstream(dir_ / "in.bin", std::ios::binary) << original;
 
   const std::string out =
@@ -153,7 +145,7 @@ TEST_F(FullDiskTest, WorkFilesOnAnAlreadyFullDiskAreReportedAndRemoved) {
     while (filler.write(block.data(), block.size())) {
     }
   }
-  const std::string original = random_bytes(300000, 8);
+  const std::string original = test_support::random_text(300000, 8);
   std::ofstream(dir_ / "in.bin", std::ios::binary) << original;
 
   for (const char* direction : {"c", "d"}) {
@@ -232,7 +224,7 @@ TEST_F(FullDiskTest, FailedClearingNeverDeletesAFolderOrALinkTarget) {
 
 TEST_F(FullDiskTest, DestinationThatDoesNotFitIsReported) {
   if (!mount_small()) GTEST_SKIP() << "mounting a tmpfs is not permitted";
-  const std::string original = random_bytes(2500000, 9);
+  const std::string original = test_support::random_text(2500000, 9);
   std::ofstream(dir_ / "in.bin", std::ios::binary) << original;
   fs::create_directories(dir_ / "work");
 
@@ -253,7 +245,7 @@ TEST_F(FullDiskTest, DestinationThatDoesNotFitIsReported) {
 
 TEST_F(FullDiskTest, DestinationDevFullIsReportedAsALoss) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const std::string original = random_bytes(100000, 10);
+  const std::string original = test_support::random_text(100000, 10);
   std::ofstream(dir_ / "in.bin", std::ios::binary) << original;
   fs::create_directories(dir_ / "work");
 

@@ -22,7 +22,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "pipeline/runs.h"
+#include "pipeline/batch_mode.h"
+#include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
 #include "platform/test_support.h"
 
@@ -102,9 +103,9 @@ class HostileInputTest : public ::testing::Test {
     std::ostringstream out;
     Console console = make_console(in, out);
     if (encoding) {
-      encoding_run(console, active_, work_);
+      encoding_run(console, active_, RunInput{}, work_);
     } else {
-      decoding_run(console, active_, work_);
+      decoding_run(console, active_, RunInput{}, work_);
     }
     return out.str();
   }
@@ -143,7 +144,7 @@ TEST_F(HostileInputTest, WorkFilesAndNewDestinationsAreOwnerOnly) {
   std::ostream out(&watched);
   std::istringstream in(path("in.bin") + "\n" + path("nuevo.bin") + "\nn\n");
   Console console = make_console(in, out);
-  encoding_run(console, active_, work_);
+  encoding_run(console, active_, RunInput{}, work_);
   EXPECT_EQ(seen, (std::vector<mode_t>{0600u, 0600u}));
   EXPECT_EQ(mode_of(path("nuevo.bin")), 0600u);
 

@@ -1,6 +1,7 @@
 // A run of the built program that is interrupted mid-stage leaves no work
-// file behind. Starts the executable (TARVOSEN_EXE, or ../shell/tarvosen
-// from this test's build folder) in a fresh temporary directory.
+// file behind. Starts the executable (TARVOSEN_EXE, or the program of this
+// build, which the build makes before these tests) in a fresh temporary
+// directory.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -37,9 +38,7 @@ std::string executable() {
   if (const char* given = std::getenv("TARVOSEN_EXE")) {
     return fs::absolute(given).string();
   }
-  std::error_code error;
-  const fs::path beside = fs::absolute("../shell/tarvosen", error);
-  return !error && fs::exists(beside) ? beside.string() : std::string();
+  return TARVOSEN_PROGRAM;
 }
 
 
@@ -106,7 +105,7 @@ class InterruptedRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     program_ = executable();
-    if (program_.empty()) GTEST_SKIP() << "the built program is not there";
+    ASSERT_TRUE(fs::exists(program_)) << program_ << " is not there";
     dir_ = test_support::make_temp_folder("tarvosen_interrupt_");
     logs_ = dir_.string() + "_logs";
     fs::create_directories(logs_);

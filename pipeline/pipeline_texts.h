@@ -126,6 +126,3 @@ inline constexpr std::string_view kTooLongLead = "tiene mas de ";
 inline constexpr std::string_view kTooShortLead = "debe tener mas de ";
 inline constexpr std::string_view kCharacters = " caracteres";
 inline constexpr std::string_view kParameterTail = ", operacion cancelada";
-inline constexpr std::string_view kMissingParameters =
-    "Error faltan parametros: se necesitan libro, registro, direccion, "
-    "origen y destino";

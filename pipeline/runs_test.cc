@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -18,12 +17,14 @@
 
 #include "console/console.h"
 #include "console/readers.h"
-#include "pipeline/runs.h"
+#include "pipeline/batch_mode.h"
+#include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
 #include "platform/test_support.h"
 #include "platform/unprivileged_test_support.h"
 
 namespace fs = std::filesystem;
+using test_support::random_text;
 using test_support::read_file;
 
 namespace {
@@ -119,12 +120,6 @@ class RunTest : public ::testing::Test {
   void make_file(const std::string& name, const std::string& bytes) const {
     std::ofstream(path(name), std::ios::binary) << bytes;
   }
-  std::string random_bytes(std::size_t size, std::uint32_t seed) const {
-    std::mt19937 generator(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
-    return bytes;
-  }
   std::vector<std::string> files() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -137,14 +132,14 @@ class RunTest : public ::testing::Test {
     std::istringstream in(typed);
     std::ostringstream out;
     Console console = make_console(in, out);
-    encoding_run(console, active_, work_);
+    encoding_run(console, active_, RunInput{}, work_);
     return out.str();
   }
   std::string decode(const std::string& typed) {
     std::istringstream in(typed);
     std::ostringstream out;
     Console console = make_console(in, out);
-    decoding_run(console, active_, work_);
+    decoding_run(console, active_, RunInput{}, work_);
     return out.str();
   }
   std::string batch(const std::vector<std::string>& parameters,
@@ -172,7 +167,7 @@ class RunTest : public ::testing::Test {
 };
 
 TEST_F(RunTest, InteractiveEncodingWritesItsLinesInOrderAndLeavesNoWorkFile) {
-  make_file("in.txt", random_bytes(40000, 1));
+  make_file("in.txt", random_text(40000, 1));
   const std::string out = encode(path("in.txt") + "\n" +
                                  path("out.bin") + "\nn\n");
   std::size_t at = out.find(kKeyName);
@@ -213,8 +208,8 @@ TEST_F(RunTest, InteractiveEncodingWritesItsLinesInOrderAndLeavesNoWorkFile) {
 }
 
 TEST_F(RunTest, InteractiveRoundTripWithAConfirmationFile) {
-  make_file("in.txt", random_bytes(5000, 2));
-  make_file("conf.dat", random_bytes(700, 3));
+  make_file("in.txt", random_text(5000, 2));
+  make_file("conf.dat", random_text(700, 3));
   // A first, mistyped confirmation name is asked again.
   encode(path("in.txt") + "\n" + path("enc.bin") + "\ns\n" + path("nada") +
          "\n" + path("conf.dat") + "\n");
@@ -252,20 +247,20 @@ TEST_F(RunTest, ChecksBeforeTheRunTouchNothing) {
       std::ostringstream out;
       Console console = make_console(in, out);
       if (decoding) {
-        decoding_run(console, *c.active, work_);
+        decoding_run(console, *c.active, RunInput{}, work_);
       } else {
-        encoding_run(console, *c.active, work_);
+        encoding_run(console, *c.active, RunInput{}, work_);
       }
       EXPECT_EQ(out.str(), c.message);
       std::ostringstream batch_out;
       Console batch_console = make_console(in, batch_out);
-      const BatchChoices none;
+      RunInput given;
+      given.names = RunNames{path("in.txt"), path("out.bin")};
+      given.confirmation = std::optional<std::string>();
       if (decoding) {
-        decoding_run_batch(batch_console, *c.active, path("in.txt"),
-                           path("out.bin"), none, work_);
+        decoding_run(batch_console, *c.active, given, work_);
       } else {
-        encoding_run_batch(batch_console, *c.active, path("in.txt"),
-                           path("out.bin"), none, work_);
+        encoding_run(batch_console, *c.active, given, work_);
       }
       EXPECT_EQ(batch_out.str(), c.message);
       EXPECT_EQ(files(), std::vector<std::string>{"in.txt"});
@@ -301,13 +296,13 @@ TEST_F(RunTest, RefusedSourceOrDestinationEndsWithNoProcesa) {
 }
 
 TEST_F(RunTest, SourceThatDisappearsAfterThePromptIsReportedByStageOne) {
-  make_file("in.txt", random_bytes(1000, 4));
+  make_file("in.txt", random_text(1000, 4));
   HookedInput input(path("in.txt") + "\n", path("out.bin") + "\nn\n",
                     [this] { fs::remove(path("in.txt")); });
   std::istream in(&input);
   std::ostringstream out;
   Console console = make_console(in, out);
-  encoding_run(console, active_, work_);
+  encoding_run(console, active_, RunInput{}, work_);
   const std::string text = out.str();
   const std::size_t first = text.find(encoding_progress(1));
   const std::size_t second = text.find(encoding_progress(2));
@@ -321,7 +316,7 @@ TEST_F(RunTest, SourceThatDisappearsAfterThePromptIsReportedByStageOne) {
 }
 
 TEST_F(RunTest, BatchRoundTripsOverSizesTextsAndConfirmation) {
-  make_file("conf.dat", random_bytes(3000, 9));
+  make_file("conf.dat", random_text(3000, 9));
   std::vector<std::string> texts(14);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     texts[i] = "texto personal " + std::to_string(i) + " " +
@@ -339,7 +334,7 @@ TEST_F(RunTest, BatchRoundTripsOverSizesTextsAndConfirmation) {
                         {70001, true, false}, {300000, true, true}};
   std::uint32_t seed = 100;
   for (const Case& c : cases) {
-    make_file("in.bin", random_bytes(c.size, ++seed));
+    make_file("in.bin", random_text(c.size, ++seed));
     std::vector<std::string> rest;
     if (c.with_confirmation || c.with_texts) {
       rest.push_back(c.with_confirmation ? path("conf.dat") : "0");
@@ -368,8 +363,8 @@ TEST_F(RunTest, BatchRoundTripsOverSizesTextsAndConfirmation) {
 }
 
 TEST_F(RunTest, BatchDecodingWithOtherTextsOrWithoutConfirmationFails) {
-  make_file("conf.dat", random_bytes(500, 11));
-  make_file("in.bin", random_bytes(20000, 12));
+  make_file("conf.dat", random_text(500, 11));
+  make_file("in.bin", random_text(20000, 12));
   std::vector<std::string> rest(15, "0");
   rest[0] = path("conf.dat");
   rest[3] = "texto del paso cuatro";    // parameter 9: stage 3
@@ -394,7 +389,7 @@ TEST_F(RunTest, BatchDecodingWithOtherTextsOrWithoutConfirmationFails) {
 
 TEST_F(RunTest, ZeroAsSixthParameterEqualsFiveParameters) {
   active_.key.fattening = 5078.0;  // a 0 among the first four digits: copy
-  make_file("in.bin", random_bytes(12345, 13));
+  make_file("in.bin", random_text(12345, 13));
   batch(parameters("c", "in.bin", "five.bin"), 4);
   batch(parameters("c", "in.bin", "six.bin", {"0"}), 4);
   EXPECT_EQ(read_file(path("five.bin")), read_file(path("six.bin")));
@@ -404,7 +399,7 @@ TEST_F(RunTest, ZeroAsSixthParameterEqualsFiveParameters) {
 }
 
 TEST_F(RunTest, DirectionLetterIsTheFirstCharacterOnly) {
-  make_file("in.bin", random_bytes(999, 14));
+  make_file("in.bin", random_text(999, 14));
   batch(parameters("Cx", "in.bin", "enc.bin"), 4);
   batch(parameters("dC", "enc.bin", "dec.bin"), 3);
   EXPECT_EQ(read_file(path("dec.bin")), read_file(path("in.bin")));
@@ -413,7 +408,7 @@ TEST_F(RunTest, DirectionLetterIsTheFirstCharacterOnly) {
 }
 
 TEST_F(RunTest, LongerExistingDestinationEndsAsLongAsTheResult) {
-  make_file("in.bin", random_bytes(2000, 15));
+  make_file("in.bin", random_text(2000, 15));
   make_file("enc.bin", std::string(100000, 'E'));
   make_file("dec.bin", std::string(100000, 'D'));
   batch(parameters("c", "in.bin", "enc.bin"), 4);
@@ -432,7 +427,7 @@ TEST_F(RunTest, LongerExistingDestinationEndsAsLongAsTheResult) {
 TEST_F(RunTest, PreExistingWorkFileIsNeverTouched) {
   make_file("qvt01.qvt", "not mine");
   make_file("qvt02.qvt", "neither");
-  make_file("in.bin", random_bytes(5000, 16));
+  make_file("in.bin", random_text(5000, 16));
   batch(parameters("c", "in.bin", "enc.bin"), 4);
   batch(parameters("d", "enc.bin", "dec.bin"), 3);
   EXPECT_EQ(read_file(path("qvt01.qvt")), "not mine");
@@ -443,7 +438,7 @@ TEST_F(RunTest, PreExistingWorkFileIsNeverTouched) {
 }
 
 TEST_F(RunTest, DestinationThatIsTheSourceIsRefused) {
-  const std::string bytes = random_bytes(3000, 17);
+  const std::string bytes = random_text(3000, 17);
   make_file("in.bin", bytes);
   fs::create_hard_link(path("in.bin"), path("link.bin"));
   for (const std::string direction : {"c", "d"}) {
@@ -484,7 +479,7 @@ TEST_F(RunTest, SourceOrDestinationNamedLikeAWorkFileIsRefused) {
 }
 
 TEST_F(RunTest, DecodingDiscardsTheFirstWorkFileBeforeStageTen) {
-  make_file("in.bin", random_bytes(50000, 18));
+  make_file("in.bin", random_text(50000, 18));
   batch(parameters("c", "in.bin", "enc.bin"), 4);
   // What the disk holds when the run announces stages 11, 10 and 1.
   std::int64_t first_at_11 = -2;
@@ -526,7 +521,7 @@ TEST_F(RunTest, DecodingDiscardsTheFirstWorkFileBeforeStageTen) {
 // is still there for the menu) and no work file is left. Decoding stops
 // there: nothing is left to decode into.
 TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsRefused) {
-  make_file("in.bin", random_bytes(4000, 31));
+  make_file("in.bin", random_text(4000, 31));
   make_file("enc.bin", "");
   encode(path("in.bin") + "\n" + path("enc.bin") + "\ns\nn\n");
   ASSERT_GT(fs::file_size(path("enc.bin")), 0u);
@@ -547,9 +542,9 @@ TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsRefused) {
       std::ostringstream out;
       Console console = make_console(in, out);
       if (decoding) {
-        decoding_run(console, active_, work_);
+        decoding_run(console, active_, RunInput{}, work_);
       } else {
-        encoding_run(console, active_, work_);
+        encoding_run(console, active_, RunInput{}, work_);
       }
       const std::string text = out.str();
       EXPECT_EQ(count_of(text, refusal), 1u) << name << text;
@@ -590,7 +585,7 @@ TEST_F(RunTest, ReadOnlyDestinationIsReportedByTheStageThatWritesIt) {
   fs::permissions(open_folder, fs::perms::all);
   const std::string source = (open_folder / "in.bin").string();
   const std::string destination = (open_folder / "ro.bin").string();
-  test_support::write_file(source, random_bytes(3000, 41));
+  test_support::write_file(source, random_text(3000, 41));
   fs::permissions(source, fs::perms::all);
   test_support::write_file(destination, "solo lectura");
   fs::permissions(destination, fs::perms::owner_read |
@@ -606,9 +601,9 @@ TEST_F(RunTest, ReadOnlyDestinationIsReportedByTheStageThatWritesIt) {
           std::ostringstream out;
           Console console = make_console(in, out);
           if (decoding) {
-            decoding_run(console, active_, work_);
+            decoding_run(console, active_, RunInput{}, work_);
           } else {
-            encoding_run(console, active_, work_);
+            encoding_run(console, active_, RunInput{}, work_);
           }
           return read_word(console) + "|" + out.str();
         });

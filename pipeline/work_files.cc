@@ -1,5 +1,5 @@
 // The two work files: their names, claiming them before a run, secure
-// clearing, deletion, discarding and copying.
+// clearing, deletion and discarding.
 #include "pipeline/work_files.h"
 
 #include <algorithm>
@@ -94,8 +94,7 @@ bool claim_work_file(Console& console, std::string& name,
   return false;
 }
 
-bool claim_work_files(Console& console, WorkFiles& files,
-                      std::int64_t /*now_seconds*/) {
+bool claim_work_files(Console& console, WorkFiles& files) {
   if (!claim_work_file(console, files.first, files.second)) return false;
   if (!claim_work_file(console, files.second, files.first)) {
     secure_clear(console, files.first);
@@ -230,36 +229,4 @@ void discard_work_file(Console& console, const std::string& name, int which) {
   if (emptied && closed && delete_work_file(name)) {
     write_own_line(console, kDiscardEmptiedAndDeleted);
   }
-}
-
-bool copy_file(Console& console, const std::string& source,
-               const std::string& target) {
-  FileHandle input(open_for_reading_creating(source));
-  FileHandle output;
-  if (input) output.reset(open_for_writing(target));
-  if (!input || !output) {
-    write_line_break(console);
-    write_text(console, kCopyFailed);
-    return false;
-  }
-  std::vector<unsigned char> buffer(kChunkSize);
-  bool copied = true;
-  for (;;) {
-    const std::size_t got = read_fully(input.get(), buffer.data(), buffer.size());
-    if (got > 0 && !write_fully(output.get(), buffer.data(), got)) {
-      copied = false;
-      break;
-    }
-    if (got < buffer.size()) {
-      if (std::ferror(input.get())) copied = false;
-      break;
-    }
-  }
-  input.reset();
-  copied = close_file(output) && copied;
-  if (!copied) {
-    write_line_break(console);
-    write_text(console, kCopyFailed);
-  }
-  return copied;
 }

@@ -1,5 +1,5 @@
 // The two work files of the process, and the file operations around them:
-// secure clearing, deletion, discarding and copying.
+// secure clearing, deletion and discarding.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +26,6 @@ bool secure_clear(Console& console, const std::string& name);
 bool delete_work_file(const std::string& name);
 // Secure clearing then deletion; which = 1 or 2 names the message.
 void discard_work_file(Console& console, const std::string& name, int which);
-// Copies source to target ("error copiando ficheros" on an open failure).
-bool copy_file(Console& console, const std::string& source,
-               const std::string& target);
 
 // Creates both work files new and empty before a run, never touching an
 // existing file: a name already taken gets "_1", "_2", ... appended until
@@ -36,12 +33,10 @@ bool copy_file(Console& console, const std::string& source,
 // updated in place. Each file is given to the interrupt guard
 // (platform/interrupt_cleanup.h) once this run has created it, and taken out
 // of it when it is deleted, so an interrupt clears and deletes exactly the
-// work files the run holds at that moment. False, with a message, when no free name could
-// be created within a bounded number of tries. now_seconds is the run's
-// clock reading; the distinguishing suffixes are plain counters, so the
-// names chosen do not depend on it.
-bool claim_work_files(Console& console, WorkFiles& files,
-                      std::int64_t now_seconds);
+// work files the run holds at that moment. False, with a message, when no
+// free name could be created within a bounded number of tries. The
+// distinguishing suffixes are plain counters, not clock readings.
+bool claim_work_files(Console& console, WorkFiles& files);
 // The same for one work file (decoding recreates the first one before
 // stage 10); other is the other work file's name, never chosen for this
 // one. Guards the file it created against interrupts.

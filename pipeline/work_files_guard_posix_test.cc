@@ -89,7 +89,7 @@ TEST_F(WorkFileGuardTest, ADiscardedWorkFileIsNoLongerGuarded) {
         std::ostringstream out;
         Console console = make_console(in, out);
         WorkFiles files{path("qvt01.qvt"), path("qvt02.qvt")};
-        if (!claim_work_files(console, files, 0)) ::_exit(91);
+        if (!claim_work_files(console, files)) ::_exit(91);
         write_file(files.second, "work data");
         discard_work_file(console, files.first, 1);
         if (fs::exists(files.first)) ::_exit(92);
@@ -112,7 +112,7 @@ TEST_F(WorkFileGuardTest, TakenNamesAreSkippedAndOnlyTheClaimedOnesRemoved) {
         std::ostringstream out;
         Console console = make_console(in, out);
         WorkFiles files{path("qvt01.qvt"), path("qvt02.qvt")};
-        if (!claim_work_files(console, files, 0)) ::_exit(91);
+        if (!claim_work_files(console, files)) ::_exit(91);
         if (files.first != path("qvt01.qvt_1") ||
             files.second != path("qvt02.qvt_1")) {
           ::_exit(92);

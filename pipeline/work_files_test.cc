@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -230,45 +229,9 @@ TEST_F(WorkFilesTest, DeleteWorkFile) {
   EXPECT_FALSE(delete_work_file(path("w")));
 }
 
-TEST_F(WorkFilesTest, CopyFileCopiesExactly) {
-  std::mt19937 random(3);
-  for (std::size_t size : {std::size_t{0}, std::size_t{1},
-                           std::size_t{1u << 20}, std::size_t{(5u << 19) + 3}}) {
-    std::string data(size, '\0');
-    for (char& byte : data) byte = static_cast<char>(random());
-    write_file(path("source"), data);
-    write_file(path("target"), std::string(size + 1000, 'T'));  // longer before
-    EXPECT_TRUE(copy_file(console_, path("source"), path("target"))) << size;
-    EXPECT_EQ(read_file(path("target")), data) << size;
-    EXPECT_EQ(read_file(path("source")), data) << size;
-  }
-  EXPECT_EQ(output(), "");
-}
-
-TEST_F(WorkFilesTest, CopyOfAMissingSourceCreatesItEmpty) {
-  EXPECT_TRUE(copy_file(console_, path("none"), path("target")));
-  EXPECT_TRUE(fs::exists(path("none")));
-  EXPECT_EQ(fs::file_size(path("none")), 0u);
-  EXPECT_EQ(fs::file_size(path("target")), 0u);
-}
-
-TEST_F(WorkFilesTest, CopyFailuresAreReported) {
-  write_file(path("source"), "abc");
-  EXPECT_FALSE(copy_file(console_, path("source"), path("no_dir/target")));
-  EXPECT_EQ(output(), "\nerror copiando ficheros");
-  EXPECT_FALSE(fs::exists(path("no_dir")));
-}
-
-TEST_F(WorkFilesTest, CopyOntoAFullDeviceIsAFailure) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  write_file(path("source"), std::string(100, 's'));
-  EXPECT_FALSE(copy_file(console_, path("source"), "/dev/full"));
-  EXPECT_EQ(output(), "\nerror copiando ficheros");
-}
-
 TEST_F(WorkFilesTest, ClaimCreatesBothFilesEmpty) {
   WorkFiles files{path("qvt01.qvt"), path("qvt02.qvt")};
-  ASSERT_TRUE(claim_work_files(console_, files, 1700000000));
+  ASSERT_TRUE(claim_work_files(console_, files));
   EXPECT_EQ(files.first, path("qvt01.qvt"));
   EXPECT_EQ(files.second, path("qvt02.qvt"));
   EXPECT_EQ(fs::file_size(files.first), 0u);
@@ -284,7 +247,7 @@ TEST_F(WorkFilesTest, ClaimNeverTouchesAnExistingFile) {
   write_file(path("qvt01.qvt"), "user data");
   fs::create_directory(path("qvt02.qvt"));
   WorkFiles files{path("qvt01.qvt"), path("qvt02.qvt")};
-  ASSERT_TRUE(claim_work_files(console_, files, 1700000000));
+  ASSERT_TRUE(claim_work_files(console_, files));
   EXPECT_EQ(read_file(path("qvt01.qvt")), "user data");
   EXPECT_TRUE(fs::is_directory(path("qvt02.qvt")));
   EXPECT_EQ(files.first, path("qvt01.qvt_1"));
@@ -298,7 +261,7 @@ TEST_F(WorkFilesTest, ClaimKeepsTheTwoNamesApart) {
   // The first name's next choice would be the second name itself.
   write_file(path("w"), "taken");
   WorkFiles files{path("w"), path("w_1")};
-  ASSERT_TRUE(claim_work_files(console_, files, 1700000000));
+  ASSERT_TRUE(claim_work_files(console_, files));
   EXPECT_EQ(files.first, path("w_2"));
   EXPECT_EQ(files.second, path("w_1"));
   EXPECT_EQ(read_file(path("w")), "taken");
@@ -319,7 +282,7 @@ TEST_F(WorkFilesTest, ClaimOneFileAgain) {
 
 TEST_F(WorkFilesTest, ClaimGivesUpWithAMessage) {
   WorkFiles files{path("no_dir/qvt01.qvt"), path("no_dir/qvt02.qvt")};
-  EXPECT_FALSE(claim_work_files(console_, files, 1700000000));
+  EXPECT_FALSE(claim_work_files(console_, files));
   EXPECT_NE(output().find("Error no se puede crear el fichero temporal " +
                           path("no_dir/qvt01.qvt")),
             std::string::npos);
@@ -339,7 +302,7 @@ TEST_F(WorkFilesTest, ClaimGivesUpWithAMessage) {
 TEST_F(WorkFilesTest, ClaimFailingOnTheSecondRemovesTheFirst) {
   fs::create_directory(path("d"));
   WorkFiles files{path("d/qvt01.qvt"), path("no_dir/qvt02.qvt")};
-  EXPECT_FALSE(claim_work_files(console_, files, 1700000000));
+  EXPECT_FALSE(claim_work_files(console_, files));
   EXPECT_FALSE(fs::exists(path("d/qvt01.qvt")));
 }
 

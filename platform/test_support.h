@@ -1,9 +1,11 @@
-// Helpers the tests share: a fresh temporary folder removed at the end, and
-// whole-file reads and writes. Used only by tests.
+// Helpers the tests share: a fresh temporary folder removed at the end,
+// whole-file reads and writes, and pseudo-random bytes. Used only by tests.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -98,6 +100,21 @@ inline void write_file(const std::filesystem::path& name,
                        std::string_view content) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+// Pseudo-random bytes: the same size and seed give the same bytes.
+inline std::vector<unsigned char> random_bytes(std::size_t size,
+                                               std::uint64_t seed) {
+  std::mt19937_64 engine(seed);
+  std::vector<unsigned char> bytes(size);
+  for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(engine());
+  return bytes;
+}
+
+// The same bytes as a string.
+inline std::string random_text(std::size_t size, std::uint64_t seed) {
+  const std::vector<unsigned char> bytes = random_bytes(size, seed);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 }  // namespace test_support

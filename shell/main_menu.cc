@@ -5,7 +5,7 @@
 #include "console/readers.h"
 #include "eraser/universal_eraser.h"
 #include "keybook/book_dialogues.h"
-#include "pipeline/runs.h"
+#include "pipeline/run_start.h"
 #include "shell/shell.h"
 #include "shell/shell_texts.h"
 
@@ -61,19 +61,6 @@ void write_help_list(Console& console) {
   }
 }
 
-// The checks before O, D, V and I: a book open, then a record selected.
-bool key_ready(Console& console, const ActiveKey& active) {
-  if (active.book_name.empty()) {
-    write_own_line(console, shell_texts::kNoBookOpen);
-    return false;
-  }
-  if (active.record_number == 0) {
-    write_own_line(console, shell_texts::kNoRecordSelected);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int console_main_menu(Console& console, ProgramState& state) {
@@ -93,17 +80,19 @@ int console_main_menu(Console& console, ProgramState& state) {
         clear_screen(console);
         console_key_menu(console, state);
         break;
+      // The runs make the checks of a book and a record themselves, once;
+      // viewing and printing need the same two.
       case 'O':
-        if (key_ready(console, active)) encoding_run(console, active, state.work);
+        encoding_run(console, active, RunInput{}, state.work);
         break;
       case 'D':
-        if (key_ready(console, active)) decoding_run(console, active, state.work);
+        decoding_run(console, active, RunInput{}, state.work);
         break;
       case 'V':
-        if (key_ready(console, active)) view_key(console, active);
+        if (run_may_start(console, active)) view_key(console, active);
         break;
       case 'I':
-        if (key_ready(console, active)) print_key(console, active);
+        if (run_may_start(console, active)) print_key(console, active);
         break;
       case 'B':
         erase_a_file(console);

@@ -26,9 +26,8 @@ inline constexpr std::string_view kProgramName = "tarvosen";
 // Start-up.
 inline constexpr std::string_view kBookCreatedBefore = "Fichero: ";
 inline constexpr std::string_view kBookCreatedAfter = " Creado...";
-// The same refusals as the key book's and the runs'.
+// The same refusal as the key book's.
 using ::kNoBookOpen;
-inline constexpr std::string_view kNoRecordSelected = kNoRecordActive;
 inline constexpr std::string_view kBookNameTooLong =
     "Error el nombre del libro de claves es demasiado largo (303 caracteres "
     "como maximo); no se abre ningun libro";

@@ -21,12 +21,7 @@ namespace block_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes random_bytes(std::size_t size, std::uint64_t seed) {
-  std::mt19937_64 engine(seed);
-  Bytes bytes(size);
-  for (auto& b : bytes) b = static_cast<std::uint8_t>(engine());
-  return bytes;
-}
+using test_support::random_bytes;
 
 // 0, 1, 2, ... wrapping at 256.
 inline Bytes counting_bytes(std::size_t size) {

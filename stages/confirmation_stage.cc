@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 #include "console/readers.h"
@@ -197,28 +198,15 @@ void confirm_in_batch(Console& console, CipherJob& job, Direction direction,
 
 }  // namespace
 
-int encode_stage_23(Console& console, CipherJob& job, const std::string&,
-                    const std::string& second) {
-  confirm_interactively(console, job, Direction::encoding, second);
-  return 1;
-}
-
-int encode_stage_23_batch(Console& console, CipherJob& job,
-                          const std::optional<std::string>& confirmation,
-                          const std::string&, const std::string& second) {
-  confirm_in_batch(console, job, Direction::encoding, confirmation, second);
-  return 1;
-}
-
-int decode_stage_23(Console& console, CipherJob& job, const std::string&,
-                    const std::string& second) {
-  confirm_interactively(console, job, Direction::decoding, second);
-  return 1;
-}
-
-int decode_stage_23_batch(Console& console, CipherJob& job,
-                          const std::optional<std::string>& confirmation,
-                          const std::string&, const std::string& second) {
-  confirm_in_batch(console, job, Direction::decoding, confirmation, second);
+int run_confirmation_stage(Console& console, CipherJob& job,
+                           Direction direction,
+                           const ConfirmationChoice& confirmation,
+                           const std::string&, const std::string& second) {
+  if (const auto* given =
+          std::get_if<std::optional<std::string>>(&confirmation)) {
+    confirm_in_batch(console, job, direction, *given, second);
+  } else {
+    confirm_interactively(console, job, direction, second);
+  }
   return 1;
 }

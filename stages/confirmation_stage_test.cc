@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,12 +21,7 @@ using block_test::read_file;
 using block_test::TempDir;
 using block_test::write_file;
 
-Bytes random_bytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  Bytes b(size);
-  for (auto& x : b) x = static_cast<unsigned char>(random());
-  return b;
-}
+using block_test::random_bytes;
 
 struct Fixture {
   TempDir dir;
@@ -52,7 +46,9 @@ struct Fixture {
     std::istringstream in;
     std::ostringstream out;
     Console console = make_console(in, out);
-    encode_stage_23_batch(console, job, confirmation, first, second);
+    run_confirmation_stage(console, job, Direction::encoding,
+                           std::optional<std::string>(confirmation), first,
+                           second);
     if (messages != nullptr) *messages = out.str();
     return read_file(job.destination_name);
   }
@@ -62,7 +58,9 @@ struct Fixture {
     std::istringstream in;
     std::ostringstream out;
     Console console = make_console(in, out);
-    decode_stage_23_batch(console, job, confirmation, first, second);
+    run_confirmation_stage(console, job, Direction::decoding,
+                           std::optional<std::string>(confirmation), first,
+                           second);
     return read_file(second);
   }
 };
@@ -130,13 +128,15 @@ TEST(ConfirmationStage, BatchWithoutUsableFileCopiesUnchanged) {
   std::istringstream in;
   std::ostringstream out;
   Console console = make_console(in, out);
-  encode_stage_23_batch(console, f.job, std::nullopt, f.first, f.second);
+  run_confirmation_stage(console, f.job, Direction::encoding,
+                         std::optional<std::string>(), f.first, f.second);
   EXPECT_EQ(read_file(f.job.destination_name), input);
   EXPECT_EQ(out.str(), stage_texts::kConfirmDeclined);
   std::ostringstream out2;
   Console console2 = make_console(in, out2);
-  encode_stage_23_batch(console2, f.job, f.dir.file("missing"), f.first,
-                        f.second);
+  run_confirmation_stage(console2, f.job, Direction::encoding,
+                         std::optional<std::string>(f.dir.file("missing")),
+                         f.first, f.second);
   EXPECT_EQ(read_file(f.job.destination_name), input);
   EXPECT_EQ(out2.str(), stage_texts::kConfirmDeclined);
   EXPECT_TRUE(in.str().empty());
@@ -154,7 +154,9 @@ TEST(ConfirmationStage, ConfirmedPathReportsMissingInput) {
   std::istringstream in;
   std::ostringstream out;
   Console console = make_console(in, out);
-  decode_stage_23_batch(console, f.job, f.confirmation, f.first, f.second);
+  run_confirmation_stage(console, f.job, Direction::decoding,
+                         std::optional<std::string>(f.confirmation), f.first,
+                         f.second);
   EXPECT_EQ(out.str(), "\n el Archivo " + f.job.source_name + " o " +
                            f.job.destination_name +
                            " no puede Abrirse \n Error no se ha abierto el "
@@ -199,7 +201,8 @@ TEST(ConfirmationStage, InteractiveEncodingAnswers) {
     std::istringstream in(d.typed);
     std::ostringstream out;
     Console console = make_console(in, out);
-    encode_stage_23(console, f.job, f.first, f.second);
+    run_confirmation_stage(console, f.job, Direction::encoding,
+                           AskTheUser{}, f.first, f.second);
     EXPECT_EQ(out.str(),
               "\n" + std::string(stage_texts::kConfirmEncodingQuestion) +
                   d.expected_output)
@@ -216,7 +219,8 @@ TEST(ConfirmationStage, InteractiveDecodingRestores) {
   std::istringstream in("si " + f.confirmation + "\n");
   std::ostringstream out;
   Console console = make_console(in, out);
-  decode_stage_23(console, f.job, f.first, f.second);
+  run_confirmation_stage(console, f.job, Direction::decoding,
+                         AskTheUser{}, f.first, f.second);
   EXPECT_EQ(out.str(), std::string(stage_texts::kConfirmDecodingQuestion) +
                            "\nintroduzca fichero de confirmacion: \n");
   EXPECT_EQ(read_file(f.second), (Bytes{0x41, 0x41, 0x41}));
@@ -224,7 +228,8 @@ TEST(ConfirmationStage, InteractiveDecodingRestores) {
   std::istringstream no("n\n");
   std::ostringstream out2;
   Console console2 = make_console(no, out2);
-  decode_stage_23(console2, f.job, f.first, f.second);
+  run_confirmation_stage(console2, f.job, Direction::decoding,
+                         AskTheUser{}, f.first, f.second);
   EXPECT_EQ(out2.str(), std::string(stage_texts::kConfirmDecodingQuestion) +
                             std::string(stage_texts::kConfirmDeclined));
   EXPECT_EQ(read_file(f.second), (Bytes{0x53, 0x3F, 0x41}));

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,12 +24,7 @@ using block_test::read_file;
 using block_test::TempDir;
 using block_test::write_file;
 
-Bytes random_bytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  Bytes b(size);
-  for (auto& x : b) x = static_cast<unsigned char>(random());
-  return b;
-}
+using block_test::random_bytes;
 
 // A job whose source and destination live in the directory, and a console
 // over string streams.

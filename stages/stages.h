@@ -1,4 +1,5 @@
-// The cipher stages: encode_stage(n) and decode_stage(n) for n = 1 .. 23.
+// The cipher stages: encode_stage(n) and decode_stage(n) for n = 1 .. 22,
+// and the confirmation stage 23 in either direction.
 // Every stage reads one whole file and writes another, talks only through
 // the console, and returns 1 in every case.
 #pragma once
@@ -6,9 +7,11 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "console/console.h"
 #include "pipeline/cipher_job.h"
+#include "stages/stage_frame.h"
 
 // Key texts handed to a stage, slots A, B, C; an absent text selects the
 // stage's built-in text for that slot. Stages 1 to 8 use slot A only.
@@ -27,15 +30,15 @@ int decode_stage(Console& console, CipherJob& job, int stage,
                  const StageTexts& texts, const std::string& first,
                  const std::string& second);
 
-// The confirmation stage. The interactive forms ask on the console; the
-// batch forms take the confirmation file name, or none.
-int encode_stage_23(Console& console, CipherJob& job, const std::string& first,
-                    const std::string& second);
-int encode_stage_23_batch(Console& console, CipherJob& job,
-                          const std::optional<std::string>& confirmation,
-                          const std::string& first, const std::string& second);
-int decode_stage_23(Console& console, CipherJob& job, const std::string& first,
-                    const std::string& second);
-int decode_stage_23_batch(Console& console, CipherJob& job,
-                          const std::optional<std::string>& confirmation,
-                          const std::string& first, const std::string& second);
+// How the confirmation stage learns its confirmation file: it asks on the
+// console (the interactive runs), or it is given a file name or none (the
+// batch runs).
+struct AskTheUser {};
+using ConfirmationChoice = std::variant<AskTheUser, std::optional<std::string>>;
+
+// The confirmation stage (23) in either direction.
+int run_confirmation_stage(Console& console, CipherJob& job,
+                           Direction direction,
+                           const ConfirmationChoice& confirmation,
+                           const std::string& first,
+                           const std::string& second);

@@ -301,10 +301,6 @@ void add_byte_slices(unsigned char* data, const unsigned char* const* slices,
   }
 }
 
-const std::string& primary_user_key(const MasterKey& key, int stage) {
-  return user_key(key, stage);
-}
-
 SubstitutionKeystream make_substitution_keystream(const MasterKey& key,
                                                   int stage,
                                                   const StageTexts& texts,
@@ -422,8 +418,9 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
   StageFiles files = stage_files(job, stage, direction, first, second);
   const bool opened = open_stage_files(files);
   if (encoding && stage == 1) job.input_size = files.length;
+  // The stage's own user key (key1 for stage 1, ...) empty: a plain copy.
   const bool plain_copy =
-      up_to_zero(primary_user_key(job.active_key.key, stage)).empty();
+      up_to_zero(user_key(job.active_key.key, stage)).empty();
   if (stage_ends_early(console, job, files, opened, !encoding, plain_copy)) {
     return 1;
   }

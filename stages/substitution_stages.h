@@ -54,9 +54,6 @@ void add_byte_slices(unsigned char* data, const unsigned char* const* slices,
 // data[i] := -data[i] modulo 256.
 void negate_bytes(unsigned char* data, std::size_t size);
 
-// The primary user key of a substitution stage: key1 for stage 1, ...
-const std::string& primary_user_key(const MasterKey& key, int stage);
-
 // The whole stage with its frame: files, messages, plain copy, checks.
 int run_substitution_stage(Console& console, CipherJob& job, int stage,
                            Direction direction, const StageTexts& texts,

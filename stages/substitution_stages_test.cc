@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "keybook/ten_digit_form.h"
+#include "platform/test_support.h"
 #include "stages/builtin_texts.h"
 
 namespace {
@@ -319,19 +320,13 @@ StageTexts random_texts(std::mt19937& random) {
   return texts;
 }
 
-Bytes random_bytes(std::mt19937& random, std::size_t size) {
-  Bytes b(size);
-  for (auto& x : b) x = static_cast<unsigned char>(random());
-  return b;
-}
-
 TEST(SubstitutionEngine, MatchesByteWiseModelForRandomKeysAndTexts) {
   std::mt19937 random(12345);
   for (int round = 0; round < 30; ++round) {
     const MasterKey key = random_master_key(random);
     const StageTexts texts = random_texts(random);
     const std::size_t length = random() % 70000;
-    const Bytes input = random_bytes(random, length);
+    const Bytes input = test_support::random_bytes(length, random());
     for (int stage = 1; stage <= 10; ++stage) {
       for (Direction d : {Direction::encoding, Direction::decoding}) {
         ASSERT_EQ(engine(key, stage, texts, d, input, random),
@@ -360,7 +355,7 @@ TEST(SubstitutionEngine, DecodeAfterEncodeRestoresEveryStage) {
   for (std::size_t length : lengths) {
     const MasterKey key = random_master_key(random);
     const StageTexts texts = random_texts(random);
-    const Bytes input = random_bytes(random, length);
+    const Bytes input = test_support::random_bytes(length, random());
     for (int stage = 1; stage <= 10; ++stage) {
       const Bytes encoded =
           engine(key, stage, texts, Direction::encoding, input, random);
@@ -575,7 +570,7 @@ TEST(SubstitutionEngine, DifferentTextOrDisorderDoesNotRestore) {
   key.fattening = 123;
   key.disorder = 3.14;
   std::mt19937 random(5);
-  const Bytes input = random_bytes(random, 1000);
+  const Bytes input = test_support::random_bytes(1000, random());
   StageTexts texts;
   texts[0] = std::string("texto uno");
   StageTexts other;

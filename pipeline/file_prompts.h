@@ -1,0 +1,15 @@
+// The source and destination prompts of the interactive runs.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+#include "pipeline/cipher_job.h"
+
+// Fill the four name fields of the job; a refused name leaves its path
+// absent. key_book is the open key book's name: it is never accepted as
+// destination.
+void ask_names_for_encoding(Console& console, CipherJob& job,
+                            const std::string& key_book);
+void ask_names_for_decoding(Console& console, CipherJob& job,
+                            const std::string& key_book);
