@@ -1,22 +1,11 @@
-// The object of one encoding or decoding run.
+// Filling the job of one encoding or decoding run (the job itself is the
+// stages' own record, stages/stage_job.h).
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 
 #include "keybook/master_key.h"
-#include "platform/clock.h"
-
-struct CipherJob {
-  ActiveKey active_key;        // key copy; its book part stays empty
-  std::string source_name;     // as shown in messages
-  std::optional<std::string> source_path;       // as opened; absent = none
-  std::string destination_name;
-  std::optional<std::string> destination_path;
-  std::uint64_t input_size = 0;  // 64-bit: exact for files of any size
-  ClockFunction clock = clock_seconds;  // the fattening stage's clock
-};
+#include "stages/stage_job.h"
 
 // Empties the book part of active_key (book_name, record_number).
 void reset_key_part(CipherJob& job);

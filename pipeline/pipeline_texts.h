@@ -35,9 +35,6 @@ inline constexpr std::string_view kDiscardEmptiedAndDeleted =
     "el fichero temporal se ha vaciado y eliminado, pero su contenido puede "
     "quedar en el espacio libre del disco";
 
-// Copying a file.
-inline constexpr std::string_view kCopyFailed = "error copiando ficheros";
-
 // Claiming the work files before a run.
 inline constexpr std::string_view kClaimFailedHead =
     "Error no se puede crear el fichero temporal ";

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "pipeline/cipher_job.h"
+#include "stages/stage_job.h"
 
 int encode_stage_11(Console& console, CipherJob& job, const std::string& first,
                     const std::string& second);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "pipeline/cipher_job.h"
+#include "stages/stage_job.h"
 #include "platform/test_support.h"
 
 namespace block_test {

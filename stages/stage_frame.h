@@ -12,7 +12,7 @@
 #include <type_traits>
 
 #include "console/console.h"
-#include "pipeline/cipher_job.h"
+#include "stages/stage_job.h"
 #include "platform/files_replacement.h"
 
 enum class Direction { encoding, decoding };

@@ -5,8 +5,6 @@
 #include <array>
 #include <string_view>
 
-#include "pipeline/pipeline_texts.h"
-
 namespace stage_texts {
 
 // Open failure (a line break, lead + source + or + destination + tail, a line
@@ -22,8 +20,8 @@ inline constexpr std::string_view kOpenFailureEncoding =
 inline constexpr std::string_view kOpenFailureDecoding =
     " Error no se ha abierto el archivo para decodificar";
 
-// Plain-copy path failures; the first is the work files' own copy failure.
-inline constexpr std::string_view kCopyError = kCopyFailed;
+// Plain-copy path failures.
+inline constexpr std::string_view kCopyError = "error copiando ficheros";
 inline constexpr std::string_view kCopyDiskError =
     "Error Copiando en Disco";
 

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "console/console.h"
-#include "pipeline/cipher_job.h"
+#include "stages/stage_job.h"
 #include "stages/stage_frame.h"
 
 // Key texts handed to a stage, slots A, B, C; an absent text selects the

@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "keybook/master_key.h"
-#include "pipeline/cipher_job.h"
+#include "stages/stage_job.h"
 #include "stages/stage_frame.h"
 #include "stages/stages.h"
 
