@@ -17,9 +17,9 @@ namespace stage_table {
 //   T = texts + e + user keys + constant + P + Q + R
 // where every term carries the sign or weight its row gives it.
 
-// Longest text a stage's working buffer holds for a key-text slot.
+// Longest text a stage's working buffer holds for a key-text slot, unless
+// its row gives another (400 for text B of stage 9).
 inline constexpr std::size_t kLongestText = 300;
-inline constexpr std::size_t kLongestLongText = 400;  // text B of stage 9
 
 // A key-text slot (A, B, C): the length of its built-in text, the position
 // its first byte reads, the longest text a personalisation parameter may
@@ -101,17 +101,17 @@ inline constexpr DigitConstant minus_x = DigitConstant::minus_x;
 // clang-format off
 inline constexpr std::array<SubstitutionRow, 11> kSubstitutionRows = {{
   {},  // no stage 0
-  //           key texts: built-in length (start)                                      e        user keys in T                          constant               P: start, step       Q: start, step      R: start, step
-  {.stage = 1, .texts = {text(131)},                                                   .e = +1, .keys = {u(1)},                         .constant = s0_plus_e0, .p = {},             .q = {},           .r = {0, 1}},
-  {.stage = 2, .texts = {text(163)},                                                   .e = +1, .keys = {u(2)},                                                 .p = {E(1), 23},     .q = {S(1), 5},    .r = {57, 7}},
-  {.stage = 3, .texts = {text(217)},                                                   .e = +1, .keys = {u(3), -u(2)},                                          .p = {E(2), 7},      .q = {S(2), 12},   .r = {98, 21}},
-  {.stage = 4, .texts = {text(183)},                                                   .e = +1, .keys = {u(4), u(1)},                                           .p = {E(3), 25},     .q = {S(3), 253},  .r = {22, 49}},
-  {.stage = 5, .texts = {text(271)},                                                   .e = +1, .keys = {u(5), u(4), u(3)},                                     .p = {E(4), 27},     .q = {S(4), 112},  .r = {198, 237}},
-  {.stage = 6, .texts = {text(262)},                                                   .e = +1, .keys = {u(6), u(5), u(4), u(3)},                               .p = {E(5), 45},     .q = {S(5), 20},   .r = {7, 3}},
-  {.stage = 7, .texts = {text(247)},                                                   .e = +1, .keys = {u(7), u(5), coupled(3), coupled(1)},                   .p = {E(6), 21},     .q = {S(6), 7},    .r = {229, 13}},
-  {.stage = 8, .texts = {text(111)},                                                   .e = +1, .keys = {u(8), u(7), -u(9), -u(10)},                            .p = {E(7), 3},      .q = {S(7), 21},   .r = {21, 1}},
-  {.stage = 9, .texts = {text(149, 3), text(385, 21, kLongestLongText), text(232, 56)}, .e = +1, .keys = {u(9), u(8), u(7), -u(2)},                              .p = {E(8), 18},     .q = {S(8), 253},  .r = {17, 9}},
-  {.stage = 10, .texts = {-text(55), -text(37, 5), -text(161, 32)},                     .e = -1, .keys = {u(1), -u(10), -u(9)},           .constant = minus_x,    .p = {E(9), 255, -2}, .q = {},           .r = {10, 255, -1}},
+  //            key texts: length (start, longest)                          e        user keys, in the order of T                  constant                P: start, step        Q                 R
+  {.stage = 1,  .texts = {text(131)},                                       .e = +1, .keys = {u(1)},                               .constant = s0_plus_e0, .p = {},              .q = {},          .r = {0, 1}},
+  {.stage = 2,  .texts = {text(163)},                                       .e = +1, .keys = {u(2)},                                                       .p = {E(1), 23},      .q = {S(1), 5},   .r = {57, 7}},
+  {.stage = 3,  .texts = {text(217)},                                       .e = +1, .keys = {u(3), -u(2)},                                                .p = {E(2), 7},       .q = {S(2), 12},  .r = {98, 21}},
+  {.stage = 4,  .texts = {text(183)},                                       .e = +1, .keys = {u(4), u(1)},                                                 .p = {E(3), 25},      .q = {S(3), 253}, .r = {22, 49}},
+  {.stage = 5,  .texts = {text(271)},                                       .e = +1, .keys = {u(5), u(4), u(3)},                                           .p = {E(4), 27},      .q = {S(4), 112}, .r = {198, 237}},
+  {.stage = 6,  .texts = {text(262)},                                       .e = +1, .keys = {u(6), u(5), u(4), u(3)},                                     .p = {E(5), 45},      .q = {S(5), 20},  .r = {7, 3}},
+  {.stage = 7,  .texts = {text(247)},                                       .e = +1, .keys = {u(7), u(5), coupled(3), coupled(1)},                         .p = {E(6), 21},      .q = {S(6), 7},   .r = {229, 13}},
+  {.stage = 8,  .texts = {text(111)},                                       .e = +1, .keys = {u(8), u(7), -u(9), -u(10)},                                  .p = {E(7), 3},       .q = {S(7), 21},  .r = {21, 1}},
+  {.stage = 9,  .texts = {text(149, 3), text(385, 21, 400), text(232, 56)}, .e = +1, .keys = {u(9), u(8), u(7), -u(2)},                                    .p = {E(8), 18},      .q = {S(8), 253}, .r = {17, 9}},
+  {.stage = 10, .texts = {-text(55), -text(37, 5), -text(161, 32)},         .e = -1, .keys = {u(1), -u(10), -u(9)},                .constant = minus_x,    .p = {E(9), 255, -2}, .q = {},          .r = {10, 255, -1}},
 }};
 // clang-format on
 

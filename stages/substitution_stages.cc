@@ -4,7 +4,9 @@
 // linear progression in n (every counter of the stage and the constant digit
 // terms together). Each cyclic sequence is built once per call, signed for
 // the direction, and repeated far enough that a slice of the data adds a
-// contiguous run of it.
+// contiguous run of it; how far, and how many sequences are merged first,
+// follows the length of the file. What each stage adds is its row of the
+// substitution table (stages/stage_tables.h).
 #include "stages/substitution_stages.h"
 
 #include <algorithm>
