@@ -40,6 +40,22 @@ void BM_ColumnBlockTransform(benchmark::State& state) {
 }
 BENCHMARK(BM_ColumnBlockTransform)->DenseRange(13, 22);
 
+// One whole call on a short file: the set-up (column table, additive
+// sequences) dominates.
+void BM_ColumnBlockShortFile(benchmark::State& state) {
+  const std::vector<std::uint8_t> in =
+      random_data(static_cast<std::size_t>(state.range(0)));
+  std::vector<std::uint8_t> out(in.size());
+  for (auto _ : state) {
+    column_transform(column_member(22), kBenchKey, Direction::encoding,
+                     in.data(), out.data(), in.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(in.size()));
+}
+BENCHMARK(BM_ColumnBlockShortFile)->Arg(256)->Arg(4096)->Arg(65536);
+
 void BM_DisorderTransform(benchmark::State& state) {
   const std::vector<std::uint8_t> in = random_data(kMemorySize);
   std::vector<std::uint8_t> out(in.size());

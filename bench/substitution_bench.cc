@@ -51,6 +51,29 @@ BENCHMARK(substitution_in_memory)
     ->ArgsProduct({benchmark::CreateDenseRange(1, 10, 1), {0, 1}})
     ->ArgNames({"stage", "decode"});
 
+// One whole call on a short file: the keystream made for its length, then
+// applied once. The set-up dominates for short files.
+void substitution_short_file(benchmark::State& state) {
+  const int stage = static_cast<int>(state.range(0));
+  const std::size_t length = static_cast<std::size_t>(state.range(1));
+  std::vector<unsigned char> data(length);
+  std::mt19937 random(3);
+  for (auto& x : data) x = static_cast<unsigned char>(random());
+  const MasterKey key = bench_key();
+  for (auto _ : state) {
+    const SubstitutionKeystream keystream = make_substitution_keystream(
+        key, stage, StageTexts{}, Direction::encoding, data.size());
+    apply_substitution(keystream, data.data(), data.size(), 0);
+    benchmark::DoNotOptimize(data.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(data.size()));
+}
+BENCHMARK(substitution_short_file)
+    ->ArgsProduct({{1, 9}, {256, 4096, 65536}})
+    ->ArgNames({"stage", "bytes"});
+
 // A 256 MiB file made once for the file benchmarks.
 struct BigFile {
   fs::path dir;

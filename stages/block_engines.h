@@ -137,9 +137,11 @@ struct ColumnCoder {
   bool in_tail = false;
   std::uint64_t tail_done = 0;  // tail bytes transformed so far
   int tail_column = 0;
-  // Per column: t[(1 + j) mod L] + row0 + j * D, the additive sequence
-  // every part of that column starts afresh with.
-  std::vector<std::array<std::uint8_t, kSequenceLength>> sequences;
+  // Per visited column c, sequence_length bytes from c * sequence_length:
+  // t[(1 + j) mod L] + row0 + j * D, the additive sequence every part of
+  // that column starts afresh with (past its end, computed byte by byte).
+  std::size_t sequence_length = 0;
+  std::vector<std::uint8_t> sequences;
 };
 
 // key: the member's user key (at least 6 characters; shorter keys take the

@@ -14,55 +14,25 @@
 #include "platform/files.h"
 #include "stages/block_engines.h"
 #include "stages/block_stages.h"
+#include "stages/builtin_texts.h"
 #include "stages/stage_frame.h"
 #include "stages/stage_progress.h"
+#include "stages/stage_tables.h"
 #include "stages/stage_texts.h"
 
 namespace {
 
-// The members' built-in key texts. Fixed for good: files encoded under one
-// set of texts decode only under the same set.
-constexpr std::string_view kColumnTexts[10] = {
-    // stage 13: 125 characters
-    "C~)OeyoSi#Zq6spy5_r3)@Uz(.>W!H4x'bG-3xo/?VX!C:kYNHfmD$zScNV:`T"
-    "RIxUPDx~(y=Ctv|}Fqn}K62hYTp1g3Eql&1?a02'p.#3[T,rSu(4K:kaf5:?^K-",
-    // stage 14: 117 characters
-    ")^MfMUz->'d_RI'|f/PD/<m*ttx02DKLoBnz8<U|Z&gw{J#H.~a+cJ~?f{"
-    "ZH^gd{`-(a^F*Q<im^9*h>32|;k$:@hT_h;$y0KY,k..r`kYE,-1F}D@ZZ ",
-    // stage 15: 115 characters
-    "/]r]62(C3*LmO <!7^mU5vdYc;4EBa% 9B6h_~[,VtumT997.v;G!PDKH"
-    "J?wZxuNH%]}$l,KZPFfu4++wENAE>Yj_w5}14):E74GIssqU`m%k.Z'aL-",
-    // stage 16: 125 characters
-    "s;8s?/3z).U[lvR%h.Lg;rZ*Q#MZQ^]Sa#]UdbAxRe&d-)P&/L5&@xIW+wD(Xj"
-    "( 1Z4;HS.$zu}L2}MV]X~F zxUV<,SGD6#`Q<$EzuD?'6{lKoN~X=>itAGO^9eR",
-    // stage 17: 121 characters
-    "X:<,(j?2[o_I+LG(9^+y@nrX?H)2bz5(+$%DiE()nT4ZD8gsmD0B_~nD.E(V"
-    "U{9sx2IV.z0[x]U4m)1D!kPKY6X!-_ah=5D-Xle_bbvV)M~sljcV<Dn`}Z`L-",
-    // stage 18: 120 characters, one of them a tab
-    ">wa!nE*HQshXG#],jNGjgIi).0BHrvLZtck2o\t.ujDBP|(~bmyi_|FrPpsk"
-    "fR/KEa+~RRA2T9#Nz*rRoe~#Q4PwK%$W?2EQ7s)n]]iW*PSGKm)w_XP~!3A^2",
-    // stage 19: 124 characters
-    "$V&9w!6 FwPFDWr/;}&{mE`7{U[^$5&/=d3@tKs&'4QGU76PMqc{<L8<RAp6P@"
-    "]wHaUov)4.7i(aE|t]*3SV0lW7z'.t(V_AmC89XOX[:y1CmFj)u[PCg(|8f=r ",
-    // stage 20: 119 characters
-    "+UJ/`]A8zzY4bN*2lMC.sBvfI{754Q^bfCY.</yr#$?=/&L?MG^XZt<H5oS"
-    "fMRnI18--]O7eV/_H#(7)ng&[i(varI%*|gmK( @tuVZn$AX<Md~0rh`d{m<",
-    // stage 21: 123 characters
-    "o4oFH9Moo~cC~%?6=|!?x>m67cPKDM66OD!{AP_#}sM4ftd.M?Xuxza58=XtK"
-    "d {xnBI#u9_uu70>qYuSzVbCB7LimY`rVzU!;iPq^[AlF!4MbrX0t2'QS:D@Fe",
-    // stage 22: 125 characters
-    "T3s]QtX'ebl1{YT9nL>P@x&e&*,aSjMix%HiF5Eo:c[+?%z{.6238BeAyj=EHT"
-    "2oagwfF];7t;nuX{{Aw/)g}~vva10thhJ`<Ur-.E^RVmjjN (aL!BGfxXJ{[M[}",
-};
-
-// Stage, user key, text, bias constant V, running step D.
-const ColumnMember kMembers[10] = {
-    {13, 1, kColumnTexts[0], 1, 1},  {14, 2, kColumnTexts[1], 10, 7},
-    {15, 3, kColumnTexts[2], 3, 5},  {16, 4, kColumnTexts[3], 4, 18},
-    {17, 5, kColumnTexts[4], 11, 9}, {18, 6, kColumnTexts[5], 16, 17},
-    {19, 7, kColumnTexts[6], 4, 6},  {20, 8, kColumnTexts[7], 7, 20},
-    {21, 9, kColumnTexts[8], 3, 17}, {22, 10, kColumnTexts[9], 4, 2},
-};
+// The members as the engines use them: each row of the member table with its
+// built-in text.
+std::array<ColumnMember, stage_table::kColumnRows.size()> make_members() {
+  std::array<ColumnMember, stage_table::kColumnRows.size()> members{};
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const stage_table::ColumnRow& row = stage_table::kColumnRows[i];
+    members[i] = {row.stage, row.user_key, builtin_key_text(row.stage, 0),
+                  row.bias, row.step};
+  }
+  return members;
+}
 
 // Bytewise sums and differences modulo 256, eight bytes at a time in one
 // 64-bit word (no carry crosses a byte).
@@ -118,16 +88,21 @@ std::uint8_t sequence_value(const ColumnCoder& coder, int column,
       j * coder.member->step);
 }
 
+// The additive sequence of a column the walk visits.
+const std::uint8_t* column_sequence(const ColumnCoder& coder, int column) {
+  return coder.sequences.data() +
+         static_cast<std::size_t>(column) * coder.sequence_length;
+}
+
 // Transforms n tail bytes that start at tail index first.
 void code_tail(const ColumnCoder& coder, const std::uint8_t* in,
                std::uint8_t* out, std::size_t n, std::uint64_t first) {
-  const auto& sequence =
-      coder.sequences[static_cast<std::size_t>(coder.tail_column)];
+  const std::uint8_t* sequence = column_sequence(coder, coder.tail_column);
   const bool encoding = coder.direction == Direction::encoding;
   for (std::size_t j = 0; j < n; ++j) {
     const std::uint64_t index = first + j;
     const std::uint8_t s =
-        index < kSequenceLength
+        index < coder.sequence_length
             ? sequence[static_cast<std::size_t>(index)]
             : sequence_value(coder, coder.tail_column, index);
     out[j] = static_cast<std::uint8_t>(encoding ? in[j] + s : in[j] - s);
@@ -154,8 +129,11 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
 
   ColumnCoder coder;
   start_column_coder(coder, member, key, direction, files.length);
-  std::vector<std::uint8_t> in(kStageBufferSize);
-  std::vector<std::uint8_t> out(kStageBufferSize);
+  // Buffers as long as the input, up to the frame's buffer size.
+  const std::size_t buffer_size = static_cast<std::size_t>(
+      std::min<std::uint64_t>(files.length, kStageBufferSize));
+  std::vector<std::uint8_t> in(buffer_size);
+  std::vector<std::uint8_t> out(buffer_size);
   std::uint64_t remaining = files.length;
   std::size_t carry = 0;
   std::uint64_t written = 0;
@@ -200,8 +178,12 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
 }  // namespace
 
 const ColumnMember& column_member(int stage) {
-  const int index = std::clamp(stage, 13, 22) - 13;
-  return kMembers[index];
+  static const std::array<ColumnMember, stage_table::kColumnRows.size()>
+      members = make_members();
+  const int index = std::clamp(stage, stage_table::kFirstColumnStage,
+                               stage_table::kLastColumnStage) -
+                    stage_table::kFirstColumnStage;
+  return members[static_cast<std::size_t>(index)];
 }
 
 std::string_view column_key(std::string_view key) {
@@ -231,22 +213,34 @@ void start_column_coder(ColumnCoder& coder, const ColumnMember& member,
   coder.direction = direction;
   coder.size = size;
   coder.bias = member.bias;
+  // Parts and the tail never reach past the input, and only the full
+  // columns (or column 0 when none is full) are ever visited: the sequences
+  // are made for those, no longer than the input.
+  std::size_t columns = 0;
+  while (columns < kColumns && coder.table.row1[columns] != 0 &&
+         coder.table.row2[columns] != 0) {
+    ++columns;
+  }
+  columns = std::max<std::size_t>(columns, 1);
+  coder.sequence_length = static_cast<std::size_t>(
+      std::min<std::uint64_t>(kSequenceLength, size));
   // t[(1 + j) mod L] + j * D, then the column's row-0 character on top.
   std::array<std::uint8_t, kSequenceLength> base{};
   const std::string_view text = member.text;
   std::size_t i = 1 % text.size();
   std::uint8_t running = 0;
-  for (std::size_t j = 0; j < kSequenceLength; ++j) {
+  for (std::size_t j = 0; j < coder.sequence_length; ++j) {
     base[j] =
         static_cast<std::uint8_t>(static_cast<std::uint8_t>(text[i]) + running);
     running = static_cast<std::uint8_t>(running + member.step);
     if (++i == text.size()) i = 0;
   }
-  coder.sequences.resize(kColumns);
-  for (std::size_t c = 0; c < kColumns; ++c) {
+  coder.sequences.resize(columns * coder.sequence_length);
+  for (std::size_t c = 0; c < columns; ++c) {
     const std::uint8_t row0 = static_cast<std::uint8_t>(coder.table.row0[c]);
-    for (std::size_t j = 0; j < kSequenceLength; ++j) {
-      coder.sequences[c][j] = static_cast<std::uint8_t>(base[j] + row0);
+    std::uint8_t* sequence = coder.sequences.data() + c * coder.sequence_length;
+    for (std::size_t j = 0; j < coder.sequence_length; ++j) {
+      sequence[j] = static_cast<std::uint8_t>(base[j] + row0);
     }
   }
 }
@@ -311,8 +305,7 @@ std::size_t column_code(ColumnCoder& coder, const std::uint8_t* data,
     if (used + length > size) return used;
     const std::uint8_t* in = data + used;
     std::uint8_t* o = out + used;
-    const std::uint8_t* sequence =
-        coder.sequences[static_cast<std::size_t>(block.column)].data();
+    const std::uint8_t* sequence = column_sequence(coder, block.column);
     const std::size_t head = static_cast<std::size_t>(block.head);
     const std::size_t rest = static_cast<std::size_t>(block.rest);
     if (encoding) {

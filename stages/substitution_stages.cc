@@ -4,7 +4,9 @@
 // linear progression in n (every counter of the stage and the constant digit
 // terms together). Each cyclic sequence is built once per call, signed for
 // the direction, and repeated far enough that a slice of the data adds a
-// contiguous run of it.
+// contiguous run of it; how far, and how many sequences are merged first,
+// follows the length of the file. What each stage adds is its row of the
+// substitution table (stages/stage_tables.h).
 #include "stages/substitution_stages.h"
 
 #include <algorithm>
@@ -14,153 +16,12 @@
 
 #include "keybook/ten_digit_form.h"
 #include "stages/builtin_texts.h"
+#include "stages/stage_tables.h"
 #include "stages/stage_texts.h"
 
 namespace {
 
-// Where a counter starts: a fattening digit E[k], a disorder digit S[k]
-// (their character codes) or a fixed value.
-enum class CounterStart { fattening_digit, disorder_digit, fixed };
-
-struct CounterTerm {
-  CounterStart from = CounterStart::fixed;
-  int value = 0;       // digit index, or the fixed start
-  int step = 0;        // added before each byte
-  int multiplier = 1;  // how the counter enters T (+1, -1, -2)
-};
-
-struct TextTerm {
-  int start = 0;  // start position in the text of this slot
-  int sign = 1;
-};
-
-struct KeyTerm {
-  int key = 0;  // user key 1 .. 10
-  int sign = 1;
-  bool coupled = false;  // cycles with key5's length instead of its own
-};
-
-// The constant digit term of a stage.
-enum class DigitConstant { none, first_digits, last_difference };
-
-struct StageRow {
-  int text_count = 1;
-  std::array<TextTerm, 3> texts{};
-  int fattening_sign = 1;  // sign of e, the next fattening digit
-  int key_count = 0;
-  std::array<KeyTerm, 6> keys{};
-  DigitConstant constant = DigitConstant::none;
-  int counter_count = 0;
-  std::array<CounterTerm, 3> counters{};
-};
-
-constexpr CounterTerm fd(int k, int step, int multiplier = 1) {
-  return {CounterStart::fattening_digit, k, step, multiplier};
-}
-constexpr CounterTerm sd(int k, int step) {
-  return {CounterStart::disorder_digit, k, step, 1};
-}
-constexpr CounterTerm fixed(int start, int step, int multiplier = 1) {
-  return {CounterStart::fixed, start, step, multiplier};
-}
-constexpr KeyTerm plus(int k) { return {k, 1, false}; }
-constexpr KeyTerm minus(int k) { return {k, -1, false}; }
-constexpr KeyTerm coupled(int k) { return {k, 1, true}; }
-
-// The stage table, rows 1 .. 10 (row 0 unused).
-constexpr std::array<StageRow, 11> kStageRows = {{
-    {},
-    // 1: K + e + u1 + S[0] + E[0] + R
-    {1,
-     {{{0, 1}}},
-     1,
-     1,
-     {{plus(1)}},
-     DigitConstant::first_digits,
-     1,
-     {{fixed(0, 1)}}},
-    // 2: K + e + u2 + P + Q + R
-    {1,
-     {{{0, 1}}},
-     1,
-     1,
-     {{plus(2)}},
-     DigitConstant::none,
-     3,
-     {{fd(1, 23), sd(1, 5), fixed(57, 7)}}},
-    // 3: K + e + u3 - u2 + P + Q + R
-    {1,
-     {{{0, 1}}},
-     1,
-     2,
-     {{plus(3), minus(2)}},
-     DigitConstant::none,
-     3,
-     {{fd(2, 7), sd(2, 12), fixed(98, 21)}}},
-    // 4: K + e + u4 + u1 + P + Q + R
-    {1,
-     {{{0, 1}}},
-     1,
-     2,
-     {{plus(4), plus(1)}},
-     DigitConstant::none,
-     3,
-     {{fd(3, 25), sd(3, 253), fixed(22, 49)}}},
-    // 5: K + e + u5 + u4 + u3 + P + Q + R
-    {1,
-     {{{0, 1}}},
-     1,
-     3,
-     {{plus(5), plus(4), plus(3)}},
-     DigitConstant::none,
-     3,
-     {{fd(4, 27), sd(4, 112), fixed(198, 237)}}},
-    // 6: K + e + u6 + u5 + u4 + u3 + P + Q + R
-    {1,
-     {{{0, 1}}},
-     1,
-     4,
-     {{plus(6), plus(5), plus(4), plus(3)}},
-     DigitConstant::none,
-     3,
-     {{fd(5, 45), sd(5, 20), fixed(7, 3)}}},
-    // 7: K + e + u7 + u5 + u3 + u1 + P + Q + R, u3 and u1 with key5's period
-    {1,
-     {{{0, 1}}},
-     1,
-     4,
-     {{plus(7), plus(5), coupled(3), coupled(1)}},
-     DigitConstant::none,
-     3,
-     {{fd(6, 21), sd(6, 7), fixed(229, 13)}}},
-    // 8: K + e + u8 + u7 - u9 - u10 + P + Q + R
-    {1,
-     {{{0, 1}}},
-     1,
-     4,
-     {{plus(8), plus(7), minus(9), minus(10)}},
-     DigitConstant::none,
-     3,
-     {{fd(7, 3), sd(7, 21), fixed(21, 1)}}},
-    // 9: TA + TB + TC + e + u9 + u8 + u7 - u2 + P + Q + R
-    {3,
-     {{{3, 1}, {21, 1}, {56, 1}}},
-     1,
-     4,
-     {{plus(9), plus(8), plus(7), minus(2)}},
-     DigitConstant::none,
-     3,
-     {{fd(8, 18), sd(8, 253), fixed(17, 9)}}},
-    // 10: u1 - u10 - u9 - e - TA - TB - TC - X - 2P - R
-    {3,
-     {{{0, -1}, {5, -1}, {32, -1}}},
-     -1,
-     3,
-     {{plus(1), minus(10), minus(9)}},
-     DigitConstant::last_difference,
-     2,
-     {{fd(9, 255, -2), fixed(10, 255, -1)}}},
-}};
+namespace table = stage_table;
 
 // A text as C would see it: up to its first zero byte.
 std::string_view up_to_zero(std::string_view text) {
@@ -168,54 +29,68 @@ std::string_view up_to_zero(std::string_view text) {
   return zero == std::string_view::npos ? text : text.substr(0, zero);
 }
 
-// The signed sequence seq, repeated to period + slice bytes.
-CyclicSource make_source(const std::vector<unsigned char>& sequence,
-                         std::size_t start) {
-  CyclicSource source;
-  source.period = sequence.size();
-  source.start = start % source.period;
-  source.extended.resize(source.period + kSubstitutionSlice);
-  for (std::size_t i = 0; i < source.extended.size(); ++i) {
-    source.extended[i] = sequence[i % source.period];
-  }
-  return source;
-}
-
 unsigned char signed_byte(int sign, int value) {
   return static_cast<unsigned char>(sign * value);
 }
 
-void add_text_source(SubstitutionKeystream& keystream, std::string_view text,
-                     std::size_t start, int sign) {
-  if (text.empty()) return;
-  std::vector<unsigned char> sequence(text.size());
+// A source of one period (not yet extended): the signed characters of text.
+CyclicSource text_source(std::string_view text, std::size_t start, int sign) {
+  CyclicSource source;
+  source.period = text.size();
+  source.start = start % source.period;
+  source.extended.resize(source.period);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    sequence[i] = signed_byte(sign, static_cast<unsigned char>(text[i]));
+    source.extended[i] =
+        signed_byte(sign, static_cast<unsigned char>(text[i]));
   }
-  keystream.sources.push_back(make_source(sequence, start));
+  return source;
+}
+
+// Repeats the first period of a source to period + slice bytes, so that any
+// run of slice bytes starting inside the first period is contiguous.
+void extend_source(CyclicSource& source, std::size_t slice) {
+  std::vector<unsigned char>& bytes = source.extended;
+  bytes.resize(source.period + slice);
+  // Whole copies of what is already periodic: the filled length stays a
+  // multiple of the period until the last, partial copy.
+  std::size_t filled = source.period;
+  while (filled < bytes.size()) {
+    const std::size_t n = std::min(filled, bytes.size() - filled);
+    std::memcpy(bytes.data() + filled, bytes.data(), n);
+    filled += n;
+  }
 }
 
 // Sources whose periods have a small common multiple are added together
 // once, into one source of that period, so that fewer slices are added per
-// byte.
+// byte. Merging pays only when the data is much longer than the merged
+// period: at most kMergedPeriodLimit, and at most 1/kMergeGain of the data.
 constexpr std::size_t kMergedPeriodLimit = 65536;
+constexpr std::uint64_t kMergeGain = 16;
 
+// Both sources hold one period each (not extended yet).
 CyclicSource merge_sources(const CyclicSource& a, const CyclicSource& b,
                            std::size_t period) {
-  std::vector<unsigned char> sequence(period);
+  CyclicSource merged;
+  merged.period = period;
+  merged.extended.resize(period);
+  std::size_t i = a.start;
+  std::size_t j = b.start;
   for (std::size_t k = 0; k < period; ++k) {
-    sequence[k] =
-        static_cast<unsigned char>(a.extended[(a.start + k) % a.period] +
-                                   b.extended[(b.start + k) % b.period]);
+    merged.extended[k] =
+        static_cast<unsigned char>(a.extended[i] + b.extended[j]);
+    if (++i == a.period) i = 0;
+    if (++j == b.period) j = 0;
   }
-  return make_source(sequence, 0);
+  return merged;
 }
 
-void merge_small_periods(std::vector<CyclicSource>& sources) {
+void merge_small_periods(std::vector<CyclicSource>& sources,
+                         std::size_t limit) {
   bool merged = true;
   while (merged) {
     merged = false;
-    std::size_t best_i = 0, best_j = 0, best_period = kMergedPeriodLimit + 1;
+    std::size_t best_i = 0, best_j = 0, best_period = limit + 1;
     for (std::size_t i = 0; i < sources.size(); ++i) {
       for (std::size_t j = i + 1; j < sources.size(); ++j) {
         const std::size_t period =
@@ -227,7 +102,7 @@ void merge_small_periods(std::vector<CyclicSource>& sources) {
         }
       }
     }
-    if (best_period <= kMergedPeriodLimit) {
+    if (best_period <= limit) {
       sources[best_i] =
           merge_sources(sources[best_i], sources[best_j], best_period);
       sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(best_j));
@@ -304,10 +179,12 @@ void add_byte_slices(unsigned char* data, const unsigned char* const* slices,
 SubstitutionKeystream make_substitution_keystream(const MasterKey& key,
                                                   int stage,
                                                   const StageTexts& texts,
-                                                  Direction direction) {
+                                                  Direction direction,
+                                                  std::uint64_t length) {
   SubstitutionKeystream keystream;
   if (stage < 1 || stage > 10) return keystream;
-  const StageRow& row = kStageRows[static_cast<std::size_t>(stage)];
+  const table::SubstitutionRow& row =
+      table::kSubstitutionRows[static_cast<std::size_t>(stage)];
   const int way = direction == Direction::encoding ? 1 : -1;
   const std::string fattening = ten_digit_form(key.fattening).digits;
   const std::string disorder = ten_digit_form(key.disorder).digits;
@@ -317,67 +194,85 @@ SubstitutionKeystream make_substitution_keystream(const MasterKey& key,
                                        ? digits[static_cast<std::size_t>(k)]
                                        : '0'));
   };
+  std::vector<CyclicSource>& sources = keystream.sources;
 
   // Key texts: the given text of a slot, or the built-in one when absent
   // or empty.
-  for (int slot = 0; slot < row.text_count; ++slot) {
-    const TextTerm& term = row.texts[static_cast<std::size_t>(slot)];
-    const std::optional<std::string>& given =
-        texts[static_cast<std::size_t>(slot)];
+  for (std::size_t slot = 0; slot < table::text_count(row); ++slot) {
+    const table::TextSlot& term = row.texts[slot];
+    const std::optional<std::string>& given = texts[slot];
     std::string_view text;
     if (given.has_value()) text = up_to_zero(*given);
-    if (text.empty()) text = builtin_key_text(stage, slot);
-    add_text_source(keystream, text, static_cast<std::size_t>(term.start),
-                    way * term.sign);
+    if (text.empty()) text = builtin_key_text(stage, static_cast<int>(slot));
+    sources.push_back(text_source(text, term.start, way * term.sign));
   }
 
   // Fattening digits e, one per byte from E[0].
-  add_text_source(keystream, fattening, 0, way * row.fattening_sign);
+  if (!fattening.empty()) {
+    sources.push_back(text_source(fattening, 0, way * row.e));
+  }
 
   // User keys, each with its own period (stage 7's coupled ones with key5's).
   const std::size_t coupled_period =
       std::max<std::size_t>(up_to_zero(key.key5).size(), 1);
-  for (int k = 0; k < row.key_count; ++k) {
-    const KeyTerm& term = row.keys[static_cast<std::size_t>(k)];
+  for (std::size_t k = 0; k < table::key_count(row); ++k) {
+    const table::UserKeyTerm& term = row.keys[k];
     const std::string_view text = up_to_zero(user_key(key, term.key));
     if (term.coupled) {
-      std::vector<unsigned char> sequence(coupled_period, 0);
+      CyclicSource source;
+      source.period = coupled_period;
+      source.extended.assign(coupled_period, 0);
       for (std::size_t i = 0; i < coupled_period && i < text.size(); ++i) {
-        sequence[i] =
+        source.extended[i] =
             signed_byte(way * term.sign, static_cast<unsigned char>(text[i]));
       }
-      keystream.sources.push_back(make_source(sequence, 0));
-    } else {
-      add_text_source(keystream, text, 0, way * term.sign);
+      sources.push_back(std::move(source));
+    } else if (!text.empty()) {
+      sources.push_back(text_source(text, 0, way * term.sign));
     }
   }
 
   // The linear part: constant + n * step for the n-th byte.
   int constant = 0;
-  if (row.constant == DigitConstant::first_digits) {
+  if (row.constant == table::DigitConstant::s0_plus_e0) {
     constant = digit(disorder, 0) + digit(fattening, 0);
-  } else if (row.constant == DigitConstant::last_difference) {
+  } else if (row.constant == table::DigitConstant::minus_x) {
     constant = -(digit(disorder, 9) - digit(fattening, 9));
   }
   int step = 0;
-  for (int c = 0; c < row.counter_count; ++c) {
-    const CounterTerm& counter = row.counters[static_cast<std::size_t>(c)];
-    int start = counter.value;
-    if (counter.from == CounterStart::fattening_digit) {
-      start = digit(fattening, counter.value);
-    } else if (counter.from == CounterStart::disorder_digit) {
-      start = digit(disorder, counter.value);
+  for (const table::Counter* counter : {&row.p, &row.q, &row.r}) {
+    using From = table::CounterStart::From;
+    int start = counter->start.value;
+    switch (counter->start.from) {
+      case From::none:
+        continue;
+      case From::fattening_digit:
+        start = digit(fattening, counter->start.value);
+        break;
+      case From::disorder_digit:
+        start = digit(disorder, counter->start.value);
+        break;
+      case From::fixed:
+        break;
     }
-    constant += counter.multiplier * start;
-    step += counter.multiplier * counter.step;
+    constant += counter->weight * start;
+    step += counter->weight * counter->step;
   }
-  std::vector<unsigned char> progression(256);
+  CyclicSource progression;
+  progression.period = 256;
+  progression.extended.resize(256);
   for (int i = 0; i < 256; ++i) {
-    progression[static_cast<std::size_t>(i)] =
+    progression.extended[static_cast<std::size_t>(i)] =
         signed_byte(way, constant + (i + 1) * step);
   }
-  keystream.sources.push_back(make_source(progression, 0));
-  merge_small_periods(keystream.sources);
+  sources.push_back(std::move(progression));
+
+  merge_small_periods(sources,
+                      static_cast<std::size_t>(std::min<std::uint64_t>(
+                          kMergedPeriodLimit, length / kMergeGain)));
+  keystream.slice = static_cast<std::size_t>(std::clamp<std::uint64_t>(
+      length, 1, kSubstitutionSlice));
+  for (CyclicSource& source : sources) extend_source(source, keystream.slice);
   return keystream;
 }
 
@@ -391,7 +286,7 @@ void apply_substitution(const SubstitutionKeystream& keystream,
   const std::size_t count = std::min(keystream.sources.size(), kMaxSources);
   std::size_t done = 0;
   while (done < size) {
-    const std::size_t slice = std::min(size - done, kSubstitutionSlice);
+    const std::size_t slice = std::min(size - done, keystream.slice);
     const std::uint64_t at = offset + done;
     for (std::size_t k = 0; k < count; ++k) {
       const CyclicSource& source = keystream.sources[k];
@@ -410,11 +305,6 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
                            const std::string& second) {
   if (stage < 1 || stage > 10) return 1;
   const bool encoding = direction == Direction::encoding;
-  // The texts are taken into the keystream first; the caller's stay as they
-  // are.
-  const SubstitutionKeystream keystream =
-      make_substitution_keystream(job.active_key.key, stage, texts, direction);
-
   StageFiles files = stage_files(job, stage, direction, first, second);
   const bool opened = open_stage_files(files);
   if (encoding && stage == 1) job.input_size = files.length;
@@ -425,6 +315,9 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
     return 1;
   }
 
+  // The keystream holds copies of the texts: the caller's stay as they are.
+  const SubstitutionKeystream keystream = make_substitution_keystream(
+      job.active_key.key, stage, texts, direction, files.length);
   write_progress_line(console, job,
                       encoding ? stage_texts::kProgressEncoding
                                : stage_texts::kProgressDecoding);

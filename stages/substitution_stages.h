@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,31 +16,36 @@
 #include "stages/stage_frame.h"
 #include "stages/stages.h"
 
+// Bytes transformed per pass of every source (small enough to stay in cache).
+inline constexpr std::size_t kSubstitutionSlice = 16384;
+
 // One periodic contribution to T: the sequence, already carrying its sign,
-// repeated so that any run of kSubstitutionSlice bytes starting inside the
-// first period is one contiguous slice.
+// repeated so that any run of `slice` bytes (see SubstitutionKeystream)
+// starting inside the first period is one contiguous slice.
 struct CyclicSource {
-  std::vector<unsigned char> extended;  // period + kSubstitutionSlice bytes
+  std::vector<unsigned char> extended;  // period + slice bytes
   std::size_t period = 1;
   std::size_t start = 0;  // index of the first byte's element
 };
 
-// Bytes transformed per pass of every source (small enough to stay in cache).
-inline constexpr std::size_t kSubstitutionSlice = 16384;
-
 // Everything one call of a substitution stage adds to the bytes, fixed for
-// the call: the cyclic sources, with the signs of the direction applied.
+// the call: the cyclic sources, with the signs of the direction applied, and
+// the bytes transformed per pass (at most kSubstitutionSlice).
 struct SubstitutionKeystream {
   std::vector<CyclicSource> sources;
+  std::size_t slice = kSubstitutionSlice;
 };
 
 // Builds the keystream of stage 1 .. 10 for the key and texts (an absent or
 // empty text selects the built-in text of its slot; a start position past a
-// given text's length is taken modulo that length).
-SubstitutionKeystream make_substitution_keystream(const MasterKey& key,
-                                                  int stage,
-                                                  const StageTexts& texts,
-                                                  Direction direction);
+// given text's length is taken modulo that length). length: the number of
+// bytes the keystream is for; the set-up is sized to it (a short file costs
+// little), and the keystream still transforms any number of bytes alike,
+// only more slowly past that length.
+SubstitutionKeystream make_substitution_keystream(
+    const MasterKey& key, int stage, const StageTexts& texts,
+    Direction direction,
+    std::uint64_t length = std::numeric_limits<std::uint64_t>::max());
 
 // Transforms size bytes in place that sit at byte offset `offset` (from 0) of
 // the file: encoding adds T, decoding subtracts it.

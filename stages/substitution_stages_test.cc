@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "keybook/ten_digit_form.h"
 #include "platform/test_support.h"
 #include "stages/builtin_texts.h"
+#include "stages/stage_tables.h"
+#include "stages/stages.h"
 
 namespace {
 
@@ -225,10 +228,14 @@ Bytes reference_stage(const MasterKey& key, int stage, const StageTexts& texts,
   return out;
 }
 
+// length_hint: the length the keystream is made for (none: unbounded).
 Bytes engine(const MasterKey& key, int stage, const StageTexts& texts,
-             Direction direction, Bytes data, std::mt19937& random) {
+             Direction direction, Bytes data, std::mt19937& random,
+             std::optional<std::uint64_t> length_hint = std::nullopt) {
   const SubstitutionKeystream keystream =
-      make_substitution_keystream(key, stage, texts, direction);
+      length_hint ? make_substitution_keystream(key, stage, texts, direction,
+                                                *length_hint)
+                  : make_substitution_keystream(key, stage, texts, direction);
   // Uneven chunks, so slice and chunk boundaries fall anywhere.
   std::size_t offset = 0;
   while (offset < data.size()) {
@@ -332,6 +339,31 @@ TEST(SubstitutionEngine, MatchesByteWiseModelForRandomKeysAndTexts) {
         ASSERT_EQ(engine(key, stage, texts, d, input, random),
                   reference_stage(key, stage, texts, d, input))
             << "stage " << stage << " round " << round << " length " << length;
+      }
+    }
+  }
+}
+
+// The set-up is sized to the length a keystream is made for (fewer merged
+// sources, shorter slices for a short file); the bytes are the same, also
+// when more bytes are transformed than the keystream was made for.
+TEST(SubstitutionEngine, KeystreamSizedToTheInputGivesTheSameBytes) {
+  std::mt19937 random(4242);
+  const std::size_t lengths[] = {1, 2, 17, 255, 256, 257, 4097, 20000, 70000};
+  for (std::size_t length : lengths) {
+    const MasterKey key = random_master_key(random);
+    const StageTexts texts = random_texts(random);
+    const Bytes input = random_bytes(random, length);
+    for (const std::uint64_t hint :
+         {std::uint64_t{length}, std::uint64_t{length / 7}, std::uint64_t{1},
+          std::uint64_t{0}}) {
+      for (int stage = 1; stage <= 10; ++stage) {
+        for (Direction d : {Direction::encoding, Direction::decoding}) {
+          ASSERT_EQ(engine(key, stage, texts, d, input, random, hint),
+                    reference_stage(key, stage, texts, d, input))
+              << "stage " << stage << " length " << length << " hint "
+              << hint;
+        }
       }
     }
   }
@@ -585,6 +617,37 @@ TEST(SubstitutionEngine, DifferentTextOrDisorderDoesNotRestore) {
     EXPECT_NE(apply_whole(changed, stage, texts, Direction::decoding, encoded),
               input);
   }
+}
+
+// The batch line's personalisation texts, slot by slot from the stage
+// table: the stage and slot texts_for_stage hands each one to, the start
+// position it must reach past, and the longest text it may be.
+TEST(StageTable, PersonalisationSlotsFollowTheStageTexts) {
+  struct Expected {
+    std::size_t start;
+    std::size_t longest;
+  };
+  const Expected expected[14] = {{0, 300}, {0, 300}, {0, 300},  {0, 300},
+                                 {0, 300}, {0, 300}, {0, 300},  {0, 300},
+                                 {3, 300}, {21, 400}, {56, 300}, {0, 300},
+                                 {5, 300}, {32, 300}};
+  ASSERT_EQ(stage_table::personalisation_count(), 14u);
+  for (std::size_t index = 0; index < 14; ++index) {
+    SCOPED_TRACE(index);
+    const stage_table::PersonalisationSlot slot =
+        stage_table::personalisation_slot(index);
+    PersonalisationTexts given;
+    given[index] = std::string("dado");
+    const StageTexts texts = texts_for_stage(given, slot.stage);
+    for (std::size_t s = 0; s < texts.size(); ++s) {
+      EXPECT_EQ(texts[s].has_value(), s == slot.slot);
+    }
+    EXPECT_EQ(slot.text.start, expected[index].start);
+    EXPECT_EQ(slot.text.longest, expected[index].longest);
+    EXPECT_EQ(slot.text.length,
+              builtin_key_text(slot.stage, static_cast<int>(slot.slot)).size());
+  }
+  EXPECT_EQ(stage_table::personalisation_slot(14).stage, 0);
 }
 
 // Golden vectors: these bytes pin the encoded-file format of stages 1 to 10
