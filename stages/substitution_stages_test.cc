@@ -353,7 +353,7 @@ TEST(SubstitutionEngine, KeystreamSizedToTheInputGivesTheSameBytes) {
   for (std::size_t length : lengths) {
     const MasterKey key = random_master_key(random);
     const StageTexts texts = random_texts(random);
-    const Bytes input = random_bytes(random, length);
+    const Bytes input = test_support::random_bytes(length, random());
     for (const std::uint64_t hint :
          {std::uint64_t{length}, std::uint64_t{length / 7}, std::uint64_t{1},
           std::uint64_t{0}}) {
