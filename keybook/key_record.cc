@@ -167,13 +167,9 @@ std::string deleted_record_image() {
 }
 
 bool create_book_if_missing(const std::string& name) {
-  std::error_code error;
   // Links are followed: a link to a missing file creates that file. Any
   // entry that is there (a folder, FIFO or device too) is left alone.
-  if (name.empty() || std::filesystem::exists(disk_name(name), error)) {
-    return false;
-  }
-  if (error && error != std::errc::no_such_file_or_directory) return false;
+  if (name.empty() || target_exists(name)) return false;
   // Readable by its owner only: it will hold keys in the clear.
   return touch_file(name);
 }

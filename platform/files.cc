@@ -1,16 +1,29 @@
 // Files by name over C FILE handles in binary mode: the part that is the
-// same on every system. Opening, syncing and deleting are in files_posix.cc
-// and files_windows.cc.
+// same on every system, over the current file system's record. The
+// platform's record is in files_posix.cc and files_windows.cc.
 #include "platform/files.h"
 
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_system.h"
 #include "platform/files_os.h"
 
 namespace {
 
 NameTranslation name_translation = nullptr;
+const FileSystem* installed_file_system = nullptr;
+
+const FileSystem& disk() { return current_file_system(); }
+
+EntryStatus entry_status(const std::string& name, bool follow_links) {
+  if (name.empty()) return EntryStatus{};
+  return disk().status(disk_name(name), follow_links);
+}
+
+std::FILE* open_as(const std::string& name, FileOpen how) {
+  return disk().open(disk_name(name), how);
+}
 
 // The name a path compares by when the file does not exist yet.
 std::filesystem::path comparable_path(const std::string& name) {
@@ -23,6 +36,15 @@ std::filesystem::path comparable_path(const std::string& name) {
 
 }  // namespace
 
+const FileSystem& current_file_system() {
+  return installed_file_system != nullptr ? *installed_file_system
+                                          : platform_file_system();
+}
+
+void use_file_system(const FileSystem* file_system) {
+  installed_file_system = file_system;
+}
+
 void set_name_translation(NameTranslation translation) {
   name_translation = translation;
 }
@@ -31,11 +53,19 @@ std::string disk_name(const std::string& name) {
   return name_translation != nullptr ? name_translation(name) : name;
 }
 
+std::FILE* open_for_reading(const std::string& name) {
+  return open_as(name, FileOpen::reading);
+}
+
 std::FILE* open_for_reading_creating(const std::string& name) {
   std::FILE* file = open_for_reading(name);
   if (file != nullptr) return file;
   if (!touch_file(name)) return nullptr;
   return open_for_reading(name);
+}
+
+std::FILE* open_for_writing(const std::string& name) {
+  return open_as(name, FileOpen::writing);
 }
 
 std::FILE* open_existing_for_writing(const std::string& name) {
@@ -49,45 +79,74 @@ std::FILE* open_existing_for_writing(const std::string& name) {
 }
 
 std::FILE* open_existing_for_update(const std::string& name) {
-  return std::fopen(disk_name(name).c_str(), "r+b");
+  return open_as(name, FileOpen::update);
+}
+
+std::FILE* create_exclusive(const std::string& name) {
+  return open_as(name, FileOpen::exclusive);
+}
+
+std::FILE* open_regular_for_update(const std::string& name) {
+  return open_as(name, FileOpen::regular_update);
+}
+
+std::FILE* open_existing_regular_for_update(const std::string& name) {
+  return open_as(name, FileOpen::regular_target_update);
+}
+
+bool exists_writable(const std::string& name) {
+  return disk().probe(disk_name(name), FileProbe::appending);
+}
+
+bool touch_file(const std::string& name) {
+  return disk().probe(disk_name(name), FileProbe::appending_creating);
 }
 
 bool file_exists(const std::string& name) {
-  if (name.empty()) return false;
-  std::error_code error;
-  const auto status = std::filesystem::symlink_status(disk_name(name), error);
-  return !error && std::filesystem::exists(status);
+  return entry_status(name, false).kind != EntryKind::none;
 }
 
 bool is_regular_file(const std::string& name) {
-  if (name.empty()) return false;
-  std::error_code error;
-  const auto status = std::filesystem::symlink_status(disk_name(name), error);
-  return !error && std::filesystem::is_regular_file(status);
+  return entry_status(name, false).kind == EntryKind::regular;
 }
 
 bool is_symbolic_link(const std::string& name) {
-  if (name.empty()) return false;
-  std::error_code error;
-  const auto status = std::filesystem::symlink_status(disk_name(name), error);
-  return !error && std::filesystem::is_symlink(status);
+  return entry_status(name, false).kind == EntryKind::link;
+}
+
+bool target_exists(const std::string& name) {
+  return entry_status(name, true).kind != EntryKind::none;
+}
+
+std::int64_t named_file_size(const std::string& name) {
+  const EntryStatus status = entry_status(name, true);
+  return status.kind == EntryKind::regular ? status.size : -1;
 }
 
 std::int64_t file_length(std::FILE* file) {
-  if (file == nullptr || !files_os::seek(file, 0, SEEK_END)) return -1;
-  const std::int64_t length = files_os::tell(file);
-  if (!files_os::seek(file, 0, SEEK_SET)) return -1;
+  if (file == nullptr || !disk().seek(file, 0, SEEK_END)) return -1;
+  const std::int64_t length = disk().tell(file);
+  if (!disk().seek(file, 0, SEEK_SET)) return -1;
   return length;
 }
 
 bool seek_file(std::FILE* file, std::int64_t offset) {
-  return file != nullptr && offset >= 0 && files_os::seek(file, offset, SEEK_SET);
+  return file != nullptr && offset >= 0 && disk().seek(file, offset, SEEK_SET);
+}
+
+bool sync_to_device(std::FILE* file) {
+  return file != nullptr && disk().sync(file);
 }
 
 bool truncate_open_file(std::FILE* file) {
   if (file == nullptr || std::fflush(file) != 0) return false;
-  if (!files_os::truncate(file, 0)) return false;
-  return files_os::seek(file, 0, SEEK_SET);
+  if (!disk().truncate(file, 0)) return false;
+  return disk().seek(file, 0, SEEK_SET);
+}
+
+bool delete_file(const std::string& name) {
+  if (name.empty()) return false;
+  return disk().remove(disk_name(name));
 }
 
 std::size_t read_fully(std::FILE* file, void* data, std::size_t size) {
@@ -113,27 +172,20 @@ bool write_fully(std::FILE* file, const void* data, std::size_t size) {
 }
 
 bool describe_entry(const std::string& name, EntryInfo& info) {
-  if (name.empty()) return false;
-  std::error_code error;
-  const std::filesystem::path path(disk_name(name));
-  const auto status = std::filesystem::symlink_status(path, error);
-  if (error || !std::filesystem::exists(status)) return false;
+  const EntryStatus status = entry_status(name, false);
+  if (status.kind == EntryKind::none) return false;
 
   info = EntryInfo{};
   info.name = name;
-  info.regular = std::filesystem::is_regular_file(status);
-  info.directory = std::filesystem::is_directory(status);
+  info.regular = status.kind == EntryKind::regular;
+  info.directory = status.kind == EntryKind::directory;
   if (info.regular) {
-    const auto size = std::filesystem::file_size(path, error);
-    info.size = error ? 0 : static_cast<std::int64_t>(size);
-    const auto links = std::filesystem::hard_link_count(path, error);
-    info.links = error || links == 0 ? 1 : static_cast<std::uint64_t>(links);
+    info.size = status.size;
+    info.links = status.links == 0 ? 1 : status.links;
   }
 
-  std::time_t seconds = 0;
   std::tm local{};
-  if (files_os::modified_seconds(path, seconds) &&
-      files_os::local_time(seconds, local)) {
+  if (status.has_modified && files_os::local_time(status.modified, local)) {
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d",
                   local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
@@ -143,24 +195,25 @@ bool describe_entry(const std::string& name, EntryInfo& info) {
   return true;
 }
 
+bool list_folder(const std::string& folder, std::vector<std::string>& names) {
+  names.clear();
+  return disk().list(disk_name(folder), names);
+}
+
 bool is_regular_target(const std::string& name) {
+  return entry_status(name, true).kind == EntryKind::regular;
+}
+
+bool is_null_device(const std::string& name) {
   if (name.empty()) return false;
-  std::error_code error;
-  const auto status = std::filesystem::status(disk_name(name), error);
-  return !error && std::filesystem::is_regular_file(status);
+  return disk().is_null_device(disk_name(name));
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-  std::error_code error_a;
-  std::error_code error_b;
-  const std::string disk_a = disk_name(a);
-  const std::string disk_b = disk_name(b);
-  const bool a_exists = std::filesystem::exists(disk_a, error_a);
-  const bool b_exists = std::filesystem::exists(disk_b, error_b);
+  const bool a_exists = target_exists(a);
+  const bool b_exists = target_exists(b);
   if (a_exists && b_exists) {
-    std::error_code error;
-    const bool same = std::filesystem::equivalent(disk_a, disk_b, error);
-    return !error && same;
+    return disk().equivalent(disk_name(a), disk_name(b));
   }
   if (a_exists != b_exists) return false;
   return comparable_path(a) == comparable_path(b);

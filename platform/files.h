@@ -1,11 +1,13 @@
 // Files by name: the thin layer over the disk. Every function opens and
-// closes what it needs; streams are C FILE handles in binary mode.
+// closes what it needs; streams are C FILE handles in binary mode. All of
+// them work on the current file system (platform/file_system.h).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Names typed on a console that hands typed text over as Windows-1252 bytes
 // (a translated UTF-8 terminal) do not match the UTF-8 names on disk. The
@@ -37,6 +39,10 @@ bool file_exists(const std::string& name);
 bool is_regular_file(const std::string& name);
 // Is the name itself a symbolic link (whatever it points to, if anything)?
 bool is_symbolic_link(const std::string& name);
+// Is there something of that name, symbolic links followed?
+bool target_exists(const std::string& name);
+// Length of the named regular file, links followed; -1 for anything else.
+std::int64_t named_file_size(const std::string& name);
 
 // Length of an open file (seek to end, read the position, seek back to 0).
 std::int64_t file_length(std::FILE* file);
@@ -66,6 +72,8 @@ struct EntryInfo {
 };
 // Describes the entry with exactly that name; false when there is none.
 bool describe_entry(const std::string& name, EntryInfo& info);
+// The names in a folder; false when it cannot be read.
+bool list_folder(const std::string& folder, std::vector<std::string>& names);
 
 // Opens an existing regular file for update (positioned at 0) without
 // following a final symbolic link; nullptr for anything else (missing,

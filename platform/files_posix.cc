@@ -1,32 +1,67 @@
-// Files by name on POSIX systems. Files the program creates may hold keys
+// The file system of POSIX systems. Files the program creates may hold keys
 // or key-derived data, so they are created readable and writable by their
 // owner only; existing files keep theirs.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
+#include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/files_os.h"
 
 namespace {
 
-std::FILE* open_descriptor(const std::string& name, int flags,
-                           const char* mode) {
-  int fd = -1;
-  do {
-    fd = ::open(disk_name(name).c_str(), flags | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return nullptr;
-  std::FILE* file = ::fdopen(fd, mode);
-  if (file == nullptr) ::close(fd);
-  return file;
+int open_flags(FileOpen how) {
+  switch (how) {
+    case FileOpen::reading:
+      // Only regular files are read: a folder, FIFO or device has no length
+      // to measure. O_NONBLOCK: a FIFO without a writer is refused at once
+      // instead of waiting forever for one.
+      return O_RDONLY | O_NONBLOCK;
+    case FileOpen::writing:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case FileOpen::update:
+      return O_RDWR;
+    case FileOpen::regular_update:
+      // No following of a final link and no waiting on a FIFO.
+      return O_RDWR | O_NOFOLLOW | O_NONBLOCK;
+    case FileOpen::regular_target_update:
+      return O_RDWR | O_NONBLOCK;
+    case FileOpen::exclusive:
+      return O_WRONLY | O_CREAT | O_EXCL;
+    case FileOpen::temporary:
+      return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+  }
+  return O_RDONLY;
 }
 
-// Keeps a file opened with O_NONBLOCK only when it is a regular file (the
-// check is on what was opened, not on the name), then makes its reads and
-// writes blocking again; anything else is closed and refused.
+const char* stream_mode(FileOpen how) {
+  switch (how) {
+    case FileOpen::reading:
+      return "rb";
+    case FileOpen::writing:
+    case FileOpen::exclusive:
+    case FileOpen::temporary:
+      return "wb";
+    default:
+      return "r+b";
+  }
+}
+
+// The opens that take only a regular file check what was opened, not the
+// name, so nothing can be swapped in between.
+bool regular_only(FileOpen how) {
+  return how == FileOpen::reading || how == FileOpen::regular_update ||
+         how == FileOpen::regular_target_update;
+}
+
+// Keeps a file opened with O_NONBLOCK only when it is a regular file, then
+// makes its reads and writes blocking again; anything else is closed and
+// refused.
 std::FILE* keep_if_regular(std::FILE* file) {
   if (file == nullptr) return nullptr;
   const int fd = ::fileno(file);
@@ -41,9 +76,33 @@ std::FILE* keep_if_regular(std::FILE* file) {
   return file;
 }
 
-}  // namespace
+std::FILE* open_name(const std::string& name, FileOpen how) {
+  int fd = -1;
+  do {
+    fd = ::open(name.c_str(), open_flags(how) | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, stream_mode(how));
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    if (how == FileOpen::temporary) ::unlink(name.c_str());
+    errno = error;
+    return nullptr;
+  }
+  return regular_only(how) ? keep_if_regular(file) : file;
+}
 
-namespace files_os {
+bool probe_name(const std::string& name, FileProbe how) {
+  // O_NONBLOCK: a FIFO without a reader answers at once instead of waiting.
+  int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
+  if (how != FileProbe::writing) flags |= O_APPEND;
+  if (how == FileProbe::appending_creating) flags |= O_CREAT;
+  const int fd = ::open(name.c_str(), flags, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
 
 bool seek(std::FILE* file, std::int64_t offset, int whence) {
   return ::fseeko(file, static_cast<off_t>(offset), whence) == 0;
@@ -57,13 +116,134 @@ bool truncate(std::FILE* file, std::int64_t length) {
   return ::ftruncate(::fileno(file), static_cast<off_t>(length)) == 0;
 }
 
-bool modified_seconds(const std::filesystem::path& path, std::time_t& seconds) {
-  // lstat: the time of a link itself, as the listing shows the link.
+bool sync(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+  int result = 0;
+  do {
+    result = ::fsync(::fileno(file));
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+std::int64_t stored_size(std::FILE* file) {
+  struct stat info {};
+  if (file == nullptr || ::fstat(::fileno(file), &info) != 0) return -1;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+bool take_over_attributes(std::FILE* file, const std::string& target) {
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0) return true;  // a new file
+  const int fd = ::fileno(file);
+  struct stat own {};
+  if (::fstat(fd, &own) == 0 &&
+      (own.st_uid != info.st_uid || own.st_gid != info.st_gid)) {
+    // Only a privileged user may give a file away; a file of someone else's
+    // that this user may write becomes this user's, as any new file.
+    if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+      // Keep at least the group where the user belongs to it.
+      (void)::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
+    }
+  }
+  return ::fchmod(fd, info.st_mode & 07777) == 0;
+}
+
+bool remove_name(const std::string& name) {
+  // unlink, not remove: an empty directory of that name is never deleted.
+  return ::unlink(name.c_str()) == 0;
+}
+
+bool rename_name(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+void sync_folder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+EntryStatus status(const std::string& name, bool follow_links) {
+  EntryStatus status;
   struct stat entry {};
-  if (::lstat(path.c_str(), &entry) != 0) return false;
-  seconds = entry.st_mtime;
+  // lstat: the time of a link itself, as the listing shows the link.
+  if ((follow_links ? ::stat(name.c_str(), &entry)
+                    : ::lstat(name.c_str(), &entry)) != 0) {
+    return status;
+  }
+  if (S_ISREG(entry.st_mode)) {
+    status.kind = EntryKind::regular;
+    status.size = static_cast<std::int64_t>(entry.st_size);
+    status.links = static_cast<std::uint64_t>(entry.st_nlink);
+  } else if (S_ISDIR(entry.st_mode)) {
+    status.kind = EntryKind::directory;
+  } else if (S_ISLNK(entry.st_mode)) {
+    status.kind = EntryKind::link;
+    std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+    const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
+    if (length >= 0) {
+      target.resize(static_cast<std::size_t>(length));
+      status.link_target = target;
+    }
+  } else {
+    status.kind = EntryKind::other;
+  }
+  status.has_modified = true;
+  status.modified = entry.st_mtime;
+  return status;
+}
+
+bool equivalent(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool is_null_device(const std::string& name) {
+  struct stat named {};
+  struct stat null_device {};
+  return ::stat(name.c_str(), &named) == 0 &&
+         ::stat("/dev/null", &null_device) == 0 && S_ISCHR(named.st_mode) &&
+         named.st_rdev == null_device.st_rdev;
+}
+
+bool list(const std::string& folder, std::vector<std::string>& names) {
+  DIR* directory = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (directory == nullptr) return false;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(directory);
   return true;
 }
+
+constexpr FileSystem kPosixFileSystem = {
+    .open = open_name,
+    .probe = probe_name,
+    .seek = seek,
+    .tell = tell,
+    .truncate = truncate,
+    .sync = sync,
+    .stored_size = stored_size,
+    .take_over_attributes = take_over_attributes,
+    .remove = remove_name,
+    .rename = rename_name,
+    .sync_folder = sync_folder,
+    .status = status,
+    .equivalent = equivalent,
+    .is_null_device = is_null_device,
+    .list = list,
+};
+
+}  // namespace
+
+const FileSystem& platform_file_system() { return kPosixFileSystem; }
+
+namespace files_os {
 
 bool local_time(std::time_t seconds, std::tm& local) {
   return localtime_r(&seconds, &local) != nullptr;
@@ -74,75 +254,5 @@ std::filesystem::path as_compared(const std::filesystem::path& path) {
 }
 
 }  // namespace files_os
-
-std::FILE* open_for_reading(const std::string& name) {
-  // Only regular files are read: a folder, FIFO or device has no length to
-  // measure. O_NONBLOCK: a FIFO without a writer is refused at once instead
-  // of waiting forever for one.
-  return keep_if_regular(open_descriptor(name, O_RDONLY | O_NONBLOCK, "rb"));
-}
-
-std::FILE* open_for_writing(const std::string& name) {
-  return open_descriptor(name, O_WRONLY | O_CREAT | O_TRUNC, "wb");
-}
-
-std::FILE* open_regular_for_update(const std::string& name) {
-  // No following of a final link and no waiting on a FIFO; what was opened
-  // is checked, not the name, so nothing can be swapped in between.
-  return keep_if_regular(
-      open_descriptor(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK, "r+b"));
-}
-
-std::FILE* open_existing_regular_for_update(const std::string& name) {
-  // What was opened is checked, not the name, so nothing can be swapped in
-  // between; O_NONBLOCK: a FIFO is refused at once.
-  return keep_if_regular(open_descriptor(name, O_RDWR | O_NONBLOCK, "r+b"));
-}
-
-std::FILE* create_exclusive(const std::string& name) {
-  return open_descriptor(name, O_WRONLY | O_CREAT | O_EXCL, "wb");
-}
-
-bool exists_writable(const std::string& name) {
-  // O_NONBLOCK: a FIFO without a reader answers at once instead of waiting.
-  const int fd =
-      ::open(disk_name(name).c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
-bool touch_file(const std::string& name) {
-  const int fd = ::open(disk_name(name).c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC,
-                        0600);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
-bool sync_to_device(std::FILE* file) {
-  if (file == nullptr || std::fflush(file) != 0) return false;
-  int result = 0;
-  do {
-    result = ::fsync(::fileno(file));
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
-}
-
-bool delete_file(const std::string& name) {
-  if (name.empty()) return false;
-  // unlink, not remove: an empty directory of that name is never deleted.
-  return ::unlink(disk_name(name).c_str()) == 0;
-}
-
-bool is_null_device(const std::string& name) {
-  if (name.empty()) return false;
-  struct stat named {};
-  struct stat null_device {};
-  return ::stat(disk_name(name).c_str(), &named) == 0 &&
-         ::stat("/dev/null", &null_device) == 0 && S_ISCHR(named.st_mode) &&
-         named.st_rdev == null_device.st_rdev;
-}
 
 std::string_view text_line_end() { return "\n"; }

@@ -3,12 +3,13 @@
 #include "platform/files_replacement.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/files_replacement_os.h"
+#include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 
 namespace fs = std::filesystem;
@@ -24,14 +25,24 @@ constexpr std::size_t kClearChunk = std::size_t{1} << 20;
 fs::path final_target(const fs::path& name) {
   fs::path path = name;
   for (int depth = 0; depth < kLinkLimit; ++depth) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(path, error)) || error) break;
-    const fs::path points_to = fs::read_symlink(path, error);
-    if (error) break;
+    const EntryStatus status = current_file_system().status(path.string(), false);
+    if (status.kind != EntryKind::link || status.link_target.empty()) break;
+    const fs::path points_to = status.link_target;
     path = points_to.is_absolute() ? points_to
                                    : path.parent_path() / points_to;
   }
   return path;
+}
+
+enum class Created { created, taken, name_too_long, failed };
+
+// Creates the file new (never an existing one, a final link not followed).
+Created create_new(const std::string& name, std::FILE*& file) {
+  file = current_file_system().open(name, FileOpen::temporary);
+  if (file != nullptr) return Created::created;
+  if (errno == EEXIST) return Created::taken;
+  if (errno == ENAMETOOLONG) return Created::name_too_long;
+  return Created::failed;
 }
 
 // Overwrites an open file with '0', makes that reach the device and empties
@@ -62,7 +73,8 @@ void discard_temporary(Replacement& replacement) {
     clear_open_file(replacement.file);
     std::fclose(replacement.file);
     replacement.file = nullptr;
-  } else if (std::FILE* file = std::fopen(replacement.temporary.c_str(), "r+b")) {
+  } else if (std::FILE* file = current_file_system().open(
+                 replacement.temporary, FileOpen::update)) {
     clear_open_file(file);
     std::fclose(file);
   }
@@ -78,17 +90,19 @@ std::FILE* begin_replacement(const std::string& name,
   const std::string on_disk = disk_name(name);
   if (on_disk.empty()) return nullptr;
   const fs::path target = final_target(fs::path(on_disk));
-  std::error_code error;
-  const fs::file_status status = fs::status(target, error);
-  const bool exists = !error && fs::exists(status);
-  if (exists && !fs::is_regular_file(status)) {
+  const FileSystem& disk = current_file_system();
+  const EntryStatus status = disk.status(target.string(), true);
+  const bool exists = status.kind != EntryKind::none;
+  if (exists && status.kind != EntryKind::regular) {
     // A device or a FIFO cannot be replaced by a rename: write into it.
     replacement.target = target.string();
-    replacement.file = replacement_os::open_in_place(replacement.target);
+    replacement.file = disk.open(replacement.target, FileOpen::writing);
     return replacement.file;
   }
   // An existing file that may not be written is not replaced either.
-  if (exists && !replacement_os::can_write(target.string())) return nullptr;
+  if (exists && !disk.probe(target.string(), FileProbe::writing)) {
+    return nullptr;
+  }
 
   const fs::path folder = target.parent_path();
   const std::string leaf = target.filename().string();
@@ -99,22 +113,22 @@ std::FILE* begin_replacement(const std::string& name,
         folder / (short_names ? "tarvosen" + number + ".tmp"
                               : leaf + "." + number + ".tmp");
     std::FILE* file = nullptr;
-    switch (replacement_os::create_new(candidate.string(), file)) {
-      case replacement_os::Created::created:
+    switch (create_new(candidate.string(), file)) {
+      case Created::created:
         replacement.target = target.string();
         replacement.temporary = candidate.string();
         replacement.file = file;
         // Only now is the file this run's own.
         guard_file(replacement.temporary);
         return file;
-      case replacement_os::Created::taken:
+      case Created::taken:
         continue;
-      case replacement_os::Created::name_too_long:
+      case Created::name_too_long:
         if (short_names) return nullptr;
         short_names = true;
         --attempt;
         continue;
-      case replacement_os::Created::failed:
+      case Created::failed:
         return nullptr;
     }
   }
@@ -131,8 +145,8 @@ bool finish_replacement(Replacement& replacement) {
   }
   const bool complete =
       sync_to_device(replacement.file) &&
-      replacement_os::take_over_attributes(replacement.file,
-                                           replacement.target);
+      current_file_system().take_over_attributes(replacement.file,
+                                                 replacement.target);
   if (!complete) {
     discard_temporary(replacement);
     return false;
@@ -147,14 +161,15 @@ bool finish_replacement(Replacement& replacement) {
   // for an interrupt: it finds either the temporary file or the target.
   hold_interrupts();
   const bool renamed =
-      replacement_os::rename_over(replacement.temporary, replacement.target);
+      current_file_system().rename(replacement.temporary, replacement.target);
   if (renamed) unguard_file(replacement.temporary);
   let_interrupts();
   if (!renamed) {
     discard_temporary(replacement);
     return false;
   }
-  replacement_os::sync_folder(fs::path(replacement.target).parent_path().string());
+  current_file_system().sync_folder(
+      fs::path(replacement.target).parent_path().string());
   replacement = Replacement{};
   return true;
 }
@@ -169,5 +184,5 @@ void abandon_replacement(Replacement& replacement) {
 }
 
 long long open_file_size(std::FILE* file) {
-  return replacement_os::size_of(file);
+  return file == nullptr ? -1 : current_file_system().stored_size(file);
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/file_system.h"
 #include "platform/interrupt_cleanup_os.h"
 
 namespace interrupt_os {
@@ -89,7 +90,7 @@ void unguard_file(const std::string& name) {
 bool delete_guarded_file(const std::string& name) {
   hold_interrupts();
   unguard_file(name);
-  const bool deleted = delete_name(name);
+  const bool deleted = current_file_system().remove(name);
   let_interrupts();
   return deleted;
 }

@@ -37,7 +37,5 @@ void remove_handlers();
 // Keeps interrupts from acting between lock_slots and unlock_slots.
 void lock_slots();
 void unlock_slots();
-// Deletes the file of that name.
-bool delete_name(const std::string& name);
 
 }  // namespace interrupt_os

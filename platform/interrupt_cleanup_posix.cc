@@ -107,10 +107,6 @@ void lock_slots() {
 
 void unlock_slots() { ::sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr); }
 
-bool delete_name(const std::string& name) {
-  return ::unlink(name.c_str()) == 0;
-}
-
 }  // namespace interrupt_os
 
 void ignore_failed_write_signals() {

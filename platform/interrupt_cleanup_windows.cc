@@ -83,10 +83,6 @@ void remove_handlers() {
 void lock_slots() { AcquireSRWLockExclusive(&slot_lock); }
 void unlock_slots() { ReleaseSRWLockExclusive(&slot_lock); }
 
-bool delete_name(const std::string& name) {
-  return _unlink(name.c_str()) == 0;
-}
-
 }  // namespace interrupt_os
 
 // Windows has neither SIGPIPE nor SIGXFSZ: a failed write is already a

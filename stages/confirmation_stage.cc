@@ -49,10 +49,7 @@ ConfirmationFiles confirmation_files(const CipherJob& job, Direction direction,
 // Writing the destination would destroy it.
 bool is_destination(const CipherJob& job, const std::string& name) {
   if (!job.destination_path.has_value()) return false;
-  std::error_code error;
-  const bool same = std::filesystem::equivalent(
-      disk_name(name), disk_name(*job.destination_path), error);
-  return !error && same;
+  return target_exists(name) && same_file(name, *job.destination_path);
 }
 
 void decline(Console& console, const ConfirmationFiles& files) {

@@ -55,10 +55,8 @@ std::uint64_t settle_output(StageFiles& files, std::uint64_t written,
   if (files.output == nullptr) return 0;
   if (std::fflush(files.output) != 0) failed = true;
   if (!failed) return written;
-  std::error_code error;
-  const std::uintmax_t on_disk =
-      std::filesystem::file_size(disk_name(files.output_name), error);
-  if (error) return 0;
+  const std::int64_t on_disk = named_file_size(files.output_name);
+  if (on_disk < 0) return 0;
   return std::min<std::uint64_t>(written, static_cast<std::uint64_t>(on_disk));
 }
 

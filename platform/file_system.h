@@ -1,0 +1,85 @@
+// The file system under platform/files.h: one record of the operations the
+// program needs from it. The platform's own is the default; tests and fuzz
+// targets may put another in its place (see memory_file_system.h). Names
+// here are as the file system spells them: disk_name has been applied.
+// Reading and writing go through the std::FILE* an open gives, so the
+// streaming path costs nothing more than the C stream.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// How a name is opened. Every open is binary; a file the program creates is
+// readable and writable by its owner only.
+enum class FileOpen {
+  reading,               // a regular file only; a FIFO is never waited on
+  writing,               // created or emptied
+  update,                // existing, not emptied, positioned at 0
+  regular_update,        // existing regular file, a final link not followed
+  regular_target_update, // existing regular file, links followed
+  exclusive,             // created new; the name must not be taken
+  temporary,             // created new, a final link not followed
+};
+
+// How a name is opened and closed again at once, to learn whether it can be.
+enum class FileProbe {
+  appending,           // open for appending, not created
+  appending_creating,  // open for appending, created empty when missing
+  writing,             // open for writing, not created, not emptied
+};
+
+enum class EntryKind { none, regular, directory, link, other };
+
+// What the file system tells about a name.
+struct EntryStatus {
+  EntryKind kind = EntryKind::none;
+  std::int64_t size = 0;       // of a regular file
+  std::uint64_t links = 1;     // names of a regular file (hard links)
+  bool has_modified = false;
+  std::time_t modified = 0;    // when last written, in seconds
+  std::string link_target;     // where a link points (links not followed)
+};
+
+struct FileSystem {
+  // nullptr on failure, with errno telling why (EEXIST: the name is taken,
+  // ENAMETOOLONG: the name is too long for the file system).
+  std::FILE* (*open)(const std::string& name, FileOpen how);
+  bool (*probe)(const std::string& name, FileProbe how);
+  // 64-bit positions of an open file (whence as for fseek).
+  bool (*seek)(std::FILE* file, std::int64_t offset, int whence);
+  std::int64_t (*tell)(std::FILE* file);
+  // Cuts or extends the open file to length bytes (the caller has flushed).
+  bool (*truncate)(std::FILE* file, std::int64_t length);
+  // Flushes the stream and makes its content reach the storage device.
+  bool (*sync)(std::FILE* file);
+  // Size of the open file as the file system holds it; -1 when unknown.
+  std::int64_t (*stored_size)(std::FILE* file);
+  // Gives the open file the permission bits (and, where allowed, the owner)
+  // of target; true when target does not exist.
+  bool (*take_over_attributes)(std::FILE* file, const std::string& target);
+  // Deletes a name that is not a folder.
+  bool (*remove)(const std::string& name);
+  // Renames from over to in one step, replacing to when it exists.
+  bool (*rename)(const std::string& from, const std::string& to);
+  // Makes a rename in the folder reach the device, where the system can.
+  void (*sync_folder)(const std::string& folder);
+  // The entry of that name; kind none when there is none.
+  EntryStatus (*status)(const std::string& name, bool follow_links);
+  // Do two existing names name one file?
+  bool (*equivalent)(const std::string& a, const std::string& b);
+  // Is the name the system's null device?
+  bool (*is_null_device)(const std::string& name);
+  // The names in a folder ("." and ".." left out); false when unreadable.
+  bool (*list)(const std::string& folder, std::vector<std::string>& names);
+};
+
+// The platform's own file system.
+const FileSystem& platform_file_system();
+// The file system every function of platform/files.h works on.
+const FileSystem& current_file_system();
+// Puts another file system in place (nullptr: the platform's again). The
+// record must outlive its use.
+void use_file_system(const FileSystem* file_system);
