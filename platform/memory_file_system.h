@@ -1,0 +1,65 @@
+// A file system held in memory, for tests and fuzz targets: put in place of
+// the platform's with use_memory_file_system, every function of
+// platform/files.h works on it. Its open files are real C streams (glibc's
+// fopencookie), so the program reads and writes them as any other. It can
+// be told to fail: a disk that holds only so many bytes, a write that fails
+// from the Nth on, a file system that refuses every change, files and
+// folders that may not be written, and a FIFO.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+struct MemoryEntry {
+  EntryKind kind = EntryKind::regular;  // regular, directory or other (FIFO)
+  std::shared_ptr<std::string> content; // of a regular file
+  // A file that may be written; a folder where names may be made, deleted
+  // and renamed.
+  bool writable = true;
+  std::time_t modified = 0;
+};
+
+struct MemoryFileSystem {
+  // By name, as lexically normalized. The current folder ("") and the root
+  // ("/") are always there; any other folder must be put.
+  std::map<std::string, MemoryEntry> entries;
+  // Bytes all regular files together may hold (-1: no limit). A write that
+  // does not fit writes what fits and then fails with ENOSPC, as on a full
+  // disk.
+  std::int64_t capacity = -1;
+  // The write (counted from 1, as writes reach the file system from the
+  // streams) from which every write fails with EIO; 0: none fails.
+  std::int64_t failing_write = 0;
+  std::int64_t writes = 0;  // writes so far
+  // Refuses every open for writing, creation, deletion and rename (EROFS).
+  bool read_only = false;
+};
+
+// Puts the memory file system in place of the current one (nullptr: the
+// platform's again). It must outlive its use.
+void use_memory_file_system(MemoryFileSystem* memory);
+
+// The record that works on the memory file system in use.
+const FileSystem& memory_file_system_record();
+
+// A regular file with that content (replacing any entry of that name).
+void put_file(MemoryFileSystem& memory, const std::string& name,
+              const std::string& content, bool writable = true);
+void put_folder(MemoryFileSystem& memory, const std::string& name,
+                bool writable = true);
+// A FIFO with a reader: it takes every byte written and reads as empty.
+void put_fifo(MemoryFileSystem& memory, const std::string& name);
+// The content of a regular file; nothing when there is none of that name.
+std::optional<std::string> file_content(const MemoryFileSystem& memory,
+                                        const std::string& name);
+// Bytes all regular files hold together.
+std::int64_t bytes_held(const MemoryFileSystem& memory);
+// Removes every entry, fault and count: an empty file system.
+void clear_memory_file_system(MemoryFileSystem& memory);
