@@ -8,7 +8,7 @@
 #include "console/readers.h"
 #include "eraser/eraser_texts.h"
 #include "keybook/master_key.h"
-#include "pipeline/work_files.h"
+#include "pipeline/secure_clearing.h"
 #include "platform/files.h"
 
 namespace {
@@ -89,5 +89,5 @@ void erase_a_file(Console& console) {
     return;
   }
   write_own_line(console, t::kNoTrace);
-  if (!delete_work_file(name)) write_own_line(console, t::kNotDeleted);
+  if (!delete_and_unguard(name)) write_own_line(console, t::kNotDeleted);
 }
