@@ -1,0 +1,510 @@
+// The memory file system over glibc's fopencookie: every open file is a C
+// stream whose reads, writes and seeks land in a std::string held by name.
+#include "platform/memory_file_system.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <unordered_map>
+
+namespace {
+
+constexpr std::size_t kLongestLeaf = 255;
+
+MemoryFileSystem* in_use = nullptr;
+
+// One open stream: where its bytes live and what it may do.
+struct OpenFile {
+  MemoryFileSystem* memory = nullptr;
+  std::string name;
+  std::shared_ptr<std::string> content;  // null for a FIFO
+  std::int64_t position = 0;
+  bool readable = false;
+  bool writable = false;
+  std::FILE* stream = nullptr;
+};
+
+std::unordered_map<std::FILE*, OpenFile*>& open_files() {
+  static auto* files = new std::unordered_map<std::FILE*, OpenFile*>();
+  return *files;
+}
+
+OpenFile* open_file_of(std::FILE* file) {
+  const auto found = open_files().find(file);
+  return found == open_files().end() ? nullptr : found->second;
+}
+
+std::string normal_name(const std::string& name) {
+  std::string normal =
+      std::filesystem::path(name).lexically_normal().generic_string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  if (normal == ".") normal.clear();
+  return normal;
+}
+
+std::string parent_of(const std::string& normal) {
+  const std::size_t slash = normal.rfind('/');
+  if (slash == std::string::npos) return "";
+  if (slash == 0) return "/";
+  return normal.substr(0, slash);
+}
+
+std::string leaf_of(const std::string& normal) {
+  const std::size_t slash = normal.rfind('/');
+  return slash == std::string::npos ? normal : normal.substr(slash + 1);
+}
+
+bool is_root(const std::string& normal) {
+  return normal.empty() || normal == "/";
+}
+
+MemoryEntry* find(MemoryFileSystem& memory, const std::string& normal) {
+  const auto found = memory.entries.find(normal);
+  return found == memory.entries.end() ? nullptr : &found->second;
+}
+
+bool folder_exists(MemoryFileSystem& memory, const std::string& normal) {
+  if (is_root(normal)) return true;
+  const MemoryEntry* entry = find(memory, normal);
+  return entry != nullptr && entry->kind == EntryKind::directory;
+}
+
+// May a name be made, deleted or renamed in the folder of this name? Sets
+// errno when not.
+bool may_change_folder_of(MemoryFileSystem& memory, const std::string& normal) {
+  if (memory.read_only) {
+    errno = EROFS;
+    return false;
+  }
+  const std::string folder = parent_of(normal);
+  if (!folder_exists(memory, folder)) {
+    errno = ENOENT;
+    return false;
+  }
+  const MemoryEntry* entry = find(memory, folder);
+  if (entry != nullptr && !entry->writable) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
+}
+
+// May the existing entry be written? Sets errno when not.
+bool may_write(const MemoryFileSystem& memory, const MemoryEntry& entry) {
+  if (memory.read_only) {
+    errno = EROFS;
+    return false;
+  }
+  if (!entry.writable) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
+}
+
+// How many of size bytes written at position still fit on the disk.
+std::size_t fitting(const MemoryFileSystem& memory, const std::string& content,
+                    std::int64_t position, std::size_t size) {
+  if (memory.capacity < 0) return size;
+  const std::int64_t free_bytes =
+      std::max<std::int64_t>(0, memory.capacity - bytes_held(memory));
+  const auto length = static_cast<std::int64_t>(content.size());
+  const std::int64_t room =
+      position >= length ? free_bytes - (position - length)
+                         : (length - position) + free_bytes;
+  if (room <= 0) return 0;
+  return static_cast<std::size_t>(
+      std::min<std::int64_t>(room, static_cast<std::int64_t>(size)));
+}
+
+ssize_t read_cookie(void* cookie, char* buffer, std::size_t size) {
+  auto* file = static_cast<OpenFile*>(cookie);
+  if (!file->readable) {
+    errno = EBADF;
+    return -1;
+  }
+  if (!file->content) return 0;  // a FIFO without a writer
+  const auto length = static_cast<std::int64_t>(file->content->size());
+  if (file->position >= length) return 0;
+  const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(
+      length - file->position, static_cast<std::int64_t>(size)));
+  std::memcpy(buffer, file->content->data() + file->position, count);
+  file->position += static_cast<std::int64_t>(count);
+  return static_cast<ssize_t>(count);
+}
+
+ssize_t write_cookie(void* cookie, const char* buffer, std::size_t size) {
+  auto* file = static_cast<OpenFile*>(cookie);
+  MemoryFileSystem& memory = *file->memory;
+  if (!file->writable) {
+    errno = EBADF;
+    return -1;
+  }
+  ++memory.writes;
+  if (memory.failing_write > 0 && memory.writes >= memory.failing_write) {
+    errno = EIO;
+    return -1;
+  }
+  if (!file->content) return static_cast<ssize_t>(size);  // a FIFO's reader
+  std::string& content = *file->content;
+  const std::size_t count = fitting(memory, content, file->position, size);
+  if (count == 0 && size > 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  const auto at = static_cast<std::size_t>(file->position);
+  if (content.size() < at + count) content.resize(at + count, '\0');
+  std::memcpy(content.data() + at, buffer, count);
+  file->position += static_cast<std::int64_t>(count);
+  if (MemoryEntry* entry = find(memory, file->name);
+      entry != nullptr && entry->content == file->content) {
+    entry->modified = std::time(nullptr);
+  }
+  return static_cast<ssize_t>(count);
+}
+
+int seek_cookie(void* cookie, off64_t* offset, int whence) {
+  auto* file = static_cast<OpenFile*>(cookie);
+  if (!file->content) {
+    errno = ESPIPE;
+    return -1;
+  }
+  std::int64_t base = 0;
+  if (whence == SEEK_CUR) base = file->position;
+  if (whence == SEEK_END) base = static_cast<std::int64_t>(file->content->size());
+  const std::int64_t target = base + static_cast<std::int64_t>(*offset);
+  if (target < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  file->position = target;
+  *offset = static_cast<off64_t>(target);
+  return 0;
+}
+
+int close_cookie(void* cookie) {
+  auto* file = static_cast<OpenFile*>(cookie);
+  open_files().erase(file->stream);
+  delete file;
+  return 0;
+}
+
+std::FILE* stream_of(MemoryFileSystem& memory, const std::string& normal,
+                     std::shared_ptr<std::string> content, bool readable,
+                     bool writable) {
+  auto* file = new OpenFile{&memory,   normal,   std::move(content), 0,
+                            readable, writable, nullptr};
+  const char* mode = readable && writable ? "r+" : (writable ? "w" : "r");
+  const cookie_io_functions_t functions = {read_cookie, write_cookie,
+                                           seek_cookie, close_cookie};
+  std::FILE* stream = ::fopencookie(file, mode, functions);
+  if (stream == nullptr) {
+    delete file;
+    return nullptr;
+  }
+  file->stream = stream;
+  open_files()[stream] = file;
+  return stream;
+}
+
+// A new regular file of that name (the caller has checked it is free).
+std::FILE* create(MemoryFileSystem& memory, const std::string& normal,
+                  bool readable) {
+  if (leaf_of(normal).size() > kLongestLeaf) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  if (!may_change_folder_of(memory, normal)) return nullptr;
+  MemoryEntry entry;
+  entry.content = std::make_shared<std::string>();
+  entry.modified = std::time(nullptr);
+  memory.entries[normal] = entry;
+  return stream_of(memory, normal, entry.content, readable, true);
+}
+
+std::FILE* open_name(const std::string& name, FileOpen how) {
+  MemoryFileSystem& memory = *in_use;
+  const std::string normal = normal_name(name);
+  if (leaf_of(normal).size() > kLongestLeaf) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  MemoryEntry* entry = find(memory, normal);
+  const bool folder = is_root(normal) ||
+                      (entry != nullptr && entry->kind == EntryKind::directory);
+  const bool exists = folder || entry != nullptr;
+  switch (how) {
+    case FileOpen::exclusive:
+    case FileOpen::temporary:
+      if (exists) {
+        errno = EEXIST;
+        return nullptr;
+      }
+      return create(memory, normal, false);
+    case FileOpen::writing:
+      if (!exists) return create(memory, normal, false);
+      break;
+    default:
+      if (!exists) {
+        errno = ENOENT;
+        return nullptr;
+      }
+  }
+  const bool regular_only = how == FileOpen::reading ||
+                            how == FileOpen::regular_update ||
+                            how == FileOpen::regular_target_update;
+  if (folder) {
+    errno = regular_only && how == FileOpen::reading ? EINVAL : EISDIR;
+    return nullptr;
+  }
+  if (entry->kind != EntryKind::regular && regular_only) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  if (how == FileOpen::reading) {
+    return stream_of(memory, normal, entry->content, true, false);
+  }
+  if (!may_write(memory, *entry)) return nullptr;
+  if (how == FileOpen::writing && entry->content) {
+    entry->content->clear();
+    entry->modified = std::time(nullptr);
+  }
+  return stream_of(memory, normal, entry->content, how != FileOpen::writing,
+                   true);
+}
+
+bool probe_name(const std::string& name, FileProbe how) {
+  MemoryFileSystem& memory = *in_use;
+  const std::string normal = normal_name(name);
+  MemoryEntry* entry = find(memory, normal);
+  if (is_root(normal) ||
+      (entry != nullptr && entry->kind == EntryKind::directory)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (entry != nullptr) return may_write(memory, *entry);
+  if (how != FileProbe::appending_creating) {
+    errno = ENOENT;
+    return false;
+  }
+  std::FILE* file = create(memory, normal, false);
+  return file != nullptr && std::fclose(file) == 0;
+}
+
+bool seek(std::FILE* file, std::int64_t offset, int whence) {
+  return ::fseeko(file, static_cast<off_t>(offset), whence) == 0;
+}
+
+std::int64_t tell(std::FILE* file) {
+  return static_cast<std::int64_t>(::ftello(file));
+}
+
+bool truncate(std::FILE* file, std::int64_t length) {
+  OpenFile* open = open_file_of(file);
+  if (open == nullptr || !open->writable || !open->content || length < 0) {
+    errno = EINVAL;
+    return false;
+  }
+  std::string& content = *open->content;
+  const auto size = static_cast<std::int64_t>(content.size());
+  if (length > size &&
+      fitting(*open->memory, content, size,
+              static_cast<std::size_t>(length - size)) <
+          static_cast<std::size_t>(length - size)) {
+    errno = ENOSPC;
+    return false;
+  }
+  content.resize(static_cast<std::size_t>(length), '\0');
+  return true;
+}
+
+bool sync(std::FILE* file) { return std::fflush(file) == 0; }
+
+std::int64_t stored_size(std::FILE* file) {
+  const OpenFile* open = open_file_of(file);
+  if (open == nullptr) return -1;
+  return open->content ? static_cast<std::int64_t>(open->content->size()) : 0;
+}
+
+bool take_over_attributes(std::FILE* file, const std::string& target) {
+  MemoryFileSystem& memory = *in_use;
+  const MemoryEntry* from = find(memory, normal_name(target));
+  if (from == nullptr) return true;
+  const OpenFile* open = open_file_of(file);
+  if (open == nullptr) return false;
+  if (MemoryEntry* own = find(memory, open->name)) own->writable = from->writable;
+  return true;
+}
+
+bool remove_name(const std::string& name) {
+  MemoryFileSystem& memory = *in_use;
+  const std::string normal = normal_name(name);
+  const MemoryEntry* entry = find(memory, normal);
+  if (is_root(normal) ||
+      (entry != nullptr && entry->kind == EntryKind::directory)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (entry == nullptr) {
+    errno = ENOENT;
+    return false;
+  }
+  if (!may_change_folder_of(memory, normal)) return false;
+  memory.entries.erase(normal);
+  return true;
+}
+
+bool rename_name(const std::string& from, const std::string& to) {
+  MemoryFileSystem& memory = *in_use;
+  const std::string source = normal_name(from);
+  const std::string target = normal_name(to);
+  const MemoryEntry* moving = find(memory, source);
+  if (moving == nullptr || moving->kind == EntryKind::directory) {
+    errno = moving == nullptr ? ENOENT : EISDIR;
+    return false;
+  }
+  const MemoryEntry* replaced = find(memory, target);
+  if (is_root(target) ||
+      (replaced != nullptr && replaced->kind == EntryKind::directory)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (!may_change_folder_of(memory, source) ||
+      !may_change_folder_of(memory, target)) {
+    return false;
+  }
+  if (source == target) return true;
+  MemoryEntry entry = *moving;
+  memory.entries.erase(source);
+  memory.entries[target] = entry;
+  for (auto& [stream, open] : open_files()) {
+    if (open->memory == &memory && open->name == source) open->name = target;
+  }
+  return true;
+}
+
+void sync_folder(const std::string&) {}
+
+EntryStatus status(const std::string& name, bool) {
+  MemoryFileSystem& memory = *in_use;
+  const std::string normal = normal_name(name);
+  EntryStatus status;
+  if (is_root(normal)) {
+    status.kind = EntryKind::directory;
+    return status;
+  }
+  const MemoryEntry* entry = find(memory, normal);
+  if (entry == nullptr) return status;
+  status.kind = entry->kind;
+  if (entry->kind == EntryKind::regular && entry->content) {
+    status.size = static_cast<std::int64_t>(entry->content->size());
+  }
+  status.has_modified = true;
+  status.modified = entry->modified;
+  return status;
+}
+
+bool equivalent(const std::string& a, const std::string& b) {
+  const std::string first = normal_name(a);
+  return first == normal_name(b) &&
+         (is_root(first) || find(*in_use, first) != nullptr);
+}
+
+bool is_null_device(const std::string&) { return false; }
+
+bool list(const std::string& folder, std::vector<std::string>& names) {
+  MemoryFileSystem& memory = *in_use;
+  const std::string normal = normal_name(folder);
+  if (!folder_exists(memory, normal)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  for (const auto& [name, entry] : memory.entries) {
+    if (!is_root(name) && parent_of(name) == normal) {
+      names.push_back(leaf_of(name));
+    }
+  }
+  return true;
+}
+
+constexpr FileSystem kMemoryFileSystem = {
+    .open = open_name,
+    .probe = probe_name,
+    .seek = seek,
+    .tell = tell,
+    .truncate = truncate,
+    .sync = sync,
+    .stored_size = stored_size,
+    .take_over_attributes = take_over_attributes,
+    .remove = remove_name,
+    .rename = rename_name,
+    .sync_folder = sync_folder,
+    .status = status,
+    .equivalent = equivalent,
+    .is_null_device = is_null_device,
+    .list = list,
+};
+
+}  // namespace
+
+void use_memory_file_system(MemoryFileSystem* memory) {
+  in_use = memory;
+  use_file_system(memory != nullptr ? &kMemoryFileSystem : nullptr);
+}
+
+const FileSystem& memory_file_system_record() { return kMemoryFileSystem; }
+
+void put_file(MemoryFileSystem& memory, const std::string& name,
+              const std::string& content, bool writable) {
+  MemoryEntry entry;
+  entry.content = std::make_shared<std::string>(content);
+  entry.writable = writable;
+  entry.modified = std::time(nullptr);
+  memory.entries[normal_name(name)] = entry;
+}
+
+void put_folder(MemoryFileSystem& memory, const std::string& name,
+                bool writable) {
+  MemoryEntry entry;
+  entry.kind = EntryKind::directory;
+  entry.writable = writable;
+  entry.modified = std::time(nullptr);
+  memory.entries[normal_name(name)] = entry;
+}
+
+void put_fifo(MemoryFileSystem& memory, const std::string& name) {
+  MemoryEntry entry;
+  entry.kind = EntryKind::other;
+  entry.modified = std::time(nullptr);
+  memory.entries[normal_name(name)] = entry;
+}
+
+std::optional<std::string> file_content(const MemoryFileSystem& memory,
+                                        const std::string& name) {
+  const auto found = memory.entries.find(normal_name(name));
+  if (found == memory.entries.end() || !found->second.content) {
+    return std::nullopt;
+  }
+  return *found->second.content;
+}
+
+std::int64_t bytes_held(const MemoryFileSystem& memory) {
+  std::int64_t total = 0;
+  for (const auto& [name, entry] : memory.entries) {
+    if (entry.content) total += static_cast<std::int64_t>(entry.content->size());
+  }
+  return total;
+}
+
+void clear_memory_file_system(MemoryFileSystem& memory) {
+  memory.entries.clear();
+  memory.capacity = -1;
+  memory.failing_write = 0;
+  memory.writes = 0;
+  memory.read_only = false;
+}
