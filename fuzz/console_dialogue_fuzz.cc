@@ -2,7 +2,7 @@
 // choose the command-line shape (no parameters, a book, a book and a record,
 // three or four parameters, or a batch run), the rest is what the user
 // types. Every run must end (the input is finite) and never crash. Each
-// execution starts from the same few files in a private, emptied directory.
+// execution starts from the same few files in an emptied memory file system.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,15 +52,13 @@ void make_fixture() {
   std::string data;
   for (int i = 0; i < 700; ++i) data += static_cast<char>(i * 37 + i / 5);
   const std::string confirmation = "una frase cualquiera de confirmacion";
-  if (!fuzz_support::write_bytes(kBook, book.data(), book.size()) ||
-      !fuzz_support::write_bytes(kData, data.data(), data.size()) ||
-      !fuzz_support::write_bytes(kConfirmation, confirmation.data(),
-                                 confirmation.size())) {
-    std::abort();
-  }
+  fuzz_support::write_bytes(kBook, book.data(), book.size());
+  fuzz_support::write_bytes(kData, data.data(), data.size());
+  fuzz_support::write_bytes(kConfirmation, confirmation.data(),
+                            confirmation.size());
 }
 
-// Typed names never leave the private directory: no separators reach the
+// Typed names never leave the current folder: no separators reach the
 // program, so no file outside it can be opened, written or erased.
 std::string confined(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
@@ -90,7 +88,7 @@ std::string direction_text(std::uint8_t choice) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  fuzz_support::clean_work_directory();
+  fuzz_support::start_empty();
   make_fixture();
   if (size < 3) return 0;
   const std::uint8_t shape = data[0];
@@ -135,6 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_support::work_directory();
+  fuzz_support::set_up();
   return 0;
 }

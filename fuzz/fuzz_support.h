@@ -1,21 +1,25 @@
-// Shared pieces of the fuzz targets: a private working directory for the
-// whole process, emptied before every execution, and whole-file helpers.
+// Shared pieces of the fuzz targets: the file system they run on, held in
+// memory and emptied before every execution, and whole-file helpers over
+// it. No execution writes to the disk or waits for it to sync. The process
+// still works in a private directory of its own, so that nothing could
+// reach the user's files even through a path outside the file system
+// record.
 #pragma once
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
 
+#include "platform/memory_file_system.h"
+
 namespace fuzz_support {
 
-// Made once, entered with chdir, removed when the process ends normally, so
-// every relative name a target uses stays inside it. The path is never
-// destroyed, so the removal at exit can still use it.
+// Made once, entered with chdir, removed when the process ends normally.
+// The path is never destroyed, so the removal at exit can still use it.
 inline const std::filesystem::path& work_directory() {
   static const std::filesystem::path* const path = [] {
     std::random_device device;
@@ -39,37 +43,35 @@ inline const std::filesystem::path& work_directory() {
   return *path;
 }
 
-// Removes every entry of the working directory (and re-enters it).
-inline void clean_work_directory() {
-  const std::filesystem::path& path = work_directory();
-  std::error_code error;
-  std::filesystem::current_path(path, error);
-  for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
-    std::error_code ignored;
-    std::filesystem::remove_all(entry.path(), ignored);
-  }
+// The memory file system every target runs on, put in place at start-up.
+inline MemoryFileSystem& memory() {
+  static auto* const held = [] {
+    auto* made = new MemoryFileSystem();
+    use_memory_file_system(made);
+    return made;
+  }();
+  return *held;
 }
 
-// Writes bytes to a file in the working directory; false when it failed.
-inline bool write_bytes(const std::string& name, const void* data,
-                        std::size_t size) {
-  std::FILE* file = std::fopen(name.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && ok;
+// Enters the private directory and puts the memory file system in place.
+inline void set_up() {
+  work_directory();
+  memory();
 }
+
+// Empties the memory file system: every execution starts from nothing.
+inline void start_empty() { clear_memory_file_system(memory()); }
+
+// Puts a file of those bytes in the memory file system.
+inline void write_bytes(const std::string& name, const void* data,
+                        std::size_t size) {
+  put_file(memory(), name, std::string(static_cast<const char*>(data), size));
+}
+
+// The content of a file; empty when there is none of that name.
 
 inline std::string read_bytes(const std::string& name) {
-  std::string bytes;
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) return bytes;
-  char buffer[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    bytes.append(buffer, got);
-  }
-  std::fclose(file);
-  return bytes;
+  return file_content(memory(), name).value_or(std::string());
 }
 
 }  // namespace fuzz_support

@@ -52,7 +52,7 @@ std::uint32_t tail_byte(const std::uint8_t* data, std::size_t size,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  fuzz_support::clean_work_directory();
+  fuzz_support::start_empty();
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const auto record = static_cast<std::size_t>(kRecordSize);
 
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
 
   // The primitives over a book file of the same bytes.
-  require(fuzz_support::write_bytes(kBook, data, size));
+  fuzz_support::write_bytes(kBook, data, size);
   std::ostringstream out;
   std::istringstream input("\n\n\n\n\nimpreso.txt\n\n\n\n");
   Console console = make_console(input, out);
@@ -133,6 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_support::work_directory();
+  fuzz_support::set_up();
   return 0;
 }

@@ -67,7 +67,7 @@ double any_number(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  fuzz_support::clean_work_directory();
+  fuzz_support::start_empty();
   FuzzedDataProvider input(data, size);
 
   const int stage = input.ConsumeIntegralInRange<int>(1, 23);
@@ -98,9 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         break;
       default: {
         const std::string bytes = input.ConsumeRandomLengthString(4096);
-        if (!fuzz_support::write_bytes(kConfirmation, bytes.data(), bytes.size())) {
-          std::abort();
-        }
+        fuzz_support::write_bytes(kConfirmation, bytes.data(), bytes.size());
         confirmation = kConfirmation;
       }
     }
@@ -129,10 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     start = kSecond;
     other = kFirst;
   }
-  if (!fuzz_support::write_bytes(start, plain.data(), plain.size()) ||
-      !fuzz_support::write_bytes(other, "", 0)) {
-    std::abort();
-  }
+  fuzz_support::write_bytes(start, plain.data(), plain.size());
+  fuzz_support::write_bytes(other, "", 0);
 
   std::ostringstream out;
   std::istringstream no_input;
@@ -166,6 +162,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_support::work_directory();
+  fuzz_support::set_up();
   return 0;
 }

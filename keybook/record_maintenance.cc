@@ -108,8 +108,14 @@ void search_book(Console& console, ActiveKey& active,
   const std::size_t length = pattern.size();
   if (length > 0) {
     // Chunks of the file; the last length - 1 bytes of a chunk stay at the
-    // front of the buffer so that an occurrence across chunks is found.
-    std::vector<char> buffer(kSearchChunk + length);
+    // front of the buffer so that an occurrence across chunks is found. A
+    // book smaller than a chunk is read in one piece of its own size.
+    const std::int64_t book_size = file_length(book);
+    const std::size_t chunk =
+        book_size >= 0 && book_size < static_cast<std::int64_t>(kSearchChunk)
+            ? static_cast<std::size_t>(book_size) + 1
+            : kSearchChunk;
+    std::vector<char> buffer(chunk + length);
     std::size_t held = 0;
     std::int64_t base = 0;  // file position of buffer[0]
     for (;;) {
