@@ -3,7 +3,7 @@
 // are opened: a folder, FIFO or device is refused at once.
 #include "keybook/key_record.h"
 
-#include <filesystem>
+#include <algorithm>
 #include <cstdio>
 #include <ios>
 #include <limits>
@@ -75,13 +75,18 @@ FieldRead read_field(std::istream& book, std::streamoff position) {
     book.clear();
     return field;
   }
-  while (field.consumed < kRecordSize) {
-    const int c = book.get();
-    if (c == std::char_traits<char>::eof()) break;
-    ++field.consumed;
-    if (c == 0) break;
-    field.text.push_back(static_cast<char>(c));
-  }
+  // One read of the longest a field can be, then the text up to its zero
+  // byte; every field is read from its own offset, so reading past the
+  // zero byte moves nothing that matters.
+  char bytes[kRecordSize];
+  book.read(bytes, kRecordSize);
+  const std::streamsize got = std::max<std::streamsize>(book.gcount(), 0);
+  const char* begin = bytes;
+  const char* end = begin + got;
+  const char* zero = std::find(begin, end, '\0');
+  field.text.assign(begin, zero);
+  field.consumed = zero == end ? static_cast<std::int64_t>(got)
+                               : static_cast<std::int64_t>(zero - begin) + 1;
   book.clear();
   return field;
 }
