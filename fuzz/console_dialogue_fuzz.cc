@@ -88,7 +88,7 @@ std::string direction_text(std::uint8_t choice) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  fuzz_support::start_empty();
+  const auto emptied = fuzz_support::start_empty();
   make_fixture();
   if (size < 3) return 0;
   const std::uint8_t shape = data[0];

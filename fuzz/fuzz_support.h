@@ -59,8 +59,22 @@ inline void set_up() {
   memory();
 }
 
-// Empties the memory file system: every execution starts from nothing.
-inline void start_empty() { clear_memory_file_system(memory()); }
+// Empties the memory file system again when it goes out of scope.
+struct EmptiedAtEnd {
+  EmptiedAtEnd() = default;
+  EmptiedAtEnd(const EmptiedAtEnd&) = delete;
+  EmptiedAtEnd& operator=(const EmptiedAtEnd&) = delete;
+  ~EmptiedAtEnd() { clear_memory_file_system(memory()); }
+};
+
+// Every execution starts from an empty memory file system and leaves it
+// empty: what an execution allocates it also frees, so libFuzzer's leak
+// check (made whenever the counts of allocations and frees of a run
+// differ) is not set off by the files of the one before.
+[[nodiscard]] inline EmptiedAtEnd start_empty() {
+  clear_memory_file_system(memory());
+  return {};
+}
 
 // Puts a file of those bytes in the memory file system.
 inline void write_bytes(const std::string& name, const void* data,

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "keybook/book_dialogues.h"
@@ -52,7 +53,7 @@ std::uint32_t tail_byte(const std::uint8_t* data, std::size_t size,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  fuzz_support::start_empty();
+  const auto emptied = fuzz_support::start_empty();
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const auto record = static_cast<std::size_t>(kRecordSize);
 
@@ -61,8 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     std::ostringstream out;
     std::istringstream no_input;
     Console console = make_console(no_input, out);
+    std::istringstream book(bytes);
     for (std::size_t start = 0; start <= size; start += record) {
-      std::istringstream book(bytes);
+      book.clear();
       book.seekg(static_cast<std::streamoff>(start));
       MasterKey key;
       key.name = "previo";
@@ -102,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::string pattern =
       bytes.substr(pattern_start < size ? pattern_start : 0, pattern_length);
   // Every occurrence of the pattern in the book is reported once.
-  const std::size_t before = out.str().size();
+  const std::size_t before = out.view().size();
   search_book(console, active, pattern);
   if (!pattern.empty()) {
     std::size_t expected = 0;
@@ -110,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
          at = bytes.find(pattern, at + 1)) {
       ++expected;
     }
-    const std::string reported = out.str().substr(before);
+    const std::string_view reported = out.view().substr(before);
     const std::string lead = "Localizado:-se ha encontrado en la posicion_ ";
     std::size_t found = 0;
     for (std::size_t at = reported.find(lead); at != std::string::npos;

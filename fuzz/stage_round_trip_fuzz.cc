@@ -67,7 +67,7 @@ double any_number(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  fuzz_support::start_empty();
+  const auto emptied = fuzz_support::start_empty();
   FuzzedDataProvider input(data, size);
 
   const int stage = input.ConsumeIntegralInRange<int>(1, 23);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
@@ -123,12 +124,9 @@ void search_book(Console& console, ActiveKey& active,
           read_fully(book, buffer.data() + held, buffer.size() - held);
       held += got;
       if (held >= length) {
-        const std::size_t last = held - length;
-        for (std::size_t at = 0; at <= last; ++at) {
-          if (buffer[at] != pattern[0] ||
-              std::memcmp(buffer.data() + at, pattern.data(), length) != 0) {
-            continue;
-          }
+        const std::string_view bytes(buffer.data(), held);
+        for (std::size_t at = bytes.find(pattern); at != std::string_view::npos;
+             at = bytes.find(pattern, at + 1)) {
           const std::int64_t position = base + static_cast<std::int64_t>(at);
           write_line_break(console);
           write_text(console, t::kFound);
