@@ -1,0 +1,187 @@
+// The memory file system under the functions of platform/files.h: what the
+// program sees of a full disk, a failing write, a read-only file system,
+// unwritable files and folders, and a FIFO.
+#include "platform/memory_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/files_replacement.h"
+
+namespace {
+
+class MemoryFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override { use_memory_file_system(&memory_); }
+  void TearDown() override { use_memory_file_system(nullptr); }
+
+  // Writes text to a file opened for writing and closes it; true when every
+  // byte reached it.
+  bool write_whole(const std::string& name, const std::string& text) {
+    std::FILE* file = open_for_writing(name);
+    if (file == nullptr) return false;
+    const bool written = write_fully(file, text.data(), text.size());
+    return std::fclose(file) == 0 && written;
+  }
+
+  MemoryFileSystem memory_;
+};
+
+TEST_F(MemoryFileSystemTest, FilesAreReadWrittenSoughtAndListed) {
+  put_folder(memory_, "carpeta");
+  ASSERT_TRUE(write_whole("carpeta/a.bin", std::string(100000, 'a')));
+  EXPECT_EQ(named_file_size("carpeta/a.bin"), 100000);
+
+  std::FILE* file = open_existing_for_update("./carpeta/a.bin");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file_length(file), 100000);
+  ASSERT_TRUE(seek_file(file, 99998));
+  ASSERT_TRUE(write_fully(file, "xyz", 3));
+  ASSERT_TRUE(sync_to_device(file));
+  ASSERT_TRUE(seek_file(file, 99997));
+  char tail[8] = {};
+  EXPECT_EQ(read_fully(file, tail, sizeof tail), 4u);
+  EXPECT_EQ(std::string(tail, 4), "axyz");
+  ASSERT_TRUE(truncate_open_file(file));
+  EXPECT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(file_content(memory_, "carpeta/a.bin"), "");
+
+  EXPECT_EQ(create_exclusive("carpeta/a.bin"), nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(open_for_reading("carpeta/b.bin"), nullptr);
+  EXPECT_EQ(open_for_writing("otra/b.bin"), nullptr);  // no such folder
+  EXPECT_TRUE(touch_file("carpeta/b.bin"));
+  std::vector<std::string> names;
+  ASSERT_TRUE(list_folder("carpeta", names));
+  EXPECT_EQ(names, (std::vector<std::string>{"a.bin", "b.bin"}));
+  EXPECT_TRUE(same_file("carpeta/a.bin", "carpeta/../carpeta/a.bin"));
+  EXPECT_FALSE(same_file("carpeta/a.bin", "carpeta/b.bin"));
+  EXPECT_TRUE(delete_file("carpeta/b.bin"));
+  EXPECT_FALSE(file_exists("carpeta/b.bin"));
+  EXPECT_FALSE(delete_file("carpeta"));
+  EXPECT_TRUE(is_regular_file("carpeta/a.bin"));
+  EXPECT_FALSE(is_regular_file("carpeta"));
+  EXPECT_TRUE(file_exists("carpeta"));
+}
+
+// A disk that holds only so many bytes takes what fits of a write, then
+// refuses the rest, as a real one does; overwriting in place needs no room.
+TEST_F(MemoryFileSystemTest, AFullDiskTakesWhatFits) {
+  memory_.capacity = 5000;
+  put_file(memory_, "lleno.bin", std::string(3000, 'x'));
+  std::FILE* file = open_for_writing("nuevo.bin");
+  ASSERT_NE(file, nullptr);
+  // The stream may hold some of it until closed: the refusal shows there.
+  const bool written = write_fully(file, std::string(10000, 'y').data(), 10000);
+  EXPECT_FALSE(std::fclose(file) == 0 && written);
+  EXPECT_EQ(file_content(memory_, "nuevo.bin"), std::string(2000, 'y'));
+  EXPECT_EQ(bytes_held(memory_), 5000);
+
+  file = open_existing_for_update("lleno.bin");
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(write_fully(file, std::string(3000, 'z').data(), 3000));
+  EXPECT_TRUE(sync_to_device(file));
+  EXPECT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(file_content(memory_, "lleno.bin"), std::string(3000, 'z'));
+  // One more byte anywhere does not fit.
+  EXPECT_FALSE(write_whole("uno.bin", "1"));
+  EXPECT_EQ(file_content(memory_, "uno.bin"), "");
+}
+
+TEST_F(MemoryFileSystemTest, WritesFailFromTheNthOn) {
+  memory_.failing_write = 2;
+  std::FILE* file = open_for_writing("a.bin");
+  ASSERT_NE(file, nullptr);
+  const std::string block(1 << 16, 'b');
+  EXPECT_TRUE(write_fully(file, block.data(), block.size()));
+  EXPECT_TRUE(sync_to_device(file));
+  EXPECT_FALSE(write_fully(file, block.data(), block.size()) &&
+               sync_to_device(file));
+  std::fclose(file);
+  EXPECT_EQ(file_content(memory_, "a.bin")->size(), block.size());
+  EXPECT_GE(memory_.writes, 2);
+}
+
+// Nothing may change on a read-only file system, nor in a folder or file
+// that may not be written; reading still works.
+TEST_F(MemoryFileSystemTest, WhatMayNotBeWrittenIsRefused) {
+  put_file(memory_, "libro.tvk", "contenido");
+  put_folder(memory_, "cerrada", false);
+  put_file(memory_, "cerrada/dentro.bin", "dentro");
+  put_file(memory_, "fijo.bin", "fijo", false);
+  const auto refused_everywhere = [&](const char* name) {
+    EXPECT_EQ(open_for_writing(name), nullptr) << name;
+    EXPECT_EQ(open_existing_for_update(name), nullptr) << name;
+    EXPECT_FALSE(exists_writable(name)) << name;
+  };
+  refused_everywhere("fijo.bin");
+  EXPECT_EQ(open_for_writing("cerrada/nuevo.bin"), nullptr);
+  EXPECT_FALSE(delete_file("cerrada/dentro.bin"));
+  EXPECT_TRUE(exists_writable("cerrada/dentro.bin"));  // the file itself may be
+
+  memory_.read_only = true;
+  refused_everywhere("libro.tvk");
+  EXPECT_EQ(errno, EROFS);
+  EXPECT_FALSE(touch_file("nuevo.bin"));
+  EXPECT_FALSE(delete_file("libro.tvk"));
+  Replacement replacement;
+  EXPECT_EQ(begin_replacement("libro.tvk", replacement), nullptr);
+  std::FILE* file = open_for_reading("libro.tvk");
+  ASSERT_NE(file, nullptr);
+  char text[16] = {};
+  EXPECT_EQ(read_fully(file, text, sizeof text), 9u);
+  std::fclose(file);
+  EXPECT_EQ(file_content(memory_, "libro.tvk"), "contenido");
+  EXPECT_EQ(memory_.entries.size(), 4u);
+}
+
+// A FIFO is never read as a file; written, it takes every byte.
+TEST_F(MemoryFileSystemTest, AFifoTakesWritesAndIsNotRead) {
+  put_fifo(memory_, "tubo");
+  EXPECT_EQ(open_for_reading("tubo"), nullptr);
+  EXPECT_EQ(open_regular_for_update("tubo"), nullptr);
+  EXPECT_FALSE(is_regular_file("tubo"));
+  EXPECT_TRUE(file_exists("tubo"));
+  EXPECT_TRUE(write_whole("tubo", std::string(5000, 'f')));
+  EXPECT_EQ(bytes_held(memory_), 0);
+  // A replacement of a FIFO writes into it instead of renaming over it.
+  Replacement replacement;
+  std::FILE* file = begin_replacement("tubo", replacement);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(write_fully(file, "abc", 3));
+  EXPECT_TRUE(finish_replacement(replacement));
+  EXPECT_EQ(memory_.entries.size(), 1u);
+}
+
+// A replacement is written under a temporary name and renamed over the
+// target only when finished; given up, it leaves the target as it was.
+TEST_F(MemoryFileSystemTest, ReplacementsRenameOverTheTarget) {
+  put_file(memory_, "destino.bin", "antes", false);
+  Replacement refused;
+  EXPECT_EQ(begin_replacement("destino.bin", refused), nullptr);
+
+  put_file(memory_, "destino.bin", "antes");
+  Replacement replacement;
+  std::FILE* file = begin_replacement("destino.bin", replacement);
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(write_fully(file, "despues", 7));
+  EXPECT_EQ(memory_.entries.size(), 2u);
+  EXPECT_TRUE(finish_replacement(replacement));
+  EXPECT_EQ(file_content(memory_, "destino.bin"), "despues");
+  EXPECT_EQ(memory_.entries.size(), 1u);
+
+  memory_.capacity = bytes_held(memory_) + 3;
+  file = begin_replacement("destino.bin", replacement);
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(write_fully(file, "mucho mas largo", 15) && std::fflush(file) == 0);
+  abandon_replacement(replacement);
+  EXPECT_EQ(file_content(memory_, "destino.bin"), "despues");
+  EXPECT_EQ(memory_.entries.size(), 1u);
+}
+
+}  // namespace
