@@ -1,0 +1,218 @@
+// The stage frame on a disk that fills up, a write that fails and files
+// that may not be written, over the memory file system: the same runs
+// whoever runs the tests, with no mount and no special device.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "platform/memory_file_system.h"
+#include "stages/stage_frame.h"
+#include "stages/stage_texts.h"
+#include "stages/stages.h"
+
+namespace {
+
+constexpr const char* kFirst = "qvt01.qvt";
+constexpr const char* kSecond = "qvt02.qvt";
+constexpr const char* kSource = "fuente.bin";
+constexpr const char* kDestination = "destino.bin";
+
+std::string pattern_bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+  }
+  return bytes;
+}
+
+std::string progress(std::string_view lead) {
+  return "\n" + std::string(lead) + kSource + " en el Destino " +
+         kDestination + "\n";
+}
+
+std::string completion(std::string_view text, std::uint64_t count) {
+  return "\n" + std::string(text) + " con " + std::to_string(count) +
+         " bytes \n";
+}
+
+std::string lost(std::uint64_t count) {
+  return "\n" + std::string(stage_texts::kLostBytesHeader) +
+         "\nSE HAN PERDIDO " + std::to_string(count) +
+         " BYTES. ESTA CODIFICACION TIENE QUE DESECHARLA";
+}
+
+const std::string kOpenFailureEncoding =
+    std::string("\n el Archivo ") + kSource + " o " + kDestination +
+    " no puede Abrirse \n Error no se ha abierto el archivo para codificar\n";
+
+class StageFrameDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    use_memory_file_system(&memory_);
+    job_.source_name = kSource;
+    job_.source_path = kSource;
+    job_.destination_name = kDestination;
+    job_.destination_path = kDestination;
+    for (int k = 1; k <= 10; ++k) {
+      user_key(job_.active_key.key, k) = "clave" + std::to_string(k);
+    }
+    job_.active_key.key.fattening = 123.456;
+    job_.active_key.key.disorder = 3.14;
+  }
+  void TearDown() override { use_memory_file_system(nullptr); }
+
+  std::string encode(int stage) {
+    std::ostringstream out;
+    Console console = make_console(in_, out);
+    encode_stage(console, job_, stage, StageTexts{}, kFirst, kSecond);
+    return out.str();
+  }
+  std::string decode(int stage) {
+    std::ostringstream out;
+    Console console = make_console(in_, out);
+    decode_stage(console, job_, stage, StageTexts{}, kFirst, kSecond);
+    return out.str();
+  }
+
+  MemoryFileSystem memory_;
+  CipherJob job_;
+  std::istringstream in_;
+};
+
+// Encoding stage 2 reads the first work file and writes the second. Where
+// the disk fills up part of the way the second holds what fitted, and the
+// bytes that did not are reported lost; a write that fails outright loses
+// them all.
+TEST_F(StageFrameDiskTest, AFullDiskOrAFailedWriteIsReportedAsLostBytes) {
+  constexpr std::size_t kSize = 3 * kStageBufferSize / 2;
+  const std::string data = pattern_bytes(kSize);
+  struct Case {
+    const char* what;
+    std::int64_t room;           // bytes the second work file may take
+    std::int64_t failing_write;  // 0: none fails
+    std::size_t kept;            // bytes the second holds afterwards
+  };
+  const Case cases[] = {
+      {"fills up within the first chunk", 1000, 0, 1000},
+      {"fills up within the last chunk", kStageBufferSize + 7, 0,
+       kStageBufferSize + 7},
+      {"already full", 0, 0, 0},
+      {"first write fails", -1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    clear_memory_file_system(memory_);
+    put_file(memory_, kFirst, data);
+    put_file(memory_, kSecond, "anterior");
+    if (c.room >= 0) {
+      memory_.capacity = static_cast<std::int64_t>(kSize) + c.room;
+    }
+    memory_.failing_write = c.failing_write;
+    job_.input_size = kSize;
+    EXPECT_EQ(encode(2), progress(stage_texts::kProgressEncoding) +
+                             completion("\xA1OK!..Codificado clave 2 ", kSize) +
+                             lost(kSize - c.kept))
+        << c.what;
+    EXPECT_EQ(file_content(memory_, kSecond)->size(), c.kept) << c.what;
+    EXPECT_EQ(file_content(memory_, kFirst), data) << c.what;
+  }
+}
+
+// The same on a stage that checks its output against its input's length
+// rather than the run's input size.
+TEST_F(StageFrameDiskTest, AStageWithoutTheSizeCheckReportsTheShortOutput) {
+  const std::string data = pattern_bytes(5000);
+  // Decoding stage 3 reads the first work file and writes the second.
+  put_file(memory_, kFirst, data);
+  put_file(memory_, kSecond, "x");
+  memory_.capacity = 5000 + 1200;
+  EXPECT_EQ(decode(3), progress(stage_texts::kProgressDecoding) +
+                           completion("\xA1OK!..Decodificado clave 3", 5000) +
+                           lost(3800));
+  EXPECT_EQ(file_content(memory_, kSecond)->size(), 1200u);
+}
+
+// An output that may not be written: the stage does not open and says so,
+// and touches neither file.
+TEST_F(StageFrameDiskTest, AnOutputThatMayNotBeWrittenIsAnOpenFailure) {
+  const std::string data = pattern_bytes(2000);
+  const auto set_up = [&](bool second_writable) {
+    clear_memory_file_system(memory_);
+    put_file(memory_, kFirst, data);
+    put_file(memory_, kSecond, "anterior", second_writable);
+  };
+  set_up(false);
+  EXPECT_EQ(encode(2), kOpenFailureEncoding);
+  EXPECT_EQ(file_content(memory_, kSecond), "anterior");
+
+  set_up(true);
+  memory_.read_only = true;
+  EXPECT_EQ(encode(2), kOpenFailureEncoding);
+  EXPECT_EQ(file_content(memory_, kSecond), "anterior");
+  EXPECT_EQ(file_content(memory_, kFirst), data);
+
+  // Stage 1 creates the first work file: a folder where nothing may be
+  // made refuses it.
+  clear_memory_file_system(memory_);
+  put_folder(memory_, "cerrada", false);
+  put_file(memory_, kSource, data);
+  std::ostringstream out;
+  Console console = make_console(in_, out);
+  encode_stage(console, job_, 1, StageTexts{}, "cerrada/qvt01.qvt", kSecond);
+  EXPECT_EQ(out.str(), kOpenFailureEncoding);
+  EXPECT_FALSE(file_content(memory_, "cerrada/qvt01.qvt").has_value());
+}
+
+// Decoding stage 1 replaces the destination. One that does not fit, or
+// whose writing fails, leaves the earlier destination whole and no
+// temporary file beside it.
+TEST_F(StageFrameDiskTest, ADestinationThatDoesNotFitKeepsTheEarlierOne) {
+  const std::string data = pattern_bytes(kStageBufferSize + 500);
+  for (const bool failing : {false, true}) {
+    clear_memory_file_system(memory_);
+    put_file(memory_, kFirst, data);
+    put_file(memory_, kDestination, "anterior");
+    if (failing) {
+      memory_.failing_write = 2;
+    } else {
+      memory_.capacity = bytes_held(memory_) + 4000;
+    }
+    job_.input_size = data.size();
+    const std::string out = decode(1);
+    EXPECT_EQ(out.find(progress(stage_texts::kProgressDecoding)), 0u) << out;
+    EXPECT_NE(out.find(lost(data.size())), std::string::npos) << out;
+    EXPECT_EQ(file_content(memory_, kDestination), "anterior") << failing;
+    EXPECT_EQ(memory_.entries.size(), 2u) << failing;
+  }
+  // With room enough the same run puts the whole output in place.
+  clear_memory_file_system(memory_);
+  put_file(memory_, kFirst, data);
+  put_file(memory_, kDestination, "anterior");
+  memory_.capacity = bytes_held(memory_) + static_cast<std::int64_t>(data.size());
+  const std::string out = decode(1);
+  EXPECT_EQ(out.find(stage_texts::kLostBytesHeader), std::string::npos) << out;
+  EXPECT_EQ(file_content(memory_, kDestination)->size(), data.size());
+  EXPECT_EQ(memory_.entries.size(), 2u);
+}
+
+// A FIFO as the destination is written into, not replaced; as an input it
+// is never read.
+TEST_F(StageFrameDiskTest, AFifoDestinationTakesTheOutput) {
+  const std::string data = pattern_bytes(70000);
+  put_file(memory_, kFirst, data);
+  put_fifo(memory_, kDestination);
+  job_.input_size = data.size();
+  const std::string out = decode(1);
+  EXPECT_NE(out.find(completion("\xA1OK!..Decodificado clave 1", data.size())),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find(stage_texts::kLostBytesHeader), std::string::npos) << out;
+  EXPECT_EQ(memory_.entries.size(), 2u);
+
+  clear_memory_file_system(memory_);
+  put_fifo(memory_, kFirst);
+  put_file(memory_, kSecond, "anterior");
+  EXPECT_EQ(encode(2), kOpenFailureEncoding);
+}
+
+}  // namespace
