@@ -1,0 +1,154 @@
+// Key book writes on a full disk, with failing writes and where nothing may
+// be written, over the memory file system: the same for every user, with no
+// mount. A refused write says so and leaves every other record as it was.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "console/console.h"
+#include "keybook/book_dialogues.h"
+#include "keybook/key_record.h"
+#include "keybook/keybook_texts.h"
+#include "keybook/master_key.h"
+#include "platform/memory_file_system.h"
+
+namespace {
+
+constexpr const char* kBook = "libro.tvk";
+
+MasterKey sample_key(const std::string& name) {
+  MasterKey key;
+  key.name = name;
+  for (int k = 1; k <= 10; ++k) {
+    user_key(key, k) = name + " clave " + std::to_string(k);
+  }
+  key.fattening = 3.11117;
+  key.disorder = 1.23456789;
+  key.disorder_point = 1;
+  return key;
+}
+
+class BookWritesDiskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    use_memory_file_system(&memory_);
+    active_.book_name = kBook;
+    book_ = image("primera") + image("segunda");
+  }
+  void TearDown() override { use_memory_file_system(nullptr); }
+
+  std::string image(const std::string& name) {
+    std::ostringstream out;
+    std::istringstream in;
+    Console console = make_console(in, out);
+    return record_image(console, sample_key(name));
+  }
+  // Writes record n of the book from a key of that name; the messages.
+  std::string write(std::int32_t n, const std::string& name, bool& written) {
+    std::ostringstream out;
+    Console console = make_console(in_, out);
+    active_.key = sample_key(name);
+    written = write_record(console, active_, n);
+    return out.str();
+  }
+  std::string erase(std::int32_t n, bool& erased) {
+    std::ostringstream out;
+    Console console = make_console(in_, out);
+    erased = delete_record(console, active_, n);
+    return out.str();
+  }
+
+  MemoryFileSystem memory_;
+  ActiveKey active_;
+  std::istringstream in_;
+  std::string book_;
+};
+
+// Where the book may not grow, appending fails and says so; overwriting and
+// deleting a record take no room and still work.
+TEST_F(BookWritesDiskTest, AFullDiskRefusesOnlyTheGrowingWrites) {
+  put_file(memory_, kBook, book_);
+  memory_.capacity = bytes_held(memory_) + 100;
+  bool written = true;
+  EXPECT_EQ(write(3, "tercera", written), std::string(kBookNotOpened));
+  EXPECT_FALSE(written);
+  // What fitted of the new record may be there; the first two are whole.
+  const std::string after = *file_content(memory_, kBook);
+  EXPECT_EQ(after.substr(0, book_.size()), book_);
+  EXPECT_LE(after.size(), book_.size() + 100);
+
+  memory_.capacity = bytes_held(memory_);
+  EXPECT_EQ(write(2, "otra", written), "");
+  EXPECT_TRUE(written);
+  EXPECT_EQ(file_content(memory_, kBook)->substr(0, book_.size()),
+            image("primera") + image("otra"));
+  bool erased = false;
+  EXPECT_EQ(erase(1, erased), "");
+  EXPECT_TRUE(erased);
+  EXPECT_EQ(file_content(memory_, kBook)->substr(0, book_.size()),
+            deleted_record_image() + image("otra"));
+}
+
+// A book that may not be written, on a file system that refuses every
+// change, or whose writes fail: every write is refused with the message and
+// the book keeps its bytes.
+TEST_F(BookWritesDiskTest, RefusedWritesLeaveTheBookAsItWas) {
+  struct Case {
+    const char* what;
+    bool book_writable;
+    bool read_only;
+    std::int64_t failing_write;
+  };
+  const Case cases[] = {
+      {"book not writable", false, false, 0},
+      {"read-only file system", true, true, 0},
+      {"failing writes", true, false, 1},
+  };
+  for (const Case& c : cases) {
+    clear_memory_file_system(memory_);
+    put_file(memory_, kBook, book_, c.book_writable);
+    memory_.read_only = c.read_only;
+    memory_.failing_write = c.failing_write;
+    for (const std::int32_t n : {1, 3}) {
+      bool written = true;
+      EXPECT_EQ(write(n, "nueva", written),
+                std::string(kBookNotOpened))
+          << c.what << n;
+      EXPECT_FALSE(written) << c.what << n;
+    }
+    bool erased = true;
+    EXPECT_EQ(erase(2, erased), std::string(kBookNotOpened))
+        << c.what;
+    EXPECT_FALSE(erased) << c.what;
+    EXPECT_EQ(file_content(memory_, kBook), book_) << c.what;
+  }
+}
+
+// A new book cannot be made where nothing may be written; opening an
+// existing book that may not be written leaves it open for reading only.
+TEST_F(BookWritesDiskTest, BooksWhereNothingMayBeWritten) {
+  put_folder(memory_, "cerrada", false);
+  EXPECT_FALSE(create_book_if_missing("cerrada/nuevo.tvk"));
+  memory_.read_only = true;
+  EXPECT_FALSE(create_book_if_missing("nuevo.tvk"));
+  EXPECT_TRUE(memory_.entries.count("nuevo.tvk") == 0);
+  memory_.read_only = false;
+  EXPECT_TRUE(create_book_if_missing("nuevo.tvk"));
+  EXPECT_EQ(file_content(memory_, "nuevo.tvk"), "");
+
+  put_file(memory_, kBook, book_, false);
+  std::istringstream in("s\n");
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  ActiveKey active;
+  open_book_named(console, active, kBook);
+  EXPECT_NE(out.str().find(std::string(dialogue_texts::kReadOnlyBook) + kBook),
+            std::string::npos)
+      << out.str();
+  EXPECT_EQ(active.book_name, kBook);
+  EXPECT_EQ(count_records(active), static_cast<std::int64_t>(book_.size()));
+  EXPECT_EQ(file_content(memory_, kBook), book_);
+}
+
+}  // namespace
