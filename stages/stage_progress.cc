@@ -1,6 +1,7 @@
 // The progress meter of long stages on standard error.
 #include "stages/stage_progress.h"
 
+#include <algorithm>
 #include <iostream>
 #include <limits>
 
@@ -8,8 +9,6 @@
 #include "stages/stage_texts.h"
 
 namespace {
-
-int noted_stage = 0;
 
 int percent_of(std::uint64_t done, std::uint64_t total) {
   if (total == 0 || done >= total) return 100;
@@ -22,12 +21,11 @@ int percent_of(std::uint64_t done, std::uint64_t total) {
 void show(StageProgress& progress, int percent) {
   const std::string text = stage_progress_text(progress.stage, percent);
   std::string line;
-  line.reserve(text.size() + 1 + progress.width);
+  line.reserve(text.size() + 1);
   line += '\r';
+  // The percentage only grows, so each text covers the one before it.
   line += text;
-  // A shorter text than before leaves no digits of the old one behind.
-  if (text.size() < progress.width) line.append(progress.width - text.size(), ' ');
-  if (text.size() > progress.width) progress.width = text.size();
+  progress.width = std::max(progress.width, text.size());
   progress.out->write(line.data(), static_cast<std::streamsize>(line.size()));
   progress.out->flush();
   progress.shown_percent = percent;
@@ -73,8 +71,10 @@ StageProgress start_stage_progress(int stage, std::uint64_t total) {
 
 void advance_stage_progress(StageProgress& progress, std::uint64_t done) {
   if (!progress.active || progress.out == nullptr) return;
+  // Never back: past the exact range of the percentage (totals of
+  // exabytes) the estimate may fall one below the last one shown.
   const int percent = percent_of(done, progress.total);
-  if (percent != progress.shown_percent) show(progress, percent);
+  if (percent > progress.shown_percent) show(progress, percent);
 }
 
 void end_stage_progress(StageProgress& progress) {
@@ -90,6 +90,3 @@ void end_stage_progress(StageProgress& progress) {
   progress.on_line = false;
   progress.active = false;
 }
-
-void note_progress_stage(int stage) { noted_stage = stage; }
-int noted_progress_stage() { return noted_stage; }

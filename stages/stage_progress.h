@@ -33,7 +33,7 @@ StageProgress make_stage_progress(std::ostream& out, bool is_terminal,
 StageProgress start_stage_progress(int stage, std::uint64_t total);
 
 // done bytes of total are through: rewrites the line when the whole
-// percentage changed. Called once per stream buffer.
+// percentage grew (it never goes back). Called once per stream buffer.
 void advance_stage_progress(StageProgress& progress, std::uint64_t done);
 
 // Erases the meter line ("\r", blanks, "\r") if anything is on it; the meter
@@ -42,8 +42,3 @@ void end_stage_progress(StageProgress& progress);
 
 // The label text for a stage and a percentage, e.g. "  clave 7: 42%".
 std::string stage_progress_text(int stage, int percent);
-
-// The stage number the frame's streaming loop labels its meter with: noted
-// when a stage lays out its files (single-threaded program).
-void note_progress_stage(int stage);
-int noted_progress_stage();
