@@ -13,15 +13,10 @@ namespace {
 
 constexpr int kEnd = std::char_traits<char>::eof();
 
-// Characters skipped before a word (a '\r' counts as a blank, so CR LF input
-// reads like LF input).
+// Blanks: skipped before a word, and ending it (the blank that ends a word
+// stays pending). A '\r' counts as a blank, so CR LF input reads like LF
+// input.
 bool is_blank(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
-         c == '\f';
-}
-
-// Characters that end a word; they stay pending.
-bool ends_word(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' ||
          c == '\f';
 }
@@ -133,7 +128,7 @@ std::string read_word(Console& console) {
       console.in->setstate(std::ios::eofbit);
       break;
     }
-    if (ends_word(next)) {
+    if (is_blank(next)) {
       // The blank or line break stays pending.
       if (source.sungetc() == kEnd) console.at_line_start = next == '\n';
       break;

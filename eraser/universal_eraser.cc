@@ -7,8 +7,8 @@
 #include "console/console.h"
 #include "console/readers.h"
 #include "eraser/eraser_texts.h"
-#include "keybook/master_key.h"
-#include "pipeline/work_files.h"
+#include "keybook/book_dialogues.h"
+#include "pipeline/secure_clearing.h"
 #include "platform/files.h"
 
 namespace {
@@ -50,6 +50,17 @@ void show_other_names(Console& console, std::uint64_t links) {
   write_line_break(console);
 }
 
+// The entry's listing, or the not-found line.
+void show_listing(Console& console, const std::string& name) {
+  EntryInfo info;
+  if (!describe_entry(name, info)) {
+    write_own_line(console, t::kNotFound);
+    return;
+  }
+  show_entry(console, info);
+  if (info.regular && info.links > 1) show_other_names(console, info.links);
+}
+
 }  // namespace
 
 void erase_a_file(Console& console) {
@@ -60,19 +71,12 @@ void erase_a_file(Console& console) {
   if (console.ended || name.empty()) return;
 
   // Whatever the name turns out to be (too long, a folder, a device, a
-  // FIFO, a symbolic link), the listing is shown and the question is asked
+  // FIFO, a symbolic link), the listing (for a name too long, its refusal
+  // line) is shown and the question is asked
   // and answered as for any file, so that a script of answers stays in
   // step. The refusal comes only after a yes, where the erasing would start.
-  const bool too_long = name.size() > kFileNameLength;
-  EntryInfo info;
-  if (too_long) {
-    write_own_line(console, t::kNameTooLong);
-  } else if (describe_entry(name, info)) {
-    show_entry(console, info);
-    if (info.regular && info.links > 1) show_other_names(console, info.links);
-  } else {
-    write_own_line(console, t::kNotFound);
-  }
+  const bool fits = name_fits(console, name, t::kNameTooLong);
+  if (fits) show_listing(console, name);
 
   write_own_line(console, t::kQuestion);
   flush_console(console);
@@ -84,10 +88,10 @@ void erase_a_file(Console& console) {
   }
   // A name too long for the field is refused here, never cut to fit; secure
   // clearing refuses anything that is no regular file itself.
-  if (too_long || !secure_clear(console, name)) {
+  if (!fits || !secure_clear(console, name)) {
     write_own_line(console, t::kNotErased);
     return;
   }
   write_own_line(console, t::kNoTrace);
-  if (!delete_work_file(name)) write_own_line(console, t::kNotDeleted);
+  if (!delete_and_unguard(name)) write_own_line(console, t::kNotDeleted);
 }

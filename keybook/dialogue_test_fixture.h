@@ -14,13 +14,6 @@
 #include "keybook/master_key.h"
 #include "platform/test_support.h"
 
-#ifndef _WIN32
-#include <grp.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 namespace dialogue_test {
 
 // A fresh temporary folder removed at the end; whole-file reads and writes.
@@ -87,98 +80,5 @@ inline std::string typed_fields(const std::string& name) {
 inline bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
-
-#ifndef _WIN32
-// What a child process handed back.
-struct ChildRun {
-  std::string text;
-  bool finished = false;  // ended normally within the time limit
-};
-
-// Runs work in a child process and returns the text it produced. With
-// unprivileged, a child of root first becomes user and group 65534 without
-// supplementary groups, so that a file of mode 0444, or a root-owned file,
-// really cannot be written (root writes any file). The child is killed
-// after the given seconds: a test of something that must never wait
-// fails instead of hanging.
-inline ChildRun run_in_child(const std::function<std::string()>& work,
-                             bool unprivileged, unsigned seconds = 20) {
-  ChildRun run;
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return run;
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(pipe_ends[0]);
-    ::close(pipe_ends[1]);
-    return run;
-  }
-  if (child == 0) {
-    ::close(pipe_ends[0]);
-    ::alarm(seconds);
-    if (unprivileged && ::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
-         ::setuid(65534) != 0)) {
-      ::_exit(3);
-    }
-    const std::string text = work();
-    std::size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t put =
-          ::write(pipe_ends[1], text.data() + done, text.size() - done);
-      if (put <= 0) ::_exit(4);
-      done += static_cast<std::size_t>(put);
-    }
-    ::_exit(0);
-  }
-  ::close(pipe_ends[1]);
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(pipe_ends[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    run.text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(pipe_ends[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  run.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
-
-// A dialogue run in a child process (see run_in_child); the output, the
-// unread input and the book name afterwards come back.
-struct ChildDialogue {
-  bool finished = false;
-  std::string output, rest, book_name;
-};
-
-inline ChildDialogue child_dialogue(
-    const std::string& input, ActiveKey& active,
-    const std::function<void(Console&, ActiveKey&)>& dialogue,
-    bool unprivileged) {
-  static const std::string kSeparator = "\x01\x02\x03";
-  const ChildRun child = run_in_child(
-      [&] {
-        const DialogueRun run =
-            run_dialogue(input, [&](Console& c) { dialogue(c, active); });
-        return run.output + kSeparator + run.rest + kSeparator +
-               active.book_name;
-      },
-      unprivileged);
-  ChildDialogue result;
-  result.finished = child.finished;
-  const std::size_t first = child.text.find(kSeparator);
-  const std::size_t second =
-      first == std::string::npos ? first : child.text.find(kSeparator, first + 3);
-  if (second == std::string::npos) {
-    result.finished = false;
-    result.output = child.text;
-    return result;
-  }
-  result.output = child.text.substr(0, first);
-  result.rest = child.text.substr(first + 3, second - first - 3);
-  result.book_name = child.text.substr(second + 3);
-  return result;
-}
-#endif
 
 }  // namespace dialogue_test

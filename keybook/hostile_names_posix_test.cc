@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "keybook/book_dialogues.h"
+#include "keybook/child_dialogue_test_support.h"
 #include "keybook/dialogue_test_fixture.h"
 #include "keybook/key_record.h"
 

@@ -175,12 +175,4 @@ inline constexpr std::string_view kBlockKeyEnd = "_:";
 inline constexpr std::string_view kBlockFattening = "Numero De ENGORDE_:";
 inline constexpr std::string_view kBlockDisorder = "NUMERO DE DESORDEN_:";
 
-// Record display lines written by printing (without the leading break).
-// They are the labels of the key display.
-inline constexpr std::string_view kShowName = kKeyNameLabel;
-inline constexpr std::string_view kShowKey = kUserKeyLabel;
-inline constexpr std::string_view kShowKeyEnd = kUserKeyLabelEnd;
-inline constexpr std::string_view kShowFattening = kFatteningLabel;
-inline constexpr std::string_view kShowDisorder = kDisorderLabel;
-
 }  // namespace dialogue_texts

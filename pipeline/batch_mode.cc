@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/console.h"
@@ -15,6 +16,8 @@
 #include "pipeline/batch_mode.h"
 #include "pipeline/run_start.h"
 #include "platform/files.h"
+#include "stages/stage_tables.h"
+#include "stages/stages.h"
 
 namespace {
 
@@ -25,24 +28,16 @@ constexpr int kConfirmationParameter = 6;
 constexpr int kFirstTextParameter = 7;  // personalisation text 0 (stage 1)
 constexpr int kLastParameter = 20;
 
-// Longest text a stage's working buffer holds: 300 characters, 400 for
-// text B of stage 9 (personalisation text 9).
-std::size_t longest_text(std::size_t index) { return index == 9 ? 400 : 300; }
-
-// The start position of each slot: a text must be longer than it, or its
-// stage would begin reading past the text's end. Index as in
+// The slot a personalisation text fills, from the stage table. Index as in
 // PersonalisationTexts: 0 .. 7 stages 1 to 8, 8 .. 10 stage 9 A B C,
-// 11 .. 13 stage 10 A B C.
-std::size_t start_position(std::size_t index) {
-  switch (index) {
-    case 8: return 3;    // stage 9, text A
-    case 9: return 21;   // stage 9, text B
-    case 10: return 56;  // stage 9, text C
-    case 12: return 5;   // stage 10, text B
-    case 13: return 32;  // stage 10, text C
-    default: return 0;
-  }
+// 11 .. 13 stage 10 A B C. A text longer than the slot's longest does not fit
+// the stage's working buffer; a text no longer than the slot's start position
+// would make its stage begin reading past the text's end.
+constexpr stage_table::TextSlot text_slot(std::size_t index) {
+  return stage_table::personalisation_slot(index).text;
 }
+static_assert(std::tuple_size_v<PersonalisationTexts> ==
+              stage_table::personalisation_count());
 
 void refuse_parameter(Console& console, int number, std::string_view middle,
                       std::string_view reason, std::size_t count,
@@ -99,7 +94,7 @@ bool check_batch_parameters(Console& console,
       fit = false;
     }
   }
-  for (std::size_t i = 0; i < 14; ++i) {
+  for (std::size_t i = 0; i < stage_table::personalisation_count(); ++i) {
     int number = kFirstTextParameter + static_cast<int>(i);
     if (!parameter_given(parameters, number)) continue;
     const std::string& text = parameters[static_cast<std::size_t>(number - 1)];
@@ -107,13 +102,13 @@ bool check_batch_parameters(Console& console,
       refuse_parameter(console, number, kTextParameterMiddle, kTextEmpty, 0,
                        false);
       fit = false;
-    } else if (text.size() > longest_text(i)) {
+    } else if (text.size() > text_slot(i).longest) {
       refuse_parameter(console, number, kTextParameterMiddle, kTooLongLead,
-                       longest_text(i), true);
+                       text_slot(i).longest, true);
       fit = false;
-    } else if (text.size() <= start_position(i)) {
+    } else if (text.size() <= text_slot(i).start) {
       refuse_parameter(console, number, kTextParameterMiddle, kTooShortLead,
-                       start_position(i), true);
+                       text_slot(i).start, true);
       fit = false;
     }
   }

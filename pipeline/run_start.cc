@@ -90,8 +90,8 @@ bool claim_run_work_files(Console& console, const CipherJob& job,
   // Both files were just created by this run, so removing them touches
   // nothing of the user's.
   if (const std::string* name = clashing_name(job, claimed)) {
-    delete_work_file(claimed.first);
-    delete_work_file(claimed.second);
+    delete_and_unguard(claimed.first);
+    delete_and_unguard(claimed.second);
     write_clash(console, *name);
     return false;
   }
@@ -103,7 +103,7 @@ bool reclaim_first_work_file(Console& console, const CipherJob& job,
   bool ok = claim_work_file(console, claimed.first, claimed.second);
   if (ok) {
     if (const std::string* name = clashing_name(job, claimed)) {
-      delete_work_file(claimed.first);
+      delete_and_unguard(claimed.first);
       write_clash(console, *name);
       ok = false;
     }

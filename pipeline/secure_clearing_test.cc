@@ -20,6 +20,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "pipeline/secure_clearing.h"
 #include "pipeline/work_files.h"
 #include "platform/test_support.h"
 

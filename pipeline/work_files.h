@@ -1,5 +1,6 @@
-// The two work files of the process, and the file operations around them:
-// secure clearing, deletion and discarding.
+// The two work files of the process: their names, claiming them before a
+// run and discarding them after it (secure clearing and deletion are in
+// pipeline/secure_clearing.h).
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "pipeline/secure_clearing.h"
 
 struct WorkFiles {
   std::string first;   // "qvt01.qvt" or derived from parameter 4
@@ -18,12 +20,6 @@ struct WorkFiles {
 WorkFiles choose_work_file_names(const std::vector<std::string>& parameters,
                                  std::int64_t now_seconds);
 
-// Overwrites the file with '0' bytes, makes that reach the device, then cuts
-// it to the single byte '0'. Messages as the work files specify them.
-bool secure_clear(Console& console, const std::string& name);
-// Deletes the file, taking it out of the interrupt guard in the same step;
-// the result is not looked at by the runs.
-bool delete_work_file(const std::string& name);
 // Secure clearing then deletion; which = 1 or 2 names the message.
 void discard_work_file(Console& console, const std::string& name, int which);
 

@@ -222,11 +222,11 @@ TEST_F(WorkFilesTest, DiscardReportsTheDefaultNames) {
   }
 }
 
-TEST_F(WorkFilesTest, DeleteWorkFile) {
+TEST_F(WorkFilesTest, DeleteAndUnguard) {
   write_file(path("w"), "x");
-  EXPECT_TRUE(delete_work_file(path("w")));
+  EXPECT_TRUE(delete_and_unguard(path("w")));
   EXPECT_FALSE(fs::exists(path("w")));
-  EXPECT_FALSE(delete_work_file(path("w")));
+  EXPECT_FALSE(delete_and_unguard(path("w")));
 }
 
 TEST_F(WorkFilesTest, ClaimCreatesBothFilesEmpty) {

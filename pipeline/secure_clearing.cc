@@ -1,0 +1,144 @@
+// Secure clearing of a file, and the deletion that follows it. The work
+// files of a run and the universal eraser's file go through the same two
+// steps.
+#include "pipeline/secure_clearing.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "pipeline/pipeline_texts.h"
+#include "platform/file_extents.h"
+#include "platform/files.h"
+#include "platform/interrupt_cleanup.h"
+
+namespace {
+
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Closes the file and tells whether everything written reached it.
+bool close_file(FileHandle& file) {
+  std::FILE* raw = file.release();
+  return raw != nullptr && std::fclose(raw) == 0;
+}
+
+void report_write_failure(Console& console, const std::string& name) {
+  write_text(console, kClearWriteHead);
+  write_text(console, name);
+  write_text(console, kClearWriteTail);
+  write_line_break(console);
+}
+
+// " el Archivo " + name + what is wrong, a line end, then the not-opened
+// line: the file is left untouched and the clearing fails.
+bool refuse_clearing(Console& console, const std::string& name,
+                     std::string_view tail) {
+  write_text(console, kClearFileWord);
+  write_text(console, name);
+  write_text(console, tail);
+  write_line_break(console);
+  write_text(console, kClearNotOpened);
+  return false;
+}
+
+// Writes '0' over every data range of the open file of the given size.
+bool overwrite_data(std::FILE* file, std::int64_t size) {
+  if (size == 0) return true;
+  const std::vector<char> zeros(
+      static_cast<std::size_t>(std::min<std::int64_t>(size, kChunkSize)), '0');
+  FileExtent extent;
+  std::int64_t from = 0;
+  while (next_data_extent(file, from, size, extent)) {
+    if (!seek_file(file, extent.offset)) return false;
+    std::int64_t remaining = extent.length;
+    while (remaining > 0) {
+      const std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(
+          remaining, static_cast<std::int64_t>(zeros.size())));
+      if (!write_fully(file, zeros.data(), chunk)) return false;
+      remaining -= static_cast<std::int64_t>(chunk);
+    }
+    from = extent.offset + extent.length;
+  }
+  return true;
+}
+
+// Reopens the file and cuts it to nothing; true when it is left empty.
+bool leave_empty(const std::string& name) {
+  FileHandle file(open_regular_for_update(name));
+  const bool emptied = file && truncate_open_file(file.get()) &&
+                       sync_to_device(file.get());
+  return close_file(file) && emptied;
+}
+
+}  // namespace
+
+bool secure_clear(Console& console, const std::string& name) {
+  if (!file_exists(name)) {
+    return refuse_clearing(console, name, kClearMissingTail);
+  }
+  // A folder, device, FIFO or symbolic link is never overwritten or cut,
+  // and a link's target is never followed. The caller has already asked
+  // every question of its dialogue: the refusal comes here, where the
+  // overwrite would start, so a script of answers stays in step.
+  if (is_symbolic_link(name)) {
+    return refuse_clearing(console, name, kClearLinkTail);
+  }
+  if (!is_regular_file(name)) {
+    return refuse_clearing(console, name, kClearNotRegularTail);
+  }
+  FileHandle file(open_regular_for_update(name));
+  if (!file) {
+    return refuse_clearing(console, name, kClearMissingTail);
+  }
+
+  // Overwrite every byte of data with '0' and make it reach the device
+  // before the file is cut, so the old content cannot survive in freed
+  // blocks. Only the data ranges are written: a sparse file's holes hold
+  // nothing, and writing them would only fill the disk.
+  const std::int64_t size = file_length(file.get());
+  bool written = size >= 0 && overwrite_data(file.get(), size);
+  written = written && sync_to_device(file.get());
+  written = close_file(file) && written;
+  if (!written) {
+    report_write_failure(console, name);
+    return false;
+  }
+
+  // Second opening: cut to nothing, then leave the single byte '0'.
+  file.reset(open_regular_for_update(name));
+  if (!file || !truncate_open_file(file.get())) {
+    file.reset();
+    write_text(console, kClearReopenHead);
+    write_text(console, name);
+    write_text(console, kClearReopenTail);
+    write_line_break(console);
+    return false;
+  }
+  const char zero = '0';
+  written = write_fully(file.get(), &zero, 1) && sync_to_device(file.get());
+  written = close_file(file) && written;
+  // No room for that one byte (a full disk) leaves nothing of the old
+  // content either: the file stays cut to nothing and the clearing holds.
+  if (!written && !leave_empty(name)) {
+    report_write_failure(console, name);
+    return false;
+  }
+  return true;
+}
+
+bool delete_and_unguard(const std::string& name) {
+  // Out of the interrupt guard in the same step: once the name is free,
+  // another run may create a file of that name, which this run's interrupt
+  // cleanup must never touch. A name the guard does not hold (a user's own
+  // file) is simply deleted.
+  return delete_guarded_file(disk_name(name));
+}
+

@@ -1,0 +1,18 @@
+// Secure clearing of a file and its deletion: the run's work files and the
+// universal eraser's chosen file both go through them.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+
+// Overwrites the file with '0' bytes, makes that reach the device, then cuts
+// it to the single byte '0'. Anything that is no regular file itself (a
+// folder, device, FIFO, symbolic link) is refused with a message and left
+// untouched; false, with a message, when the clearing fails.
+bool secure_clear(Console& console, const std::string& name);
+// Deletes the file by its typed name, taking the name out of the interrupt
+// guard (platform/interrupt_cleanup.h) in the same step, so no interrupt
+// falls between the two. A name the guard does not hold is just deleted.
+// True when it was deleted.
+bool delete_and_unguard(const std::string& name);
