@@ -1,7 +1,6 @@
 // The progress meter of long stages on standard error.
 #include "stages/stage_progress.h"
 
-#include <algorithm>
 #include <iostream>
 #include <limits>
 
@@ -21,15 +20,15 @@ int percent_of(std::uint64_t done, std::uint64_t total) {
 void show(StageProgress& progress, int percent) {
   const std::string text = stage_progress_text(progress.stage, percent);
   std::string line;
-  line.reserve(text.size() + 1);
+  line.reserve(text.size() + 1 + progress.width);
   line += '\r';
-  // The percentage only grows, so each text covers the one before it.
   line += text;
-  progress.width = std::max(progress.width, text.size());
+  // A shorter text than before leaves no digits of the old one behind.
+  if (text.size() < progress.width) line.append(progress.width - text.size(), ' ');
+  if (text.size() > progress.width) progress.width = text.size();
   progress.out->write(line.data(), static_cast<std::streamsize>(line.size()));
   progress.out->flush();
   progress.shown_percent = percent;
-  progress.on_line = true;
 }
 
 }  // namespace
@@ -71,14 +70,13 @@ StageProgress start_stage_progress(int stage, std::uint64_t total) {
 
 void advance_stage_progress(StageProgress& progress, std::uint64_t done) {
   if (!progress.active || progress.out == nullptr) return;
-  // Never back: past the exact range of the percentage (totals of
-  // exabytes) the estimate may fall one below the last one shown.
   const int percent = percent_of(done, progress.total);
-  if (percent > progress.shown_percent) show(progress, percent);
+  if (percent != progress.shown_percent) show(progress, percent);
 }
 
 void end_stage_progress(StageProgress& progress) {
-  if (progress.active && progress.on_line && progress.out != nullptr) {
+  // An active meter has its line from the start (0% at once).
+  if (progress.active && progress.out != nullptr) {
     std::string line;
     line.reserve(progress.width + 2);
     line += '\r';
@@ -87,6 +85,5 @@ void end_stage_progress(StageProgress& progress) {
     progress.out->write(line.data(), static_cast<std::streamsize>(line.size()));
     progress.out->flush();
   }
-  progress.on_line = false;
   progress.active = false;
 }

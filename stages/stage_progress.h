@@ -21,7 +21,6 @@ struct StageProgress {
   std::uint64_t total = 0;      // input bytes of the stage
   int shown_percent = -1;       // the percentage on the line, -1 = none yet
   std::size_t width = 0;        // widest text written on the line
-  bool on_line = false;         // the line holds meter text now
 };
 
 // A meter over the given stream. is_terminal says whether that stream is a
@@ -33,10 +32,10 @@ StageProgress make_stage_progress(std::ostream& out, bool is_terminal,
 StageProgress start_stage_progress(int stage, std::uint64_t total);
 
 // done bytes of total are through: rewrites the line when the whole
-// percentage grew (it never goes back). Called once per stream buffer.
+// percentage changed. Called once per stream buffer.
 void advance_stage_progress(StageProgress& progress, std::uint64_t done);
 
-// Erases the meter line ("\r", blanks, "\r") if anything is on it; the meter
+// Erases the meter line ("\r", blanks, "\r") of an active meter; the meter
 // stays silent afterwards.
 void end_stage_progress(StageProgress& progress);
 
