@@ -9,7 +9,7 @@
 #
 #   bench/run_bench.sh [size in MiB, default 256] [repetitions, default 3]
 #
-# Targets: each run within 1.25 times its floor, under 32 MiB resident.
+# Targets: each run within 1.20 times its floor, under 32 MiB resident.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 size_mib="${1:-256}"
@@ -24,7 +24,7 @@ if [ ! -x /usr/bin/time ]; then
 fi
 
 build="$here/build/bench-release"
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTARVOSEN_TESTS=OFF >/dev/null
 cmake --build "$build" --target tarvosen >&2
 program="$build/shell/tarvosen"
