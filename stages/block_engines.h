@@ -14,6 +14,24 @@
 #include "stages/stage_frame.h"
 
 // ---------------------------------------------------------------------------
+// The digits of the fattening and disorder numbers.
+
+// The value of digit i of a ten-digit form; 0 past its end or for a
+// character that is no digit.
+std::uint32_t digit_value(std::string_view digits, std::size_t i);
+
+// What both stages take from their ten digits, in 32-bit two's-complement
+// arithmetic (it wraps for point positions far outside -9 .. 99): the
+// product point * d4 (d4 only when the sign is 0) * d3 * d2 * d1 * d0, and
+// that product plus d5 .. d9 (the block size or half length).
+struct DigitNumbers {
+  std::uint32_t product = 0;
+  std::uint32_t length = 0;
+};
+DigitNumbers digit_numbers(std::string_view digits, std::int32_t disorder_sign,
+                           std::int32_t disorder_point);
+
+// ---------------------------------------------------------------------------
 // Fattening stage: whole blocks of g bytes, each followed by d0 filler bytes.
 
 struct FatteningPlan {
@@ -161,10 +179,3 @@ std::size_t column_code(ColumnCoder& coder, const std::uint8_t* data,
 void column_transform(const ColumnMember& member, std::string_view key,
                       Direction direction, const std::uint8_t* in,
                       std::uint8_t* out, std::uint64_t size);
-
-// ---------------------------------------------------------------------------
-// Shared by the file forms of the stages above: flushes the output and
-// returns the bytes that reached it (after a failed write or flush, what the
-// file really holds, never more than written).
-std::uint64_t settle_output(StageFiles& files, std::uint64_t written,
-                            bool failed);

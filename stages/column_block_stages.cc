@@ -4,19 +4,16 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "keybook/master_key.h"
-#include "platform/files.h"
 #include "stages/block_engines.h"
 #include "stages/block_stages.h"
 #include "stages/builtin_texts.h"
 #include "stages/stage_frame.h"
-#include "stages/stage_progress.h"
 #include "stages/stage_tables.h"
 #include "stages/stage_texts.h"
 
@@ -109,6 +106,15 @@ void code_tail(const ColumnCoder& coder, const std::uint8_t* in,
   }
 }
 
+// The engine of the stages: the whole blocks in the buffer (and the tail at
+// the end); a block cut by the buffer's end is carried to the next step.
+StageStep column_step(void* state, unsigned char* data, std::size_t size,
+                      std::uint64_t, bool at_end, unsigned char* out) {
+  ColumnCoder& coder = *static_cast<ColumnCoder*>(state);
+  const std::size_t used = column_code(coder, data, size, at_end, out);
+  return {used, out, used};
+}
+
 int column_block_stage(Console& console, CipherJob& job, int stage,
                        Direction direction, const std::string& first,
                        const std::string& second) {
@@ -129,48 +135,17 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
 
   ColumnCoder coder;
   start_column_coder(coder, member, key, direction, files.length);
-  // Buffers as long as the input, up to the frame's buffer size.
-  const std::size_t buffer_size = static_cast<std::size_t>(
-      std::min<std::uint64_t>(files.length, kStageBufferSize));
-  std::vector<std::uint8_t> in(buffer_size);
-  std::vector<std::uint8_t> out(buffer_size);
-  std::uint64_t remaining = files.length;
-  std::size_t carry = 0;
-  std::uint64_t written = 0;
-  bool write_failed = false;
-  StageProgress progress = start_stage_progress(stage, files.length);
-  for (;;) {
-    const std::size_t want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(remaining, in.size() - carry));
-    const std::size_t got =
-        want > 0 ? read_fully(files.input, in.data() + carry, want) : 0;
-    remaining -= got;
-    const bool at_end = remaining == 0 || got < want;
-    const std::size_t available = carry + got;
-    const std::size_t used =
-        column_code(coder, in.data(), available, at_end, out.data());
-    if (!write_failed && used > 0) {
-      if (write_fully(files.output, out.data(), used)) {
-        written += used;
-      } else {
-        write_failed = true;
-      }
-    }
-    carry = available - used;
-    if (carry > 0) std::memmove(in.data(), in.data() + used, carry);
-    advance_stage_progress(progress, files.length - remaining);
-    if (at_end) break;
-  }
-  end_stage_progress(progress);
-
-  written = settle_output(files, written, write_failed);
+  StageEngine engine;
+  engine.state = &coder;
+  engine.step = column_step;
+  engine.separate_output = true;
   // The completion line reports the input size; a short output is warned
   // about rather than passed off as done.
   const std::size_t index = static_cast<std::size_t>(stage);
-  write_completion_and_check(console,
-                             encoding ? stage_texts::kEncodingCompletion[index]
-                                      : stage_texts::kDecodingCompletion[index],
-                             files, written, false, 0);
+  StageEnding ending;
+  ending.completion = encoding ? stage_texts::kEncodingCompletion[index]
+                               : stage_texts::kDecodingCompletion[index];
+  run_stage_stream(console, files, engine, ending);
   close_stage_files(files);
   return 1;
 }

@@ -37,7 +37,6 @@ struct ConfirmationFiles {
 
 ConfirmationFiles confirmation_files(const CipherJob& job, Direction direction,
                                      const std::string& second) {
-  note_progress_stage(kConfirmationStage);  // the label of its meter
   if (direction == Direction::encoding) {
     return {second, job.destination_path.value_or(std::string()),
             OutputOpen::replace};
@@ -54,7 +53,8 @@ bool is_destination(const CipherJob& job, const std::string& name) {
 
 void decline(Console& console, const ConfirmationFiles& files) {
   write_text(console, stage_texts::kConfirmDeclined);
-  copy_unchanged(console, files.input, files.output, files.output_open);
+  copy_unchanged(console, files.input, files.output, files.output_open,
+                 kConfirmationStage);
 }
 
 // The keyed pass over the input with an open confirmation file (closed here).
@@ -65,6 +65,7 @@ void confirm(Console& console, CipherJob& job, Direction direction,
       measured > 0 ? static_cast<std::uint64_t>(measured) : 0;
 
   StageFiles files;
+  files.stage = kConfirmationStage;
   files.input_name = names.input;
   files.output_name = names.output;
   files.input_open = InputOpen::must_exist;
@@ -100,30 +101,28 @@ void confirm(Console& console, CipherJob& job, Direction direction,
   std::vector<unsigned char> keyed(span);
   if (files.length >= kProgressThreshold) flush_console(console);
 
-  const std::uint64_t written = stream_stage(
-      files, [&](unsigned char* data, std::size_t size, std::uint64_t offset) {
-        // Confirmation bytes of this chunk: the file's bytes while they
-        // last, 255 after them (also for a file that shrank meanwhile).
-        std::fill(keyed.begin(),
-                  keyed.begin() + static_cast<std::ptrdiff_t>(size),
-                  static_cast<unsigned char>(0xFF));
-        if (offset < confirmation_length) {
-          const std::size_t want = static_cast<std::size_t>(
-              std::min<std::uint64_t>(size, confirmation_length - offset));
-          read_fully(confirmation, keyed.data(), want);
-        }
-        if (way < 0) negate_bytes(keyed.data(), size);
-        const unsigned char* slices[2] = {keyed.data(),
-                                          digit_terms.data() + offset % 10};
-        add_byte_slices(data, slices, 2, size);
-      });
+  auto transform = [&](unsigned char* data, std::size_t size,
+                       std::uint64_t offset) {
+    // Confirmation bytes of this chunk: the file's bytes while they last,
+    // 255 after them (also for a file that shrank meanwhile).
+    std::fill(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(size),
+              static_cast<unsigned char>(0xFF));
+    if (offset < confirmation_length) {
+      const std::size_t want = static_cast<std::size_t>(
+          std::min<std::uint64_t>(size, confirmation_length - offset));
+      read_fully(confirmation, keyed.data(), want);
+    }
+    if (way < 0) negate_bytes(keyed.data(), size);
+    const unsigned char* slices[2] = {keyed.data(),
+                                      digit_terms.data() + offset % 10};
+    add_byte_slices(data, slices, 2, size);
+  };
+  // Silent on success, no completion line; a short output (failed write,
+  // shrinking input) is reported with the frame's lost-byte warning.
+  StageEnding ending;
+  run_stage_stream(console, files, in_place_engine(transform), ending);
   close_stage_files(files);
   std::fclose(confirmation);
-  // Silent on success; a short output (failed write, shrinking input) is
-  // reported with the frame's lost-byte warning.
-  if (written != files.length) {
-    write_lost_bytes_warning(console, files.length, written);
-  }
 }
 
 // The interactive question and prompt loop; confirms or declines.

@@ -3,94 +3,95 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <limits>
 
 #include "keybook/ten_digit_form.h"
 #include "platform/files.h"
 #include "stages/block_engines.h"
 #include "stages/block_stages.h"
 #include "stages/stage_frame.h"
-#include "stages/stage_progress.h"
 #include "stages/stage_texts.h"
 
 namespace {
 
-std::uint32_t digit_value(std::string_view digits, std::size_t i) {
-  if (i >= digits.size() || digits[i] < '0' || digits[i] > '9') return 0;
-  return static_cast<std::uint32_t>(digits[i] - '0');
+// The run of the stage through the frame's driver: its plan and, for blocks
+// longer than the buffer, where the positioned reads stand.
+struct Disorder {
+  DisorderPlan plan;
+  std::uint64_t length = 0;    // input length N
+  std::uint64_t position = 0;  // bytes of the rotated order read so far
+  std::uint64_t file_at = std::numeric_limits<std::uint64_t>::max();
+};
+
+std::uint64_t covered(const DisorderPlan& plan) {
+  return plan.blocks * plan.block_length;
 }
 
-bool seek_to(std::FILE* file, std::uint64_t offset) {
-  return seek_file(file, static_cast<std::int64_t>(offset));
-}
-
-// Streams count bytes from the input's current position to the output.
-// Counts the bytes that reached the output in written; false once reading
-// or writing fails.
-bool copy_bytes(StageFiles& files, std::uint64_t count,
-                std::vector<std::uint8_t>& buffer, std::uint64_t& written,
-                StageProgress& progress) {
-  while (count > 0) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer.size()));
-    const std::size_t got = read_fully(files.input, buffer.data(), want);
-    if (got > 0) {
-      if (!write_fully(files.output, buffer.data(), got)) return false;
-      written += got;
-      advance_stage_progress(progress, written);
-    }
-    if (got < want) return false;
-    count -= got;
+// Blocks that fit the buffer: the buffer holds whole blocks, so each chunk
+// starts at a block; its whole blocks are rotated, the bytes after the last
+// block pass as they are.
+StageStep rotate_step(void* state, unsigned char* data, std::size_t size,
+                      std::uint64_t offset, bool at_end, unsigned char* out) {
+  const Disorder& run = *static_cast<const Disorder*>(state);
+  const DisorderPlan& plan = run.plan;
+  const std::uint64_t end = covered(plan);
+  // The input shrank within the blocks: what is left of them passes as is.
+  if (offset >= end || (at_end && offset + size < end)) {
+    return {size, data, size};
   }
-  return true;
+  const std::uint64_t count =
+      (std::min<std::uint64_t>(offset + size, end) - offset) /
+      plan.block_length;
+  rotate_blocks(data, out, count, plan.block_length, plan.rotation);
+  const std::size_t rotated = static_cast<std::size_t>(count * plan.block_length);
+  std::memcpy(out + rotated, data + rotated, size - rotated);
+  return {size, out, size};
 }
 
-// Blocks that fit the buffer: read a run of whole blocks, rotate them in
-// memory, write them.
-bool rotate_small_blocks(StageFiles& files, const DisorderPlan& plan,
-                         std::uint64_t& written, StageProgress& progress) {
-  const std::uint64_t per_buffer =
-      std::max<std::uint64_t>(1, kStageBufferSize / plan.block_length);
-  std::vector<std::uint8_t> in(
-      static_cast<std::size_t>(per_buffer * plan.block_length));
-  std::vector<std::uint8_t> out(in.size());
-  std::uint64_t remaining = plan.blocks;
-  while (remaining > 0) {
-    const std::uint64_t count = std::min(remaining, per_buffer);
-    const std::size_t want =
-        static_cast<std::size_t>(count * plan.block_length);
-    const std::size_t got = read_fully(files.input, in.data(), want);
-    if (got < want) {
-      // The input shrank after it was measured: what is left passes as is.
-      if (got > 0 && write_fully(files.output, in.data(), got)) written += got;
-      return false;
+// Blocks longer than the buffer: the input is read in its rotated order,
+// each block's two ranges with positioned reads, so no block is ever held
+// in memory; the bytes after the last block follow as they are.
+std::size_t read_rotated(void* state, std::FILE* input, unsigned char* data,
+                         std::size_t size) {
+  Disorder& run = *static_cast<Disorder*>(state);
+  const DisorderPlan& plan = run.plan;
+  const std::uint64_t length = plan.block_length;
+  const std::uint64_t first_range = length - plan.rotation;
+  std::size_t done = 0;
+  while (done < size) {
+    const std::uint64_t at = run.position;
+    std::uint64_t from = at;
+    std::uint64_t range_end = run.length;
+    if (at < covered(plan)) {
+      const std::uint64_t start = at / length * length;
+      const std::uint64_t within = at - start;
+      if (within < first_range) {
+        from = start + plan.rotation + within;
+        range_end = start + first_range;
+      } else {
+        from = start + (within - first_range);
+        range_end = start + length;
+      }
     }
-    rotate_blocks(in.data(), out.data(), count, plan.block_length,
-                  plan.rotation);
-    if (!write_fully(files.output, out.data(), want)) return false;
-    written += want;
-    advance_stage_progress(progress, written);
-    remaining -= count;
+    if (from != run.file_at) {
+      if (!seek_file(input, static_cast<std::int64_t>(from))) break;
+      run.file_at = from;
+    }
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(size - done, range_end - at));
+    if (want == 0) break;
+    const std::size_t got = read_fully(input, data + done, want);
+    done += got;
+    run.position += got;
+    run.file_at += got;
+    if (got < want) break;
   }
-  return true;
+  return done;
 }
 
-// Blocks longer than the buffer: each block's two ranges are copied with
-// positioned reads, so no block is ever held in memory.
-bool rotate_large_blocks(StageFiles& files, const DisorderPlan& plan,
-                         std::uint64_t& written, StageProgress& progress) {
-  std::vector<std::uint8_t> buffer(kStageBufferSize);
-  for (std::uint64_t i = 0; i < plan.blocks; ++i) {
-    const std::uint64_t start = i * plan.block_length;
-    if (!seek_to(files.input, start + plan.rotation) ||
-        !copy_bytes(files, plan.block_length - plan.rotation, buffer,
-                    written, progress) ||
-        !seek_to(files.input, start) ||
-        !copy_bytes(files, plan.rotation, buffer, written, progress)) {
-      return false;
-    }
-  }
-  return seek_to(files.input, plan.blocks * plan.block_length);
+StageStep pass_step(void*, unsigned char* data, std::size_t size,
+                    std::uint64_t, bool, unsigned char*) {
+  return {size, data, size};
 }
 
 int disorder_stage(Console& console, CipherJob& job, Direction direction,
@@ -110,36 +111,31 @@ int disorder_stage(Console& console, CipherJob& job, Direction direction,
   // Both directions show the encoding words here.
   write_progress_line(console, job, stage_texts::kProgressEncoding);
 
-  std::uint64_t written = 0;
-  bool sound = true;
-  StageProgress progress = start_stage_progress(12, files.length);
-  if (plan.blocks > 0) {
-    sound = plan.block_length <= kStageBufferSize
-                ? rotate_small_blocks(files, plan, written, progress)
-                : rotate_large_blocks(files, plan, written, progress);
+  Disorder run;
+  run.plan = plan;
+  run.length = files.length;
+  StageEngine engine;
+  engine.state = &run;
+  if (plan.blocks > 0 && plan.block_length > kStageBufferSize) {
+    engine.read = read_rotated;
+    engine.step = pass_step;
+  } else {
+    engine.step = rotate_step;
+    engine.separate_output = plan.blocks > 0;
+    if (plan.blocks > 0) {
+      engine.unit = static_cast<std::size_t>(plan.block_length);
+    }
   }
-  if (sound) {
-    std::vector<std::uint8_t> buffer(kStageBufferSize);
-    sound = copy_bytes(files, files.length - plan.blocks * plan.block_length,
-                       buffer, written, progress);
-  }
-  end_stage_progress(progress);
-  written = settle_output(files, written, !sound);
-
-  write_line_break(console);
-  write_text(console, direction == Direction::encoding
+  StageEnding ending;
+  ending.completion = direction == Direction::encoding
                           ? stage_texts::kEncodingCompletion[12]
-                          : stage_texts::kDecodingCompletion[12]);
-  write_text(console, stage_texts::kCompletionWith);
-  write_unsigned(console, written);
-  write_text(console, stage_texts::kCompletionBytes);
-  write_text(console, stage_texts::kDisorderTimesLead);
-  write_unsigned(console, plan.blocks);
-  write_text(console, stage_texts::kDisorderTimesTail);
-  write_line_break(console);
-  if (written != job.input_size) {
-    write_lost_bytes_warning(console, job.input_size, written);
-  }
+                          : stage_texts::kDecodingCompletion[12];
+  ending.count_written = true;
+  ending.note_lead = stage_texts::kDisorderTimesLead;
+  ending.note = &run.plan.blocks;
+  ending.note_tail = stage_texts::kDisorderTimesTail;
+  ending.expected = job.input_size;
+  run_stage_stream(console, files, engine, ending);
   if (direction == Direction::encoding) {
     write_own_line(console, stage_texts::kRemovingTemporaries);
   }
@@ -152,16 +148,12 @@ int disorder_stage(Console& console, CipherJob& job, Direction direction,
 DisorderPlan disorder_plan(std::string_view digits, std::int32_t disorder_sign,
                            std::int32_t disorder_point, std::uint64_t size,
                            Direction direction) {
-  // 32-bit two's-complement product and half length.
-  std::uint32_t product = static_cast<std::uint32_t>(disorder_point);
-  if (disorder_sign == 0) product *= digit_value(digits, 4);
-  for (std::size_t i = 4; i-- > 0;) product *= digit_value(digits, i);
+  const DigitNumbers numbers =
+      digit_numbers(digits, disorder_sign, disorder_point);
   DisorderPlan plan;
-  plan.plain_copy = product == 0;
+  plan.plain_copy = numbers.product == 0;
   if (plan.plain_copy) return plan;
-  std::uint32_t half = product;
-  for (std::size_t i = 5; i < 10; ++i) half += digit_value(digits, i);
-  plan.half = static_cast<std::int32_t>(half);
+  plan.half = static_cast<std::int32_t>(numbers.length);
   // A half length of 0 or below gives no blocks: the file passes unchanged.
   if (plan.half <= 0) return plan;
   const std::uint64_t h = static_cast<std::uint64_t>(plan.half);

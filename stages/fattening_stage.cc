@@ -2,8 +2,6 @@
 // of random filler bytes; its decoding drops the groups again.
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "keybook/ten_digit_form.h"
@@ -11,15 +9,9 @@
 #include "stages/block_engines.h"
 #include "stages/block_stages.h"
 #include "stages/stage_frame.h"
-#include "stages/stage_progress.h"
 #include "stages/stage_texts.h"
 
 namespace {
-
-std::uint32_t digit_value(std::string_view digits, std::size_t i) {
-  if (i >= digits.size() || digits[i] < '0' || digits[i] > '9') return 0;
-  return static_cast<std::uint32_t>(digits[i] - '0');
-}
 
 // One filler group after block k: 3 * d0 draws discarded, G, d0 filler
 // bytes, then the reseed from the current time and the bytes consumed.
@@ -48,30 +40,40 @@ std::int64_t read_clock(const CipherJob& job) {
   return job.clock != nullptr ? job.clock() : clock_seconds();
 }
 
-}  // namespace
+// The encoding engine: the fattened form of each chunk in a buffer of its
+// own (it grows by the filler groups).
+struct Fattening {
+  FatteningEncoder encoder;
+  const CipherJob* job = nullptr;
+  std::vector<std::uint8_t> out;
+};
 
-std::uint64_t settle_output(StageFiles& files, std::uint64_t written,
-                            bool failed) {
-  if (files.output == nullptr) return 0;
-  if (std::fflush(files.output) != 0) failed = true;
-  if (!failed) return written;
-  const std::int64_t on_disk = named_file_size(files.output_name);
-  if (on_disk < 0) return 0;
-  return std::min<std::uint64_t>(written, static_cast<std::uint64_t>(on_disk));
+StageStep fatten_step(void* state, unsigned char* data, std::size_t size,
+                      std::uint64_t offset, bool, unsigned char*) {
+  Fattening& run = *static_cast<Fattening*>(state);
+  // The reseeds take the clock once per buffer, not once per block.
+  if (offset > 0) run.encoder.now = read_clock(*run.job);
+  run.out.clear();
+  fatten(run.encoder, data, size, run.out);
+  return {size, run.out.data(), run.out.size()};
 }
+
+StageStep thin_step(void* state, unsigned char* data, std::size_t size,
+                    std::uint64_t, bool, unsigned char* out) {
+  FatteningDecoder& decoder = *static_cast<FatteningDecoder*>(state);
+  return {size, out, thin(decoder, data, size, out)};
+}
+
+}  // namespace
 
 FatteningPlan fattening_plan(std::string_view digits,
                              std::int32_t disorder_sign,
                              std::int32_t disorder_point) {
-  // 32-bit two's-complement product, as the key record's numbers are kept.
-  std::uint32_t product = static_cast<std::uint32_t>(disorder_point);
-  if (disorder_sign == 0) product *= digit_value(digits, 4);
-  for (std::size_t i = 4; i-- > 0;) product *= digit_value(digits, i);
+  const DigitNumbers numbers =
+      digit_numbers(digits, disorder_sign, disorder_point);
   FatteningPlan plan;
-  plan.plain_copy = product == 0;
-  std::uint32_t block = product;
-  for (std::size_t i = 5; i < 10; ++i) block += digit_value(digits, i);
-  plan.block_size = static_cast<std::int32_t>(block);
+  plan.plain_copy = numbers.product == 0;
+  plan.block_size = static_cast<std::int32_t>(numbers.length);
   plan.filler_count = digit_value(digits, 0);
   return plan;
 }
@@ -175,50 +177,25 @@ int encode_stage_11(Console& console, CipherJob& job, const std::string& first,
   }
   write_progress_line(console, job, stage_texts::kProgressEncoding);
 
-  FatteningEncoder encoder;
-  start_fattening(encoder, plan, read_clock(job));
-  std::vector<std::uint8_t> in(kStageBufferSize);
-  std::vector<std::uint8_t> out;
-  out.reserve(kStageBufferSize * 2);
-  std::uint64_t remaining = files.length;
-  std::uint64_t written = 0;
-  bool write_failed = false;
-  bool first_buffer = true;
-  StageProgress progress = start_stage_progress(11, files.length);
-  while (remaining > 0) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(remaining, in.size()));
-    const std::size_t got = read_fully(files.input, in.data(), want);
-    if (got == 0) break;
-    remaining -= got;
-    // The reseeds take the clock once per buffer, not once per block.
-    if (!first_buffer) encoder.now = read_clock(job);
-    first_buffer = false;
-    out.clear();
-    fatten(encoder, in.data(), got, out);
-    if (!write_failed && write_fully(files.output, out.data(), out.size())) {
-      written += out.size();
-    } else {
-      write_failed = true;
-    }
-    advance_stage_progress(progress, files.length - remaining);
-    if (got < want) break;
-  }
-  end_stage_progress(progress);
-  written = settle_output(files, written, write_failed);
-  // The length the output must have; a short write shows as lost bytes at
-  // the next stage.
-  job.input_size = files.length + encoder.filler_total;
-
-  write_line_break(console);
-  write_text(console, stage_texts::kEncodingCompletion[11]);
-  write_text(console, stage_texts::kCompletionWith);
-  write_unsigned(console, written);
-  write_text(console, stage_texts::kCompletionBytes);
-  write_text(console, stage_texts::kFatteningIncreased);
-  write_unsigned(console, encoder.filler_total);
-  write_text(console, stage_texts::kFatteningIncreasedBytes);
-  write_line_break(console);
+  Fattening run;
+  start_fattening(run.encoder, plan, read_clock(job));
+  run.job = &job;
+  run.out.reserve(2 * static_cast<std::size_t>(std::min<std::uint64_t>(
+                          files.length, kStageBufferSize)));
+  StageEngine engine;
+  engine.state = &run;
+  engine.step = fatten_step;
+  StageEnding ending;
+  ending.completion = stage_texts::kEncodingCompletion[11];
+  ending.count_written = true;
+  ending.note_lead = stage_texts::kFatteningIncreased;
+  ending.note = &run.encoder.filler_total;
+  ending.note_tail = stage_texts::kFatteningIncreasedBytes;
+  // No check here: a short write shows as lost bytes at the next stage.
+  ending.check_size = false;
+  run_stage_stream(console, files, engine, ending);
+  // The length the output must have.
+  job.input_size = files.length + run.encoder.filler_total;
   write_own_line(console, stage_texts::kRemovingTemporaries);
   close_stage_files(files);
   return 1;
@@ -239,43 +216,21 @@ int decode_stage_11(Console& console, CipherJob& job, const std::string& first,
 
   FatteningDecoder decoder;
   start_thinning(decoder, plan, files.length);
-  std::vector<std::uint8_t> in(kStageBufferSize);
-  std::vector<std::uint8_t> out(kStageBufferSize);
-  std::uint64_t remaining = files.length;
-  std::uint64_t written = 0;
-  bool write_failed = false;
-  StageProgress progress = start_stage_progress(11, files.length);
-  while (remaining > 0) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(remaining, in.size()));
-    const std::size_t got = read_fully(files.input, in.data(), want);
-    if (got == 0) break;
-    remaining -= got;
-    const std::size_t kept = thin(decoder, in.data(), got, out.data());
-    if (!write_failed && write_fully(files.output, out.data(), kept)) {
-      written += kept;
-    } else {
-      write_failed = true;
-    }
-    advance_stage_progress(progress, files.length - remaining);
-    if (got < want) break;
-  }
-  end_stage_progress(progress);
-  written = settle_output(files, written, write_failed);
-
-  write_line_break(console);
-  write_text(console, stage_texts::kDecodingCompletion[11]);
-  write_text(console, stage_texts::kCompletionWith);
-  write_unsigned(console, written);
-  write_text(console, stage_texts::kCompletionBytes);
-  write_text(console, stage_texts::kFatteningDroppedAnd);
-  write_unsigned(console, decoder.dropped);
-  write_text(console, stage_texts::kFatteningDroppedBytes);
-  write_line_break(console);
-  if (job.input_size != written + decoder.dropped) {
-    write_lost_bytes_warning(console, job.input_size,
-                             written + decoder.dropped);
-  }
+  StageEngine engine;
+  engine.state = &decoder;
+  engine.step = thin_step;
+  engine.separate_output = true;
+  StageEnding ending;
+  ending.completion = stage_texts::kDecodingCompletion[11];
+  ending.count_written = true;
+  ending.note_lead = stage_texts::kFatteningDroppedAnd;
+  ending.note = &decoder.dropped;
+  ending.note_tail = stage_texts::kFatteningDroppedBytes;
+  // The data and the dropped filler together make up the expected size.
+  ending.expected = job.input_size;
+  ending.also_counted = &decoder.dropped;
+  const std::uint64_t written =
+      run_stage_stream(console, files, engine, ending);
   job.input_size = written;
   close_stage_files(files);
   return 1;

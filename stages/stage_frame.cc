@@ -4,8 +4,9 @@
 #include "stages/stage_frame.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
-#include <vector>
+#include <memory>
 
 #include "platform/files.h"
 #include "platform/terminal.h"
@@ -55,25 +56,60 @@ bool end_output(std::FILE*& output, Replacement& replacement, bool complete) {
   return false;
 }
 
-// Copies every byte of an open input to an open output; false when a read
-// error or a failed write stopped it.
-bool copy_all(std::FILE* input, std::FILE* output, std::uint64_t length) {
-  std::vector<unsigned char> buffer(kStageBufferSize);
-  std::uint64_t remaining = length;
-  StageProgress progress = start_stage_progress(noted_progress_stage(), length);
-  bool written = true;
-  while (remaining > 0) {
-    const std::size_t want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(remaining, buffer.size()));
-    const std::size_t got = read_fully(input, buffer.data(), want);
-    if (got == 0) break;  // the file shrank: copy what there was
-    written = write_fully(output, buffer.data(), got);
-    if (!written) break;
-    remaining -= got;
-    advance_stage_progress(progress, length - remaining);
+std::size_t read_straight(void*, std::FILE* input, unsigned char* data,
+                          std::size_t size) {
+  return read_fully(input, data, size);
+}
+
+// The engine of the plain copy: every byte as it is.
+StageStep copy_step(void*, unsigned char* data, std::size_t size,
+                    std::uint64_t, bool, unsigned char*) {
+  return {size, data, size};
+}
+
+// After a failed write or flush: what the output file really holds, never
+// more than was counted.
+std::uint64_t held_by(std::FILE* output, std::uint64_t counted) {
+  const long long on_disk = open_file_size(output);
+  if (on_disk < 0) return 0;
+  return std::min<std::uint64_t>(counted, static_cast<std::uint64_t>(on_disk));
+}
+
+// Line break, text, " con ", count, " bytes ", the ending's note, line
+// break.
+void write_completion_line(Console& console, const StageEnding& ending,
+                           std::uint64_t count) {
+  write_line_break(console);
+  write_text(console, ending.completion);
+  write_text(console, stage_texts::kCompletionWith);
+  write_unsigned(console, count);
+  write_text(console, stage_texts::kCompletionBytes);
+  if (ending.note != nullptr) {
+    write_text(console, ending.note_lead);
+    write_unsigned(console, *ending.note);
+    write_text(console, ending.note_tail);
   }
-  end_stage_progress(progress);
-  return written && std::fflush(output) == 0;
+  write_line_break(console);
+}
+
+// The lost-byte warning: expected - actual bytes lost.
+void write_lost_bytes_warning(Console& console, std::uint64_t expected,
+                              std::uint64_t actual) {
+  write_line_break(console);
+  write_text(console, stage_texts::kLostBytesHeader);
+  write_line_break(console);
+  write_text(console, stage_texts::kLostBytesLead);
+  constexpr std::uint64_t k32 = std::numeric_limits<std::uint32_t>::max();
+  if (expected <= k32 && actual <= k32) {
+    // Byte counts of files under 4 GiB: the 32-bit difference, which wraps
+    // when more bytes arrived than expected.
+    write_unsigned(console, static_cast<std::uint32_t>(expected - actual));
+  } else if (expected >= actual) {
+    write_unsigned(console, expected - actual);
+  } else {
+    write_number(console, -static_cast<std::int64_t>(actual - expected));
+  }
+  write_text(console, stage_texts::kLostBytesTail);
 }
 
 }  // namespace
@@ -81,7 +117,7 @@ bool copy_all(std::FILE* input, std::FILE* output, std::uint64_t length) {
 StageFiles stage_files(const CipherJob& job, int stage, Direction direction,
                        const std::string& first, const std::string& second) {
   StageFiles files;
-  note_progress_stage(stage);  // the label of this stage's progress meter
+  files.stage = stage;
   const bool even = stage % 2 == 0;
   if (direction == Direction::encoding) {
     if (stage == 1) {
@@ -158,33 +194,36 @@ void write_open_failure(Console& console, const CipherJob& job,
 }
 
 void copy_unchanged(Console& console, const std::string& input_name,
-                    const std::string& output_name, OutputOpen output_open) {
-  std::FILE* input = open_for_reading_creating(input_name);
-  const std::uint64_t length = measure(input);
-  Replacement replacement;
-  std::FILE* output = open_output(output_name, output_open, replacement);
-  bool failed = false;
-  if (input == nullptr || output == nullptr) {
-    failed = true;
-    write_line_break(console);
-    write_text(console, stage_texts::kCopyError);
-  } else if (!copy_all(input, output, length)) {
-    // A failed write is reported like a failed open: never silently short.
-    failed = true;
+                    const std::string& output_name, OutputOpen output_open,
+                    int stage) {
+  StageFiles files;
+  files.stage = stage;
+  files.input = open_for_reading_creating(input_name);
+  files.length = measure(files.input);
+  files.output = open_output(output_name, output_open, files.replacement);
+  // A failed write (or a replacement not put in place) is reported like a
+  // failed open: never silently short.
+  bool failed = files.input == nullptr || files.output == nullptr;
+  if (!failed) {
+    StageEngine copy;
+    copy.step = copy_step;
+    failed = !drive_stage(files, copy).complete;
+  }
+  if (failed) {
     write_line_break(console);
     write_text(console, stage_texts::kCopyError);
   }
-  close_file(input);
-  if (replacement.file != nullptr) {
-    if (!end_output(output, replacement, !failed) && !failed) {
+  close_file(files.input);
+  if (files.replacement.file != nullptr) {
+    end_output(files.output, files.replacement, false);
+  } else if (files.output != nullptr) {
+    const bool closed = std::fclose(files.output) == 0;
+    files.output = nullptr;
+    if (!closed && !failed) {
       failed = true;
       write_line_break(console);
       write_text(console, stage_texts::kCopyError);
     }
-  } else if (output != nullptr && std::fclose(output) != 0 && !failed) {
-    failed = true;
-    write_line_break(console);
-    write_text(console, stage_texts::kCopyError);
   }
   if (failed) write_text(console, stage_texts::kCopyDiskError);
 }
@@ -192,7 +231,7 @@ void copy_unchanged(Console& console, const std::string& input_name,
 void plain_copy_path(Console& console, StageFiles& files) {
   close_stage_files(files);
   copy_unchanged(console, files.input_name, files.output_name,
-                 files.output_open);
+                 files.output_open, files.stage);
 }
 
 void write_progress_line(Console& console, const CipherJob& job,
@@ -207,70 +246,49 @@ void write_progress_line(Console& console, const CipherJob& job,
   if (stderr_is_terminal()) flush_console(console);
 }
 
-void write_completion_line(Console& console, std::string_view text,
-                           std::uint64_t count) {
-  write_line_break(console);
-  write_text(console, text);
-  write_text(console, stage_texts::kCompletionWith);
-  write_unsigned(console, count);
-  write_text(console, stage_texts::kCompletionBytes);
-  write_line_break(console);
-}
+StageStream drive_stage(StageFiles& files, const StageEngine& engine) {
+  StageStream result;
+  if (files.input == nullptr || files.output == nullptr) return result;
+  // The buffer: as long as the input, at most kStageBufferSize, a whole
+  // number of units. Left uninitialised: every byte used is read first.
+  const std::size_t unit = std::max<std::size_t>(engine.unit, 1);
+  std::size_t capacity = static_cast<std::size_t>(
+      std::min<std::uint64_t>(files.length, kStageBufferSize));
+  if (capacity > 0) capacity = std::max(unit, capacity / unit * unit);
+  const std::unique_ptr<unsigned char[]> in(new unsigned char[capacity]);
+  const std::unique_ptr<unsigned char[]> out(
+      engine.separate_output ? new unsigned char[capacity] : nullptr);
+  const auto read = engine.read != nullptr ? engine.read : read_straight;
 
-void write_lost_bytes_warning(Console& console, std::uint64_t expected,
-                              std::uint64_t actual) {
-  write_line_break(console);
-  write_text(console, stage_texts::kLostBytesHeader);
-  write_line_break(console);
-  write_text(console, stage_texts::kLostBytesLead);
-  constexpr std::uint64_t k32 = std::numeric_limits<std::uint32_t>::max();
-  if (expected <= k32 && actual <= k32) {
-    // Byte counts of files under 4 GiB: the 32-bit difference, which wraps
-    // when more bytes arrived than expected.
-    write_unsigned(console, static_cast<std::uint32_t>(expected - actual));
-  } else if (expected >= actual) {
-    write_unsigned(console, expected - actual);
-  } else {
-    write_number(console, -static_cast<std::int64_t>(actual - expected));
-  }
-  write_text(console, stage_texts::kLostBytesTail);
-}
-
-void write_completion_and_check(Console& console, std::string_view text,
-                                const StageFiles& files, std::uint64_t written,
-                                bool check_input_size,
-                                std::uint64_t input_size) {
-  write_completion_line(console, text, files.length);
-  if (check_input_size) {
-    if (input_size != written) {
-      write_lost_bytes_warning(console, input_size, written);
-    }
-  } else if (written != files.length) {
-    write_lost_bytes_warning(console, files.length, written);
-  }
-}
-
-std::uint64_t stream_stage_chunks(StageFiles& files, ChunkTransform transform,
-                                  void* context) {
-  if (files.input == nullptr || files.output == nullptr) return 0;
-  std::vector<unsigned char> buffer(kStageBufferSize);
-  std::uint64_t offset = 0;
+  std::uint64_t read_total = 0;  // input bytes read
+  std::uint64_t taken = 0;       // input bytes the engine took
+  std::uint64_t written = 0;
+  std::size_t carry = 0;
   bool failed = false;
-  StageProgress progress =
-      start_stage_progress(noted_progress_stage(), files.length);
-  while (offset < files.length) {
+  StageProgress progress = start_stage_progress(files.stage, files.length);
+  for (;;) {
     const std::size_t want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(files.length - offset, buffer.size()));
-    const std::size_t got = read_fully(files.input, buffer.data(), want);
-    if (got == 0) break;  // the input shrank after it was measured
-    transform(context, buffer.data(), got, offset);
-    if (!write_fully(files.output, buffer.data(), got)) {
-      failed = true;
-      break;
+        std::min<std::uint64_t>(files.length - read_total, capacity - carry));
+    const std::size_t got =
+        want > 0 ? read(engine.state, files.input, in.get() + carry, want) : 0;
+    read_total += got;
+    const bool at_end = read_total == files.length || got < want;
+    const std::size_t available = carry + got;
+    if (available == 0) break;
+    const StageStep step = engine.step(engine.state, in.get(), available,
+                                       taken, at_end, out.get());
+    if (!failed && step.output_size > 0) {
+      if (write_fully(files.output, step.output, step.output_size)) {
+        written += step.output_size;
+      } else {
+        failed = true;
+      }
     }
-    offset += got;
-    advance_stage_progress(progress, offset);
-    if (got < want) break;
+    carry = available - step.used;
+    if (carry > 0) std::memmove(in.get(), in.get() + step.used, carry);
+    taken += step.used;
+    advance_stage_progress(progress, read_total);
+    if (at_end || (step.used == 0 && got == 0)) break;
   }
   end_stage_progress(progress);
   if (std::fflush(files.output) != 0) failed = true;
@@ -279,14 +297,33 @@ std::uint64_t stream_stage_chunks(StageFiles& files, ChunkTransform transform,
     // earlier destination stays and none of these bytes reached it.
     const bool in_place = files.replacement.temporary.empty();
     const long long on_disk = open_file_size(files.output);
-    const bool finished = end_output(files.output, files.replacement, !failed);
-    if (finished) return offset;
-    if (!in_place || on_disk < 0) return 0;
-    return std::min<std::uint64_t>(offset, static_cast<std::uint64_t>(on_disk));
+    result.complete = end_output(files.output, files.replacement, !failed);
+    if (result.complete) {
+      result.written = written;
+    } else if (in_place && on_disk >= 0) {
+      result.written =
+          std::min<std::uint64_t>(written, static_cast<std::uint64_t>(on_disk));
+    }
+    return result;
   }
-  if (!failed) return offset;
-  // After a failed write, count only what the file really holds.
-  const long long on_disk = open_file_size(files.output);
-  if (on_disk < 0) return 0;
-  return std::min<std::uint64_t>(offset, static_cast<std::uint64_t>(on_disk));
+  result.complete = !failed;
+  result.written = failed ? held_by(files.output, written) : written;
+  return result;
+}
+
+std::uint64_t run_stage_stream(Console& console, StageFiles& files,
+                               const StageEngine& engine,
+                               const StageEnding& ending) {
+  const std::uint64_t written = drive_stage(files, engine).written;
+  if (!ending.completion.empty()) {
+    write_completion_line(console, ending,
+                          ending.count_written ? written : files.length);
+  }
+  if (ending.check_size) {
+    const std::uint64_t expected = ending.expected.value_or(files.length);
+    const std::uint64_t actual =
+        written + (ending.also_counted != nullptr ? *ending.also_counted : 0);
+    if (actual != expected) write_lost_bytes_warning(console, expected, actual);
+  }
+  return written;
 }

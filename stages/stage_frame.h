@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 #include <memory>
-#include <type_traits>
+#include <optional>
 
 #include "console/console.h"
 #include "stages/stage_job.h"
@@ -35,6 +35,7 @@ struct StageFiles {
   std::FILE* input = nullptr;
   std::FILE* output = nullptr;
   std::uint64_t length = 0;  // input length L, measured after opening
+  int stage = 0;             // the stage number its progress meter shows
   Replacement replacement;   // the open replacement when output_open is replace
 };
 
@@ -71,57 +72,105 @@ bool stage_ends_early(Console& console, const CipherJob& job, StageFiles& files,
 // break before and after; lead is e.g. "Codificando el fichero :_".
 void write_progress_line(Console& console, const CipherJob& job,
                          std::string_view lead);
-// Line break, text, " con ", count, " bytes ", line break.
-void write_completion_line(Console& console, std::string_view text,
-                           std::uint64_t count);
-// The lost-byte warning: expected - actual bytes lost.
-void write_lost_bytes_warning(Console& console, std::uint64_t expected,
-                              std::uint64_t actual);
 
-// Streams the whole input to the output through buffers of kStageBufferSize,
-// calling transform(data, size, offset) on each chunk in place before it is
-// written. Returns the number of bytes written.
+// One step of a stage's engine over the bytes in the driver's buffer.
+struct StageStep {
+  std::size_t used = 0;  // input bytes taken; the rest is carried over
+  const unsigned char* output = nullptr;  // the bytes to write
+  std::size_t output_size = 0;
+};
+
+// A stage's engine as the driver runs it: input bytes in, output bytes out,
+// its carried state behind state.
+struct StageEngine {
+  void* state = nullptr;
+  // data[0, size) holds the input bytes from offset on, the bytes carried
+  // over from the last step first; at_end: no input follows them (the end,
+  // or the input ended early). out is a buffer as large as the input
+  // buffer when separate_output holds. An engine that takes nothing must
+  // not be left with a full buffer before the end.
+  StageStep (*step)(void* state, unsigned char* data, std::size_t size,
+                    std::uint64_t offset, bool at_end,
+                    unsigned char* out) = nullptr;
+  // Reads up to size input bytes in the order the engine takes them (fewer
+  // only at the end or on an error); null: the input read straight through.
+  std::size_t (*read)(void* state, std::FILE* input, unsigned char* data,
+                      std::size_t size) = nullptr;
+  bool separate_output = false;
+  // The input buffer holds a whole number of units (at most
+  // kStageBufferSize bytes, unless one unit is longer).
+  std::size_t unit = 1;
+};
+
+struct StageStream {
+  // Bytes that reached the output file (for a replacement: 0 when it did
+  // not take the destination's place).
+  std::uint64_t written = 0;
+  bool complete = false;  // every write and the flush (and rename) worked
+};
+
+// The frame's one streaming driver: reads at most files.length bytes of
+// the input through a buffer as long as the input, up to kStageBufferSize
+// (a file that shrank ends early), hands them to the engine step by step
+// with the carried-over bytes, writes what it gives, shows the progress
+// meter labelled with files.stage and flushes the output. After a failed
+// write it writes no more but still hands the engine the whole input, and
+// counts only what the file really holds. A replacing output is then
+// finished (put in place) when every byte was written, and given up
+// otherwise.
+StageStream drive_stage(StageFiles& files, const StageEngine& engine);
+
+// How a transforming stage ends once its data went through the driver.
+struct StageEnding {
+  // The completion line: text + " con " + count + " bytes " (+ the note)
+  // between line breaks; empty text: no completion line.
+  std::string_view completion;
+  bool count_written = false;  // the count is the bytes written, else L
+  // A note after " bytes ": note_lead, *note, note_tail (read once the
+  // data went through, e.g. an engine's own count).
+  std::string_view note_lead;
+  const std::uint64_t* note = nullptr;
+  std::string_view note_tail;
+  // The size check: the lost-byte warning when the bytes written (plus
+  // *also_counted) are not expected, by default the input length L, so a
+  // short output is never reported as a success.
+  bool check_size = true;
+  std::optional<std::uint64_t> expected;
+  const std::uint64_t* also_counted = nullptr;
+};
+
+// Streams the stage's data through the driver, then writes its ending.
+// Returns the bytes written.
+std::uint64_t run_stage_stream(Console& console, StageFiles& files,
+                               const StageEngine& engine,
+                               const StageEnding& ending);
+
+// An engine that transforms each chunk in place with
+// transform(data, size, offset).
 template <typename Transform>
-std::uint64_t stream_stage(StageFiles& files, Transform&& transform);
-
-// The one streaming loop behind stream_stage: reads at most files.length
-// bytes of the input chunk by chunk (a file that shrank ends early), hands
-// each chunk to transform(context, data, size, offset), writes it, and
-// flushes the output. Stops at the first failed write. A replacing output is
-// then finished (put in place) when every byte was written, and given up
-// otherwise. Returns the number of bytes that reached the output file (for
-// a replacement: 0 when it did not take the destination's place).
-using ChunkTransform = void (*)(void* context, unsigned char* data,
-                                std::size_t size, std::uint64_t offset);
-std::uint64_t stream_stage_chunks(StageFiles& files, ChunkTransform transform,
-                                  void* context);
-
-template <typename Transform>
-std::uint64_t stream_stage(StageFiles& files, Transform&& transform) {
-  using Function = std::remove_reference_t<Transform>;
-  ChunkTransform thunk = [](void* context, unsigned char* data,
-                            std::size_t size, std::uint64_t offset) {
-    (*static_cast<Function*>(context))(data, size, offset);
+StageEngine in_place_engine(Transform& transform) {
+  StageEngine engine;
+  engine.state = std::addressof(transform);
+  engine.step = [](void* state, unsigned char* data, std::size_t size,
+                   std::uint64_t offset, bool, unsigned char*) {
+    (*static_cast<Transform*>(state))(data, size, offset);
+    return StageStep{size, data, size};
   };
-  return stream_stage_chunks(
-      files, thunk,
-      const_cast<void*>(static_cast<const void*>(std::addressof(transform))));
+  return engine;
 }
 
-// The frame's ending of a transforming stage: the completion line with the
-// input length, then the lost-byte check. A stage that makes the byte-count
-// check compares expected (input_size) with the bytes written; every other
-// stage still warns when fewer than the input length reached the output
-// (a failed write or a shrinking input), so a short output is never
-// reported as a success.
-void write_completion_and_check(Console& console, std::string_view text,
-                                const StageFiles& files,
-                                std::uint64_t written, bool check_input_size,
-                                std::uint64_t input_size);
+// Streams the whole input to the output through the driver, calling
+// transform(data, size, offset) on each chunk in place before it is
+// written. Returns the number of bytes written.
+template <typename Transform>
+std::uint64_t stream_stage(StageFiles& files, Transform&& transform) {
+  return drive_stage(files, in_place_engine(transform)).written;
+}
 
 // Copies the input file to the output file unchanged, both opened afresh
 // (the input created empty when absent; the output as output_open says):
 // the unchanged-copy path of the frame for files that are not open yet.
+// stage labels the progress meter.
 void copy_unchanged(Console& console, const std::string& input_name,
-                    const std::string& output_name,
-                    OutputOpen output_open = OutputOpen::create_or_empty);
+                    const std::string& output_name, OutputOpen output_open,
+                    int stage);

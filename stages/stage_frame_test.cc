@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "stages/block_test_support.h"
@@ -254,6 +256,61 @@ TEST(StageFrame, StreamingChunksAndShrinkingInput) {
             std::make_pair(std::size_t{1}, std::uint64_t{kStageBufferSize}));
   Bytes expected = data;
   for (auto& x : expected) x ^= 0x5A;
+  EXPECT_EQ(read_file(out), expected);
+}
+
+// An engine that takes whole groups of seven bytes, each reversed into the
+// driver's output buffer; the bytes of a group cut by the buffer's end are
+// carried to the next step, and at the end what is left passes unchanged.
+struct GroupReverser {
+  std::vector<std::tuple<std::uint64_t, std::size_t, bool>> steps;
+};
+
+StageStep reverse_groups(void* state, unsigned char* data, std::size_t size,
+                         std::uint64_t offset, bool at_end,
+                         unsigned char* out) {
+  static_cast<GroupReverser*>(state)->steps.emplace_back(offset, size, at_end);
+  const std::size_t whole = size / 7 * 7;
+  for (std::size_t i = 0; i < whole; i += 7) {
+    for (std::size_t k = 0; k < 7; ++k) out[i + k] = data[i + 6 - k];
+  }
+  const std::size_t used = at_end ? size : whole;
+  std::copy(data + whole, data + used, out + whole);
+  return {used, out, used};
+}
+
+TEST(StageFrame, DriverCarriesWhatTheEngineLeaves) {
+  Fixture f;
+  const std::string in = f.dir.file("in.bin");
+  const std::string out = f.dir.file("out.bin");
+  const std::size_t length = kStageBufferSize + 12;
+  const Bytes data = random_bytes(length, 8);
+  write_file(in, data);
+  StageFiles files;
+  files.input_name = in;
+  files.output_name = out;
+  ASSERT_TRUE(open_stage_files(files));
+  GroupReverser reverser;
+  StageEngine engine;
+  engine.state = &reverser;
+  engine.step = reverse_groups;
+  engine.separate_output = true;
+  const StageStream stream = drive_stage(files, engine);
+  close_stage_files(files);
+  EXPECT_TRUE(stream.complete);
+  EXPECT_EQ(stream.written, length);
+  // 1 MiB is 149796 groups and 4 bytes; those 4 come first in the second
+  // step, with the last 12 bytes: two more groups and 2 bytes as they are.
+  const std::size_t first_used = kStageBufferSize / 7 * 7;
+  using Step = std::tuple<std::uint64_t, std::size_t, bool>;
+  ASSERT_EQ(reverser.steps.size(), 2u);
+  EXPECT_EQ(reverser.steps[0], Step(0, kStageBufferSize, false));
+  EXPECT_EQ(reverser.steps[1], Step(first_used, length - first_used, true));
+  Bytes expected = data;
+  for (std::size_t i = 0; i + 7 <= length; i += 7) {
+    std::reverse(expected.begin() + static_cast<std::ptrdiff_t>(i),
+                 expected.begin() + static_cast<std::ptrdiff_t>(i + 7));
+  }
   EXPECT_EQ(read_file(out), expected);
 }
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-int noted_stage = 0;
-
 int percent_of(std::uint64_t done, std::uint64_t total) {
   if (total == 0 || done >= total) return 100;
   constexpr std::uint64_t kLimit =
@@ -31,7 +29,6 @@ void show(StageProgress& progress, int percent) {
   progress.out->write(line.data(), static_cast<std::streamsize>(line.size()));
   progress.out->flush();
   progress.shown_percent = percent;
-  progress.on_line = true;
 }
 
 }  // namespace
@@ -78,7 +75,8 @@ void advance_stage_progress(StageProgress& progress, std::uint64_t done) {
 }
 
 void end_stage_progress(StageProgress& progress) {
-  if (progress.active && progress.on_line && progress.out != nullptr) {
+  // An active meter has its line from the start (0% at once).
+  if (progress.active && progress.out != nullptr) {
     std::string line;
     line.reserve(progress.width + 2);
     line += '\r';
@@ -87,9 +85,5 @@ void end_stage_progress(StageProgress& progress) {
     progress.out->write(line.data(), static_cast<std::streamsize>(line.size()));
     progress.out->flush();
   }
-  progress.on_line = false;
   progress.active = false;
 }
-
-void note_progress_stage(int stage) { noted_stage = stage; }
-int noted_progress_stage() { return noted_stage; }

@@ -21,7 +21,6 @@ struct StageProgress {
   std::uint64_t total = 0;      // input bytes of the stage
   int shown_percent = -1;       // the percentage on the line, -1 = none yet
   std::size_t width = 0;        // widest text written on the line
-  bool on_line = false;         // the line holds meter text now
 };
 
 // A meter over the given stream. is_terminal says whether that stream is a
@@ -36,14 +35,9 @@ StageProgress start_stage_progress(int stage, std::uint64_t total);
 // percentage changed. Called once per stream buffer.
 void advance_stage_progress(StageProgress& progress, std::uint64_t done);
 
-// Erases the meter line ("\r", blanks, "\r") if anything is on it; the meter
+// Erases the meter line ("\r", blanks, "\r") of an active meter; the meter
 // stays silent afterwards.
 void end_stage_progress(StageProgress& progress);
 
 // The label text for a stage and a percentage, e.g. "  clave 7: 42%".
 std::string stage_progress_text(int stage, int percent);
-
-// The stage number the frame's streaming loop labels its meter with: noted
-// when a stage lays out its files (single-threaded program).
-void note_progress_stage(int stage);
-int noted_progress_stage();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,13 +20,8 @@ namespace {
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
-// The meter line as a terminal gets it: "\r" + text, padded to the widest
-// text shown so far.
-std::string line(const std::string& text, std::size_t width) {
-  std::string result = "\r" + text;
-  if (text.size() < width) result.append(width - text.size(), ' ');
-  return result;
-}
+// The meter line as a terminal gets it.
+std::string line(const std::string& text) { return "\r" + text; }
 
 std::string erase(std::size_t width) {
   return "\r" + std::string(width, ' ') + "\r";
@@ -74,14 +70,11 @@ TEST(StageProgress, ExactBytesOnATerminal) {
   std::ostringstream err;
   const std::uint64_t total = 16 * kMiB;
   StageProgress progress = make_stage_progress(err, true, 7, total);
-  std::string expected = line("  clave 7: 0%", 0);
-  std::size_t width = std::string("  clave 7: 0%").size();
+  std::string expected = line("  clave 7: 0%");
   for (std::uint64_t done = kMiB; done <= total; done += kMiB) {
     advance_stage_progress(progress, done);
-    const std::string text =
-        "  clave 7: " + std::to_string(done * 100 / total) + "%";
-    expected += line(text, width);
-    width = std::max(width, text.size());
+    expected +=
+        line("  clave 7: " + std::to_string(done * 100 / total) + "%");
   }
   EXPECT_EQ(err.str(), expected);
   end_stage_progress(progress);
@@ -110,9 +103,9 @@ TEST(StageProgress, WritesOnlyWhenThePercentChanges) {
   EXPECT_EQ(err.str(), after_start + "\r  clave 12: 1%");
 }
 
-TEST(StageProgress, ShorterTextLeavesNoDigitsBehind) {
-  // A run that starts past 9% of a huge total then shows a wider text; the
-  // erase covers the widest one.
+TEST(StageProgress, JumpStraightToTheEndErasesTheWidestText) {
+  // From 0% straight to 100%: the line grows by two digits, and the erase
+  // covers the widest text shown.
   std::ostringstream err;
   StageProgress progress = make_stage_progress(err, true, 23, 100 * kMiB);
   advance_stage_progress(progress, 100 * kMiB);
@@ -123,13 +116,25 @@ TEST(StageProgress, ShorterTextLeavesNoDigitsBehind) {
                                      .size()));
 }
 
-TEST(StageProgress, EndWithoutAnythingShownWritesNothing) {
+TEST(StageProgress, ShorterTextLeavesNoDigitsBehind) {
+  // Past 2^64 / 100 bytes done the percentage is estimated without the
+  // exact product. Over this total the estimate just after that point falls
+  // from 10% to 9%: the shorter text is padded over the digit of the wider
+  // one, and the erase at the end covers the widest text shown.
+  const std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / 100;
+  const std::uint64_t total = 1844674407370955160ull;
   std::ostringstream err;
-  StageProgress progress;  // never started
-  advance_stage_progress(progress, 5);
+  StageProgress progress = make_stage_progress(err, true, 7, total);
+  advance_stage_progress(progress, limit);
+  advance_stage_progress(progress, limit + 1);
+  advance_stage_progress(progress, limit + 2);  // still 9%: nothing new
+  EXPECT_EQ(err.str(), "\r  clave 7: 0%\r  clave 7: 10%\r  clave 7: 9% ");
+  advance_stage_progress(progress, total / 2);
+  advance_stage_progress(progress, total);
   end_stage_progress(progress);
-  EXPECT_EQ(err.str(), "");
-  EXPECT_FALSE(progress.active);
+  EXPECT_EQ(err.str(), "\r  clave 7: 0%\r  clave 7: 10%\r  clave 7: 9% "
+                       "\r  clave 7: 49%\r  clave 7: 100%" +
+                           erase(std::string("  clave 7: 100%").size()));
 }
 
 using TempDir = test_support::TempFolder;
@@ -156,8 +161,8 @@ TEST(StageProgress, FrameLoopSilentWhenStandardErrorIsNotATerminal) {
   StageFiles files;
   files.input_name = in_name;
   files.output_name = out_name;
+  files.stage = 5;
   ASSERT_TRUE(open_stage_files(files));
-  note_progress_stage(5);
   const std::uint64_t written = stream_stage(
       files, [](unsigned char* data, std::size_t n, std::uint64_t) {
         for (std::size_t i = 0; i < n; ++i) data[i] ^= 0x5A;

@@ -321,20 +321,20 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
   write_progress_line(console, job,
                       encoding ? stage_texts::kProgressEncoding
                                : stage_texts::kProgressDecoding);
-  const std::uint64_t written =
-      stream_stage(files, [&keystream](unsigned char* data, std::size_t size,
-                                       std::uint64_t offset) {
-        apply_substitution(keystream, data, size, offset);
-      });
-  close_stage_files(files);
-
-  const bool checked = encoding ? stage == 2 : stage == 1;
-  write_completion_and_check(
-      console,
+  auto transform = [&keystream](unsigned char* data, std::size_t size,
+                                std::uint64_t offset) {
+    apply_substitution(keystream, data, size, offset);
+  };
+  StageEnding ending;
+  ending.completion =
       encoding
           ? stage_texts::kEncodingCompletion[static_cast<std::size_t>(stage)]
-          : stage_texts::kDecodingCompletion[static_cast<std::size_t>(stage)],
-      files, written, checked, job.input_size);
+          : stage_texts::kDecodingCompletion[static_cast<std::size_t>(stage)];
+  // The byte-count check against the size the run expects; every other
+  // stage checks against its input length.
+  if (encoding ? stage == 2 : stage == 1) ending.expected = job.input_size;
+  run_stage_stream(console, files, in_place_engine(transform), ending);
+  close_stage_files(files);
   if (!encoding && stage == 1) {
     write_line_break(console);
     write_text(console, stage_texts::kWaitRemovingTemporaries);
