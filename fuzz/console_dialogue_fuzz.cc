@@ -49,9 +49,12 @@ std::string fixture_book() {
 
 void make_fixture() {
   static const std::string book = fixture_book();
-  std::string data;
-  for (int i = 0; i < 700; ++i) data += static_cast<char>(i * 37 + i / 5);
-  const std::string confirmation = "una frase cualquiera de confirmacion";
+  static const std::string data = [] {
+    std::string bytes;
+    for (int i = 0; i < 700; ++i) bytes += static_cast<char>(i * 37 + i / 5);
+    return bytes;
+  }();
+  static const std::string confirmation = "una frase cualquiera de confirmacion";
   fuzz_support::write_bytes(kBook, book.data(), book.size());
   fuzz_support::write_bytes(kData, data.data(), data.size());
   fuzz_support::write_bytes(kConfirmation, confirmation.data(),

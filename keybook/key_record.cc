@@ -65,29 +65,22 @@ struct FieldRead {
   std::int64_t consumed = 0;  // bytes taken, the zero byte included
 };
 
-// Reads the field at position. A field that starts past the end of the
-// stream reads as empty; a field cut by the end holds what was there.
-FieldRead read_field(std::istream& book, std::streamoff position) {
+// The field at offset of the bytes read from a record's start. A field
+// that starts past the end of the bytes reads as empty; a field cut by the
+// end holds what was there.
+FieldRead read_field(std::string_view bytes, std::size_t offset) {
   FieldRead field;
-  book.clear();
-  book.seekg(position);
-  if (!book) {
-    book.clear();
-    return field;
-  }
-  // One read of the longest a field can be, then the text up to its zero
-  // byte; every field is read from its own offset, so reading past the
-  // zero byte moves nothing that matters.
-  char bytes[kRecordSize];
-  book.read(bytes, kRecordSize);
-  const std::streamsize got = std::max<std::streamsize>(book.gcount(), 0);
-  const char* begin = bytes;
-  const char* end = begin + got;
-  const char* zero = std::find(begin, end, '\0');
-  field.text.assign(begin, zero);
-  field.consumed = zero == end ? static_cast<std::int64_t>(got)
-                               : static_cast<std::int64_t>(zero - begin) + 1;
-  book.clear();
+  if (offset >= bytes.size()) return field;
+  // At most the longest a field can be, then the text up to its zero byte;
+  // every field is read from its own offset, so reading past the zero byte
+  // moves nothing that matters.
+  const std::string_view window =
+      bytes.substr(offset, static_cast<std::size_t>(kRecordSize));
+  const std::size_t zero = window.find('\0');
+  field.text.assign(window.substr(0, zero));
+  field.consumed = zero == std::string_view::npos
+                       ? static_cast<std::int64_t>(window.size())
+                       : static_cast<std::int64_t>(zero) + 1;
   return field;
 }
 
@@ -198,28 +191,37 @@ void read_record(Console& console, std::istream& book, MasterKey& key) {
   key = MasterKey{};
   const std::streamoff start = book.tellg();
   if (!book || start < 0) return;
+  // One read of the record and of what its last field may run into when it
+  // has no zero byte; the fields are then taken from those bytes.
+  char read[2 * kRecordSize];
+  book.read(read, sizeof read);
+  const std::string_view bytes(
+      read, static_cast<std::size_t>(std::max<std::streamsize>(book.gcount(), 0)));
+  book.clear();
+  const auto at = [](std::int64_t offset) {
+    return static_cast<std::size_t>(offset);
+  };
 
   // Field by field, each from its own offset: a read error or the end of
   // the book inside one field never stops the reading of the next.
-  FieldRead field = read_field(book, start);
+  FieldRead field = read_field(bytes, 0);
   key.name = field.text.substr(0, kNameLength);
   if (field.consumed > kNameField) write_own_line(console, kReadError);
 
   for (int k = 1; k <= 10; ++k) {
-    field = read_field(
-        book, start + kFirstUserKeyOffset + (k - 1) * kUserKeyField);
+    field = read_field(bytes, at(kFirstUserKeyOffset + (k - 1) * kUserKeyField));
     user_key(key, k) = field.text.substr(0, kUserKeyLength);
     if (field.consumed > kUserKeyField) write_own_line(console, kReadError);
   }
 
   // Fattening: the ten digits read back as a number.
-  field = read_field(book, start + kFatteningOffset);
+  field = read_field(bytes, at(kFatteningOffset));
   if (field.consumed > kFatteningField) write_own_line(console, kReadError);
   key.fattening = leading_decimal(field.text);
   if (key.fattening == 0.0) write_own_line(console, kConversionError);
 
   // Disorder: digits, '.', sign digit and point text read as one number.
-  field = read_field(book, start + kDisorderOffset);
+  field = read_field(bytes, at(kDisorderOffset));
   if (field.consumed > kFatteningField) write_own_line(console, kReadError);
   key.disorder = leading_decimal(field.text);
   if (key.disorder == 0.0) write_own_line(console, kConversionError);
@@ -227,19 +229,15 @@ void read_record(Console& console, std::istream& book, MasterKey& key) {
 
   // Sign digit, then the first two characters of the point text.
   // Past the end of the book they read as empty.
-  std::string sign_and_point;
-  book.clear();
-  book.seekg(start + kDisorderSignOffset);
-  for (int i = 0; i < 3 && book; ++i) {
-    const int c = book.get();
-    if (c == std::char_traits<char>::eof()) break;
-    sign_and_point.push_back(static_cast<char>(c));
-  }
-  book.clear();
+  const std::string_view sign_and_point =
+      at(kDisorderSignOffset) < bytes.size()
+          ? bytes.substr(at(kDisorderSignOffset), 3)
+          : std::string_view();
   key.disorder_sign = static_cast<std::int32_t>(
-      leading_integer(sign_and_point.substr(0, 1)));
+      leading_integer(std::string(sign_and_point.substr(0, 1))));
   const std::string point =
-      sign_and_point.size() > 1 ? sign_and_point.substr(1) : std::string();
+      sign_and_point.size() > 1 ? std::string(sign_and_point.substr(1))
+                                : std::string();
   key.disorder_point = static_cast<std::int32_t>(leading_integer(point));
 }
 

@@ -158,8 +158,13 @@ struct ColumnCoder {
   // Per visited column c, sequence_length bytes from c * sequence_length:
   // t[(1 + j) mod L] + row0 + j * D, the additive sequence every part of
   // that column starts afresh with (past its end, computed byte by byte).
+  // A column's sequence is made from the shared base t[(1 + j) mod L] +
+  // j * D as far as the parts the walk visits need it (made[c] bytes so
+  // far): a short input visits few columns and short parts.
   std::size_t sequence_length = 0;
+  std::vector<std::uint8_t> base;
   std::vector<std::uint8_t> sequences;
+  std::array<std::size_t, kColumns> made{};
 };
 
 // key: the member's user key (at least 6 characters; shorter keys take the

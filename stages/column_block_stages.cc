@@ -85,16 +85,29 @@ std::uint8_t sequence_value(const ColumnCoder& coder, int column,
       j * coder.member->step);
 }
 
-// The additive sequence of a column the walk visits.
-const std::uint8_t* column_sequence(const ColumnCoder& coder, int column) {
-  return coder.sequences.data() +
-         static_cast<std::size_t>(column) * coder.sequence_length;
+// The additive sequence of a column the walk visits, made up to needed
+// bytes (at most sequence_length) when it is not that long yet.
+const std::uint8_t* column_sequence(ColumnCoder& coder, int column,
+                                    std::uint64_t needed) {
+  const auto c = static_cast<std::size_t>(column);
+  std::uint8_t* sequence = coder.sequences.data() + c * coder.sequence_length;
+  const std::size_t length = static_cast<std::size_t>(
+      std::min<std::uint64_t>(needed, coder.sequence_length));
+  if (coder.made[c] < length) {
+    const auto row0 = static_cast<std::uint8_t>(coder.table.row0[c]);
+    for (std::size_t j = coder.made[c]; j < length; ++j) {
+      sequence[j] = static_cast<std::uint8_t>(coder.base[j] + row0);
+    }
+    coder.made[c] = length;
+  }
+  return sequence;
 }
 
 // Transforms n tail bytes that start at tail index first.
-void code_tail(const ColumnCoder& coder, const std::uint8_t* in,
+void code_tail(ColumnCoder& coder, const std::uint8_t* in,
                std::uint8_t* out, std::size_t n, std::uint64_t first) {
-  const std::uint8_t* sequence = column_sequence(coder, coder.tail_column);
+  const std::uint8_t* sequence =
+      column_sequence(coder, coder.tail_column, first + n);
   const bool encoding = coder.direction == Direction::encoding;
   for (std::size_t j = 0; j < n; ++j) {
     const std::uint64_t index = first + j;
@@ -199,25 +212,19 @@ void start_column_coder(ColumnCoder& coder, const ColumnMember& member,
   columns = std::max<std::size_t>(columns, 1);
   coder.sequence_length = static_cast<std::size_t>(
       std::min<std::uint64_t>(kSequenceLength, size));
-  // t[(1 + j) mod L] + j * D, then the column's row-0 character on top.
-  std::array<std::uint8_t, kSequenceLength> base{};
+  // t[(1 + j) mod L] + j * D; each column adds its row-0 character on top
+  // when the walk first visits it.
+  coder.base.resize(coder.sequence_length);
   const std::string_view text = member.text;
   std::size_t i = 1 % text.size();
   std::uint8_t running = 0;
   for (std::size_t j = 0; j < coder.sequence_length; ++j) {
-    base[j] =
+    coder.base[j] =
         static_cast<std::uint8_t>(static_cast<std::uint8_t>(text[i]) + running);
     running = static_cast<std::uint8_t>(running + member.step);
     if (++i == text.size()) i = 0;
   }
   coder.sequences.resize(columns * coder.sequence_length);
-  for (std::size_t c = 0; c < columns; ++c) {
-    const std::uint8_t row0 = static_cast<std::uint8_t>(coder.table.row0[c]);
-    std::uint8_t* sequence = coder.sequences.data() + c * coder.sequence_length;
-    for (std::size_t j = 0; j < coder.sequence_length; ++j) {
-      sequence[j] = static_cast<std::uint8_t>(base[j] + row0);
-    }
-  }
 }
 
 ColumnBlock plan_column_block(const ColumnCoder& coder) {
@@ -280,9 +287,10 @@ std::size_t column_code(ColumnCoder& coder, const std::uint8_t* data,
     if (used + length > size) return used;
     const std::uint8_t* in = data + used;
     std::uint8_t* o = out + used;
-    const std::uint8_t* sequence = column_sequence(coder, block.column);
     const std::size_t head = static_cast<std::size_t>(block.head);
     const std::size_t rest = static_cast<std::size_t>(block.rest);
+    const std::uint8_t* sequence =
+        column_sequence(coder, block.column, std::max(head, rest));
     if (encoding) {
       apply_sequence<true>(in + head, o, sequence, rest);
       apply_sequence<true>(in, o + rest, sequence, head);
