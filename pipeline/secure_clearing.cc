@@ -17,19 +17,6 @@ namespace {
 
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const {
-    if (file != nullptr) std::fclose(file);
-  }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-// Closes the file and tells whether everything written reached it.
-bool close_file(FileHandle& file) {
-  std::FILE* raw = file.release();
-  return raw != nullptr && std::fclose(raw) == 0;
-}
-
 void report_write_failure(Console& console, const std::string& name) {
   write_text(console, kClearWriteHead);
   write_text(console, name);
@@ -75,7 +62,7 @@ bool leave_empty(const std::string& name) {
   FileHandle file(open_regular_for_update(name));
   const bool emptied = file && truncate_open_file(file.get()) &&
                        sync_to_device(file.get());
-  return close_file(file) && emptied;
+  return close_handle(file) && emptied;
 }
 
 }  // namespace
@@ -106,7 +93,7 @@ bool secure_clear(Console& console, const std::string& name) {
   const std::int64_t size = file_length(file.get());
   bool written = size >= 0 && overwrite_data(file.get(), size);
   written = written && sync_to_device(file.get());
-  written = close_file(file) && written;
+  written = close_handle(file) && written;
   if (!written) {
     report_write_failure(console, name);
     return false;
@@ -124,7 +111,7 @@ bool secure_clear(Console& console, const std::string& name) {
   }
   const char zero = '0';
   written = write_fully(file.get(), &zero, 1) && sync_to_device(file.get());
-  written = close_file(file) && written;
+  written = close_handle(file) && written;
   // No room for that one byte (a full disk) leaves nothing of the old
   // content either: the file stays cut to nothing and the clearing holds.
   if (!written && !leave_empty(name)) {

@@ -18,19 +18,6 @@ constexpr std::string_view kFirstSuffix = "qvt01.qvt";
 constexpr std::string_view kSecondSuffix = "qvt02.qvt";
 constexpr int kClaimTries = 100;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const {
-    if (file != nullptr) std::fclose(file);
-  }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
-// Closes the file and tells whether everything written reached it.
-bool close_file(FileHandle& file) {
-  std::FILE* raw = file.release();
-  return raw != nullptr && std::fclose(raw) == 0;
-}
-
 }  // namespace
 
 WorkFiles choose_work_file_names(const std::vector<std::string>& parameters,
@@ -70,7 +57,7 @@ bool claim_work_file(Console& console, std::string& name,
     // The file is the run's own only from here: an interrupt before this
     // point leaves whatever has that name alone.
     guard_file(disk_name(candidate));
-    if (!close_file(file)) {
+    if (!close_handle(file)) {
       delete_and_unguard(candidate);
       break;
     }
@@ -110,7 +97,7 @@ void discard_work_file(Console& console, const std::string& name, int which) {
   FileHandle file(open_regular_for_update(name));
   const bool emptied = file && truncate_open_file(file.get()) &&
                        sync_to_device(file.get());
-  const bool closed = close_file(file);
+  const bool closed = close_handle(file);
   if (emptied && closed && delete_and_unguard(name)) {
     write_own_line(console, kDiscardEmptiedAndDeleted);
   }

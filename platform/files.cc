@@ -53,6 +53,11 @@ std::string disk_name(const std::string& name) {
   return name_translation != nullptr ? name_translation(name) : name;
 }
 
+bool close_handle(FileHandle& file) {
+  std::FILE* raw = file.release();
+  return raw != nullptr && std::fclose(raw) == 0;
+}
+
 std::FILE* open_for_reading(const std::string& name) {
   return open_as(name, FileOpen::reading);
 }

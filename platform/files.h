@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,16 @@
 using NameTranslation = std::string (*)(const std::string& name);
 void set_name_translation(NameTranslation translation);
 std::string disk_name(const std::string& name);
+
+// An open stream that is closed when it goes out of scope.
+struct FileCloser {
+  void operator()(std::FILE* file) const {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+// Closes the stream now and tells whether everything written reached it.
+bool close_handle(FileHandle& file);
 
 // Opens a regular file for reading; nullptr when missing or when the name
 // is a folder, FIFO or device (POSIX; a FIFO is never waited on).

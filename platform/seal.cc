@@ -21,13 +21,6 @@ __attribute__((used)) volatile unsigned char seal_slot[kSealMarkerSize +
 
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const {
-    if (file != nullptr) std::fclose(file);
-  }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
-
 }  // namespace
 
 std::string seal_marker() {

@@ -295,15 +295,12 @@ StageStream drive_stage(StageFiles& files, const StageEngine& engine) {
   if (files.replacement.file != nullptr) {
     // The destination: in its place only when complete; otherwise the
     // earlier destination stays and none of these bytes reached it.
+    // What a destination written in place holds is measured before the
+    // output is closed.
     const bool in_place = files.replacement.temporary.empty();
-    const long long on_disk = open_file_size(files.output);
+    const std::uint64_t held = in_place ? held_by(files.output, written) : 0;
     result.complete = end_output(files.output, files.replacement, !failed);
-    if (result.complete) {
-      result.written = written;
-    } else if (in_place && on_disk >= 0) {
-      result.written =
-          std::min<std::uint64_t>(written, static_cast<std::uint64_t>(on_disk));
-    }
+    result.written = result.complete ? written : held;
     return result;
   }
   result.complete = !failed;
