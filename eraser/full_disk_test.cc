@@ -4,7 +4,6 @@
 
 #ifdef __linux__
 
-#include <sys/mount.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 
 #include "console/console.h"
 #include "eraser/universal_eraser.h"
+#include "platform/small_disk_test_support.h"
 #include "platform/test_support.h"
 
 namespace fs = std::filesystem;
@@ -21,23 +21,8 @@ namespace {
 
 class EraserFullDiskTest : public ::testing::Test {
  protected:
-  void SetUp() override { fs::create_directories(small_); }
-  void TearDown() override {
-    if (mounted_) ::umount2(small_.c_str(), MNT_DETACH);
-  }
-  bool mount_small() {
-    if (::mount("tmpfs", small_.c_str(), "tmpfs", 0, "size=1m") != 0) {
-      return false;
-    }
-    mounted_ = true;
-    return true;
-  }
-  void fill_small() {
-    std::ofstream filler(small_ / "filler", std::ios::binary);
-    const std::string block(65536, 'x');
-    while (filler.write(block.data(), block.size())) {
-    }
-  }
+  bool mount_small() { return disk_.mount(small_, "1m"); }
+  void fill_small() { disk_.fill(); }
   std::string erase(const std::string& input) {
     std::istringstream in(input);
     std::ostringstream out;
@@ -48,7 +33,7 @@ class EraserFullDiskTest : public ::testing::Test {
 
   test_support::TempFolder folder_{"tarvosen_eraser_full_"};
   fs::path small_ = folder_.path / "small";
-  bool mounted_ = false;
+  test_support::SmallDisk disk_;  // unmounted before the folder goes
 };
 
 TEST_F(EraserFullDiskTest, EmptyAndOrdinaryFilesAreErased) {

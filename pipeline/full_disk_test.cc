@@ -7,7 +7,6 @@
 #ifdef __linux__
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +22,8 @@
 #include "console/console.h"
 #include "pipeline/batch_mode.h"
 #include "pipeline/work_files.h"
+#include "platform/small_disk_test_support.h"
+#include "keybook/sample_key_test_support.h"
 #include "platform/test_support.h"
 
 namespace fs = std::filesystem;
@@ -61,45 +62,19 @@ class FullDiskTest : public ::testing::Test {
   void SetUp() override {
     dir_ = test_support::make_temp_folder("tarvosen_full_");
     small_ = dir_ / "small";
-    fs::create_directories(small_);
     active_.book_name = "libro.key";
     active_.record_number = 1;
     active_.record_count = 1;
-    MasterKey& key = active_.key;
-    key.name = "Lleno";
-    key.key1 = "uno";
-    key.key2 = "dos";
-    key.key3 = "tres";
-    key.key4 = "cuatro";
-    key.key5 = "cinco";
-    key.key6 = "seis";
-    key.key7 = "siete";
-    key.key8 = "ocho";
-    key.key9 = "nueve";
-    key.key10 = "diez";
-    key.fattening = 56789.12345;
-    key.disorder = 3.14;
-    key.disorder_point = 1;
+    active_.key = test_support::sample_key("Lleno");
   }
   void TearDown() override {
-    if (mounted_) ::umount2(small_.c_str(), MNT_DETACH);
+    disk_.unmount();
     test_support::remove_temp_folder(dir_);
   }
   // A 2 MiB memory file system on small_; false when mounting is refused.
-  bool mount_small() {
-    if (::mount("tmpfs", small_.c_str(), "tmpfs", 0, "size=2m") != 0) {
-      return false;
-    }
-    mounted_ = true;
-    return true;
-  }
+  bool mount_small() { return disk_.mount(small_, "2m"); }
   // Fills the small file system to the last byte.
-  void fill_small() {
-    std::ofstream filler(small_ / "filler", std::ios::binary);
-    const std::string block(65536, 'x');
-    while (filler.write(block.data(), block.size())) {
-    }
-  }
+  void fill_small() { disk_.fill(); }
   std::string run(const std::string& direction, const fs::path& source,
                   const fs::path& destination, const WorkFiles& work,
                   int expected_code) {
@@ -118,7 +93,7 @@ class FullDiskTest : public ::testing::Test {
 
   fs::path dir_;
   fs::path small_;
-  bool mounted_ = false;
+  test_support::SmallDisk disk_;
   ActiveKey active_;
 };
 
@@ -138,13 +113,7 @@ TEST_F(FullDiskTest, WorkFilesThatDoNotFitAreReportedAndRemoved) {
 
 TEST_F(FullDiskTest, WorkFilesOnAnAlreadyFullDiskAreReportedAndRemoved) {
   if (!mount_small()) GTEST_SKIP() << "mounting a tmpfs is not permitted";
-  // Fill the small file system to the last byte.
-  {
-    std::ofstream filler(small_ / "filler", std::ios::binary);
-    const std::string block(65536, 'x');
-    while (filler.write(block.data(), block.size())) {
-    }
-  }
+  fill_small();
   const std::string original = test_support::random_text(300000, 8);
   std::ofstream(dir_ / "in.bin", std::ios::binary) << original;
 

@@ -25,6 +25,7 @@
 #include "pipeline/batch_mode.h"
 #include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
+#include "keybook/sample_key_test_support.h"
 #include "platform/test_support.h"
 
 namespace fs = std::filesystem;
@@ -61,21 +62,7 @@ class HostileInputTest : public ::testing::Test {
     active_.book_name = "libro.key";
     active_.record_number = 1;
     active_.record_count = 1;
-    MasterKey& key = active_.key;
-    key.name = "Hostil";
-    key.key1 = "uno";
-    key.key2 = "dos";
-    key.key3 = "tres";
-    key.key4 = "cuatro";
-    key.key5 = "cinco";
-    key.key6 = "seis";
-    key.key7 = "siete";
-    key.key8 = "ocho";
-    key.key9 = "nueve";
-    key.key10 = "diez";
-    key.fattening = 56789.12345;
-    key.disorder = 3.14;
-    key.disorder_point = 1;
+    active_.key = test_support::sample_key("Hostil");
     old_mask_ = ::umask(0);
   }
   void TearDown() override {
