@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
 
   std::istringstream in(confined(data + 3, size - 3));
-  std::ostringstream out;
+  std::ostringstream& out = fuzz_support::emptied_output();
   Console console = make_console(in, out);
   const int code = run_program(console, parameters, "");
   if (code < 0 || code > 7 || code == 1) std::abort();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -83,9 +84,21 @@ inline void write_bytes(const std::string& name, const void* data,
 }
 
 // The content of a file; empty when there is none of that name.
-
 inline std::string read_bytes(const std::string& name) {
   return file_content(memory(), name).value_or(std::string());
+}
+
+// The console output of an execution, emptied for it. The stream is kept
+// from one execution to the next with the capacity its buffer grew to, so
+// a long output (a search that reports every position of a book) is not
+// grown again, page by page, on every execution.
+inline std::ostringstream& emptied_output() {
+  static auto* const out = new std::ostringstream();
+  std::string held = std::move(*out).str();
+  held.clear();
+  out->str(std::move(held));
+  out->clear();
+  return *out;
 }
 
 }  // namespace fuzz_support

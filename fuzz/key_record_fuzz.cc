@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   // The primitives over a book file of the same bytes.
   fuzz_support::write_bytes(kBook, data, size);
-  std::ostringstream out;
+  std::ostringstream& out = fuzz_support::emptied_output();
   std::istringstream input("\n\n\n\n\nimpreso.txt\n\n\n\n");
   Console console = make_console(input, out);
   ActiveKey active;
