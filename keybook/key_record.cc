@@ -61,7 +61,7 @@ std::int64_t readable_size(const std::string& name) {
 // byte. The scan never runs further than one record's length, so a record
 // without zero bytes costs no more than the record itself.
 struct FieldRead {
-  std::string text;           // the bytes before the zero byte
+  std::string_view text;      // the bytes before the zero byte, in place
   std::int64_t consumed = 0;  // bytes taken, the zero byte included
 };
 
@@ -77,7 +77,7 @@ FieldRead read_field(std::string_view bytes, std::size_t offset) {
   const std::string_view window =
       bytes.substr(offset, static_cast<std::size_t>(kRecordSize));
   const std::size_t zero = window.find('\0');
-  field.text.assign(window.substr(0, zero));
+  field.text = window.substr(0, zero);
   field.consumed = zero == std::string_view::npos
                        ? static_cast<std::int64_t>(window.size())
                        : static_cast<std::int64_t>(zero) + 1;
@@ -217,13 +217,13 @@ void read_record(Console& console, std::istream& book, MasterKey& key) {
   // Fattening: the ten digits read back as a number.
   field = read_field(bytes, at(kFatteningOffset));
   if (field.consumed > kFatteningField) write_own_line(console, kReadError);
-  key.fattening = leading_decimal(field.text);
+  key.fattening = leading_decimal(std::string(field.text));
   if (key.fattening == 0.0) write_own_line(console, kConversionError);
 
   // Disorder: digits, '.', sign digit and point text read as one number.
   field = read_field(bytes, at(kDisorderOffset));
   if (field.consumed > kFatteningField) write_own_line(console, kReadError);
-  key.disorder = leading_decimal(field.text);
+  key.disorder = leading_decimal(std::string(field.text));
   if (key.disorder == 0.0) write_own_line(console, kConversionError);
   if (field.consumed > kDisorderField) write_own_line(console, kReadError);
 

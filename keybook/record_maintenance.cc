@@ -1,9 +1,11 @@
 // Record maintenance: deleting, modifying, listing records as stored and
 // searching the raw bytes of the book.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,18 @@ namespace {
 namespace t = dialogue_texts;
 
 constexpr std::size_t kSearchChunk = std::size_t{1} << 20;
+
+// The text of one search report after its line break, the position in the
+// book and the record it falls in, written in one piece: a search that
+// finds a pattern at every byte of a large book writes a line per byte.
+void write_found(Console& console, std::int64_t position) {
+  char text[t::kFound.size() + t::kFoundRecord.size() + 2 * 20];
+  char* at = std::copy(t::kFound.begin(), t::kFound.end(), text);
+  at = std::to_chars(at, std::end(text), position).ptr;
+  at = std::copy(t::kFoundRecord.begin(), t::kFoundRecord.end(), at);
+  at = std::to_chars(at, std::end(text), position / kRecordSize + 1).ptr;
+  write_text(console, std::string_view(text, static_cast<std::size_t>(at - text)));
+}
 
 // Field lengths of a stored record, each listed on a line of its own.
 constexpr std::size_t kFieldLengths[] = {20, 65, 65, 65, 65, 65, 65,
@@ -127,12 +141,8 @@ void search_book(Console& console, ActiveKey& active,
         const std::string_view bytes(buffer.data(), held);
         for (std::size_t at = bytes.find(pattern); at != std::string_view::npos;
              at = bytes.find(pattern, at + 1)) {
-          const std::int64_t position = base + static_cast<std::int64_t>(at);
           write_line_break(console);
-          write_text(console, t::kFound);
-          write_number(console, position);
-          write_text(console, t::kFoundRecord);
-          write_number(console, position / kRecordSize + 1);
+          write_found(console, base + static_cast<std::int64_t>(at));
         }
         const std::size_t keep = length - 1;
         std::memmove(buffer.data(), buffer.data() + held - keep, keep);
