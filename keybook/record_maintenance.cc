@@ -23,16 +23,22 @@ namespace t = dialogue_texts;
 
 constexpr std::size_t kSearchChunk = std::size_t{1} << 20;
 
+void append_number(std::string& line, std::int64_t value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, std::end(digits), value);
+  line.append(digits, result.ptr);
+}
+
 // The text of one search report after its line break, the position in the
 // book and the record it falls in, written in one piece: a search that
 // finds a pattern at every byte of a large book writes a line per byte.
-void write_found(Console& console, std::int64_t position) {
-  char text[t::kFound.size() + t::kFoundRecord.size() + 2 * 20];
-  char* at = std::copy(t::kFound.begin(), t::kFound.end(), text);
-  at = std::to_chars(at, std::end(text), position).ptr;
-  at = std::copy(t::kFoundRecord.begin(), t::kFoundRecord.end(), at);
-  at = std::to_chars(at, std::end(text), position / kRecordSize + 1).ptr;
-  write_text(console, std::string_view(text, static_cast<std::size_t>(at - text)));
+// line is the caller's, kept from one report to the next.
+void write_found(Console& console, std::string& line, std::int64_t position) {
+  line.assign(t::kFound);
+  append_number(line, position);
+  line.append(t::kFoundRecord);
+  append_number(line, position / kRecordSize + 1);
+  write_text(console, line);
 }
 
 // Field lengths of a stored record, each listed on a line of its own.
@@ -131,6 +137,7 @@ void search_book(Console& console, ActiveKey& active,
             ? static_cast<std::size_t>(book_size) + 1
             : kSearchChunk;
     std::vector<char> buffer(chunk + length);
+    std::string line;  // one report at a time
     std::size_t held = 0;
     std::int64_t base = 0;  // file position of buffer[0]
     for (;;) {
@@ -142,7 +149,7 @@ void search_book(Console& console, ActiveKey& active,
         for (std::size_t at = bytes.find(pattern); at != std::string_view::npos;
              at = bytes.find(pattern, at + 1)) {
           write_line_break(console);
-          write_found(console, base + static_cast<std::int64_t>(at));
+          write_found(console, line, base + static_cast<std::int64_t>(at));
         }
         const std::size_t keep = length - 1;
         std::memmove(buffer.data(), buffer.data() + held - keep, keep);
