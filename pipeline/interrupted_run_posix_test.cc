@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/small_disk_test_support.h"
 #include "platform/test_support.h"
 
 namespace fs = std::filesystem;
@@ -456,6 +457,32 @@ TEST_F(InterruptedRunTest, AFileSizeLimitIsReportedAndTheWorkFilesRemoved) {
   EXPECT_EQ(WEXITSTATUS(status), 4);
   const std::string out = read_file(logs_ / "run.out");
   EXPECT_TRUE(contains(out, "SE HAN PERDIDO ")) << out.substr(0, 2000);
+  EXPECT_TRUE(work_files().empty());
+}
+
+TEST_F(InterruptedRunTest, AFullDiskUnderTheDestinationKeepsTheEarlierOne) {
+  // The built program on a real file system that fills up: a 2 MiB tmpfs
+  // holds the earlier destination, and the 32 MiB encoding cannot fit
+  // beside it.
+  test_support::SmallDisk disk;
+  if (!disk.mount(dir_ / "pequeno", "2m")) {
+    GTEST_SKIP() << "mounting a tmpfs is not permitted";
+  }
+  const fs::path destination = disk.path / "salida.bin";
+  std::ofstream(destination, std::ios::binary) << "la salida anterior";
+  const int status = wait_for(
+      start(program_, dir_,
+            {"libro.key", "1", "c", "big.bin", destination.string()},
+            logs_ / "empty.in", logs_ / "run.out"));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 4);
+  const std::string out = read_file(logs_ / "run.out");
+  EXPECT_TRUE(contains(out, "SE HAN PERDIDO ")) << out.substr(0, 2000);
+  EXPECT_EQ(read_file(destination), "la salida anterior");
+  // Neither the destination's temporary file nor a work file is left.
+  EXPECT_EQ(std::distance(fs::directory_iterator(disk.path),
+                          fs::directory_iterator()),
+            1);
   EXPECT_TRUE(work_files().empty());
 }
 
