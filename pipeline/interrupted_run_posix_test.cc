@@ -463,7 +463,8 @@ TEST_F(InterruptedRunTest, AFileSizeLimitIsReportedAndTheWorkFilesRemoved) {
 TEST_F(InterruptedRunTest, AFullDiskUnderTheDestinationKeepsTheEarlierOne) {
   // The built program on a real file system that fills up: a 2 MiB tmpfs
   // holds the earlier destination, and the 32 MiB encoding cannot fit
-  // beside it.
+  // beside it. Without a confirmation file the last stage copies, so the
+  // copy error reports the failure.
   test_support::SmallDisk disk;
   if (!disk.mount(dir_ / "pequeno", "2m")) {
     GTEST_SKIP() << "mounting a tmpfs is not permitted";
@@ -477,7 +478,8 @@ TEST_F(InterruptedRunTest, AFullDiskUnderTheDestinationKeepsTheEarlierOne) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 4);
   const std::string out = read_file(logs_ / "run.out");
-  EXPECT_TRUE(contains(out, "SE HAN PERDIDO ")) << out.substr(0, 2000);
+  EXPECT_TRUE(contains(out, "error copiando ficheros"))
+      << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
   EXPECT_EQ(read_file(destination), "la salida anterior");
   // Neither the destination's temporary file nor a work file is left.
   EXPECT_EQ(std::distance(fs::directory_iterator(disk.path),
