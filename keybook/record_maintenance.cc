@@ -1,7 +1,6 @@
 // Record maintenance: deleting, modifying, listing records as stored and
 // searching the raw bytes of the book.
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,22 +22,34 @@ namespace t = dialogue_texts;
 
 constexpr std::size_t kSearchChunk = std::size_t{1} << 20;
 
-void append_number(std::string& line, std::int64_t value) {
-  char digits[24];
-  const auto result = std::to_chars(digits, std::end(digits), value);
-  line.append(digits, result.ptr);
+// The decimal digits of value, written at the end of digits.
+std::string_view decimal(std::uint64_t value, char (&digits)[20]) {
+  char* first = std::end(digits);
+  do {
+    *--first = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return {first, static_cast<std::size_t>(std::end(digits) - first)};
 }
 
 // The text of one search report after its line break, the position in the
-// book and the record it falls in, written in one piece: a search that
-// finds a pattern at every byte of a large book writes a line per byte.
-// line is the caller's, kept from one report to the next.
-void write_found(Console& console, std::string& line, std::int64_t position) {
-  line.assign(t::kFound);
-  append_number(line, position);
-  line.append(t::kFoundRecord);
-  append_number(line, position / kRecordSize + 1);
-  write_text(console, line);
+// book and the record it falls in, built in place and written in one piece:
+// a search that finds a pattern at every byte of a large book writes a line
+// per byte.
+void write_found(Console& console, std::int64_t position) {
+  char line[t::kFound.size() + t::kFoundRecord.size() + 2 * 20];
+  std::size_t used = 0;
+  const auto put = [&line, &used](std::string_view piece) {
+    std::memcpy(line + used, piece.data(), piece.size());
+    used += piece.size();
+  };
+  char digits[20];
+  const auto at = static_cast<std::uint64_t>(position);
+  put(t::kFound);
+  put(decimal(at, digits));
+  put(t::kFoundRecord);
+  put(decimal(at / kRecordSize + 1, digits));
+  write_text(console, std::string_view(line, used));
 }
 
 // Field lengths of a stored record, each listed on a line of its own.
@@ -137,7 +148,6 @@ void search_book(Console& console, ActiveKey& active,
             ? static_cast<std::size_t>(book_size) + 1
             : kSearchChunk;
     std::vector<char> buffer(chunk + length);
-    std::string line;  // one report at a time
     std::size_t held = 0;
     std::int64_t base = 0;  // file position of buffer[0]
     for (;;) {
@@ -149,7 +159,7 @@ void search_book(Console& console, ActiveKey& active,
         for (std::size_t at = bytes.find(pattern); at != std::string_view::npos;
              at = bytes.find(pattern, at + 1)) {
           write_line_break(console);
-          write_found(console, line, base + static_cast<std::int64_t>(at));
+          write_found(console, base + static_cast<std::int64_t>(at));
         }
         const std::size_t keep = length - 1;
         std::memmove(buffer.data(), buffer.data() + held - keep, keep);
