@@ -47,16 +47,20 @@ bool claim_work_file(Console& console, std::string& name,
     const std::string candidate =
         attempt == 0 ? name : name + "_" + std::to_string(attempt);
     if (candidate == other || file_exists(candidate)) continue;
+    // The file is the run's own only once created: an interrupt before
+    // that leaves whatever has that name alone. Creating and guarding are
+    // one step for an interrupt: one that arrives meanwhile waits until the
+    // guard holds the new file, and then removes it.
+    hold_interrupts();
     FileHandle file(create_exclusive(candidate));
+    if (file) guard_file(disk_name(candidate));
+    let_interrupts();
     if (!file) {
       // Taken in the meantime: try the next name. Anything else (a folder
       // that cannot be written, a missing folder) will not improve.
       if (file_exists(candidate)) continue;
       break;
     }
-    // The file is the run's own only from here: an interrupt before this
-    // point leaves whatever has that name alone.
-    guard_file(disk_name(candidate));
     if (!close_handle(file)) {
       delete_and_unguard(candidate);
       break;

@@ -1,5 +1,6 @@
 // The interrupt guard names only the work files the run holds: a name is
-// guarded once the run created that file, and no longer once it deleted it.
+// guarded once the run created that file, and no longer once it deleted it;
+// an interrupt during the creation waits for the guard.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,6 +14,8 @@
 
 #include "console/console.h"
 #include "pipeline/work_files.h"
+#include "platform/file_system.h"
+#include "platform/files_replacement.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/test_support.h"
 
@@ -21,6 +24,18 @@ using test_support::read_file;
 using test_support::write_file;
 
 namespace {
+
+// The platform's file system, except that it interrupts the process
+// (SIGINT) right after each file it creates new: a Ctrl-C between the
+// creation of a file and its guarding.
+std::FILE* open_then_interrupt(const std::string& name, FileOpen how) {
+  std::FILE* file = platform_file_system().open(name, how);
+  if (file != nullptr &&
+      (how == FileOpen::exclusive || how == FileOpen::temporary)) {
+    ::raise(SIGINT);
+  }
+  return file;
+}
 
 class WorkFileGuardTest : public ::testing::Test {
  protected:
@@ -124,6 +139,38 @@ TEST_F(WorkFileGuardTest, TakenNamesAreSkippedAndOnlyTheClaimedOnesRemoved) {
   EXPECT_EQ(read_file(path("qvt02.qvt")), "two");
   EXPECT_FALSE(fs::exists(path("qvt01.qvt_1")));
   EXPECT_FALSE(fs::exists(path("qvt02.qvt_1")));
+}
+
+TEST_F(WorkFileGuardTest, AnInterruptDuringACreationRemovesTheNewFile) {
+  // A work file, and the temporary file a destination is written under:
+  // the interrupt comes the moment the file exists, before the guard was
+  // told. It is held until the guard names the file, which it then removes.
+  for (const bool destination : {false, true}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      static FileSystem interrupting = platform_file_system();
+      interrupting.open = open_then_interrupt;
+      use_file_system(&interrupting);
+      std::istringstream in;
+      std::ostringstream out;
+      Console console = make_console(in, out);
+      std::string first = path("qvt01.qvt");
+      Replacement replacement;
+      if (destination) {
+        (void)begin_replacement(path("salida.bin"), replacement);
+      } else {
+        (void)claim_work_file(console, first, path("qvt02.qvt"));
+      }
+      ::_exit(0);  // not interrupted: the test fails below
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << destination << " " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGINT) << destination;
+    EXPECT_TRUE(fs::is_empty(dir_)) << destination << ": "
+                                    << fs::directory_iterator(dir_)->path();
+  }
 }
 
 }  // namespace

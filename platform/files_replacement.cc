@@ -113,13 +113,18 @@ std::FILE* begin_replacement(const std::string& name,
         folder / (short_names ? "tarvosen" + number + ".tmp"
                               : leaf + "." + number + ".tmp");
     std::FILE* file = nullptr;
-    switch (create_new(candidate.string(), file)) {
+    // Creating the file and guarding it are one step for an interrupt: one
+    // that arrives meanwhile waits until the guard holds the new file, and
+    // then removes it.
+    hold_interrupts();
+    const Created created = create_new(candidate.string(), file);
+    if (created == Created::created) guard_file(candidate.string());
+    let_interrupts();
+    switch (created) {
       case Created::created:
         replacement.target = target.string();
         replacement.temporary = candidate.string();
         replacement.file = file;
-        // Only now is the file this run's own.
-        guard_file(replacement.temporary);
         return file;
       case Created::taken:
         continue;
