@@ -22,13 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using namespace dialogue_test;
+using test_support::mode_of;
 
-mode_t mode_of(const std::string& file) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) return 0;
-  return info.st_mode & 07777;
-}
+using namespace dialogue_test;
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

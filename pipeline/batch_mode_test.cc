@@ -185,12 +185,7 @@ class BatchModeFiles : public ::testing::Test {
     test_support::remove_temp_folder(dir_);
   }
   std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return test_support::sorted_entries(dir_);
   }
   int run(std::vector<std::string> parameters) {
     std::istringstream in;

@@ -49,14 +49,6 @@ bool reports_loss(const std::string& out) {
 }
 
 
-std::vector<std::string> entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
-}
-
 class FullDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,7 +98,7 @@ TEST_F(FullDiskTest, WorkFilesThatDoNotFitAreReportedAndRemoved) {
       run("c", dir_ / "in.bin", dir_ / "out.bin", work_in(small_), 4);
   EXPECT_NE(out.find(kLostBytes), std::string::npos) << out;
   EXPECT_EQ(read_file(dir_ / "in.bin"), original);
-  EXPECT_TRUE(entries(small_).empty());
+  EXPECT_TRUE(test_support::sorted_entries(small_).empty());
   // The destination was written from work files that lost bytes.
   EXPECT_NE(read_file(dir_ / "out.bin").size(), 0u);
 }
@@ -122,7 +114,7 @@ TEST_F(FullDiskTest, WorkFilesOnAnAlreadyFullDiskAreReportedAndRemoved) {
                                 work_in(small_), direction[0] == 'c' ? 4 : 3);
     EXPECT_TRUE(reports_loss(out)) << direction << out;
     EXPECT_EQ(read_file(dir_ / "in.bin"), original);
-    EXPECT_EQ(entries(small_), (std::vector<std::string>{"filler"}))
+    EXPECT_EQ(test_support::sorted_entries(small_), (std::vector<std::string>{"filler"}))
         << direction;
     // No byte reached the work files: they are empty, need no overwrite,
     // and are cleared and deleted without a trace line.
@@ -170,7 +162,7 @@ TEST_F(FullDiskTest, EmptyFilesAreClearedOnAFullDisk) {
   discard_work_file(console, work.string(), 2);
   EXPECT_EQ(out.str(), "");
   EXPECT_FALSE(fs::exists(work));
-  EXPECT_EQ(entries(small_).size(), 2u);  // the filler and the empty file
+  EXPECT_EQ(test_support::sorted_entries(small_).size(), 2u);  // the filler and the empty file
 }
 
 TEST_F(FullDiskTest, FailedClearingNeverDeletesAFolderOrALinkTarget) {
@@ -206,9 +198,9 @@ TEST_F(FullDiskTest, DestinationThatDoesNotFitIsReported) {
             work_in(dir_ / "work"), direction[0] == 'c' ? 4 : 3);
     EXPECT_TRUE(reports_loss(out)) << direction << out;
     EXPECT_EQ(read_file(dir_ / "in.bin"), original);
-    EXPECT_TRUE(entries(dir_ / "work").empty()) << direction;
+    EXPECT_TRUE(test_support::sorted_entries(dir_ / "work").empty()) << direction;
     EXPECT_EQ(read_file(small_ / "out.bin"), "earlier") << direction;
-    EXPECT_EQ(entries(small_).size(), 1u) << direction;
+    EXPECT_EQ(test_support::sorted_entries(small_).size(), 1u) << direction;
   }
 }
 
@@ -224,7 +216,7 @@ TEST_F(FullDiskTest, DestinationDevFullIsReportedAsALoss) {
             direction[0] == 'c' ? 4 : 3);
     EXPECT_TRUE(reports_loss(out)) << direction << out;
     EXPECT_EQ(read_file(dir_ / "in.bin"), original);
-    EXPECT_TRUE(entries(dir_ / "work").empty()) << direction;
+    EXPECT_TRUE(test_support::sorted_entries(dir_ / "work").empty()) << direction;
   }
   // The device is still the device.
   struct stat info {};

@@ -33,17 +33,11 @@ using test_support::read_file;
 
 namespace {
 
-mode_t mode_of(const fs::path& file) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) return 0;
-  return info.st_mode & 07777;
-}
-
+using test_support::mode_of;
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
-
 
 const std::string kOpenFailure = " no puede Abrirse \n";
 

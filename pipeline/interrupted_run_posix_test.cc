@@ -132,12 +132,7 @@ class InterruptedRunTest : public ::testing::Test {
     test_support::remove_temp_folder(logs_);
   }
   std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return test_support::sorted_entries(dir_);
   }
   // Entries of the directory that are work files.
   std::vector<std::string> work_files() const {

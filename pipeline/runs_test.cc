@@ -121,12 +121,7 @@ class RunTest : public ::testing::Test {
     std::ofstream(path(name), std::ios::binary) << bytes;
   }
   std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return test_support::sorted_entries(dir_);
   }
   std::string encode(const std::string& typed) {
     std::istringstream in(typed);

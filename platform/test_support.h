@@ -2,6 +2,7 @@
 // whole-file reads and writes, and pseudo-random bytes. Used only by tests.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -79,6 +80,29 @@ struct TempFolder {
     return (path / name).string();
   }
 };
+
+// The names in a folder, sorted; none when it cannot be listed.
+inline std::vector<std::string> sorted_entries(
+    const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end;
+       !error && entry != end; entry.increment(error)) {
+    names.push_back(entry->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+#ifndef _WIN32
+// The permission bits (with set-id and sticky) of a file, links followed;
+// 0 when there is no such file.
+inline mode_t mode_of(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+#endif
 
 // The whole content of a file; empty when it cannot be read.
 inline std::string read_file(const std::filesystem::path& name) {

@@ -1,6 +1,6 @@
-// Test helpers for the fattening, disorder and column-block stage tests:
-// temporary directories, files as byte vectors, a job and a console over
-// string streams.
+// Test helpers for the stage tests: temporary directories, files as byte
+// vectors, a job and a console over string streams, the frame's expected
+// lines.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "stages/stage_job.h"
+#include "stages/stage_texts.h"
 #include "platform/test_support.h"
 
 namespace block_test {
@@ -99,6 +100,19 @@ struct StageRig {
 // The progress line with the rig's names.
 inline std::string progress_line(const std::string& lead) {
   return "\n" + lead + "origen.bin en el Destino destino.bin\n";
+}
+
+// A stage's completion line: its text, " con ", the count, " bytes ".
+inline std::string completion(std::string_view text, std::uint64_t count) {
+  return "\n" + std::string(text) + " con " + std::to_string(count) +
+         " bytes \n";
+}
+
+// The lost-byte warning of a stage whose output fell short by count bytes.
+inline std::string lost(std::uint64_t count) {
+  return "\n" + std::string(stage_texts::kLostBytesHeader) +
+         "\nSE HAN PERDIDO " + std::to_string(count) +
+         " BYTES. ESTA CODIFICACION TIENE QUE DESECHARLA";
 }
 
 }  // namespace block_test

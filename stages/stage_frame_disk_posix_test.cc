@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/memory_file_system.h"
+#include "stages/block_test_support.h"
 #include "stages/stage_frame.h"
 #include "stages/stage_texts.h"
 #include "stages/stages.h"
@@ -31,16 +32,8 @@ std::string progress(std::string_view lead) {
          kDestination + "\n";
 }
 
-std::string completion(std::string_view text, std::uint64_t count) {
-  return "\n" + std::string(text) + " con " + std::to_string(count) +
-         " bytes \n";
-}
-
-std::string lost(std::uint64_t count) {
-  return "\n" + std::string(stage_texts::kLostBytesHeader) +
-         "\nSE HAN PERDIDO " + std::to_string(count) +
-         " BYTES. ESTA CODIFICACION TIENE QUE DESECHARLA";
-}
+using block_test::completion;
+using block_test::lost;
 
 const std::string kOpenFailureEncoding =
     std::string("\n el Archivo ") + kSource + " o " + kDestination +

@@ -22,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using block_test::Bytes;
+using block_test::completion;
+using block_test::lost;
 using block_test::read_file;
 using block_test::TempDir;
 using block_test::write_file;
@@ -54,17 +56,6 @@ struct Fixture {
            job.destination_name + "\n";
   }
 };
-
-std::string completion(std::string_view text, std::uint64_t count) {
-  return "\n" + std::string(text) + " con " + std::to_string(count) +
-         " bytes \n";
-}
-
-std::string lost(std::uint64_t count) {
-  return "\n" + std::string(stage_texts::kLostBytesHeader) +
-         "\nSE HAN PERDIDO " + std::to_string(count) +
-         " BYTES. ESTA CODIFICACION TIENE QUE DESECHARLA";
-}
 
 TEST(StageFrame, FileTable) {
   CipherJob job;

@@ -11,9 +11,7 @@
 # Exit status 0 when everything held, 1 on a failure, 77 (skipped) when tmux
 # is not available.
 set -uo pipefail
-
-skip() { echo "SKIPPED: $*"; exit 77; }
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/pane_support.sh"
 
 if (($# != 1)); then
   echo "usage: $0 TARVOSEN" >&2
@@ -24,7 +22,6 @@ exe="$(realpath -- "$1")"
 [[ "$exe" != *"'"* ]] || { echo "the path must not hold a single quote" >&2; exit 2; }
 command -v tmux >/dev/null || skip "tmux is not installed"
 
-failures=0
 work="$(mktemp -d "${TMPDIR:-/tmp}/tarvosen-progress.XXXXXXXX")"
 socket="tarvosen-progress-$$"
 tm() { env -u TMUX LC_ALL=C tmux -L "$socket" -f /dev/null "$@"; }
@@ -72,7 +69,7 @@ if ! tail -c 40 "$raw" | LC_ALL=C grep -aq $'\r *\r$'; then
   fail "the pane does not end with an erased line: [$tail_bytes]"
 fi
 # What the pane shows at the end: no meter text left anywhere.
-screen="$(tm capture-pane -p -J -S - -t t)"
+screen="$(history)"
 if grep -q "clave\|%" <<<"$screen"; then
   fail "meter text left on the screen"
   echo "--- screen"

@@ -11,9 +11,7 @@
 # Exit status 0 when everything held, 1 on a failure, 77 (skipped) when tmux
 # or a UTF-8 locale is not available.
 set -uo pipefail
-
-skip() { echo "SKIPPED: $*"; exit 77; }
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/pane_support.sh"
 
 if (($# != 1)); then
   echo "usage: $0 TARVOSEN" >&2
@@ -35,7 +33,6 @@ for candidate in C.UTF-8 en_US.UTF-8 es_ES.UTF-8; do
 done
 [[ -n "$utf8_locale" ]] || skip "no UTF-8 locale is installed"
 
-failures=0
 work="$(mktemp -d "${TMPDIR:-/tmp}/tarvosen-terminal.XXXXXXXX")"
 socket="tarvosen-terminal-$$"
 tm() { env -u TMUX LC_ALL="$utf8_locale" tmux -u -L "$socket" -f /dev/null "$@"; }
@@ -44,32 +41,6 @@ cleanup() {
   rm -rf -- "$work"
 }
 trap cleanup EXIT
-
-screen() { tm capture-pane -p -J -S - -t t; }
-
-# Waits until the screen (with its history) shows the text.
-wait_for() {
-  local text="$1" limit=$((${2:-20} * 10))
-  for ((i = 0; i < limit; i++)); do
-    if screen | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  echo "--- screen while waiting for: $text"
-  screen
-  echo "---"
-  fail "timed out waiting for: $text"
-  exit 1
-}
-
-type_line() {
-  if [[ -n "$1" ]]; then tm send-keys -t t -l -- "$1"; fi
-  tm send-keys -t t Enter
-}
-
-# Checks that the captured screen holds the text.
-shows() {
-  if ! grep -qF -- "$2" <<<"$1"; then fail "the screen does not show: $2"; fi
-}
 
 # The source has a UTF-8 name on disk, typed at the prompt below.
 source_name="claro_año.txt"
@@ -86,13 +57,13 @@ type_line "C"
 wait_for "Introduzca el libro de claves para abrir"
 type_line "libro.lib"
 wait_for "Lo Creo Nuevo"
-question="$(screen)"
+question="$(history)"
 shows "$question" " el Archivo libro.lib no Existe, ¿Lo Creo Nuevo? (S/N) :"
 type_line "S"
 wait_for "el fichero Creado es:_libro.lib"
 
 refusal="Error el texto lleva caracteres que el libro de claves no puede guardar (solo Windows-1252), introduzcalo de nuevo"
-count_on_screen() { screen | grep -cF -- "$1"; }
+count_on_screen() { history | grep -cF -- "$1"; }
 
 # Add one master key: a name with N tilde, keys with n tilde and the euro
 # sign. A name and a key with characters that Windows-1252 cannot hold are
@@ -125,7 +96,7 @@ type_line "123"
 wait_for "Introduzca DESORDEN"
 type_line "3.14"
 wait_for "activado satisfactoriamente"
-added="$(screen)"
+added="$(history)"
 shows "$added" "Nombre de la Clave Maestra: llaveÑ"
 shows "$added" "clave1: contraseña"
 shows "$added" "clave2: año € 1"
@@ -139,14 +110,14 @@ type_line "O"
 wait_for "Introduzca el fichero ORIGEN para Codificar"
 type_line "$source_name"
 wait_for "Introduzca el fichero de DESTINO para Codificar"
-shows "$(screen)" "el fichero para codificar es:_$source_name"
+shows "$(history)" "el fichero para codificar es:_$source_name"
 type_line "cifrado_ñ.bin"
 wait_for "Quiere procesar la clave de confirmacion?" 60
-confirmation="$(screen)"
+confirmation="$(history)"
 shows "$confirmation" "¡¡¡¡ ATENCION ¡¡¡. Quiere procesar la clave de confirmacion?: "
 type_line "n"
 wait_for "Borrando ficheros temporales" 60
-encoded="$(screen)"
+encoded="$(history)"
 shows "$encoded" "¡OK!..Codificado clave 1 "
 
 # The eraser, given a name of characters without a Windows-1252 form,
@@ -157,7 +128,7 @@ type_line "B"
 wait_for "Introduzca el fichero para borrar"
 type_line "日本.txt"
 wait_for "esta seguro de querer borrar el fichero seleccionado"
-shows "$(screen)" " 日本.txt"
+shows "$(history)" " 日本.txt"
 type_line "s"
 wait_for "No queda ni Rastro del contenido Original del Fichero seleccionado"
 [[ -e "$work/日本.txt" ]] && fail "the file typed as 日本.txt is still there"
@@ -171,12 +142,12 @@ for ((i = 0; i < 100; i++)); do
   [[ -s "$work/exit_code" ]] && break
   sleep 0.1
 done
-[[ -s "$work/exit_code" ]] || { fail "the program did not end"; screen; exit 1; }
+[[ -s "$work/exit_code" ]] || { fail "the program did not end"; history; exit 1; }
 code="$(cat "$work/exit_code")"
 [[ "$code" == 5 ]] || fail "exit code $code, expected 5"
 
 # Everything the terminal showed is well-formed UTF-8.
-if ! screen | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
+if ! history | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
   fail "the screen holds bytes that are not UTF-8"
 fi
 
@@ -211,7 +182,7 @@ if cmp -s "$work/$source_name" "$work/cifrado_ñ.bin"; then fail "the encoded fi
 
 if ((failures)); then
   echo "--- last screen"
-  screen
+  history
   exit 1
 fi
 echo "PASSED: UTF-8 terminal dialogue, key book bytes and batch decoding"

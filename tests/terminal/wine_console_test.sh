@@ -11,9 +11,7 @@
 # Exit status 0 when everything held, 1 on a failure, 77 (skipped) when
 # tmux, Wine or a UTF-8 locale is missing.
 set -uo pipefail
-
-skip() { echo "SKIPPED: $*"; exit 77; }
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/pane_support.sh"
 
 if (($# != 1)); then
   echo "usage: $0 TARVOSEN_EXE" >&2
@@ -29,7 +27,6 @@ wineserver_cmd="$(command -v wineserver || true)"
 [[ -n "$wineserver_cmd" ]] || wineserver_cmd=/usr/lib/wine/wineserver64
 locale -a 2>/dev/null | grep -qix 'c.utf-\?8' || skip "no C.UTF-8 locale"
 
-failures=0
 work="$(mktemp -d "${TMPDIR:-/tmp}/tarvosen-wine-console.XXXXXXXX")"
 export WINEPREFIX="$work/prefix"
 export WINEDEBUG=-all
@@ -49,28 +46,6 @@ cp -- "$exe" "$work/run/tarvosen.exe"
 # The console starts in code page 850, not the program's 1252, and must be
 # back in 850 once the program has ended.
 printf '@echo off\r\nchcp 850\r\ntarvosen.exe\r\necho SALIDA=%%ERRORLEVEL%%\r\nchcp\r\n' >"$work/run/run.bat"
-
-screen() { tm capture-pane -p -J -t t; }           # what the window shows
-history() { tm capture-pane -p -J -S - -t t; }     # with what scrolled off
-wait_for() {
-  local text="$1" limit=$((${2:-30} * 10))
-  for ((i = 0; i < limit; i++)); do
-    if history | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  echo "--- screen while waiting for: $text"
-  history
-  echo "---"
-  fail "timed out waiting for: $text"
-  exit 1
-}
-type_line() {
-  if [[ -n "$1" ]]; then tm send-keys -t t -l -- "$1"; fi
-  tm send-keys -t t Enter
-}
-shows() {
-  if ! grep -qF -- "$2" <<<"$1"; then fail "the screen does not show: $2"; fi
-}
 
 tm new-session -d -s t -x 200 -y 50 -c "$work/run" \
   "LC_ALL=C.UTF-8 '$wine_cmd' cmd /c run.bat; sleep 600"
