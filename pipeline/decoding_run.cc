@@ -54,12 +54,17 @@ void decode_job(Console& console, CipherJob& job, const RunInput& input,
   decode_stages(console, job, input, claimed, 22, 11);
   discard_work_file(console, claimed.first, 1);
   // Stage 10 writes the first work file anew: claim it again first.
-  if (!reclaim_first_work_file(console, job, claimed)) return;
+  if (!reclaim_first_work_file(console, job, claimed)) {
+    job.whole = false;
+    write_run_outcome(console, job);
+    return;
+  }
   decode_stages(console, job, input, claimed, 10, 2);
   discard_work_file(console, claimed.second, 2);
   decode_stages(console, job, input, claimed, 1, 1);
   discard_work_file(console, claimed.first, 1);
   unguard_all_files();
+  write_run_outcome(console, job);
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ void encode_job(Console& console, CipherJob& job, const RunInput& input,
   discard_work_file(console, claimed.first, 1);
   discard_work_file(console, claimed.second, 2);
   unguard_all_files();
+  write_run_outcome(console, job);
 }
 
 }  // namespace

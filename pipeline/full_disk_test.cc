@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -93,14 +94,22 @@ TEST_F(FullDiskTest, WorkFilesThatDoNotFitAreReportedAndRemoved) {
   if (!mount_small()) GTEST_SKIP() << "mounting a tmpfs is not permitted";
   const std::string original = test_support::random_text(1500000, 7);
   std::ofstream(dir_ / "in.bin", std::ios::binary) << original;
+  std::ofstream(dir_ / "out.bin", std::ios::binary) << "anterior";
 
   const std::string out =
       run("c", dir_ / "in.bin", dir_ / "out.bin", work_in(small_), 4);
   EXPECT_NE(out.find(kLostBytes), std::string::npos) << out;
   EXPECT_EQ(read_file(dir_ / "in.bin"), original);
   EXPECT_TRUE(test_support::sorted_entries(small_).empty());
-  // The destination was written from work files that lost bytes.
-  EXPECT_NE(read_file(dir_ / "out.bin").size(), 0u);
+  // Every stage still ran, but the output of work files that lost bytes
+  // never takes the destination's place; the run says so at its end.
+  EXPECT_NE(out.find("CODIFICANDO CONFIRMACION CLAVE 23"), std::string::npos);
+  EXPECT_EQ(read_file(dir_ / "out.bin"), "anterior");
+  const std::string last_line =
+      "\nError: la operacion no ha terminado bien; el fichero de destino " +
+      (dir_ / "out.bin").string() + " no se ha cambiado\n";
+  EXPECT_EQ(out.substr(out.size() - std::min(out.size(), last_line.size())),
+            last_line);
 }
 
 TEST_F(FullDiskTest, WorkFilesOnAnAlreadyFullDiskAreReportedAndRemoved) {

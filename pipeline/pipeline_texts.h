@@ -63,6 +63,15 @@ inline constexpr std::string_view kDecodingConfirmationProgress =
 inline constexpr std::string_view kDecodingProgressLead =
     "Decodificando Clave ";
 
+// The end of a run that did not go through whole: the destination keeps
+// what it held (lead + destination name + tail), and why, when the source
+// changed during the run.
+inline constexpr std::string_view kRunFailedLead =
+    "Error: la operacion no ha terminado bien; el fichero de destino ";
+inline constexpr std::string_view kRunFailedTail = " no se ha cambiado";
+inline constexpr std::string_view kSourceChanged =
+    "Error el fichero ORIGEN ha cambiado durante la operacion";
+
 // Source and destination prompts.
 inline constexpr std::string_view kEncodingSourcePrompt =
     "Introduzca el fichero ORIGEN para Codificar : _";

@@ -75,6 +75,15 @@ bool start_run_job(Console& console, const ActiveKey& active,
   return true;
 }
 
+void write_run_outcome(Console& console, const CipherJob& job) {
+  if (job.whole) return;
+  if (job.source_changed) write_own_line(console, kSourceChanged);
+  std::string line(kRunFailedLead);
+  line += job.destination_name;
+  line += kRunFailedTail;
+  write_own_line(console, line);
+}
+
 bool names_apart(Console& console, const CipherJob& job) {
   if (job.source_path && job.destination_path &&
       same_file(*job.source_path, *job.destination_path)) {

@@ -43,6 +43,9 @@ bool run_may_start(Console& console, const ActiveKey& active);
 // given ones checked as the prompts check theirs.
 bool start_run_job(Console& console, const ActiveKey& active,
                    Direction direction, const RunInput& input, CipherJob& job);
+// The run's last line when a stage failed (the destination was then not
+// replaced); nothing when every stage was whole.
+void write_run_outcome(Console& console, const CipherJob& job);
 // Refuses (with a message) a destination that is the same file as the
 // source: the run would destroy its own input. True when they differ.
 bool names_apart(Console& console, const CipherJob& job);

@@ -40,6 +40,7 @@ struct EntryStatus {
   std::uint64_t links = 1;     // names of a regular file (hard links)
   bool has_modified = false;
   std::time_t modified = 0;    // when last written, in seconds
+  std::int64_t modified_nanoseconds = 0;  // and nanoseconds, where known
   std::string link_target;     // where a link points (links not followed)
 };
 

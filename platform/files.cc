@@ -170,7 +170,9 @@ bool write_fully(std::FILE* file, const void* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     const std::size_t put = std::fwrite(bytes + done, 1, size - done, file);
-    if (put == 0) return false;
+    // A write that failed part of the way may still count bytes the stream
+    // then dropped: the error flag tells.
+    if (put == 0 || std::ferror(file) != 0) return false;
     done += put;
   }
   return true;

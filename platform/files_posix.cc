@@ -192,6 +192,7 @@ EntryStatus status(const std::string& name, bool follow_links) {
   }
   status.has_modified = true;
   status.modified = entry.st_mtime;
+  status.modified_nanoseconds = entry.st_mtim.tv_nsec;
   return status;
 }
 

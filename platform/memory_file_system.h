@@ -37,6 +37,9 @@ struct MemoryFileSystem {
   // The write (counted from 1, as writes reach the file system from the
   // streams) from which every write fails with EIO; 0: none fails.
   std::int64_t failing_write = 0;
+  // The last failing write when not 0: the writes from failing_write to
+  // failing_last fail, the later ones work again (a passing fault).
+  std::int64_t failing_last = 0;
   std::int64_t writes = 0;  // writes so far
   // Refuses every open for writing, creation, deletion and rename (EROFS).
   bool read_only = false;

@@ -138,24 +138,28 @@ ssize_t read_cookie(void* cookie, char* buffer, std::size_t size) {
   return static_cast<ssize_t>(count);
 }
 
+// A failed write returns 0 with errno set, never -1: glibc's stream adds
+// the -1 of a large direct write to the bytes still to do and then copies
+// past its buffer. A short count marks the stream's error all the same.
 ssize_t write_cookie(void* cookie, const char* buffer, std::size_t size) {
   auto* file = static_cast<OpenFile*>(cookie);
   MemoryFileSystem& memory = *file->memory;
   if (!file->writable) {
     errno = EBADF;
-    return -1;
+    return 0;
   }
   ++memory.writes;
-  if (memory.failing_write > 0 && memory.writes >= memory.failing_write) {
+  if (memory.failing_write > 0 && memory.writes >= memory.failing_write &&
+      (memory.failing_last == 0 || memory.writes <= memory.failing_last)) {
     errno = EIO;
-    return -1;
+    return 0;
   }
   if (!file->content) return static_cast<ssize_t>(size);  // a FIFO's reader
   std::string& content = *file->content;
   const std::size_t count = fitting(memory, content, file->position, size);
   if (count == 0 && size > 0) {
     errno = ENOSPC;
-    return -1;
+    return 0;
   }
   const auto at = static_cast<std::size_t>(file->position);
   if (content.size() < at + count) content.resize(at + count, '\0');
@@ -505,6 +509,7 @@ void clear_memory_file_system(MemoryFileSystem& memory) {
   memory.entries.clear();
   memory.capacity = -1;
   memory.failing_write = 0;
+  memory.failing_last = 0;
   memory.writes = 0;
   memory.read_only = false;
 }

@@ -138,7 +138,8 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
   if (files.input != nullptr) job.input_size = files.length;
   const std::string_view key =
       column_key(user_key(job.active_key.key, member.user_key));
-  if (stage_ends_early(console, job, files, opened, false, key.size() < 6)) {
+  if (stage_ends_early(console, job, files, opened, Wording::encoding,
+                       key.size() < 6)) {
     return 1;
   }
   const bool encoding = direction == Direction::encoding;

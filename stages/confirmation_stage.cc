@@ -26,22 +26,25 @@
 
 namespace {
 
-// Input and output of the stage in its direction.
-struct ConfirmationFiles {
-  std::string input;
-  std::string output;
-  // Encoding writes the run's destination, which is replaced only once the
-  // stage has written it whole.
-  OutputOpen output_open = OutputOpen::create_or_empty;
-};
-
-ConfirmationFiles confirmation_files(const CipherJob& job, Direction direction,
-                                     const std::string& second) {
+// Input and output of the stage in its direction, not opened yet. Encoding
+// writes the run's destination, which is replaced only once the whole run
+// has written it whole; decoding reads the run's source.
+StageFiles confirmation_files(CipherJob& job, Direction direction,
+                              const std::string& second) {
+  StageFiles files;
+  files.stage = kConfirmationStage;
+  files.job = &job;
+  files.input_open = InputOpen::must_exist;
   if (direction == Direction::encoding) {
-    return {second, job.destination_path.value_or(std::string()),
-            OutputOpen::replace};
+    files.input_name = second;
+    files.output_name = job.destination_path.value_or(std::string());
+    files.output_open = OutputOpen::replace;
+  } else {
+    files.input_name = job.source_path.value_or(std::string());
+    files.output_name = second;
+    files.reads_source = true;
   }
-  return {job.source_path.value_or(std::string()), second};
+  return files;
 }
 
 // Is the confirmation file the run's destination, however it is named?
@@ -51,30 +54,27 @@ bool is_destination(const CipherJob& job, const std::string& name) {
   return target_exists(name) && same_file(name, *job.destination_path);
 }
 
-void decline(Console& console, const ConfirmationFiles& files) {
+void decline(Console& console, const StageFiles& files) {
   write_text(console, stage_texts::kConfirmDeclined);
-  copy_unchanged(console, files.input, files.output, files.output_open,
-                 kConfirmationStage);
+  copy_unchanged(console, files);
 }
 
 // The keyed pass over the input with an open confirmation file (closed here).
 void confirm(Console& console, CipherJob& job, Direction direction,
-             const ConfirmationFiles& names, std::FILE* confirmation) {
+             const StageFiles& names, std::FILE* confirmation) {
   const std::int64_t measured = file_length(confirmation);
   const std::uint64_t confirmation_length =
       measured > 0 ? static_cast<std::uint64_t>(measured) : 0;
 
-  StageFiles files;
-  files.stage = kConfirmationStage;
-  files.input_name = names.input;
-  files.output_name = names.output;
-  files.input_open = InputOpen::must_exist;
-  files.output_open = names.output_open;
+  StageFiles files = names;
   const bool opened = open_stage_files(files);
   if (files.input != nullptr) job.input_size = files.length;
   if (!opened) {
     // No measured input or no output: report it and go no further.
-    write_open_failure(console, job, direction == Direction::decoding);
+    write_open_failure(console, job,
+                       direction == Direction::decoding ? Wording::decoding
+                                                        : Wording::encoding);
+    files.whole = false;
     close_stage_files(files);
     std::fclose(confirmation);
     return;
@@ -128,7 +128,7 @@ void confirm(Console& console, CipherJob& job, Direction direction,
 // The interactive question and prompt loop; confirms or declines.
 void confirm_interactively(Console& console, CipherJob& job,
                            Direction direction, const std::string& second) {
-  const ConfirmationFiles names = confirmation_files(job, direction, second);
+  const StageFiles names = confirmation_files(job, direction, second);
   if (direction == Direction::encoding) {
     write_line_break(console);
     write_text(console, stage_texts::kConfirmEncodingQuestion);
@@ -180,7 +180,7 @@ void confirm_interactively(Console& console, CipherJob& job,
 void confirm_in_batch(Console& console, CipherJob& job, Direction direction,
                       const std::optional<std::string>& confirmation_name,
                       const std::string& second) {
-  const ConfirmationFiles names = confirmation_files(job, direction, second);
+  const StageFiles names = confirmation_files(job, direction, second);
   std::FILE* confirmation =
       confirmation_name.has_value() && !confirmation_name->empty()
           ? open_for_reading(*confirmation_name)

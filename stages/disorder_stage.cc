@@ -105,7 +105,8 @@ int disorder_stage(Console& console, CipherJob& job, Direction direction,
   const DisorderPlan plan =
       disorder_plan(ten_digit_form(key.disorder).digits, key.disorder_sign,
                     key.disorder_point, files.length, direction);
-  if (stage_ends_early(console, job, files, opened, false, plan.plain_copy)) {
+  if (stage_ends_early(console, job, files, opened, Wording::encoding,
+                       plan.plain_copy)) {
     return 1;
   }
   // Both directions show the encoding words here.

@@ -172,7 +172,8 @@ int encode_stage_11(Console& console, CipherJob& job, const std::string& first,
   const FatteningPlan plan =
       fattening_plan(ten_digit_form(key.fattening).digits, key.disorder_sign,
                      key.disorder_point);
-  if (stage_ends_early(console, job, files, opened, false, plan.plain_copy)) {
+  if (stage_ends_early(console, job, files, opened, Wording::encoding,
+                       plan.plain_copy)) {
     return 1;
   }
   write_progress_line(console, job, stage_texts::kProgressEncoding);
@@ -209,7 +210,8 @@ int decode_stage_11(Console& console, CipherJob& job, const std::string& first,
   const FatteningPlan plan =
       fattening_plan(ten_digit_form(key.fattening).digits, key.disorder_sign,
                      key.disorder_point);
-  if (stage_ends_early(console, job, files, opened, false, plan.plain_copy)) {
+  if (stage_ends_early(console, job, files, opened, Wording::encoding,
+                       plan.plain_copy)) {
     return 1;
   }
   write_progress_line(console, job, stage_texts::kProgressDecodingUpper);

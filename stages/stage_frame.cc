@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
 #include "stages/stage_progress.h"
@@ -47,13 +48,34 @@ std::FILE* open_output(const std::string& name, OutputOpen mode,
   return open_for_writing(name);
 }
 
-// Ends an open replacement (output is its handle): put in place when
-// complete, given up otherwise. True when it now stands at the destination.
-bool end_output(std::FILE*& output, Replacement& replacement, bool complete) {
-  output = nullptr;
-  if (complete) return finish_replacement(replacement);
-  abandon_replacement(replacement);
-  return false;
+// What the file system tells of the named file now, links followed.
+SourceStamp stamp_of(const std::string& name) {
+  SourceStamp stamp;
+  const EntryStatus status = current_file_system().status(disk_name(name), true);
+  stamp.taken = true;
+  stamp.size = status.kind == EntryKind::regular ? status.size : -1;
+  stamp.modified = status.modified;
+  stamp.modified_nanoseconds = status.modified_nanoseconds;
+  return stamp;
+}
+
+void note_failure(StageFiles& files) {
+  files.whole = false;
+  if (files.job != nullptr) files.job->whole = false;
+}
+
+// Puts an open replacement in place when the stage's data went through
+// whole and the run (if any) is whole; gives it up otherwise.
+void settle_replacement(StageFiles& files) {
+  files.output = nullptr;
+  const bool keep = files.driven && files.whole &&
+                    (files.job == nullptr ||
+                     (files.job->whole && source_unchanged(*files.job)));
+  if (!keep) {
+    abandon_replacement(files.replacement);
+    return;
+  }
+  if (!finish_replacement(files.replacement)) note_failure(files);
 }
 
 std::size_t read_straight(void*, std::FILE* input, unsigned char* data,
@@ -114,10 +136,12 @@ void write_lost_bytes_warning(Console& console, std::uint64_t expected,
 
 }  // namespace
 
-StageFiles stage_files(const CipherJob& job, int stage, Direction direction,
+StageFiles stage_files(CipherJob& job, int stage, Direction direction,
                        const std::string& first, const std::string& second) {
   StageFiles files;
   files.stage = stage;
+  files.job = &job;
+  files.reads_source = direction == Direction::encoding && stage == 1;
   const bool even = stage % 2 == 0;
   if (direction == Direction::encoding) {
     if (stage == 1) {
@@ -151,6 +175,10 @@ StageFiles stage_files(const CipherJob& job, int stage, Direction direction,
 bool open_stage_files(StageFiles& files) {
   files.input = open_input(files.input_name, files.input_open);
   files.length = measure(files.input);
+  if (files.reads_source && files.input != nullptr && files.job != nullptr &&
+      !files.job->source_stamp.taken) {
+    files.job->source_stamp = stamp_of(files.input_name);
+  }
   // The output is opened (created or emptied) even when the input failed.
   files.output =
       open_output(files.output_name, files.output_open, files.replacement);
@@ -159,19 +187,40 @@ bool open_stage_files(StageFiles& files) {
 
 void close_stage_files(StageFiles& files) {
   close_file(files.input);
+  // A source read in full that has grown or was written meanwhile.
+  if (files.driven && files.reads_source && files.job != nullptr &&
+      !source_unchanged(*files.job)) {
+    files.whole = false;
+  }
+  if (!files.whole && files.job != nullptr) files.job->whole = false;
   if (files.replacement.file != nullptr) {
-    end_output(files.output, files.replacement, false);
+    settle_replacement(files);
   } else {
     close_file(files.output);
   }
 }
 
-bool stage_ends_early(Console& console, const CipherJob& job, StageFiles& files,
-                      bool opened, bool decoding_wording, bool plain_copy) {
+bool source_unchanged(CipherJob& job) {
+  if (!job.source_stamp.taken || !job.source_path.has_value()) return true;
+  const SourceStamp now = stamp_of(*job.source_path);
+  const SourceStamp& then = job.source_stamp;
+  if (now.size == then.size && now.modified == then.modified &&
+      now.modified_nanoseconds == then.modified_nanoseconds) {
+    return true;
+  }
+  job.whole = false;
+  job.source_changed = true;
+  return false;
+}
+
+bool stage_ends_early(Console& console, CipherJob& job, StageFiles& files,
+                      bool opened, Wording wording, bool plain_copy) {
   if (!opened) {
-    write_open_failure(console, job, decoding_wording);
+    write_open_failure(console, job, wording);
+    files.whole = false;
   } else if (plain_copy) {
     plain_copy_path(console, files);
+    return true;
   } else {
     return false;
   }
@@ -179,8 +228,8 @@ bool stage_ends_early(Console& console, const CipherJob& job, StageFiles& files,
   return true;
 }
 
-void write_open_failure(Console& console, const CipherJob& job,
-                        bool decoding_wording) {
+void write_open_failure(Console& console, CipherJob& job, Wording wording) {
+  job.whole = false;
   write_line_break(console);
   write_text(console, stage_texts::kOpenFailureLead);
   write_text(console, job.source_path.value_or(std::string()));
@@ -188,22 +237,24 @@ void write_open_failure(Console& console, const CipherJob& job,
   write_text(console, job.destination_path.value_or(std::string()));
   write_text(console, stage_texts::kOpenFailureTail);
   write_line_break(console);
-  write_text(console, decoding_wording ? stage_texts::kOpenFailureDecoding
-                                       : stage_texts::kOpenFailureEncoding);
+  write_text(console, wording == Wording::decoding
+                         ? stage_texts::kOpenFailureDecoding
+                         : stage_texts::kOpenFailureEncoding);
   write_line_break(console);
 }
 
-void copy_unchanged(Console& console, const std::string& input_name,
-                    const std::string& output_name, OutputOpen output_open,
-                    int stage) {
+bool copy_unchanged(Console& console, const StageFiles& plan) {
   StageFiles files;
-  files.stage = stage;
-  files.input = open_for_reading_creating(input_name);
-  files.length = measure(files.input);
-  files.output = open_output(output_name, output_open, files.replacement);
-  // A failed write (or a replacement not put in place) is reported like a
-  // failed open: never silently short.
-  bool failed = files.input == nullptr || files.output == nullptr;
+  files.input_name = plan.input_name;
+  files.output_name = plan.output_name;
+  files.input_open = InputOpen::create_if_absent;
+  files.output_open = plan.output_open;
+  files.stage = plan.stage;
+  files.job = plan.job;
+  files.reads_source = plan.reads_source;
+  // A failed write, a short read or a replacement not put in place is
+  // reported like a failed open: never silently short.
+  bool failed = !open_stage_files(files);
   if (!failed) {
     StageEngine copy;
     copy.step = copy_step;
@@ -212,26 +263,39 @@ void copy_unchanged(Console& console, const std::string& input_name,
   if (failed) {
     write_line_break(console);
     write_text(console, stage_texts::kCopyError);
-  }
-  close_file(files.input);
-  if (files.replacement.file != nullptr) {
-    end_output(files.output, files.replacement, false);
-  } else if (files.output != nullptr) {
+  } else if (files.replacement.file == nullptr) {
     const bool closed = std::fclose(files.output) == 0;
     files.output = nullptr;
-    if (!closed && !failed) {
+    if (!closed) {
       failed = true;
       write_line_break(console);
       write_text(console, stage_texts::kCopyError);
     }
   }
+  if (failed) note_failure(files);
+  close_stage_files(files);
+  if (!failed && !files.whole &&
+      (files.job == nullptr || !files.job->source_changed)) {
+    // The copy could not be put in place of the destination.
+    failed = true;
+    write_line_break(console);
+    write_text(console, stage_texts::kCopyError);
+  }
   if (failed) write_text(console, stage_texts::kCopyDiskError);
+  return !failed && files.whole;
 }
 
-void plain_copy_path(Console& console, StageFiles& files) {
-  close_stage_files(files);
-  copy_unchanged(console, files.input_name, files.output_name,
-                 files.output_open, files.stage);
+bool plain_copy_path(Console& console, StageFiles& files) {
+  // The files opened for the transform are given up unused: a replacement
+  // opened then is discarded, the copy makes its own.
+  StageFiles opened_first = files;
+  files.input = nullptr;
+  files.output = nullptr;
+  files.replacement = Replacement{};
+  opened_first.job = nullptr;
+  opened_first.reads_source = false;
+  close_stage_files(opened_first);
+  return copy_unchanged(console, files);
 }
 
 void write_progress_line(Console& console, const CipherJob& job,
@@ -263,6 +327,7 @@ StageStream drive_stage(StageFiles& files, const StageEngine& engine) {
   std::uint64_t read_total = 0;  // input bytes read
   std::uint64_t taken = 0;       // input bytes the engine took
   std::uint64_t written = 0;
+  std::uint64_t attempted = 0;  // bytes handed to the file up to an error
   std::size_t carry = 0;
   bool failed = false;
   StageProgress progress = start_stage_progress(files.stage, files.length);
@@ -281,6 +346,8 @@ StageStream drive_stage(StageFiles& files, const StageEngine& engine) {
       if (write_fully(files.output, step.output, step.output_size)) {
         written += step.output_size;
       } else {
+        // Part of this chunk may have reached the file before the error.
+        attempted = written + step.output_size;
         failed = true;
       }
     }
@@ -291,20 +358,23 @@ StageStream drive_stage(StageFiles& files, const StageEngine& engine) {
     if (at_end || (step.used == 0 && got == 0)) break;
   }
   end_stage_progress(progress);
-  if (std::fflush(files.output) != 0) failed = true;
-  if (files.replacement.file != nullptr) {
-    // The destination: in its place only when complete; otherwise the
-    // earlier destination stays and none of these bytes reached it.
-    // What a destination written in place holds is measured before the
-    // output is closed.
-    const bool in_place = files.replacement.temporary.empty();
-    const std::uint64_t held = in_place ? held_by(files.output, written) : 0;
-    result.complete = end_output(files.output, files.replacement, !failed);
-    result.written = result.complete ? written : held;
+  if (std::fflush(files.output) != 0 || std::ferror(files.output) != 0) {
+    failed = true;
+  }
+  files.driven = true;
+  // An input that ended early (it shrank after it was measured) or a
+  // failed write: the stage did not do its whole work.
+  result.complete = !failed && read_total == files.length;
+  if (!result.complete) note_failure(files);
+  if (files.replacement.file != nullptr &&
+      !files.replacement.temporary.empty()) {
+    // Under a temporary name: after a failed write none of these bytes
+    // will reach the destination.
+    result.written = failed ? 0 : written;
     return result;
   }
-  result.complete = !failed;
-  result.written = failed ? held_by(files.output, written) : written;
+  result.written =
+      failed ? held_by(files.output, std::max(written, attempted)) : written;
   return result;
 }
 
@@ -320,7 +390,10 @@ std::uint64_t run_stage_stream(Console& console, StageFiles& files,
     const std::uint64_t expected = ending.expected.value_or(files.length);
     const std::uint64_t actual =
         written + (ending.also_counted != nullptr ? *ending.also_counted : 0);
-    if (actual != expected) write_lost_bytes_warning(console, expected, actual);
+    if (actual != expected) {
+      write_lost_bytes_warning(console, expected, actual);
+      note_failure(files);
+    }
   }
   return written;
 }

@@ -16,6 +16,9 @@
 #include "platform/files_replacement.h"
 
 enum class Direction { encoding, decoding };
+// The words of a stage's open-failure message: " ... para codificar" or
+// " ... para decodificar".
+enum class Wording { encoding, decoding };
 
 // Size of the stream buffers every stage reads and writes through.
 inline constexpr std::size_t kStageBufferSize = std::size_t{1} << 20;
@@ -37,36 +40,53 @@ struct StageFiles {
   std::uint64_t length = 0;  // input length L, measured after opening
   int stage = 0;             // the stage number its progress meter shows
   Replacement replacement;   // the open replacement when output_open is replace
+  // The run's job, told of every failure of the stage (none: a stage
+  // outside a run). reads_source: the input is the run's source, whose
+  // size and time the job keeps from its first opening.
+  CipherJob* job = nullptr;
+  bool reads_source = false;
+  // The stage read its whole input and wrote its whole output so far;
+  // driven: its data went through the driver.
+  bool whole = true;
+  bool driven = false;
 };
 
 // The input and output names and open modes of stage 1 .. 22 in a direction,
 // from the stage file table (source/destination paths of the job, work files
-// first and second).
-StageFiles stage_files(const CipherJob& job, int stage, Direction direction,
+// first and second); the files report to job.
+StageFiles stage_files(CipherJob& job, int stage, Direction direction,
                        const std::string& first, const std::string& second);
 
 // Opens the input (and measures it), then the output. True when both opened.
+// The run's source, opened for the first time, has its size and time kept
+// in the job.
 bool open_stage_files(StageFiles& files);
-// Closes both; a replacement not yet finished is given up (the destination
-// stays as it was).
+// Closes both and tells the job whether the stage was whole. A replacement
+// is put in place only when the stage's data went through whole and the
+// job (if any) is whole with its source unchanged; otherwise it is given
+// up and the destination stays as it was.
 void close_stage_files(StageFiles& files);
 
-// The two-line open-failure message naming the job's source and destination.
-// decoding_wording selects " ... para decodificar" (decoding stages 1 to 10).
-void write_open_failure(Console& console, const CipherJob& job,
-                        bool decoding_wording);
+// The two-line open-failure message naming the job's source and destination
+// (which also counts as a failure of the run).
+void write_open_failure(Console& console, CipherJob& job, Wording wording);
 
 // The plain-copy path: closes both files, reopens the input (creating it
 // empty when absent) and the output, copies every byte unchanged; writes
-// only its own failure messages.
-void plain_copy_path(Console& console, StageFiles& files);
+// only its own failure messages. True when the copy was whole.
+bool plain_copy_path(Console& console, StageFiles& files);
 
 // The frame's two early ends once the files were opened: an open failure
-// (its message, decoding_wording as for write_open_failure) or, when
-// plain_copy holds, the plain-copy path. Closes the files and returns true
-// when the stage ends there.
-bool stage_ends_early(Console& console, const CipherJob& job, StageFiles& files,
-                      bool opened, bool decoding_wording, bool plain_copy);
+// (its message in the given wording) or, when plain_copy holds, the
+// plain-copy path. Closes the files and returns true when the stage ends
+// there.
+bool stage_ends_early(Console& console, CipherJob& job, StageFiles& files,
+                      bool opened, Wording wording, bool plain_copy);
+
+// Does the run's source still have the size and time it had when the run
+// first opened it? True when it was never opened. A change is noted in the
+// job as a failure.
+bool source_unchanged(CipherJob& job);
 
 // "<lead>" + source_name + " en el Destino " + destination_name, with a line
 // break before and after; lead is e.g. "Codificando el fichero :_".
@@ -103,10 +123,12 @@ struct StageEngine {
 };
 
 struct StageStream {
-  // Bytes that reached the output file (for a replacement: 0 when it did
-  // not take the destination's place).
+  // Bytes that reached the output file (for a replacement under a temporary
+  // name: 0 after a failed write, as none of them will reach the
+  // destination).
   std::uint64_t written = 0;
-  bool complete = false;  // every write and the flush (and rename) worked
+  // The whole input was read and every write and the flush worked.
+  bool complete = false;
 };
 
 // The frame's one streaming driver: reads at most files.length bytes of
@@ -115,9 +137,8 @@ struct StageStream {
 // with the carried-over bytes, writes what it gives, shows the progress
 // meter labelled with files.stage and flushes the output. After a failed
 // write it writes no more but still hands the engine the whole input, and
-// counts only what the file really holds. A replacing output is then
-// finished (put in place) when every byte was written, and given up
-// otherwise.
+// counts only what the file really holds. A replacing output stays open:
+// close_stage_files puts it in place or gives it up.
 StageStream drive_stage(StageFiles& files, const StageEngine& engine);
 
 // How a transforming stage ends once its data went through the driver.
@@ -139,8 +160,8 @@ struct StageEnding {
   const std::uint64_t* also_counted = nullptr;
 };
 
-// Streams the stage's data through the driver, then writes its ending.
-// Returns the bytes written.
+// Streams the stage's data through the driver, then writes its ending. A
+// lost-byte warning makes the stage a failure. Returns the bytes written.
 std::uint64_t run_stage_stream(Console& console, StageFiles& files,
                                const StageEngine& engine,
                                const StageEnding& ending);
@@ -169,8 +190,6 @@ std::uint64_t stream_stage(StageFiles& files, Transform&& transform) {
 
 // Copies the input file to the output file unchanged, both opened afresh
 // (the input created empty when absent; the output as output_open says):
-// the unchanged-copy path of the frame for files that are not open yet.
-// stage labels the progress meter.
-void copy_unchanged(Console& console, const std::string& input_name,
-                    const std::string& output_name, OutputOpen output_open,
-                    int stage);
+// the unchanged-copy path of the frame for the names, stage, job and source
+// of plan, whose files are not open. True when the copy was whole.
+bool copy_unchanged(Console& console, const StageFiles& plan);

@@ -177,7 +177,9 @@ TEST_F(StageFrameDiskTest, ADestinationThatDoesNotFitKeepsTheEarlierOne) {
     EXPECT_EQ(file_content(memory_, kDestination), "anterior") << failing;
     EXPECT_EQ(memory_.entries.size(), 2u) << failing;
   }
-  // With room enough the same run puts the whole output in place.
+  // With room enough the same stage of a new run puts the whole output in
+  // place.
+  job_.whole = true;
   clear_memory_file_system(memory_);
   put_file(memory_, kFirst, data);
   put_file(memory_, kDestination, "anterior");

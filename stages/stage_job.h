@@ -5,11 +5,21 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 
 #include "keybook/master_key.h"
 #include "platform/clock.h"
+
+// The source as the run first opened it: one that is cut, grows or is
+// written again before the run ends makes the run fail.
+struct SourceStamp {
+  bool taken = false;
+  std::int64_t size = 0;
+  std::time_t modified = 0;
+  std::int64_t modified_nanoseconds = 0;
+};
 
 struct CipherJob {
   ActiveKey active_key;        // key copy; its book part stays empty
@@ -19,4 +29,11 @@ struct CipherJob {
   std::optional<std::string> destination_path;
   std::uint64_t input_size = 0;  // 64-bit: exact for files of any size
   ClockFunction clock = clock_seconds;  // the fattening stage's clock
+  // False once a stage did not read its whole input or write its whole
+  // output (a file that did not open, lost bytes, a short read, a write or
+  // copy error) or the source changed: the destination is then never
+  // replaced, and the run says so at its end.
+  bool whole = true;
+  bool source_changed = false;  // one of those failures: the source changed
+  SourceStamp source_stamp;
 };

@@ -311,7 +311,9 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
   // The stage's own user key (key1 for stage 1, ...) empty: a plain copy.
   const bool plain_copy =
       up_to_zero(user_key(job.active_key.key, stage)).empty();
-  if (stage_ends_early(console, job, files, opened, !encoding, plain_copy)) {
+  if (stage_ends_early(console, job, files, opened,
+                       encoding ? Wording::encoding : Wording::decoding,
+                       plain_copy)) {
     return 1;
   }
 

@@ -1,0 +1,258 @@
+// A run replaces its destination only when every stage read its whole input
+// and wrote its whole output. Faults are put in at a given stage over the
+// memory file system (a disk that fills up, a write that fails once, a
+// source that changes), and a file-size limit is set in a child process on
+// the real disk. Every stage still runs and every line is still written;
+// the earlier destination stays as it was and the run says so at its end.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "pipeline/batch_mode.h"
+#include "pipeline/run_test_support.h"
+#include "pipeline/work_files.h"
+#include "platform/interrupt_cleanup.h"
+#include "platform/memory_file_system.h"
+#include "platform/test_support.h"
+
+namespace {
+
+constexpr const char* kSource = "entrada.bin";
+constexpr const char* kDestination = "salida.bin";
+constexpr const char* kEarlier = "contenido anterior";
+
+const std::string kRunFailed =
+    "\nError: la operacion no ha terminado bien; el fichero de destino "
+    "salida.bin no se ha cambiado\n";
+const std::string kSourceChanged =
+    "\nError el fichero ORIGEN ha cambiado durante la operacion\n";
+
+std::string pattern_bytes(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (char& byte : bytes) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The progress line a run writes just before stage k.
+std::string progress_line(bool encoding, int stage) {
+  if (!encoding) return "\nDecodificando Clave " + std::to_string(stage) + "\n";
+  return "\nprocesando..CODIFICANDO CLAVE " + std::to_string(stage) +
+         "...Espere un Momento Porfavor\n";
+}
+
+ActiveKey sample_active_key() {
+  ActiveKey active;
+  active.book_name = "libro.key";
+  active.record_number = 1;
+  active.record_count = 1;
+  MasterKey& key = active.key;
+  key.name = "Entera";
+  for (int k = 1; k <= 10; ++k) {
+    user_key(key, k) = "clave numero " + std::to_string(k);
+  }
+  key.fattening = 56789.12345;
+  key.disorder = 3.14;
+  key.disorder_point = 1;
+  return active;
+}
+
+class WholeRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    use_memory_file_system(&memory_);
+    put_folder(memory_, "trabajo");
+    active_ = sample_active_key();
+  }
+  void TearDown() override { use_memory_file_system(nullptr); }
+
+  // A batch run; at_line is called once, when the output first ends with
+  // line.
+  std::string run(const std::string& direction, const std::string& line,
+                  const std::function<void()>& at_line) {
+    bool done = false;
+    WatchedOutput watched([&](const std::string& text) {
+      if (!done && !line.empty() && ends_with(text, line)) {
+        done = true;
+        at_line();
+      }
+    });
+    std::ostream out(&watched);
+    std::istringstream in;
+    Console console = make_console(in, out);
+    const std::vector<std::string> parameters = {"libro.key", "1", direction,
+                                                 kSource, kDestination};
+    WorkFiles work{"trabajo/qvt01.qvt", "trabajo/qvt02.qvt"};
+    EXPECT_EQ(batch_mode(console, active_, parameters, work),
+              direction == "c" ? 4 : 3);
+    EXPECT_TRUE(done || line.empty()) << line;
+    return watched.text();
+  }
+
+  MemoryFileSystem memory_;
+  ActiveKey active_;
+};
+
+// A disk that fills up or a write that fails once, in stage 2, 11 or 22 of
+// either direction: the later stages (the last one among them) work, yet
+// the destination keeps its earlier content, and no file is left behind.
+TEST_F(WholeRunTest, AFailedStageKeepsTheEarlierDestination) {
+  const std::string data = pattern_bytes(200000, 3);
+  struct Case {
+    bool encoding;
+    int stage;
+    bool full_disk;  // else one failing write
+  };
+  const Case cases[] = {
+      {true, 2, true},   {true, 11, true},  {true, 22, true},
+      {true, 2, false},  {true, 11, false}, {true, 22, false},
+      {false, 22, true}, {false, 11, true}, {false, 2, true},
+      {false, 22, false}, {false, 11, false}, {false, 2, false},
+  };
+  for (const Case& c : cases) {
+    clear_memory_file_system(memory_);
+    put_folder(memory_, "trabajo");
+    put_file(memory_, kSource, data);
+    put_file(memory_, kDestination, kEarlier);
+    const std::string out =
+        run(c.encoding ? "c" : "d", progress_line(c.encoding, c.stage), [&] {
+          if (c.full_disk) {
+            // Room for 1000 bytes once the stage has emptied its output.
+            const bool first_out = c.encoding ? c.stage % 2 == 1
+                                              : c.stage % 2 == 0;
+            const std::string output =
+                first_out ? "trabajo/qvt01.qvt" : "trabajo/qvt02.qvt";
+            memory_.capacity = bytes_held(memory_) + 1000 -
+                               static_cast<std::int64_t>(
+                                   file_content(memory_, output)
+                                       .value_or(std::string())
+                                       .size());
+          } else {
+            memory_.failing_write = memory_.writes + 1;
+            memory_.failing_last = memory_.writes + 1;
+          }
+        });
+    const std::string label = std::string(c.encoding ? "c" : "d") + " " +
+                              std::to_string(c.stage) +
+                              (c.full_disk ? " full" : " write");
+    // The road of the run is kept: every later stage ran.
+    const std::string last_stage =
+        c.encoding ? "CODIFICANDO CONFIRMACION CLAVE 23" : progress_line(false, 1);
+    EXPECT_NE(out.find(last_stage), std::string::npos) << label << out;
+    EXPECT_TRUE(ends_with(out, kRunFailed)) << label << out;
+    EXPECT_EQ(out.find(kSourceChanged), std::string::npos) << label;
+    EXPECT_EQ(file_content(memory_, kDestination), kEarlier) << label;
+    EXPECT_TRUE(file_content(memory_, kSource) == data) << label;
+    EXPECT_EQ(memory_.entries.size(), 3u) << label;  // folder, source, dest
+  }
+  // Without a fault the same runs replace the destination, with no last
+  // line of their own, and decoding gives the source back.
+  clear_memory_file_system(memory_);
+  put_folder(memory_, "trabajo");
+  put_file(memory_, kSource, data);
+  put_file(memory_, kDestination, kEarlier);
+  std::string out = run("c", "", [] {});
+  EXPECT_EQ(out.find("Error: la operacion"), std::string::npos) << out;
+  const std::optional<std::string> encoded = file_content(memory_, kDestination);
+  ASSERT_TRUE(encoded.has_value());
+  EXPECT_GT(encoded->size(), data.size());
+  put_file(memory_, kSource, *encoded);
+  out = run("d", "", [] {});
+  EXPECT_EQ(out.find("Error: la operacion"), std::string::npos) << out;
+  EXPECT_EQ(file_content(memory_, kDestination), data);
+}
+
+// A source cut or grown while the run reads it, or written again before the
+// end: the run fails and keeps the earlier destination.
+TEST_F(WholeRunTest, ASourceThatChangesDuringTheRunIsAFailure) {
+  const std::string data = pattern_bytes(150000, 5);
+  struct Case {
+    bool encoding;
+    int stage;            // the change comes with this stage's line
+    std::size_t new_size;  // the source's length after the change
+  };
+  // Encoding reads the source in stage 1, decoding in stage 23 (before 22).
+  const Case cases[] = {
+      {true, 2, 1000},        {true, 2, 150000 + 50000}, {true, 12, 1000},
+      {true, 12, 150000},     {false, 22, 1000},         {false, 3, 200000},
+      {false, 3, 150000},
+  };
+  for (const Case& c : cases) {
+    clear_memory_file_system(memory_);
+    put_folder(memory_, "trabajo");
+    put_file(memory_, kSource, data);
+    put_file(memory_, kDestination, kEarlier);
+    const std::string out =
+        run(c.encoding ? "c" : "d", progress_line(c.encoding, c.stage), [&] {
+          // Written again: other bytes, and the time moves on.
+          std::string changed = pattern_bytes(c.new_size, 9);
+          put_file(memory_, kSource, changed);
+          memory_.entries[kSource].modified += 5;
+        });
+    const std::string label = std::string(c.encoding ? "c" : "d") + " " +
+                              std::to_string(c.stage) + " " +
+                              std::to_string(c.new_size);
+    EXPECT_TRUE(ends_with(out, kSourceChanged + kRunFailed)) << label << out;
+    EXPECT_EQ(file_content(memory_, kDestination), kEarlier) << label;
+  }
+}
+
+// A file-size limit (ulimit -f) that the destination's temporary file
+// exceeds: the write fails instead of ending the process, and the earlier
+// destination stays. Run in a child process, which takes the limit.
+TEST(WholeRunLimitTest, AFileSizeLimitKeepsTheEarlierDestination) {
+  const std::filesystem::path dir =
+      test_support::make_temp_folder("tarvosen_limit_");
+  const std::string source = (dir / "fuente.bin").string();
+  const std::string destination = (dir / "destino.bin").string();
+  test_support::write_file(source, pattern_bytes(300000, 7));
+  test_support::write_file(destination, kEarlier);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ignore_failed_write_signals();
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 102400;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
+    std::istringstream in;
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    const ActiveKey active = sample_active_key();
+    WorkFiles work{(dir / "qvt01.qvt").string(), (dir / "qvt02.qvt").string()};
+    batch_mode(console, active, {"libro.key", "1", "c", source, destination},
+               work);
+    const std::string text = out.str();
+    const std::string tail =
+        "\nError: la operacion no ha terminado bien; el fichero de destino " +
+        destination + " no se ha cambiado\n";
+    _exit(ends_with(text, tail) ? 0 : 91);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(test_support::read_file(destination), kEarlier);
+  EXPECT_EQ(test_support::sorted_entries(dir),
+            (std::vector<std::string>{"destino.bin", "fuente.bin"}));
+  test_support::remove_temp_folder(dir);
+}
+
+}  // namespace
