@@ -3,9 +3,6 @@
 // platform's record is in files_posix.cc and files_windows.cc.
 #include "platform/files.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/file_system.h"
 #include "platform/files_os.h"
 
@@ -23,15 +20,6 @@ EntryStatus entry_status(const std::string& name, bool follow_links) {
 
 std::FILE* open_as(const std::string& name, FileOpen how) {
   return disk().open(disk_name(name), how);
-}
-
-// The name a path compares by when the file does not exist yet.
-std::filesystem::path comparable_path(const std::string& name) {
-  std::error_code error;
-  const std::string on_disk = disk_name(name);
-  std::filesystem::path path = std::filesystem::weakly_canonical(on_disk, error);
-  if (error) path = std::filesystem::path(on_disk).lexically_normal();
-  return files_os::as_compared(path);
 }
 
 }  // namespace
@@ -223,5 +211,6 @@ bool same_file(const std::string& a, const std::string& b) {
     return disk().equivalent(disk_name(a), disk_name(b));
   }
   if (a_exists != b_exists) return false;
-  return comparable_path(a) == comparable_path(b);
+  return files_os::comparable_name(disk_name(a)) ==
+         files_os::comparable_name(disk_name(b));
 }

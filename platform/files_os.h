@@ -1,15 +1,28 @@
 // What the portable half of platform/files.h needs from the operating
 // system besides the file system record (files_posix.cc, files_windows.cc).
+// Names are as the file system spells them (disk_name applied), and are
+// worked on as the system's own strings, never through std::filesystem.
 #pragma once
 
 #include <ctime>
-#include <filesystem>
+#include <string>
 
 namespace files_os {
 
 // The local date and time of seconds.
 bool local_time(std::time_t seconds, std::tm& local);
-// The path as two names of one file compare here (Windows folds case).
-std::filesystem::path as_compared(const std::filesystem::path& path);
+// The name as two names of one file compare here, for names that do not
+// exist yet: the full, normalized name (Windows folds case).
+std::string comparable_name(const std::string& name);
+
+// Name arithmetic on the system's separators ('/' on POSIX; '\' and '/',
+// and a drive "C:", on Windows).
+bool is_absolute_name(const std::string& name);
+// The folder part without its final separators, the root kept; empty for a
+// bare leaf.
+std::string folder_of(const std::string& name);
+std::string leaf_of(const std::string& name);
+// The leaf in the folder (the leaf alone when the folder is empty).
+std::string joined_name(const std::string& folder, const std::string& leaf);
 
 }  // namespace files_os

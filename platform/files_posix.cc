@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/file_system.h"
 #include "platform/files.h"
@@ -250,8 +252,34 @@ bool local_time(std::time_t seconds, std::tm& local) {
   return localtime_r(&seconds, &local) != nullptr;
 }
 
-std::filesystem::path as_compared(const std::filesystem::path& path) {
-  return path;
+std::string comparable_name(const std::string& name) {
+  // Names stay bytes here: a narrow path is the name itself.
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::weakly_canonical(name, error);
+  if (error) path = std::filesystem::path(name).lexically_normal();
+  return path.native();
+}
+
+bool is_absolute_name(const std::string& name) {
+  return !name.empty() && name[0] == '/';
+}
+
+std::string folder_of(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return {};
+  std::size_t end = slash;
+  while (end > 0 && name[end - 1] == '/') --end;
+  return end == 0 ? std::string("/") : name.substr(0, end);
+}
+
+std::string leaf_of(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string joined_name(const std::string& folder, const std::string& leaf) {
+  if (folder.empty()) return leaf;
+  return folder.back() == '/' ? folder + leaf : folder + "/" + leaf;
 }
 
 }  // namespace files_os

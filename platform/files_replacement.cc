@@ -4,15 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/file_system.h"
+#include "platform/files_os.h"
 #include "platform/interrupt_cleanup.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -22,14 +19,15 @@ constexpr std::size_t kClearChunk = std::size_t{1} << 20;
 
 // The file a name finally stands for: symbolic links are followed, relative
 // ones from the folder of the link, so the link itself stays.
-fs::path final_target(const fs::path& name) {
-  fs::path path = name;
+std::string final_target(const std::string& name) {
+  std::string path = name;
   for (int depth = 0; depth < kLinkLimit; ++depth) {
-    const EntryStatus status = current_file_system().status(path.string(), false);
+    const EntryStatus status = current_file_system().status(path, false);
     if (status.kind != EntryKind::link || status.link_target.empty()) break;
-    const fs::path points_to = status.link_target;
-    path = points_to.is_absolute() ? points_to
-                                   : path.parent_path() / points_to;
+    const std::string& points_to = status.link_target;
+    path = files_os::is_absolute_name(points_to)
+               ? points_to
+               : files_os::joined_name(files_os::folder_of(path), points_to);
   }
   return path;
 }
@@ -89,41 +87,41 @@ std::FILE* begin_replacement(const std::string& name,
   replacement = Replacement{};
   const std::string on_disk = disk_name(name);
   if (on_disk.empty()) return nullptr;
-  const fs::path target = final_target(fs::path(on_disk));
+  const std::string target = final_target(on_disk);
   const FileSystem& disk = current_file_system();
-  const EntryStatus status = disk.status(target.string(), true);
+  const EntryStatus status = disk.status(target, true);
   const bool exists = status.kind != EntryKind::none;
   if (exists && status.kind != EntryKind::regular) {
     // A device or a FIFO cannot be replaced by a rename: write into it.
-    replacement.target = target.string();
+    replacement.target = target;
     replacement.file = disk.open(replacement.target, FileOpen::writing);
     return replacement.file;
   }
   // An existing file that may not be written is not replaced either.
-  if (exists && !disk.probe(target.string(), FileProbe::writing)) {
+  if (exists && !disk.probe(target, FileProbe::writing)) {
     return nullptr;
   }
 
-  const fs::path folder = target.parent_path();
-  const std::string leaf = target.filename().string();
+  const std::string folder = files_os::folder_of(target);
+  const std::string leaf = files_os::leaf_of(target);
   bool short_names = false;
   for (int attempt = 1; attempt <= kNameTries; ++attempt) {
     const std::string number = std::to_string(attempt);
-    const fs::path candidate =
-        folder / (short_names ? "tarvosen" + number + ".tmp"
-                              : leaf + "." + number + ".tmp");
+    const std::string candidate = files_os::joined_name(
+        folder, short_names ? "tarvosen" + number + ".tmp"
+                            : leaf + "." + number + ".tmp");
     std::FILE* file = nullptr;
     // Creating the file and guarding it are one step for an interrupt: one
     // that arrives meanwhile waits until the guard holds the new file, and
     // then removes it.
     hold_interrupts();
-    const Created created = create_new(candidate.string(), file);
-    if (created == Created::created) guard_file(candidate.string());
+    const Created created = create_new(candidate, file);
+    if (created == Created::created) guard_file(candidate);
     let_interrupts();
     switch (created) {
       case Created::created:
-        replacement.target = target.string();
-        replacement.temporary = candidate.string();
+        replacement.target = target;
+        replacement.temporary = candidate;
         replacement.file = file;
         return file;
       case Created::taken:
@@ -173,8 +171,7 @@ bool finish_replacement(Replacement& replacement) {
     discard_temporary(replacement);
     return false;
   }
-  current_file_system().sync_folder(
-      fs::path(replacement.target).parent_path().string());
+  current_file_system().sync_folder(files_os::folder_of(replacement.target));
   replacement = Replacement{};
   return true;
 }

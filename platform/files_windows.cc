@@ -1,115 +1,163 @@
-// The file system of Windows, through the C runtime's descriptors in binary
-// mode.
+// The file system of Windows. Every name is turned once from the program's
+// code page into UTF-16 and reaches the system only through the wide calls.
+// Every file is opened with CreateFileW sharing deletion, so that the console
+// handler can delete a work file this thread still holds; the handle is then
+// handed to a C stream in binary mode.
+#include "platform/files_windows.h"
+
 #include <fcntl.h>
 #include <io.h>
-#include <share.h>
-#include <sys/stat.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cwctype>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/files_os.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// Opens a descriptor; -1 with errno set on failure.
-int open_descriptor(const std::string& name, int flags) {
-  int fd = -1;
-  const errno_t error = _sopen_s(&fd, name.c_str(), flags | _O_BINARY,
-                                 _SH_DENYNO, _S_IREAD | _S_IWRITE);
-  if (error != 0 || fd < 0) {
-    errno = error != 0 ? error : EINVAL;
-    return -1;
+constexpr UINT kProgramCodePage = 1252;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+void set_errno_from_system() {
+  switch (GetLastError()) {
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      errno = EEXIST;
+      break;
+    case ERROR_FILENAME_EXCED_RANGE:
+      errno = ENAMETOOLONG;
+      break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      errno = ENOENT;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      errno = EACCES;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      errno = ENOSPC;
+      break;
+    default:
+      errno = EIO;
+      break;
   }
-  return fd;
 }
 
-std::FILE* open_stream(const std::string& name, int flags, const char* mode) {
-  const int fd = open_descriptor(name, flags);
-  if (fd < 0) return nullptr;
+HANDLE open_handle(const std::string& name, DWORD access, DWORD disposition,
+                   DWORD flags) {
+  const std::wstring wide = wide_name(name);
+  if (wide.empty()) {
+    errno = ENOENT;
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE handle = CreateFileW(wide.c_str(), access, kShareAll, nullptr,
+                              disposition, flags | FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) set_errno_from_system();
+  return handle;
+}
+
+// The kind of the entry an open handle stands for.
+EntryKind handle_kind(HANDLE handle) {
+  const DWORD type = GetFileType(handle);
+  if (type != FILE_TYPE_DISK) return windows_entry_kind(0, 0, type);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return EntryKind::none;
+  return windows_entry_kind(info.dwFileAttributes, 0, type);
+}
+
+// Hands the handle to a C stream in binary mode; the handle is closed when
+// that fails.
+std::FILE* stream_of(HANDLE handle, int crt_flags, const char* mode) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                 crt_flags | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    errno = EMFILE;
+    return nullptr;
+  }
+  _setmode(fd, _O_BINARY);
   std::FILE* file = _fdopen(fd, mode);
   if (file == nullptr) _close(fd);
   return file;
 }
 
-EntryStatus status(const std::string& name, bool follow_links) {
-  EntryStatus status;
-  std::error_code error;
-  const fs::path path(name);
-  const fs::file_status found =
-      follow_links ? fs::status(path, error) : fs::symlink_status(path, error);
-  if (error || !fs::exists(found)) return status;
-  if (fs::is_regular_file(found)) {
-    status.kind = EntryKind::regular;
-    const auto size = fs::file_size(path, error);
-    status.size = error ? 0 : static_cast<std::int64_t>(size);
-    const auto links = fs::hard_link_count(path, error);
-    status.links = error || links == 0 ? 1 : static_cast<std::uint64_t>(links);
-  } else if (fs::is_directory(found)) {
-    status.kind = EntryKind::directory;
-  } else if (fs::is_symlink(found)) {
-    status.kind = EntryKind::link;
-    const fs::path target = fs::read_symlink(path, error);
-    if (!error) status.link_target = target.string();
-  } else {
-    status.kind = EntryKind::other;
-  }
-  const auto written = fs::last_write_time(path, error);
-  if (!error) {
-    const auto system_time = std::chrono::file_clock::to_sys(written);
-    status.modified = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-            system_time));
-    status.has_modified = true;
-  }
-  return status;
-}
-
 std::FILE* open_name(const std::string& name, FileOpen how) {
+  DWORD access = GENERIC_READ | GENERIC_WRITE;
+  DWORD disposition = OPEN_EXISTING;
+  DWORD flags = 0;
+  int crt_flags = 0;
+  const char* mode = "r+b";
+  bool regular_only = false;
   switch (how) {
     case FileOpen::reading:
-      return std::fopen(name.c_str(), "rb");
+      access = GENERIC_READ;
+      crt_flags = _O_RDONLY;
+      mode = "rb";
+      regular_only = true;
+      break;
     case FileOpen::writing:
-      return open_stream(name, _O_WRONLY | _O_CREAT | _O_TRUNC, "wb");
+      access = GENERIC_WRITE;
+      disposition = OPEN_ALWAYS;  // emptied below, keeping its attributes
+      mode = "wb";
+      break;
     case FileOpen::update:
-      return std::fopen(name.c_str(), "r+b");
+      break;
     case FileOpen::regular_update:
-      if (status(name, false).kind != EntryKind::regular) return nullptr;
-      return std::fopen(name.c_str(), "r+b");
+      // The link itself is opened, and so refused, never its target.
+      flags = FILE_FLAG_OPEN_REPARSE_POINT;
+      regular_only = true;
+      break;
     case FileOpen::regular_target_update:
-      if (status(name, true).kind != EntryKind::regular) return nullptr;
-      return std::fopen(name.c_str(), "r+b");
+      regular_only = true;
+      break;
     case FileOpen::exclusive:
-    case FileOpen::temporary: {
-      const int fd = open_descriptor(name, _O_WRONLY | _O_CREAT | _O_EXCL);
-      if (fd < 0) return nullptr;
-      std::FILE* file = _fdopen(fd, "wb");
-      if (file == nullptr) {
-        _close(fd);
-        if (how == FileOpen::temporary) _unlink(name.c_str());
-      }
-      return file;
-    }
+      access = GENERIC_WRITE;
+      disposition = CREATE_NEW;
+      mode = "wb";
+      break;
+    case FileOpen::temporary:
+      access = GENERIC_WRITE;
+      disposition = CREATE_NEW;
+      flags = FILE_FLAG_OPEN_REPARSE_POINT;
+      mode = "wb";
+      break;
   }
-  return nullptr;
+  HANDLE handle = open_handle(name, access, disposition, flags);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (regular_only && handle_kind(handle) != EntryKind::regular) {
+    CloseHandle(handle);
+    errno = EINVAL;
+    return nullptr;
+  }
+  if (how == FileOpen::writing && GetFileType(handle) == FILE_TYPE_DISK &&
+      !SetEndOfFile(handle)) {
+    set_errno_from_system();
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* file = stream_of(handle, crt_flags, mode);
+  if (file == nullptr && how == FileOpen::temporary) {
+    DeleteFileW(wide_name(name).c_str());
+  }
+  return file;
 }
 
 bool probe_name(const std::string& name, FileProbe how) {
-  int flags = _O_WRONLY;
-  if (how != FileProbe::writing) flags |= _O_APPEND;
-  if (how == FileProbe::appending_creating) flags |= _O_CREAT;
-  const int fd = open_descriptor(name, flags);
-  if (fd < 0) return false;
-  _close(fd);
+  DWORD access = FILE_APPEND_DATA;
+  DWORD disposition = OPEN_EXISTING;
+  if (how == FileProbe::writing) access = GENERIC_WRITE;
+  if (how == FileProbe::appending_creating) disposition = OPEN_ALWAYS;
+  HANDLE handle = open_handle(name, access, disposition, 0);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(handle);
   return true;
 }
 
@@ -132,23 +180,165 @@ std::int64_t stored_size(std::FILE* file) {
   return static_cast<std::int64_t>(_filelengthi64(_fileno(file)));
 }
 
-// A writable file has no read-only attribute to carry over; its security
-// descriptor is left to the folder's inheritance.
+// ReplaceFileW gives the replacement the security descriptor and the
+// attributes of the file it replaces (rename_name): nothing to do before.
 bool take_over_attributes(std::FILE*, const std::string&) { return true; }
 
-bool remove_name(const std::string& name) { return _unlink(name.c_str()) == 0; }
+bool remove_name(const std::string& name) {
+  const std::wstring wide = wide_name(name);
+  return !wide.empty() && DeleteFileW(wide.c_str()) != 0;
+}
 
+// The full name of a name (the name itself when it cannot be told).
+std::wstring full_name(const std::wstring& wide) {
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()),
+                                  full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length + 1);
+    length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()),
+                              full.data(), nullptr);
+  }
+  if (length == 0 || length >= full.size()) return wide;
+  full.resize(length);
+  return full;
+}
+
+// An existing target is replaced with ReplaceFileW, which keeps its
+// security descriptor and attributes; when they cannot be kept it fails and
+// the target stays as it was. A new target is a plain move.
 bool rename_name(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  const std::wstring wide_from = wide_name(from);
+  const std::wstring wide_to = wide_name(to);
+  if (wide_from.empty() || wide_to.empty()) return false;
+  if (GetFileAttributesW(wide_to.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    // Full names: Wine's ReplaceFileW finds no folder in a bare leaf.
+    const std::wstring full_to = full_name(wide_to);
+    const std::wstring full_from = full_name(wide_from);
+    return ReplaceFileW(full_to.c_str(), full_from.c_str(), nullptr, 0,
+                        nullptr, nullptr) != 0;
+  }
+  return MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                     MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 void sync_folder(const std::string&) {}
 
+std::time_t seconds_of(const FILETIME& time) {
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = time.dwLowDateTime;
+  ticks.HighPart = time.dwHighDateTime;
+  // 100-nanosecond ticks since 1601 to seconds since 1970.
+  constexpr unsigned long long kEpochTicks = 116444736000000000ULL;
+  if (ticks.QuadPart < kEpochTicks) return 0;
+  return static_cast<std::time_t>((ticks.QuadPart - kEpochTicks) / 10000000ULL);
+}
+
+// The full name of the file a link finally stands for, in the program's
+// code page; empty when it cannot be told or holds a character the code
+// page lacks.
+std::string final_name(const std::wstring& wide) {
+  HANDLE handle = CreateFileW(wide.c_str(), 0, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(
+      handle, path.data(), static_cast<DWORD>(path.size()), 0);
+  if (length >= path.size()) {
+    path.resize(length + 1);
+    length = GetFinalPathNameByHandleW(
+        handle, path.data(), static_cast<DWORD>(path.size()), 0);
+  }
+  CloseHandle(handle);
+  if (length == 0 || length >= path.size()) return {};
+  path.resize(length);
+  const std::string name = code_page_name(path);
+  return wide_name(name) == path ? name : std::string();
+}
+
+EntryStatus status(const std::string& name, bool follow_links) {
+  EntryStatus status;
+  const std::wstring wide = wide_name(name);
+  if (wide.empty()) return status;
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;
+  DWORD type = FILE_TYPE_DISK;
+  // A handle that only reads attributes opens whatever sharing the file's
+  // users asked for.
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS |
+                      (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                              nullptr, OPEN_EXISTING, flags, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    type = GetFileType(handle);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (type != FILE_TYPE_DISK) {
+      attributes = 0;
+    } else if (GetFileInformationByHandle(handle, &info)) {
+      attributes = info.dwFileAttributes;
+      ULARGE_INTEGER size;
+      size.LowPart = info.nFileSizeLow;
+      size.HighPart = info.nFileSizeHigh;
+      status.size = static_cast<std::int64_t>(size.QuadPart);
+      status.links = info.nNumberOfLinks == 0 ? 1 : info.nNumberOfLinks;
+      status.modified = seconds_of(info.ftLastWriteTime);
+      status.has_modified = true;
+    }
+    CloseHandle(handle);
+  }
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    // What the folder says of the name itself; a link whose target cannot
+    // be reached is no target at all.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
+      return status;
+    if (follow_links && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      return status;
+    attributes = data.dwFileAttributes;
+    ULARGE_INTEGER size;
+    size.LowPart = data.nFileSizeLow;
+    size.HighPart = data.nFileSizeHigh;
+    status.size = static_cast<std::int64_t>(size.QuadPart);
+    status.modified = seconds_of(data.ftLastWriteTime);
+    status.has_modified = true;
+  }
+  DWORD tag = 0;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(wide.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      tag = found.dwReserved0;
+      FindClose(search);
+    }
+  }
+  status.kind = windows_entry_kind(attributes, tag, type);
+  if (status.kind != EntryKind::regular) {
+    status.size = 0;
+    status.links = 1;
+  }
+  if (status.kind == EntryKind::link) status.link_target = final_name(wide);
+  return status;
+}
+
+bool same_identity(const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
+  const std::wstring wide = wide_name(name);
+  if (wide.empty()) return false;
+  HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                              nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  return known;
+}
+
 bool equivalent(const std::string& a, const std::string& b) {
-  std::error_code error;
-  const bool same = fs::equivalent(a, b, error);
-  return !error && same;
+  BY_HANDLE_FILE_INFORMATION first;
+  BY_HANDLE_FILE_INFORMATION second;
+  return same_identity(a, first) && same_identity(b, second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
 }
 
 bool is_null_device(const std::string& name) {
@@ -160,12 +350,21 @@ bool is_null_device(const std::string& name) {
 }
 
 bool list(const std::string& folder, std::vector<std::string>& names) {
-  std::error_code error;
-  fs::directory_iterator entries(folder.empty() ? "." : folder, error);
-  if (error) return false;
-  for (const auto& entry : entries) {
-    names.push_back(entry.path().filename().string());
+  std::wstring pattern = wide_name(folder.empty() ? "." : folder);
+  if (pattern.empty()) return false;
+  const wchar_t last = pattern.back();
+  if (last != L'\\' && last != L'/' && last != L':') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_FILE_NOT_FOUND;  // an empty folder
   }
+  do {
+    const std::wstring entry = found.cFileName;
+    if (entry != L"." && entry != L"..") names.push_back(code_page_name(entry));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
   return true;
 }
 
@@ -187,7 +386,64 @@ constexpr FileSystem kWindowsFileSystem = {
     .list = list,
 };
 
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// Where the folder part of a name ends: after a drive ("C:") or at the
+// last separator; 0 for a bare leaf.
+std::size_t leaf_start(const std::string& name) {
+  std::size_t start = name.size() >= 2 && name[1] == ':' ? 2 : 0;
+  for (std::size_t i = start; i < name.size(); ++i) {
+    if (is_separator(name[i])) start = i + 1;
+  }
+  return start;
+}
+
 }  // namespace
+
+std::wstring wide_name(const std::string& name) {
+  if (name.empty()) return {};
+  const int size = static_cast<int>(name.size());
+  const int length =
+      MultiByteToWideChar(kProgramCodePage, 0, name.data(), size, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(kProgramCodePage, 0, name.data(), size, wide.data(),
+                      length);
+  return wide;
+}
+
+bool wide_name_into(const char* name, wchar_t* buffer, int capacity) {
+  if (capacity <= 0) return false;
+  const int length =
+      MultiByteToWideChar(kProgramCodePage, 0, name, -1, buffer, capacity);
+  return length > 0;
+}
+
+std::string code_page_name(const std::wstring& name) {
+  if (name.empty()) return {};
+  const int size = static_cast<int>(name.size());
+  const int length = WideCharToMultiByte(kProgramCodePage, WC_NO_BEST_FIT_CHARS,
+                                         name.data(), size, nullptr, 0, "?",
+                                         nullptr);
+  if (length <= 0) return {};
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(kProgramCodePage, WC_NO_BEST_FIT_CHARS, name.data(), size,
+                      text.data(), length, "?", nullptr);
+  return text;
+}
+
+EntryKind windows_entry_kind(DWORD attributes, DWORD reparse_tag,
+                             DWORD file_type) {
+  if (attributes == INVALID_FILE_ATTRIBUTES) return EntryKind::none;
+  // A reparse point is a link whatever its tag (symbolic link, junction,
+  // app link, cloud placeholder ...): no tag makes it the entry it names.
+  (void)reparse_tag;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::link;
+  if (file_type != FILE_TYPE_DISK) return EntryKind::other;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::directory;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryKind::other;
+  return EntryKind::regular;
+}
 
 const FileSystem& platform_file_system() { return kWindowsFileSystem; }
 
@@ -197,12 +453,45 @@ bool local_time(std::time_t seconds, std::tm& local) {
   return localtime_s(&local, &seconds) == 0;
 }
 
-std::filesystem::path as_compared(const std::filesystem::path& path) {
-  // Names differing only in case name one file.
-  std::wstring text = path.wstring();
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](wchar_t c) { return std::towlower(c); });
-  return text;
+std::string comparable_name(const std::string& name) {
+  // The full name without regard to case, as the system compares names.
+  const std::wstring wide = wide_name(name);
+  if (wide.empty()) return {};
+  std::wstring full = full_name(wide);
+  for (wchar_t& c : full) {
+    c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
+  }
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  return std::string(reinterpret_cast<const char*>(full.data()),
+                     full.size() * sizeof(wchar_t));
+}
+
+bool is_absolute_name(const std::string& name) {
+  if (!name.empty() && is_separator(name[0])) return true;
+  return name.size() >= 3 && name[1] == ':' && is_separator(name[2]);
+}
+
+std::string folder_of(const std::string& name) {
+  std::string folder = name.substr(0, leaf_start(name));
+  // Separators before the leaf go, but never those of the root ("C:\\",
+  // "\\").
+  std::size_t root = folder.size() >= 2 && folder[1] == ':' ? 2 : 0;
+  if (root < folder.size() && is_separator(folder[root])) ++root;
+  while (folder.size() > root && is_separator(folder.back())) folder.pop_back();
+  return folder;
+}
+
+std::string leaf_of(const std::string& name) {
+  return name.substr(leaf_start(name));
+}
+
+std::string joined_name(const std::string& folder, const std::string& leaf) {
+  if (folder.empty()) return leaf;
+  const char last = folder.back();
+  if (is_separator(last) || (folder.size() == 2 && last == ':')) {
+    return folder + leaf;
+  }
+  return folder + "\\" + leaf;
 }
 
 }  // namespace files_os

@@ -3,11 +3,17 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/files_windows.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/interrupt_cleanup_os.h"
 #include "platform/terminal.h"
 
 namespace {
+
+// The class of FILE_DISPOSITION_INFO_EX for SetFileInformationByHandle
+// (Windows 10 1607 and later). mingw-w64 declares it only behind a version
+// test that no _WIN32_WINNT value passes.
+constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
 
 // The console handler runs on a thread of its own: it waits while the
 // program holds interrupts.
@@ -32,16 +38,27 @@ namespace interrupt_os {
 
 void clear_and_delete(const char* name) {
   if (name[0] == '\0') return;
-  const DWORD attributes = GetFileAttributesA(name);
-  if (attributes == INVALID_FILE_ATTRIBUTES ||
-      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-    return;
-  HANDLE file = CreateFileA(name, GENERIC_WRITE,
+  // The handler runs on a thread of its own: static room for the name.
+  static wchar_t wide[kNameCapacity];
+  if (!wide_name_into(name, wide, static_cast<int>(kNameCapacity))) return;
+  // The entry itself, never what a link names; only a regular file is
+  // touched. The program's own streams share deletion, so this handle can
+  // mark the file while they hold it.
+  HANDLE file = CreateFileW(wide, GENERIC_WRITE | DELETE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE |
                                 FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(file) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(file, &info) ||
+      windows_entry_kind(info.dwFileAttributes, 0, FILE_TYPE_DISK) !=
+          EntryKind::regular) {
+    CloseHandle(file);
+    return;
+  }
   LARGE_INTEGER size{};
   if (GetFileSizeEx(file, &size)) {
     LONGLONG remaining = size.QuadPart;
@@ -63,10 +80,23 @@ void clear_and_delete(const char* name) {
   WriteFile(file, zero_block, 1, &written, nullptr);
   SetEndOfFile(file);
   FlushFileBuffers(file);
+  // Marked for deletion through this handle: with POSIX semantics the name
+  // goes at once, otherwise when the last handle closes, which the end of
+  // the process does for the program's own.
+  FILE_DISPOSITION_INFO_EX posix_disposition{};
+  posix_disposition.Flags =
+      FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS;
+  bool marked = SetFileInformationByHandle(file, kDispositionInfoEx,
+                                           &posix_disposition,
+                                           sizeof posix_disposition) != 0;
+  if (!marked) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    marked = SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                        sizeof disposition) != 0;
+  }
   CloseHandle(file);
-  // Fails while the program itself still holds the file open; the file
-  // then stays behind holding the single byte '0'.
-  DeleteFileA(name);
+  if (!marked) DeleteFileW(wide);
 }
 
 void install_handlers() {

@@ -1,0 +1,29 @@
+// What the Windows halves of the platform layer share: names turned into
+// the UTF-16 of the wide calls, and the kind of an entry as the system
+// reports it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/file_system.h"
+
+// The program's names are Windows-1252 bytes (the console's code page);
+// every name reaches the file system through the wide calls as its UTF-16.
+std::wstring wide_name(const std::string& name);
+// The same into a buffer of capacity characters, its zero included, without
+// allocating (for the console handler); false when it does not fit.
+bool wide_name_into(const char* name, wchar_t* buffer, int capacity);
+// A name from the system in the program's code page; a character that
+// Windows-1252 cannot hold becomes '?'.
+std::string code_page_name(const std::wstring& name);
+
+// The kind of an entry from its attribute word, the reparse tag the folder
+// listing gives for it (dwReserved0 of WIN32_FIND_DATAW, meaningful only
+// with FILE_ATTRIBUTE_REPARSE_POINT) and the type of an open handle to it
+// (GetFileType; FILE_TYPE_DISK when no handle was opened). Every reparse
+// point is a link, whatever its tag: symbolic links, junctions and the
+// rest are never taken for the entry they stand for.
+EntryKind windows_entry_kind(DWORD attributes, DWORD reparse_tag,
+                             DWORD file_type);
