@@ -11,6 +11,7 @@
 #include "console/readers.h"
 #include "keybook/keybook_texts.h"
 #include "keybook/ten_digit_form.h"
+#include "platform/file_system.h"
 #include "platform/files.h"
 
 namespace {
@@ -88,13 +89,14 @@ FieldRead read_field(std::string_view bytes, std::size_t offset) {
 // a regular file) and checks that n names an existing record, or the next
 // one when appending is allowed. Writes the messages of a refusal.
 std::FILE* open_for_update(Console& console, const ActiveKey& active,
-                           std::int32_t n, bool may_append) {
+                           std::int32_t n, bool may_append,
+                           std::int64_t& size) {
   std::FILE* book = open_existing_regular_for_update(active.book_name);
   if (book == nullptr) {
     write_text(console, kBookNotOpened);
     return nullptr;
   }
-  const std::int64_t size = file_length(book);
+  size = file_length(book);
   if (size < 0) {
     std::fclose(book);
     write_text(console, kBookNotOpened);
@@ -110,12 +112,43 @@ std::FILE* open_for_update(Console& console, const ActiveKey& active,
   return book;
 }
 
+// Writes image as record n of the open book, size bytes long, and makes it
+// reach the device: the record goes into the stream's buffer whole and
+// reaches the file in the one write of the flush (a failed flush leaves
+// nothing in the buffer to reach it later). A write that fails puts the book back as
+// it was: the bytes that stood there are written back and a grown book is
+// cut to its earlier length, so no half record is ever left behind.
+bool put_record(std::FILE* book, std::int64_t size, std::int32_t n,
+                const std::string& image) {
+  const std::int64_t start = (static_cast<std::int64_t>(n) - 1) * kRecordSize;
+  std::string earlier;
+  if (start < size) {
+    earlier.resize(static_cast<std::size_t>(
+        std::min<std::int64_t>(size - start, kRecordSize)));
+    if (!seek_file(book, start) ||
+        read_fully(book, earlier.data(), earlier.size()) != earlier.size()) {
+      return false;
+    }
+  }
+  if (seek_file(book, start) && write_fully(book, image.data(), image.size()) &&
+      sync_to_device(book)) {
+    return true;
+  }
+  std::clearerr(book);
+  if (!earlier.empty() && seek_file(book, start)) {
+    (void)write_fully(book, earlier.data(), earlier.size());
+  }
+  if (start + static_cast<std::int64_t>(image.size()) > size) {
+    (void)current_file_system().truncate(book, size);
+  }
+  (void)sync_to_device(book);
+  return false;
+}
+
 // Writes the image as record n and closes the book.
-bool write_image_at(Console& console, std::FILE* book, std::int32_t n,
-                    const std::string& image) {
-  bool written =
-      seek_file(book, (static_cast<std::int64_t>(n) - 1) * kRecordSize) &&
-      write_fully(book, image.data(), image.size());
+bool write_image_at(Console& console, std::FILE* book, std::int64_t size,
+                    std::int32_t n, const std::string& image) {
+  bool written = put_record(book, size, n, image);
   if (std::fclose(book) != 0) written = false;
   if (!written) {
     write_text(console, kBookNotOpened);
@@ -242,9 +275,11 @@ void read_record(Console& console, std::istream& book, MasterKey& key) {
 }
 
 bool write_record(Console& console, ActiveKey& active, std::int32_t n) {
-  std::FILE* book = open_for_update(console, active, n, true);
+  std::int64_t size = 0;
+  std::FILE* book = open_for_update(console, active, n, true, size);
   if (book == nullptr) return false;
-  return write_image_at(console, book, n, record_image(console, active.key));
+  return write_image_at(console, book, size, n,
+                        record_image(console, active.key));
 }
 
 bool write_record_checked(Console& console, ActiveKey& active,
@@ -257,9 +292,10 @@ bool write_record_checked(Console& console, ActiveKey& active,
 }
 
 bool delete_record(Console& console, ActiveKey& active, std::int32_t n) {
-  std::FILE* book = open_for_update(console, active, n, false);
+  std::int64_t size = 0;
+  std::FILE* book = open_for_update(console, active, n, false, size);
   if (book == nullptr) return false;
-  return write_image_at(console, book, n, deleted_record_image());
+  return write_image_at(console, book, size, n, deleted_record_image());
 }
 
 std::int32_t find_free_record(Console& console, ActiveKey& active) {
