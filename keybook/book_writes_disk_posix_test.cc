@@ -73,10 +73,8 @@ TEST_F(BookWritesDiskTest, AFullDiskRefusesOnlyTheGrowingWrites) {
   bool written = true;
   EXPECT_EQ(write(3, "tercera", written), std::string(kBookNotOpened));
   EXPECT_FALSE(written);
-  // What fitted of the new record may be there; the first two are whole.
-  const std::string after = *file_content(memory_, kBook);
-  EXPECT_EQ(after.substr(0, book_.size()), book_);
-  EXPECT_LE(after.size(), book_.size() + 100);
+  // What fitted of the new record was cut off again.
+  EXPECT_EQ(file_content(memory_, kBook), book_);
 
   memory_.capacity = bytes_held(memory_);
   EXPECT_EQ(write(2, "otra", written), "");
@@ -88,6 +86,55 @@ TEST_F(BookWritesDiskTest, AFullDiskRefusesOnlyTheGrowingWrites) {
   EXPECT_TRUE(erased);
   EXPECT_EQ(file_content(memory_, kBook)->substr(0, book_.size()),
             deleted_record_image() + image("otra"));
+}
+
+// A full disk under a book of five records: the record that does not fit is
+// cut off whole, so the book keeps its 3525 bytes and a search for the new
+// key's name finds nothing, no record 6 above all.
+TEST_F(BookWritesDiskTest, AFullDiskLeavesNoHalfRecordForASearch) {
+  const std::string five = book_ + image("tres") + image("cuatro") +
+                           image("cinco");
+  put_file(memory_, kBook, five);
+  memory_.capacity = bytes_held(memory_) + 300;
+  bool written = true;
+  EXPECT_EQ(write(6, "sexta", written), std::string(kBookNotOpened));
+  EXPECT_FALSE(written);
+  EXPECT_EQ(file_content(memory_, kBook)->size(), 3525u);
+  EXPECT_EQ(file_content(memory_, kBook), five);
+
+  std::ostringstream out;
+  Console console = make_console(in_, out);
+  search_book(console, active_, "sexta");
+  EXPECT_EQ(out.str().find("Localizado"), std::string::npos) << out.str();
+}
+
+// A write that gives out half-way (the rest of it then fails): the bytes
+// that stood there are written back, whether a record was overwritten,
+// deleted or appended over the trailing bytes of a book.
+TEST_F(BookWritesDiskTest, ATornWriteIsUndone) {
+  struct Case {
+    const char* what;
+    std::string book;
+    std::int32_t n;
+    bool deleting;
+  };
+  const Case cases[] = {
+      {"overwriting", book_, 2, false},
+      {"deleting", book_, 1, true},
+      {"appending", book_, 3, false},
+      {"appending over trailing bytes", book_ + "restos", 3, false},
+  };
+  for (const Case& c : cases) {
+    clear_memory_file_system(memory_);
+    put_file(memory_, kBook, c.book);
+    memory_.torn_write = 1;
+    bool done = true;
+    const std::string said =
+        c.deleting ? erase(c.n, done) : write(c.n, "rota", done);
+    EXPECT_EQ(said, std::string(kBookNotOpened)) << c.what;
+    EXPECT_FALSE(done) << c.what;
+    EXPECT_EQ(file_content(memory_, kBook), c.book) << c.what;
+  }
 }
 
 // A book that may not be written, on a file system that refuses every

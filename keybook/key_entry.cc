@@ -110,26 +110,16 @@ void add_records(Console& console, ActiveKey& active) {
     enter_key_fields(console, active);
     if (console.ended) return;
 
-    // A failed write is reported and selects nothing; the remaining records
-    // are still asked for and read field by field, so that a script of
-    // answers stays in step with the dialogue.
-    const std::int32_t free_slot = find_free_record(console, active);
-    const std::int32_t count = measured_record_count(active);
-    if (free_slot != 0) {
-      if (!write_record(console, active, free_slot)) {
-        // Nothing was stored: keep the key that matches the selection.
-        active.key = before;
-        continue;
-      }
-      select_record(console, active, free_slot, count);
-    } else {
-      if (count == std::numeric_limits<std::int32_t>::max() ||
-          !write_record_checked(console, active, count + 1)) {
-        active.key = before;
-        continue;
-      }
-      const std::int32_t grown = measured_record_count(active);
-      select_record(console, active, grown, grown);
+    // The record goes into the first free slot or at the end, in one
+    // locked step. A failed write is reported and selects nothing; the
+    // remaining records are still asked for and read field by field, so
+    // that a script of answers stays in step with the dialogue.
+    const AddedRecord stored = add_record(console, active);
+    if (stored.number == 0) {
+      // Nothing was stored: keep the key that matches the selection.
+      active.key = before;
+      continue;
     }
+    select_record(console, active, stored.number, stored.count);
   }
 }

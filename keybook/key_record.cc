@@ -11,6 +11,8 @@
 #include "console/readers.h"
 #include "keybook/keybook_texts.h"
 #include "keybook/ten_digit_form.h"
+#include "platform/book_lock.h"
+#include "platform/file_system.h"
 #include "platform/files.h"
 
 namespace {
@@ -85,38 +87,112 @@ FieldRead read_field(std::string_view bytes, std::size_t offset) {
 }
 
 // Opens the existing book for update (never creating or truncating it; only
-// a regular file) and checks that n names an existing record, or the next
-// one when appending is allowed. Writes the messages of a refusal.
-std::FILE* open_for_update(Console& console, const ActiveKey& active,
-                           std::int32_t n, bool may_append) {
-  std::FILE* book = open_existing_regular_for_update(active.book_name);
-  if (book == nullptr) {
-    write_text(console, kBookNotOpened);
+// a regular file), takes its lock and measures it under the lock. nullptr
+// when it cannot be opened or the lock cannot be had within the wait.
+std::FILE* open_locked(const std::string& name, std::int64_t& size) {
+  std::FILE* book = open_existing_regular_for_update(name);
+  if (book == nullptr) return nullptr;
+  if (!lock_book(book) || (size = file_length(book)) < 0) {
+    std::fclose(book);
     return nullptr;
   }
-  const std::int64_t size = file_length(book);
-  if (size < 0) {
-    std::fclose(book);
+  return book;
+}
+
+// Gives up the lock and closes; false when what was written did not reach
+// the file.
+bool close_locked(std::FILE* book) {
+  const bool flushed = std::fflush(book) == 0;
+  unlock_book(book);
+  return std::fclose(book) == 0 && flushed;
+}
+
+// The locked book for writing record n, which must name an existing record,
+// or the next one when appending is allowed. Writes the messages of a
+// refusal.
+std::FILE* open_for_update(Console& console, const ActiveKey& active,
+                           std::int32_t n, bool may_append,
+                           std::int64_t& size) {
+  std::FILE* book = open_locked(active.book_name, size);
+  if (book == nullptr) {
     write_text(console, kBookNotOpened);
     return nullptr;
   }
   const std::int64_t count = size / kRecordSize;
   const std::int64_t last = may_append ? count + 1 : count;
   if (n < 1 || n > last) {
-    std::fclose(book);
+    close_locked(book);
     write_text(console, kRecordMissing);
     return nullptr;
   }
   return book;
 }
 
+// Number of the first whole record of the open book whose first 704 bytes
+// are all 'n'; 0 when none.
+std::int32_t free_slot_in(std::FILE* book, std::int64_t size) {
+  const std::int64_t count = size / kRecordSize;
+  std::string marks(static_cast<std::size_t>(kDeletedMarks), '\0');
+  for (std::int64_t n = 1; n <= count; ++n) {
+    if (!seek_file(book, (n - 1) * kRecordSize)) break;
+    if (read_fully(book, marks.data(), marks.size()) != marks.size()) break;
+    if (marks.find_first_not_of(kDeletedMark) == std::string::npos) {
+      return clamp_count(n);
+    }
+  }
+  return 0;
+}
+
+// The stored bytes of record n of the open book (fewer where the book
+// ends inside it, none past its end).
+std::string stored_bytes(std::FILE* book, std::int64_t size, std::int32_t n) {
+  const std::int64_t start = (static_cast<std::int64_t>(n) - 1) * kRecordSize;
+  std::string bytes;
+  if (n < 1 || start >= size || !seek_file(book, start)) return bytes;
+  bytes.resize(static_cast<std::size_t>(
+      std::min<std::int64_t>(size - start, kRecordSize)));
+  bytes.resize(read_fully(book, bytes.data(), bytes.size()));
+  return bytes;
+}
+
+// Writes image as record n of the open book, size bytes long, and makes it
+// reach the device: the record goes into the stream's buffer whole and
+// reaches the file in the one write of the flush (a failed flush leaves
+// nothing in the buffer to reach it later). A write that fails puts the book back as
+// it was: the bytes that stood there are written back and a grown book is
+// cut to its earlier length, so no half record is ever left behind.
+bool put_record(std::FILE* book, std::int64_t size, std::int32_t n,
+                const std::string& image) {
+  const std::int64_t start = (static_cast<std::int64_t>(n) - 1) * kRecordSize;
+  std::string earlier;
+  if (start < size) {
+    earlier.resize(static_cast<std::size_t>(
+        std::min<std::int64_t>(size - start, kRecordSize)));
+    if (!seek_file(book, start) ||
+        read_fully(book, earlier.data(), earlier.size()) != earlier.size()) {
+      return false;
+    }
+  }
+  if (seek_file(book, start) && write_fully(book, image.data(), image.size()) &&
+      sync_to_device(book)) {
+    return true;
+  }
+  std::clearerr(book);
+  if (!earlier.empty() && seek_file(book, start)) {
+    (void)write_fully(book, earlier.data(), earlier.size());
+  }
+  if (start + static_cast<std::int64_t>(image.size()) > size) {
+    (void)current_file_system().truncate(book, size);
+  }
+  (void)sync_to_device(book);
+  return false;
+}
+
 // Writes the image as record n and closes the book.
-bool write_image_at(Console& console, std::FILE* book, std::int32_t n,
-                    const std::string& image) {
-  bool written =
-      seek_file(book, (static_cast<std::int64_t>(n) - 1) * kRecordSize) &&
-      write_fully(book, image.data(), image.size());
-  if (std::fclose(book) != 0) written = false;
+bool write_image_at(Console& console, std::FILE* book, std::int64_t size,
+                    std::int32_t n, const std::string& image) {
+  bool written = put_record(book, size, n, image);
+  if (!close_locked(book)) written = false;
   if (!written) {
     write_text(console, kBookNotOpened);
     return false;
@@ -242,9 +318,11 @@ void read_record(Console& console, std::istream& book, MasterKey& key) {
 }
 
 bool write_record(Console& console, ActiveKey& active, std::int32_t n) {
-  std::FILE* book = open_for_update(console, active, n, true);
+  std::int64_t size = 0;
+  std::FILE* book = open_for_update(console, active, n, true, size);
   if (book == nullptr) return false;
-  return write_image_at(console, book, n, record_image(console, active.key));
+  return write_image_at(console, book, size, n,
+                        record_image(console, active.key));
 }
 
 bool write_record_checked(Console& console, ActiveKey& active,
@@ -257,26 +335,73 @@ bool write_record_checked(Console& console, ActiveKey& active,
 }
 
 bool delete_record(Console& console, ActiveKey& active, std::int32_t n) {
-  std::FILE* book = open_for_update(console, active, n, false);
+  std::int64_t size = 0;
+  std::FILE* book = open_for_update(console, active, n, false, size);
   if (book == nullptr) return false;
-  return write_image_at(console, book, n, deleted_record_image());
+  return write_image_at(console, book, size, n, deleted_record_image());
 }
 
 std::int32_t find_free_record(Console& console, ActiveKey& active) {
   std::int32_t free = 0;
   std::FILE* book = open_for_reading(active.book_name);
   if (book != nullptr) {
-    const std::int64_t count = file_length(book) / kRecordSize;
-    std::string marks(static_cast<std::size_t>(kDeletedMarks), '\0');
-    for (std::int64_t n = 1; n <= count && free == 0; ++n) {
-      if (!seek_file(book, (n - 1) * kRecordSize)) break;
-      if (read_fully(book, marks.data(), marks.size()) != marks.size()) break;
-      if (marks.find_first_not_of(kDeletedMark) == std::string::npos) {
-        free = clamp_count(n);
-      }
-    }
+    free = free_slot_in(book, file_length(book));
     std::fclose(book);
   }
   write_line_break(console);
   return free;
+}
+
+AddedRecord add_record(Console& console, ActiveKey& active) {
+  AddedRecord added;
+  // The free-slot search and the write that follows are one step under the
+  // book's lock: another process cannot take the slot in between.
+  // A book removed meanwhile is made again, as measuring it makes it.
+  create_book_if_missing(active.book_name);
+  std::int64_t size = 0;
+  std::FILE* book = open_locked(active.book_name, size);
+  const std::int32_t free = book != nullptr ? free_slot_in(book, size) : 0;
+  write_line_break(console);
+  if (book == nullptr) {
+    write_text(console, kBookNotOpened);
+    return added;
+  }
+  const std::int64_t count = size / kRecordSize;
+  if (free == 0 && count >= std::numeric_limits<std::int32_t>::max()) {
+    close_locked(book);
+    return added;
+  }
+  const std::int32_t n = free != 0 ? free : clamp_count(count + 1);
+  if (!write_image_at(console, book, size, n,
+                      record_image(console, active.key))) {
+    return added;
+  }
+  added.number = n;
+  added.count = free != 0 ? clamp_count(count) : measured_record_count(active);
+  return added;
+}
+
+RecordRewrite rewrite_record(Console& console, ActiveKey& active,
+                             std::int32_t n, std::string_view shown) {
+  std::int64_t size = 0;
+  std::FILE* book = open_locked(active.book_name, size);
+  if (book == nullptr) {
+    write_text(console, kBookNotOpened);
+    return RecordRewrite::failed;
+  }
+  // Read again under the lock: another process may have changed the record
+  // while the user typed its new fields.
+  if (n < 1 || n > size / kRecordSize || stored_bytes(book, size, n) != shown) {
+    close_locked(book);
+    write_line_break(console);
+    write_text(console, kRecordChanged);
+    write_number(console, n);
+    write_text(console, kRecordChangedEnd);
+    write_line_break(console);
+    return RecordRewrite::changed;
+  }
+  return write_image_at(console, book, size, n,
+                        record_image(console, active.key))
+             ? RecordRewrite::written
+             : RecordRewrite::failed;
 }

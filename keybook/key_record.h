@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <istream>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "keybook/master_key.h"
@@ -48,3 +49,21 @@ bool delete_record(Console& console, ActiveKey& active, std::int32_t n);
 // Number of the first whole record whose first 704 bytes are all 'n', 0 when
 // none; ends by writing a line break.
 std::int32_t find_free_record(Console& console, ActiveKey& active);
+
+// Adds active.key to the book in one locked step: the first free slot is
+// searched (writing the line break find_free_record writes) and the record
+// written there, or appended when there is none. number is 0 when nothing
+// was written (after " Error no se ha abierto el fichero"); count is the
+// record count to select it with.
+struct AddedRecord {
+  std::int32_t number = 0;
+  std::int32_t count = 0;
+};
+AddedRecord add_record(Console& console, ActiveKey& active);
+
+// Writes active.key as record n in one locked step, only while the record
+// still holds the bytes shown to the user; otherwise writes nothing and
+// says that it changed.
+enum class RecordRewrite { written, failed, changed };
+RecordRewrite rewrite_record(Console& console, ActiveKey& active,
+                             std::int32_t n, std::string_view shown);

@@ -32,6 +32,11 @@ inline constexpr std::string_view kNoBookOpen =
 inline constexpr std::string_view kRecordMissing =
     "lo siento registro no existente; Repita la Operacion";
 
+// Key-book writes of several processes: a record that changed meanwhile.
+inline constexpr std::string_view kRecordChanged = "Error el registro ";
+inline constexpr std::string_view kRecordChangedEnd =
+    " ha cambiado mientras se modificaba; no se ha modificado";
+
 // Texts of the key-book dialogues.
 namespace dialogue_texts {
 

@@ -85,10 +85,10 @@ void write_stored_record(Console& console, const char* bytes,
   }
 }
 
-}  // namespace
-
-void list_records(Console& console, ActiveKey& active, std::int32_t first,
-                  std::int32_t how_many) {
+// list_records, keeping the stored bytes of the last record shown in shown
+// (when given; left as it was when no record is shown).
+void list_records_shown(Console& console, ActiveKey& active, std::int32_t first,
+                        std::int32_t how_many, std::string* shown) {
   const std::int32_t total = measured_record_count(active);
   write_line_break(console);
   write_text(console, t::kBookRecordsHeader);
@@ -114,6 +114,7 @@ void list_records(Console& console, ActiveKey& active, std::int32_t first,
     write_number(console, i);
     write_text(console, t::kRecordLabelEnd);
     write_stored_record(console, record.data(), got);
+    if (shown != nullptr) shown->assign(record.data(), got);
     ++i;
     if (how_many > 1) {
       if (turn == 0) discard_line(console);
@@ -127,6 +128,13 @@ void list_records(Console& console, ActiveKey& active, std::int32_t first,
   }
   if (book != nullptr) std::fclose(book);
   write_line_break(console);
+}
+
+}  // namespace
+
+void list_records(Console& console, ActiveKey& active, std::int32_t first,
+                  std::int32_t how_many) {
+  list_records_shown(console, active, first, how_many, nullptr);
 }
 
 void search_book(Console& console, ActiveKey& active,
@@ -215,7 +223,10 @@ void modify_command(Console& console, ActiveKey& active) {
   prompt(console, t::kModifyPrompt);
   const std::int32_t n = read_record_number(console);
   if (n == 0) return;
-  list_records(console, active, n, 1);
+  // What the user is shown is what the record must still hold when the
+  // new fields are written.
+  std::string shown;
+  list_records_shown(console, active, n, 1, &shown);
   write_text(console, t::kModifyQuestion);
   write_number(console, n);
   write_text(console, t::kYesNo);
@@ -231,7 +242,8 @@ void modify_command(Console& console, ActiveKey& active) {
   // Only existing records are modified; the next number is not appended.
   const bool exists = n >= 1 && n <= measured_record_count(active);
   if (!exists) write_text(console, t::kNoSuchRecord);
-  if (!exists || !write_record(console, active, n)) {
+  if (!exists || rewrite_record(console, active, n, shown) !=
+                     RecordRewrite::written) {
     // Nothing was stored: keep the key that matches the selection.
     active.key = before;
     return;

@@ -3,7 +3,7 @@
 // platform/files.h works on it. Its open files are real C streams (glibc's
 // fopencookie), so the program reads and writes them as any other. It can
 // be told to fail: a disk that holds only so many bytes, a write that fails
-// from the Nth on, a file system that refuses every change, files and
+// from the Nth on, a write torn half-way, a file system that refuses every change, files and
 // folders that may not be written, and a FIFO.
 #pragma once
 
@@ -41,6 +41,10 @@ struct MemoryFileSystem {
   // failing_last fail, the later ones work again (a passing fault).
   std::int64_t failing_last = 0;
   std::int64_t writes = 0;  // writes so far
+  // The write (counted as failing_write) that stores only the first half of
+  // its bytes and then fails with EIO, as a device that gives out half-way;
+  // later writes work again. 0: none.
+  std::int64_t torn_write = 0;
   // Refuses every open for writing, creation, deletion and rename (EROFS).
   bool read_only = false;
 };

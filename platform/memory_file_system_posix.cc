@@ -156,7 +156,9 @@ ssize_t write_cookie(void* cookie, const char* buffer, std::size_t size) {
   }
   if (!file->content) return static_cast<ssize_t>(size);  // a FIFO's reader
   std::string& content = *file->content;
-  const std::size_t count = fitting(memory, content, file->position, size);
+  std::size_t count = fitting(memory, content, file->position, size);
+  const bool torn = memory.writes == memory.torn_write;
+  if (torn) count /= 2;
   if (count == 0 && size > 0) {
     errno = ENOSPC;
     return 0;
@@ -168,6 +170,10 @@ ssize_t write_cookie(void* cookie, const char* buffer, std::size_t size) {
   if (MemoryEntry* entry = find(memory, file->name);
       entry != nullptr && entry->content == file->content) {
     entry->modified = std::time(nullptr);
+  }
+  if (torn) {
+    errno = EIO;
+    return -1;
   }
   return static_cast<ssize_t>(count);
 }
@@ -511,5 +517,6 @@ void clear_memory_file_system(MemoryFileSystem& memory) {
   memory.failing_write = 0;
   memory.failing_last = 0;
   memory.writes = 0;
+  memory.torn_write = 0;
   memory.read_only = false;
 }

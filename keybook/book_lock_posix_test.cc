@@ -1,0 +1,242 @@
+// Two processes on one book: each read-modify-write of the book is one
+// locked step, so a record changed by another process while the user typed
+// is never overwritten, and a lock another process keeps is reported like a
+// failed write. POSIX only (processes, flock).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "console/console.h"
+#include "keybook/book_dialogues.h"
+#include "keybook/dialogue_test_fixture.h"
+#include "keybook/key_record.h"
+#include "keybook/keybook_texts.h"
+#include "keybook/master_key.h"
+#include "platform/book_lock.h"
+
+namespace {
+
+using namespace dialogue_test;
+
+// Unbuffered streams over a pipe's descriptors, so that every prompt
+// reaches the other process as it is written and no answer is read ahead.
+struct DescriptorBuffer : std::streambuf {
+  int in = -1;
+  int out = -1;
+  char held = 0;
+  int_type underflow() override {
+    ssize_t got = 0;
+    do {
+      got = ::read(in, &held, 1);
+    } while (got < 0 && errno == EINTR);
+    if (got != 1) return traits_type::eof();
+    setg(&held, &held, &held + 1);
+    return traits_type::to_int_type(held);
+  }
+  std::streamsize xsputn(const char* text, std::streamsize size) override {
+    std::streamsize done = 0;
+    while (done < size) {
+      const ssize_t put = ::write(out, text + done, static_cast<std::size_t>(size - done));
+      if (put <= 0) return done;
+      done += put;
+    }
+    return done;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return 0;
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+};
+
+// A dialogue in a child process that reads its answers from a pipe and
+// writes its output into another, killed by an alarm if it hangs.
+struct PipedDialogue {
+  pid_t pid = -1;
+  int answers = -1;  // the parent writes here
+  int output = -1;   // and reads here
+  std::string seen;  // output read so far
+
+  explicit PipedDialogue(const std::function<void(Console&)>& dialogue) {
+    int to_child[2];
+    int from_child[2];
+    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::alarm(20);
+      ::close(to_child[1]);
+      ::close(from_child[0]);
+      DescriptorBuffer buffer;
+      buffer.in = to_child[0];
+      buffer.out = from_child[1];
+      std::istream in(&buffer);
+      std::ostream out(&buffer);
+      Console console = make_console(in, out);
+      dialogue(console);
+      out.flush();
+      ::_exit(0);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    answers = to_child[1];
+    output = from_child[0];
+  }
+
+  void answer(const std::string& text) const {
+    ASSERT_EQ(::write(answers, text.data(), text.size()),
+              static_cast<ssize_t>(text.size()));
+  }
+  // Reads the child's output until it holds text (blocking reads, no
+  // timing); false when the child ended first.
+  bool wait_for(const std::string& text) {
+    char chunk[512];
+    while (seen.find(text) == std::string::npos) {
+      const ssize_t got = ::read(output, chunk, sizeof chunk);
+      if (got <= 0) return false;
+      seen.append(chunk, static_cast<std::size_t>(got));
+    }
+    return true;
+  }
+  // Closes the answers, reads the output to its end and waits for the
+  // child; true when it ended of itself.
+  bool finish() {
+    ::close(answers);
+    char chunk[512];
+    for (ssize_t got; (got = ::read(output, chunk, sizeof chunk)) > 0;) {
+      seen.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(output);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+};
+
+std::string records(std::initializer_list<const char*> names) {
+  std::string book;
+  for (const char* name : names) book += stored_record(name);
+  return book;
+}
+
+// A modifies record 2 and waits at the field prompts; meanwhile B deletes
+// record 2 and adds a key, which takes slot 2. A's fields then find the
+// record changed: nothing is written, A selects nothing, B's key stays.
+TEST(BookLock, AModifyOfARecordChangedMeanwhileWritesNothing) {
+  TempFolder folder;
+  const std::string book = folder.file("libro.tvk");
+  write_file(book, records({"uno", "dos", "tres"}));
+
+  ActiveKey a;
+  a.book_name = book;
+  PipedDialogue modifier([&](Console& console) {
+    modify_command(console, a);
+    write_text(console, "seleccionado:" + std::to_string(a.record_number));
+  });
+  ASSERT_GT(modifier.pid, 0);
+  modifier.answer("2\ns\n");
+  ASSERT_TRUE(modifier.wait_for(std::string(dialogue_texts::kNamePrompt)))
+      << modifier.seen;
+
+  ActiveKey b;
+  b.book_name = book;
+  const DialogueRun deleting = run_dialogue(
+      "2\ns\n", [&](Console& console) { delete_command(console, b); });
+  EXPECT_TRUE(contains(deleting.output, std::string(dialogue_texts::kDeleted)))
+      << deleting.output;
+  const DialogueRun adding =
+      run_dialogue("1\n" + typed_fields("nueva"),
+                   [&](Console& console) { add_records(console, b); });
+  EXPECT_TRUE(contains(adding.output, "numero :_2 activado satisfactoriamente"))
+      << adding.output;
+  EXPECT_EQ(read_file(book), records({"uno", "nueva", "tres"}));
+
+  modifier.answer(typed_fields("tardia"));
+  ASSERT_TRUE(modifier.finish()) << modifier.seen;
+  EXPECT_TRUE(contains(modifier.seen,
+                       "\nError el registro 2 ha cambiado mientras se "
+                       "modificaba; no se ha modificado\n"))
+      << modifier.seen;
+  EXPECT_FALSE(contains(modifier.seen, "activado satisfactoriamente"));
+  EXPECT_TRUE(contains(modifier.seen, "seleccionado:0")) << modifier.seen;
+  EXPECT_EQ(read_file(book), records({"uno", "nueva", "tres"}));
+}
+
+// The same modify with nobody else at the book writes the record and
+// selects it: the re-read under the lock finds what was shown.
+TEST(BookLock, AModifyOfAnUnchangedRecordIsWritten) {
+  TempFolder folder;
+  const std::string book = folder.file("libro.tvk");
+  write_file(book, records({"uno", "dos"}));
+  ActiveKey active;
+  active.book_name = book;
+  const DialogueRun run =
+      run_dialogue("2\ns\n" + typed_fields("otra"),
+                   [&](Console& console) { modify_command(console, active); });
+  EXPECT_TRUE(contains(run.output, "numero :_2 activado satisfactoriamente"))
+      << run.output;
+  EXPECT_EQ(active.record_number, 2);
+  EXPECT_EQ(read_file(book), records({"uno", "otra"}));
+}
+
+// A lock another process keeps longer than the wait is reported like a
+// failed write by every step that writes, and the book keeps its bytes;
+// once it is given up, each step takes the lock and leaves it free again.
+TEST(BookLock, ALockKeptElsewhereIsAFailedWrite) {
+  TempFolder folder;
+  const std::string book = folder.file("libro.tvk");
+  const std::string before = records({"uno", "dos"});
+  write_file(book, before);
+  set_book_lock_wait(std::chrono::milliseconds(100));
+
+  struct Case {
+    const char* what;
+    std::string input;
+    std::function<void(Console&, ActiveKey&)> step;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"add", "1\n" + typed_fields("nueva"), add_records,
+       " Error no se ha abierto el fichero"},
+      {"delete", "1\ns\n", delete_command,
+       " Error no se ha abierto el fichero\nno se ha podido eliminar"},
+      {"modify", "1\ns\n" + typed_fields("otra"), modify_command,
+       " Error no se ha abierto el fichero"},
+  };
+  for (const Case& c : cases) {
+    const int holder = ::open(book.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    ActiveKey active;
+    active.book_name = book;
+    const DialogueRun refused = run_dialogue(
+        c.input, [&](Console& console) { c.step(console, active); });
+    EXPECT_TRUE(contains(refused.output, c.refusal)) << c.what << refused.output;
+    EXPECT_FALSE(contains(refused.output, "activado satisfactoriamente"))
+        << c.what;
+    EXPECT_EQ(read_file(book), before) << c.what;
+    ::close(holder);
+
+    const DialogueRun done = run_dialogue(
+        c.input, [&](Console& console) { c.step(console, active); });
+    EXPECT_FALSE(contains(done.output, c.refusal)) << c.what << done.output;
+    EXPECT_NE(read_file(book), before) << c.what;
+    const int probe = ::open(book.c_str(), O_RDONLY);
+    EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0) << c.what;
+    ::close(probe);
+    write_file(book, before);
+  }
+  set_book_lock_wait(kBookLockWait);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// Exclusive advisory locks on an open key book: one read-modify-write step
+// of a book (adding, deleting, modifying) holds it, so that two processes
+// working on one book never interleave their steps. A lock is held only for
+// that step, never while the user types; closing the book gives it up too.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+
+// Takes the lock on the open book, waiting for it as long as the lock wait
+// (a few seconds); false when another process holds it all that time. A
+// stream without a descriptor of the system (a file held in memory) is this
+// process's own and counts as locked at once.
+bool lock_book(std::FILE* book);
+// Gives the lock up (the book stays open).
+void unlock_book(std::FILE* book);
+
+// How long lock_book waits for a lock another process holds.
+inline constexpr std::chrono::milliseconds kBookLockWait{5000};
+// Another wait in place of kBookLockWait (tests shorten it).
+void set_book_lock_wait(std::chrono::milliseconds wait);

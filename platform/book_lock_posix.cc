@@ -1,0 +1,38 @@
+// Key book locks on POSIX systems: flock on the book's descriptor, tried
+// without blocking until the wait is over, so that a book held elsewhere
+// never blocks the program for good.
+#include "platform/book_lock.h"
+
+#include <sys/file.h>
+
+#include <cerrno>
+#include <thread>
+
+namespace {
+
+std::chrono::milliseconds lock_wait = kBookLockWait;
+constexpr std::chrono::milliseconds kRetry{20};
+
+}  // namespace
+
+void set_book_lock_wait(std::chrono::milliseconds wait) { lock_wait = wait; }
+
+bool lock_book(std::FILE* book) {
+  if (book == nullptr) return false;
+  const int fd = ::fileno(book);
+  if (fd < 0) return true;
+  const auto deadline = std::chrono::steady_clock::now() + lock_wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kRetry);
+  }
+}
+
+void unlock_book(std::FILE* book) {
+  if (book == nullptr) return;
+  const int fd = ::fileno(book);
+  if (fd >= 0) ::flock(fd, LOCK_UN);
+}
