@@ -31,6 +31,10 @@ struct Console {
   // characters without a Windows-1252 form then arrive marked (see
   // cp1252_translation.h) and the key fields ask for such text again.
   bool input_translated = false;
+  // True in batch mode: the record display then names the key but writes
+  // asterisks for its user keys and numbers, so that a run's output, often
+  // kept in a log, never holds the key itself.
+  bool hide_keys = false;
 };
 
 // A console over the given streams (not a terminal).

@@ -27,18 +27,25 @@ void show_key(Console& console, const MasterKey& key) {
   write_text(console, kKeyNameLabel);
   write_text(console, key.name);
   write_line_break(console);
+  const bool hidden = console.hide_keys;
   for (int k = 1; k <= 10; ++k) {
     write_text(console, kUserKeyLabel);
     write_number(console, k);
     write_text(console, kUserKeyLabelEnd);
-    write_text(console, user_key(key, k));
+    const std::string& text = user_key(key, k);
+    // An empty key keeps its bare label even when hidden: it holds nothing
+    // to hide, and the display still shows which keys take part.
+    write_text(console, hidden && !text.empty() ? kHiddenUserKey
+                                                : std::string_view(text));
     write_line_break(console);
   }
   write_text(console, kFatteningLabel);
-  write_text(console, fixed_text(key.fattening, 0));
+  write_text(console, hidden ? std::string(kHiddenNumber)
+                             : fixed_text(key.fattening, 0));
   write_line_break(console);
   write_text(console, kDisorderLabel);
-  write_text(console, fixed_text(key.disorder, 3));
+  write_text(console, hidden ? std::string(kHiddenNumber)
+                             : fixed_text(key.disorder, 3));
   write_line_break(console);
   // Floating-point numbers on the console stay fixed with three decimals.
   if (console.out != nullptr) {

@@ -6,7 +6,8 @@
 
 // Line break, name line, clave1 .. clave10 lines, engorde and desorden lines.
 // Floating-point numbers on the console stay in fixed notation with three
-// decimals afterwards.
+// decimals afterwards. With console.hide_keys the name is shown, each user
+// key that is not empty as eight asterisks and each number as ten.
 void show_key(Console& console, const MasterKey& key);
 // How the disorder number must be typed to give the same key again (no line
 // break after it).

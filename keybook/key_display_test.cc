@@ -54,6 +54,38 @@ TEST(ShowKey, TypedKeyAndFormatKeptAfterwards) {
   EXPECT_EQ(s.out.str(), "2.50042");
 }
 
+TEST(ShowKey, HiddenKeysKeepTheNameAndEveryLine) {
+  Screen s;
+  s.console.hide_keys = true;
+  MasterKey key;
+  key.name = "casa";
+  key.key1 = "uno";
+  key.key3 = " ";  // a blank is a key like any other
+  key.key10 = std::string(63, 'z');
+  key.fattening = 1230000000;
+  key.disorder = -3140000000.11;
+  show_key(s.console, key);
+  EXPECT_EQ(s.out.str(),
+            "\nNombre de la Clave Maestra: casa\n"
+            "clave1: ********\nclave2: \nclave3: ********\nclave4: \n"
+            "clave5: \nclave6: \nclave7: \nclave8: \nclave9: \n"
+            "clave10: ********\n"
+            "engorde: **********\ndesorden: **********\n");
+  // The number format is set as with the key shown.
+  s.out.str("");
+  *s.console.out << 2.5;
+  EXPECT_EQ(s.out.str(), "2.500");
+
+  // The same key with the keys not hidden.
+  Screen shown;
+  show_key(shown.console, key);
+  EXPECT_NE(shown.out.str().find("clave1: uno\nclave2: \nclave3:  \n"),
+            std::string::npos);
+  EXPECT_NE(shown.out.str().find("engorde: 1230000000\ndesorden: "
+                                 "-3140000000.110\n"),
+            std::string::npos);
+}
+
 TEST(ShowKey, ReadBackValues) {
   Screen s;
   MasterKey key;

@@ -14,6 +14,11 @@ inline constexpr std::string_view kUserKeyLabelEnd = ": ";
 inline constexpr std::string_view kFatteningLabel = "engorde: ";
 inline constexpr std::string_view kDisorderLabel = "desorden: ";
 
+// Record display with hidden keys (batch mode): a user key that is not
+// empty, and each of the two numbers.
+inline constexpr std::string_view kHiddenUserKey = "********";
+inline constexpr std::string_view kHiddenNumber = "**********";
+
 // Disorder hint: with a leading blank for point positions above ten.
 inline constexpr std::string_view kDisorderHintWide =
     " Requerde que El Numero De DESORDEN Seria Introducido Como _:";

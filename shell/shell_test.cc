@@ -415,6 +415,49 @@ TEST(Batch, OtherDirectionLetterEndsWithTwo) {
   EXPECT_NE(outcome.out.find("numero :_1 activado satisfactoriamente"), std::string::npos);
 }
 
+TEST(Batch, RecordDisplaysNameTheKeyAndHideTheRest) {
+  TempFolder folder;
+  const std::string book = folder.file("b.lib");
+  write_file(book, one_record("Prueba"));
+  write_file(folder.file("src"), "contenido");
+  const std::string hidden =
+      "\nNombre de la Clave Maestra: Prueba\nclave1: ********\nclave2: \n"
+      "clave3: \nclave4: \nclave5: \nclave6: \nclave7: \nclave8: \n"
+      "clave9: \nclave10: ********\nengorde: **********\n"
+      "desorden: **********\n";
+  // Encoding shows the key at the selection, before stage 1 and between
+  // stages 2 and 3; decoding at the selection and before stage 1.
+  const struct {
+    const char* direction;
+    const char* destination;
+    int code;
+    std::size_t displays;
+  } cases[] = {{"c", "enc", 4, 3}, {"d", "dec", 3, 2}};
+  for (const auto& c : cases) {
+    const Outcome outcome =
+        run({book, "1", c.direction,
+             folder.file(c.direction[0] == 'c' ? "src" : "enc"),
+             folder.file(c.destination)},
+            "");
+    EXPECT_EQ(outcome.code, c.code) << c.direction;
+    EXPECT_EQ(occurrences(outcome.out, hidden), c.displays) << c.direction;
+    EXPECT_EQ(occurrences(outcome.out, "Nombre de la Clave Maestra: "),
+              c.displays)
+        << c.direction;
+    for (const char* secret : {"primera clave", "ultima", "1230000000", "3140000000"}) {
+      EXPECT_EQ(outcome.out.find(secret), std::string::npos) << c.direction << secret;
+    }
+  }
+  EXPECT_EQ(read_file(folder.file("dec")), "contenido");
+
+  // With two parameters the user at the screen sees the key as stored.
+  const Outcome two = run({book, "1"}, "S\n");
+  EXPECT_EQ(two.code, 7);
+  EXPECT_EQ(occurrences(two.out, "clave1: primera clave\n"), 2u);
+  EXPECT_EQ(occurrences(two.out, "engorde: 1230000000\ndesorden: 3140000000.010\n"), 2u);
+  EXPECT_EQ(two.out.find(": ********"), std::string::npos);
+}
+
 TEST(SelfCheck, OneLinePerOutcome) {
   TempFolder folder;
   struct Case {

@@ -117,6 +117,9 @@ int two_parameter_start(Console& console, ProgramState& state) {
 }
 
 int batch_start(Console& console, ProgramState& state) {
+  // Nobody typed the key in this run and its output is often kept in a
+  // log: every record display names the key and hides the rest.
+  console.hide_keys = true;
   const std::string& name = state.parameters[0];
   if (name.empty()) {
     write_own_line(console, shell_texts::kNoBookOpen);
