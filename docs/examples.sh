@@ -1,0 +1,52 @@
+#!/bin/sh
+# The first job with tarvosen, from nothing: the examples of README.md and of
+# both manual pages. Each block between "# example: NAME" and "# end" is
+# quoted word for word in those pages; docs/check-examples.sh checks that the
+# pages still hold every block, runs this script against the built program
+# in an empty folder and checks what it left there.
+#
+#   PATH=/folder/of/tarvosen:$PATH sh docs/examples.sh   (in an empty folder)
+
+# Files to work on: a letter, and a folder of documents with one subfolder
+# in it (a subfolder is no file, so its encoding is refused and reported).
+printf 'Querida Ana:\nel jueves a las seis.\n' >carta.txt
+mkdir -p documentos/subcarpeta
+printf 'primer documento\n' >documentos/uno.txt
+printf 'segundo documento, algo mas largo\n' >documentos/dos.txt
+head -c 70000 /dev/urandom >documentos/foto.jpg
+
+# example: book
+printf '%s\n' A 1 casa 'mi clave uno' 'clave dos' tres cuatro \
+  cinco seis siete ocho nueve diez 12345 3.14 S |
+  tarvosen claves.lib >/dev/null
+# end
+
+# example: one-file
+tarvosen claves.lib 1 c carta.txt carta.qvt 0 >cifrado.log
+tarvosen claves.lib 1 d carta.qvt carta-vuelta.txt 0 >descifrado.log
+cmp carta.txt carta-vuelta.txt && echo iguales
+# end
+
+# example: loop
+mkdir -p cifrados
+for f in documentos/*; do
+  tarvosen claves.lib 1 c "$f" "cifrados/${f##*/}.qvt" 0 >registro.log
+  codigo=$?
+  if [ "$codigo" -ne 4 ] ||
+     grep -Eiq 'error|no procesa|perdido' registro.log; then
+    echo "no se ha cifrado: $f"
+  fi
+done
+# end
+
+# example: compare
+for c in cifrados/*.qvt; do
+  f="documentos/$(basename "$c" .qvt)"
+  tarvosen claves.lib 1 d "$c" vuelta.tmp 0 >registro.log
+  cmp -s "$f" vuelta.tmp || echo "distinto: $f"
+done
+# end
+
+# example: erase
+printf '%s\n' B vuelta.tmp s S '' | tarvosen >/dev/null
+# end
