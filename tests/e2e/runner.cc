@@ -48,6 +48,9 @@ struct RunResult {
 struct CaseState {
   std::string case_name;
   fs::path dir;
+  // The checked-in files the fixture step copies from: the data folder
+  // beside the case's folder (tests/e2e/data for tests/e2e/cases/x.case).
+  fs::path data_dir;
   std::string pending_input;
   RunResult last;
   int failures = 0;    // errors: the case could not be carried out
@@ -460,6 +463,28 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
       fail(state, line, "cannot copy " + words[1] + ": " + code.message());
       return false;
     }
+  } else if (step == "fixture") {
+    // fixture DATA_NAME [NAME]: a checked-in file of the data folder, copied
+    // into the working directory (as NAME, else under its own file name).
+    if (words.size() != 2 && words.size() != 3) {
+      fail(state, line, "fixture DATA_NAME [NAME]");
+      return false;
+    }
+    const fs::path relative(words[1]);
+    bool inside = !words[1].empty() && !relative.is_absolute();
+    for (const auto& part : relative) inside = inside && part != "..";
+    if (!inside) {
+      fail(state, line, "fixture names a file inside the data folder: " + words[1]);
+      return false;
+    }
+    const std::string name = words.size() == 3 ? words[2] : relative.filename().string();
+    if (!work_path(state, line, name, path)) return false;
+    fs::copy_file(state.data_dir / relative, path, fs::copy_options::overwrite_existing, code);
+    if (code) {
+      fail(state, line, "cannot copy the fixture " + (state.data_dir / relative).string() + ": " +
+                            code.message());
+      return false;
+    }
   } else if (step == "remove") {
     if (!need_words(state, line, words, 2) || !work_path(state, line, words[1], path))
       return false;
@@ -613,6 +638,8 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
 bool run_case(const Options& options, const fs::path& case_path) {
   CaseState state;
   state.case_name = case_path.filename().string();
+  std::error_code absolute_error;
+  state.data_dir = fs::absolute(case_path, absolute_error).parent_path().parent_path() / "data";
   std::ifstream in(case_path, std::ios::binary);
   if (!in) {
     std::cerr << case_path.string() << ": cannot read the transcript\n";
