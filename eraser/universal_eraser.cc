@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/readers.h"
+#include "console/text_padding.h"
 #include "eraser/eraser_texts.h"
 #include "keybook/book_dialogues.h"
 #include "pipeline/secure_clearing.h"
@@ -14,12 +15,6 @@
 namespace {
 
 namespace t = eraser_texts;
-
-// Right-aligns text in width columns.
-std::string right_aligned(const std::string& text, std::size_t width) {
-  if (text.size() >= width) return text;
-  return std::string(width - text.size(), ' ') + text;
-}
 
 // One listing line: date, size (or the kind of a special entry), name.
 void show_entry(Console& console, const EntryInfo& info) {
@@ -34,7 +29,7 @@ void show_entry(Console& console, const EntryInfo& info) {
   write_line_break(console);
   write_text(console, info.modified);
   write_text(console, " ");
-  write_text(console, right_aligned(size_text, 20));
+  write_text(console, fill_left(size_text, 20, ' '));
   write_text(console, " ");
   write_text(console, info.name);
   write_line_break(console);

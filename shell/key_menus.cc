@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/readers.h"
+#include "console/text_padding.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/key_record.h"
 #include "shell/shell.h"
@@ -55,12 +56,14 @@ char read_menu_letter(Console& console) {
 }
 
 // First pass of the secondary menu: the book of parameter 1 is opened on the
-// live state; in mode 2 the record of parameter 2 is selected on it.
-void open_from_parameters(Console& console, ProgramState& state, int mode) {
+// live state; in the two-parameter start the record of parameter 2 is
+// selected on it.
+void open_from_parameters(Console& console, ProgramState& state,
+                          StartMode mode) {
   ActiveKey& active = state.active;
   const std::string& book = state.parameters[0];
   open_book_named(console, active, book);
-  if (mode != kModeTwoParameters) return;
+  if (mode != StartMode::two_parameters) return;
   const std::string& number_text = state.parameters[1];
   const std::int32_t n = record_number_parameter(number_text);
   std::int32_t count = 0;
@@ -96,7 +99,8 @@ void console_key_menu(Console& console, ProgramState& state) {
   clear_screen(console);
 }
 
-void secondary_key_menu(Console& console, ProgramState& state, int mode) {
+void secondary_key_menu(Console& console, ProgramState& state,
+                        StartMode mode) {
   ActiveKey& active = state.active;
   write_line_break(console);
   clear_screen(console);

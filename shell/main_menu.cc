@@ -3,24 +3,12 @@
 
 #include "console/console.h"
 #include "console/readers.h"
+#include "console/text_padding.h"
 #include "eraser/universal_eraser.h"
 #include "keybook/book_dialogues.h"
 #include "pipeline/run_start.h"
 #include "shell/shell.h"
 #include "shell/shell_texts.h"
-
-std::string fill_right(std::string_view text, std::size_t width, char fill) {
-  std::string result(text);
-  if (result.size() < width) result.append(width - result.size(), fill);
-  return result;
-}
-
-std::string fill_left(std::string_view text, std::size_t width, char fill) {
-  std::string result;
-  if (text.size() < width) result.assign(width - text.size(), fill);
-  result.append(text);
-  return result;
-}
 
 char command_letter(const std::string& word) {
   if (word.empty()) return '\0';

@@ -11,6 +11,9 @@
 #include "keybook/master_key.h"
 #include "pipeline/work_files.h"
 
+// The starts that end in the secondary key menu, and the rest (none).
+enum class StartMode { none, one_parameter, two_parameters };
+
 // Everything a mode runs on, prepared once at start-up.
 struct ProgramState {
   ActiveKey active;
@@ -33,17 +36,14 @@ void show_help(Console& console);
 int console_main_menu(Console& console, ProgramState& state);
 void console_key_menu(Console& console, ProgramState& state);
 // Secondary key menu of the one- and two-parameter starts.
-void secondary_key_menu(Console& console, ProgramState& state, int mode);
-
-// Modes of the one- and two-parameter starts (0 = neither).
-inline constexpr int kModeNone = 0;
-inline constexpr int kModeOneParameter = 1;
-inline constexpr int kModeTwoParameters = 2;
+void secondary_key_menu(Console& console, ProgramState& state,
+                        StartMode mode);
 // Parameters after the twentieth are ignored.
 inline constexpr std::size_t kMaxParameters = 20;
 
-// The exit code once a mode has run: 6 in mode 1, 7 in mode 2, else result.
-int exit_code_for(int mode, int result);
+// The exit code once a mode has run: 6 after the one-parameter start, 7
+// after the two-parameter start, else result.
+int exit_code_for(StartMode mode, int result);
 // Does a single parameter ask for the help screens? Besides the first
 // characters of the help mode, the usual words -h, --help and /? do.
 bool asks_for_help(const std::string& parameter);
@@ -58,10 +58,6 @@ std::int32_t record_number_parameter(const std::string& parameter);
 // The command of a menu word: its first character, letters in upper case;
 // 0 for an empty word.
 char command_letter(const std::string& word);
-// text left-aligned / right-aligned in width columns filled with fill; a
-// longer text is written whole.
-std::string fill_right(std::string_view text, std::size_t width, char fill);
-std::string fill_left(std::string_view text, std::size_t width, char fill);
 // The status line of the menus: title in 50 columns, book name in 20, the
 // record label and number, a line break.
 std::string status_line(std::string_view title, const ActiveKey& active);

@@ -41,14 +41,6 @@ std::string underscores(std::size_t n) { return std::string(n, '_'); }
 
 }  // namespace
 
-TEST(ShellHelpers, FillKeepsLongerTextWhole) {
-  EXPECT_EQ(fill_right("ab", 5, '_'), "ab___");
-  EXPECT_EQ(fill_right("abcdef", 5, '_'), "abcdef");
-  EXPECT_EQ(fill_right("", 3, '.'), "...");
-  EXPECT_EQ(fill_left("ab", 5, '_'), "___ab");
-  EXPECT_EQ(fill_left("abcdef", 5, '_'), "abcdef");
-}
-
 TEST(ShellHelpers, CommandLetterIsFirstCharacterInUpperCase) {
   EXPECT_EQ(command_letter("salir"), 'S');
   EXPECT_EQ(command_letter("Claves"), 'C');
@@ -113,11 +105,11 @@ TEST(ShellHelpers, RecordNumberParameterReadsLeadingDigits) {
 }
 
 TEST(ShellHelpers, ExitCodeByMode) {
-  EXPECT_EQ(exit_code_for(kModeOneParameter, 1), 6);
-  EXPECT_EQ(exit_code_for(kModeTwoParameters, 1), 7);
-  EXPECT_EQ(exit_code_for(kModeTwoParameters, 2), 7);
-  EXPECT_EQ(exit_code_for(kModeNone, 5), 5);
-  EXPECT_EQ(exit_code_for(kModeNone, 0), 0);
+  EXPECT_EQ(exit_code_for(StartMode::one_parameter, 1), 6);
+  EXPECT_EQ(exit_code_for(StartMode::two_parameters, 1), 7);
+  EXPECT_EQ(exit_code_for(StartMode::two_parameters, 2), 7);
+  EXPECT_EQ(exit_code_for(StartMode::none, 5), 5);
+  EXPECT_EQ(exit_code_for(StartMode::none, 0), 0);
 }
 
 TEST(ShellHelpers, StatusLineColumns) {

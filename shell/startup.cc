@@ -16,9 +16,9 @@
 #include "shell/shell.h"
 #include "shell/shell_texts.h"
 
-int exit_code_for(int mode, int result) {
-  if (mode == kModeOneParameter) return 6;
-  if (mode == kModeTwoParameters) return 7;
+int exit_code_for(StartMode mode, int result) {
+  if (mode == StartMode::one_parameter) return 6;
+  if (mode == StartMode::two_parameters) return 7;
   return result;
 }
 
@@ -88,14 +88,14 @@ int one_parameter_start(Console& console, ProgramState& state) {
   const std::string& name = state.parameters[0];
   if (name.size() > kFileNameLength) {
     write_own_line(console, shell_texts::kBookNameTooLong);
-    return exit_code_for(kModeOneParameter, 1);
+    return exit_code_for(StartMode::one_parameter, 1);
   }
   // The book is opened for reading: created empty when missing, untouched
   // when it exists (a folder, FIFO or device too).
   create_book_if_missing(name);
   write_book_created(console, name);
-  secondary_key_menu(console, state, kModeOneParameter);
-  return exit_code_for(kModeOneParameter, 1);
+  secondary_key_menu(console, state, StartMode::one_parameter);
+  return exit_code_for(StartMode::one_parameter, 1);
 }
 
 int two_parameter_start(Console& console, ProgramState& state) {
@@ -106,14 +106,14 @@ int two_parameter_start(Console& console, ProgramState& state) {
   }
   if (name.size() > kFileNameLength) {
     write_own_line(console, shell_texts::kBookNameTooLong);
-    return exit_code_for(kModeTwoParameters, 1);
+    return exit_code_for(StartMode::two_parameters, 1);
   }
   ActiveKey trial;
   const std::int32_t selected = trial_selection(console, state, trial);
   const int result = selected != 0 ? 2 : 1;
   write_book_created(console, name);
-  secondary_key_menu(console, state, kModeTwoParameters);
-  return exit_code_for(kModeTwoParameters, result);
+  secondary_key_menu(console, state, StartMode::two_parameters);
+  return exit_code_for(StartMode::two_parameters, result);
 }
 
 int batch_start(Console& console, ProgramState& state) {
