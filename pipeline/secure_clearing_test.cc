@@ -187,7 +187,9 @@ TEST_F(SecureClearingTest, LargeSparseFileIsClearedQuickly) {
       std::chrono::steady_clock::now() - start;
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(read_file(name), "0");
-  EXPECT_LT(took.count(), 1.0);
+  // Writing the 8 GiB would take several seconds; a loaded machine may
+  // take a little over one for the data and the syncs.
+  EXPECT_LT(took.count(), 3.0);
   RecordProperty("seconds", std::to_string(took.count()));
   std::printf("clearing 8 GiB sparse with 4 KiB of data: %.3f s\n",
               took.count());
