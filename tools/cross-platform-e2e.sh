@@ -28,25 +28,12 @@ windows_exe="$(realpath -- "$2")"
 [[ -x "$linux_exe" ]] || { echo "cross: no Linux executable at $linux_exe" >&2; exit 2; }
 [[ -f "$windows_exe" ]] || { echo "cross: no Windows executable at $windows_exe" >&2; exit 2; }
 
-find_wine() {
-  if command -v wine >/dev/null; then
-    command -v wine
-  elif [[ -x /usr/lib/wine/wine64 ]]; then
-    echo /usr/lib/wine/wine64
-  fi
-}
-wine_cmd="$(find_wine)"
-[[ -n "$wine_cmd" ]] || { echo "cross: wine is not installed (tools/wine-e2e.sh installs it)" >&2; exit 2; }
-wineserver_cmd="$(command -v wineserver || true)"
-[[ -n "$wineserver_cmd" ]] || wineserver_cmd=/usr/lib/wine/wineserver64
+source "$(dirname "$0")/wine-prefix.sh"
+wine_find || { echo "cross: wine is not installed (tools/wine-e2e.sh installs it)" >&2; exit 2; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tarvosen-cross.XXXXXXXX")"
-WINEPREFIX="$work/wine-prefix"
-export WINEPREFIX
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
-  "$wineserver_cmd" -k >/dev/null 2>&1 || true
+  wine_prefix_stop
   rm -rf -- "$work"
 }
 trap cleanup EXIT
@@ -57,12 +44,10 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { checks=$((checks + 1)); }
 
 start=$(date +%s%N)
-mkdir -p "$WINEPREFIX"
-if ! timeout 180 wineboot -i >/dev/null 2>&1; then
+if ! wine_prefix_make "$work/wine-prefix"; then
   echo "cross: the Wine prefix could not be made within 180 s" >&2
   exit 2
 fi
-"$wineserver_cmd" -p >/dev/null 2>&1 || true
 timeout 60 "$wine_cmd" "$windows_exe" "?" </dev/null >/dev/null 2>&1 || true
 end=$(date +%s%N)
 echo "cross: Wine prefix ready in $(((end - start) / 1000000)) ms"

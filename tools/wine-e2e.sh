@@ -37,45 +37,27 @@ if ((${#cases[@]} == 0)); then
   exit 2
 fi
 
-find_wine() {
-  if command -v wine >/dev/null; then
-    command -v wine
-  elif [[ -x /usr/lib/wine/wine64 ]]; then
-    echo /usr/lib/wine/wine64
-  fi
-}
-
-wine_cmd="$(find_wine)"
-if [[ -z "$wine_cmd" ]]; then
+source "$here/tools/wine-prefix.sh"
+if ! wine_find; then
   echo "wine-e2e: installing wine"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq wine wine64
-  wine_cmd="$(find_wine)"
-  [[ -n "$wine_cmd" ]] || { echo "wine-e2e: wine could not be installed" >&2; exit 2; }
+  wine_find || { echo "wine-e2e: wine could not be installed" >&2; exit 2; }
 fi
-wineserver_cmd="$(command -v wineserver || true)"
-[[ -n "$wineserver_cmd" ]] || wineserver_cmd=/usr/lib/wine/wineserver64
 
-WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/tarvosen-wine.XXXXXXXX")"
-export WINEPREFIX
-export WINEDEBUG=-all
-# No Mono or Gecko installer dialogues while the prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-
+prefix="$(mktemp -d "${TMPDIR:-/tmp}/tarvosen-wine.XXXXXXXX")"
 cleanup() {
-  "$wineserver_cmd" -k >/dev/null 2>&1 || true
-  rm -rf -- "$WINEPREFIX"
+  wine_prefix_stop
+  rm -rf -- "$prefix"
 }
 trap cleanup EXIT
 
 start=$(date +%s%N)
-if ! timeout 180 wineboot -i >/dev/null 2>&1; then
+if ! wine_prefix_make "$prefix"; then
   echo "wine-e2e: the Wine prefix could not be made within 180 s" >&2
   exit 2
 fi
-# One server for all runs: a cold server start costs most of a second a run.
-"$wineserver_cmd" -p >/dev/null 2>&1 || true
 end=$(date +%s%N)
 echo "wine-e2e: prefix ready in $(((end - start) / 1000000)) ms ($WINEPREFIX)"
 

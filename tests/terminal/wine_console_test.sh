@@ -20,28 +20,22 @@ fi
 exe="$(realpath -- "$1")"
 [[ -f "$exe" ]] || { echo "no executable at $exe" >&2; exit 2; }
 command -v tmux >/dev/null || skip "tmux is not installed"
-wine_cmd="$(command -v wine || true)"
-[[ -n "$wine_cmd" ]] || { [[ -x /usr/lib/wine/wine64 ]] && wine_cmd=/usr/lib/wine/wine64; }
-[[ -n "$wine_cmd" ]] || skip "wine is not installed"
-wineserver_cmd="$(command -v wineserver || true)"
-[[ -n "$wineserver_cmd" ]] || wineserver_cmd=/usr/lib/wine/wineserver64
+source "$(dirname "$0")/../../tools/wine-prefix.sh"
+wine_find || skip "wine is not installed"
 locale -a 2>/dev/null | grep -qix 'c.utf-\?8' || skip "no C.UTF-8 locale"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tarvosen-wine-console.XXXXXXXX")"
-export WINEPREFIX="$work/prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
 socket="tarvosen-wine-console-$$"
 tm() { env -u TMUX LC_ALL=C.UTF-8 tmux -u -L "$socket" -f /dev/null "$@"; }
 cleanup() {
   tm kill-server >/dev/null 2>&1
-  "$wineserver_cmd" -k >/dev/null 2>&1
+  wine_prefix_stop
   rm -rf -- "$work"
 }
 trap cleanup EXIT
 
 mkdir -p "$work/run"
-timeout 180 wineboot -i >/dev/null 2>&1 || { echo "the Wine prefix could not be made" >&2; exit 2; }
+wine_prefix_make "$work/prefix" || { echo "the Wine prefix could not be made" >&2; exit 2; }
 cp -- "$exe" "$work/run/tarvosen.exe"
 # The console starts in code page 850, not the program's 1252, and must be
 # back in 850 once the program has ended.
