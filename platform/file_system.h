@@ -59,7 +59,9 @@ struct FileSystem {
   // Size of the open file as the file system holds it; -1 when unknown.
   std::int64_t (*stored_size)(std::FILE* file);
   // Gives the open file the permission bits (and, where allowed, the owner)
-  // of target; true when target does not exist.
+  // and the extended attributes (an access list among them) of target;
+  // true when target does not exist, false when they cannot be kept or
+  // target cannot be looked at (a loop of symbolic links).
   bool (*take_over_attributes)(std::FILE* file, const std::string& target);
   // Deletes a name that is not a folder.
   bool (*remove)(const std::string& name);
@@ -67,7 +69,8 @@ struct FileSystem {
   bool (*rename)(const std::string& from, const std::string& to);
   // Makes a rename in the folder reach the device, where the system can.
   void (*sync_folder)(const std::string& folder);
-  // The entry of that name; kind none when there is none.
+  // The entry of that name; kind none when there is none (a loop of
+  // symbolic links, followed, is other).
   EntryStatus (*status)(const std::string& name, bool follow_links);
   // Do two existing names name one file?
   bool (*equivalent)(const std::string& a, const std::string& b);

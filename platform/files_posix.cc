@@ -4,12 +4,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <system_error>
+#include <string>
 
 #include "platform/file_system.h"
 #include "platform/files.h"
@@ -133,9 +135,78 @@ std::int64_t stored_size(std::FILE* file) {
   return static_cast<std::int64_t>(info.st_size);
 }
 
+// Reads one extended attribute of the named file (links followed) into
+// value; false when it cannot be read.
+bool read_attribute(const std::string& target, const char* name,
+                    std::string& value) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = ::getxattr(target.c_str(), name, nullptr, 0);
+    if (size < 0) return false;
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t got =
+        ::getxattr(target.c_str(), name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // it grew meanwhile: again
+  }
+  return false;
+}
+
+// The names of the extended attributes of the named file (links followed),
+// each ended by a zero byte; empty where the file system keeps none.
+bool attribute_names(const std::string& target, std::string& names) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = ::listxattr(target.c_str(), nullptr, 0);
+    if (size < 0) {
+      names.clear();
+      return errno == ENOTSUP;
+    }
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::listxattr(target.c_str(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+  return false;
+}
+
+// Gives the open file every extended attribute of target, its POSIX access
+// list (system.posix_acl_access) among them; false when one cannot be read
+// or kept.
+bool take_over_extended_attributes(int fd, const std::string& target) {
+  std::string names;
+  if (!attribute_names(target, names)) return false;
+  std::string value;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::size_t end = names.find('\0', at);
+    if (end == std::string::npos) break;
+    const std::string name = names.substr(at, end - at);
+    at = end + 1;
+    if (name.empty()) continue;
+    if (!read_attribute(target, name.c_str(), value)) {
+      // Gone meanwhile: nothing to keep.
+      if (errno == ENODATA) continue;
+      return false;
+    }
+    if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool take_over_attributes(std::FILE* file, const std::string& target) {
   struct stat info {};
-  if (::stat(target.c_str(), &info) != 0) return true;  // a new file
+  if (::stat(target.c_str(), &info) != 0) {
+    // Only a target that is not there is a new file; one that cannot be
+    // looked at (a loop of symbolic links, a folder that may not be
+    // searched) cannot have its attributes kept.
+    return errno == ENOENT;
+  }
   const int fd = ::fileno(file);
   struct stat own {};
   if (::fstat(fd, &own) == 0 &&
@@ -147,7 +218,10 @@ bool take_over_attributes(std::FILE* file, const std::string& target) {
       (void)::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
     }
   }
-  return ::fchmod(fd, info.st_mode & 07777) == 0;
+  // The mode first, then the attributes: an access list sets the group
+  // bits of the mode as its mask, as the target has them.
+  return ::fchmod(fd, info.st_mode & 07777) == 0 &&
+         take_over_extended_attributes(fd, target);
 }
 
 bool remove_name(const std::string& name) {
@@ -173,6 +247,9 @@ EntryStatus status(const std::string& name, bool follow_links) {
   // lstat: the time of a link itself, as the listing shows the link.
   if ((follow_links ? ::stat(name.c_str(), &entry)
                     : ::lstat(name.c_str(), &entry)) != 0) {
+    // A loop of symbolic links leads to nothing that could be opened or
+    // made, yet it is there: something that is no regular file.
+    if (follow_links && errno == ELOOP) status.kind = EntryKind::other;
     return status;
   }
   if (S_ISREG(entry.st_mode)) {

@@ -40,6 +40,7 @@ case "$what" in
     command -v lintian >/dev/null || missing+=(lintian)
     [ -x /usr/bin/time ] || missing+=(time)
     command -v setpriv >/dev/null || missing+=(util-linux)
+    command -v setfacl >/dev/null || missing+=(acl)
     ;;
   *)
     echo "usage: $0 [build|package|test]" >&2
