@@ -34,6 +34,13 @@ void prompt(Console& console, std::string_view text) {
   flush_console(console);
 }
 
+bool all_user_keys_empty(const MasterKey& key) {
+  for (int k = 1; k <= 10; ++k) {
+    if (!user_key(key, k).empty()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool disorder_storable(double disorder) {
@@ -117,6 +124,12 @@ void enter_key_fields(Console& console, ActiveKey& active) {
   active.key = typed;
   show_key(console, active.key);
   write_line_break(console);
+  if (all_user_keys_empty(active.key)) {
+    // Such a key is kept and used as typed; the user only learns that
+    // every stage keyed with it copies the file unchanged.
+    write_text(console, key_display_texts::kKeyEncryptsNothing);
+    write_line_break(console);
+  }
 }
 
 void add_records(Console& console, ActiveKey& active) {

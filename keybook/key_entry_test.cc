@@ -105,7 +105,7 @@ TEST(FieldInput, DisorderOutsideTheRecordIsReadOnceAndReplaced) {
   for (const Case& c : cases) {
     ActiveKey active;
     std::string input = "x\n";
-    for (int k = 1; k <= 10; ++k) input += "\n";
+    for (int k = 1; k <= 10; ++k) input += "k\n";
     input += std::string("123\n") + c.typed + "\n7\nNEXT\n";
     const DialogueRun run =
         run_dialogue(input, [&](Console& con) { enter_key_fields(con, active); });
@@ -161,6 +161,38 @@ TEST(FieldInput, ReplacedDisorderNumbersComeBackFromTheBook) {
   EXPECT_EQ(nearest_storable_disorder(0.0), 0.0);
 }
 
+// A key typed with all ten user keys empty is kept as typed; one line after
+// its display says that it encrypts nothing. One key that holds anything,
+// even a blank, takes that line away.
+TEST(FieldInput, KeyWithoutUserKeysIsNamedAfterItsDisplay) {
+  const std::string notice =
+      "desorden: 3.140\n\nAviso: esta clave maestra no cifra: todas sus "
+      "etapas copian el fichero tal cual\n";
+  struct Case {
+    int filled;  // the user key typed as "x"; 0 for none
+    const char* text;
+  } cases[] = {{0, ""}, {1, "x"}, {7, "x"}, {10, "x"}, {4, " "}};
+  for (const Case& c : cases) {
+    std::string input = "vacia\n";
+    for (int k = 1; k <= 10; ++k) {
+      input += (k == c.filled ? std::string(c.text) : std::string()) + "\n";
+    }
+    input += "123\n3.14\nNEXT\n";
+    ActiveKey active;
+    const DialogueRun run =
+        run_dialogue(input, [&](Console& con) { enter_key_fields(con, active); });
+    EXPECT_EQ(active.key.name, "vacia") << c.filled;
+    EXPECT_EQ(active.key.disorder, 3.14) << c.filled;
+    EXPECT_EQ(run.rest, "\nNEXT\n") << c.filled;
+    if (c.filled == 0) {
+      EXPECT_TRUE(run.output.ends_with(notice)) << run.output;
+    } else {
+      EXPECT_TRUE(run.output.ends_with("desorden: 3.140\n\n")) << c.filled;
+      EXPECT_FALSE(contains(run.output, "Aviso")) << c.filled;
+    }
+  }
+}
+
 TEST(FieldInput, EndOfInputLeavesTheKeyUnchanged) {
   const std::string full = typed_fields("casa");
   // Cut the answers anywhere before the disorder number is begun (a partly
@@ -190,6 +222,29 @@ TEST(Adding, OneRecordIntoAnEmptyBook) {
   EXPECT_TRUE(run.output.ends_with(
       "engorde: 1230000000\ndesorden: 3140000000.010\n"
       "numero :_1 activado satisfactoriamente\n"));
+  EXPECT_EQ(run.rest, "\nNEXT\n");
+}
+
+TEST(Adding, KeyWithoutUserKeysIsStoredAndNamed) {
+  Book book("");
+  const DialogueRun run = run_dialogue(
+      "1\nvacia\n\n\n\n\n\n\n\n\n\n\n123\n3.14\nNEXT\n",
+      [&](Console& c) { add_records(c, book.active); });
+  std::string image = text_field("vacia", 20);
+  for (int k = 1; k <= 10; ++k) image += text_field("", 65);
+  image += std::string("1230000000") + '\0' + ",,,,";
+  image += std::string("3140000000.01") + '\0' + "------";
+  EXPECT_EQ(book.bytes(), image);
+  EXPECT_EQ(book.active.record_number, 1);
+  // Named once, after the typed key and before the selection shows it.
+  const std::string notice =
+      "\nAviso: esta clave maestra no cifra: todas sus etapas copian el "
+      "fichero tal cual\n";
+  const std::size_t at = run.output.find(notice);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(run.output.find(notice, at + 1), std::string::npos);
+  EXPECT_LT(run.output.find("desorden: 3.140\n"), at);
+  EXPECT_LT(at, run.output.find("numero :_1 activado"));
   EXPECT_EQ(run.rest, "\nNEXT\n");
 }
 

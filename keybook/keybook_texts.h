@@ -174,7 +174,7 @@ inline constexpr std::string_view kBlockDisorder = "NUMERO DE DESORDEN_:";
 
 }  // namespace dialogue_texts
 
-// Hidden keys, replaced disorder numbers.
+// Hidden keys in batch mode and the notices of the field input.
 namespace key_display_texts {
 
 // Record display with hidden keys (batch mode): a user key that is not
@@ -187,5 +187,11 @@ inline constexpr std::string_view kHiddenNumber = "**********";
 inline constexpr std::string_view kDisorderReplaced =
     "Aviso: el numero de DESORDEN no cabe en el libro de claves; se guarda "
     "el mas cercano que cabe: ";
+
+// After the display of a key typed (added or modified) with all ten user
+// keys empty: a line of its own.
+inline constexpr std::string_view kKeyEncryptsNothing =
+    "Aviso: esta clave maestra no cifra: todas sus etapas copian el fichero "
+    "tal cual";
 
 }  // namespace key_display_texts
