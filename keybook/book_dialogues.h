@@ -48,3 +48,7 @@ bool name_fits(Console& console, const std::string& name,
 // Out-of-range disorder numbers: the point text of the stored form must fit
 // two characters (|x| from 1e-10 up to below 1e99) and the number be finite.
 bool disorder_storable(double disorder);
+// The storable disorder number nearest to one that is not: +-1e-10 for the
+// smaller ones, +-9.999999999e98 for the larger ones (the sign kept). A
+// storable number, 0 and NaN come back as they are.
+double nearest_storable_disorder(double disorder);

@@ -35,16 +35,16 @@ void show_key(Console& console, const MasterKey& key) {
     const std::string& text = user_key(key, k);
     // An empty key keeps its bare label even when hidden: it holds nothing
     // to hide, and the display still shows which keys take part.
-    write_text(console, hidden && !text.empty() ? kHiddenUserKey
+    write_text(console, hidden && !text.empty() ? key_display_texts::kHiddenUserKey
                                                 : std::string_view(text));
     write_line_break(console);
   }
   write_text(console, kFatteningLabel);
-  write_text(console, hidden ? std::string(kHiddenNumber)
+  write_text(console, hidden ? std::string(key_display_texts::kHiddenNumber)
                              : fixed_text(key.fattening, 0));
   write_line_break(console);
   write_text(console, kDisorderLabel);
-  write_text(console, hidden ? std::string(kHiddenNumber)
+  write_text(console, hidden ? std::string(key_display_texts::kHiddenNumber)
                              : fixed_text(key.disorder, 3));
   write_line_break(console);
   // Floating-point numbers on the console stay fixed with three decimals.

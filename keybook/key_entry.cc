@@ -1,5 +1,6 @@
 // Field input of a master key and the adding of records: a typed key goes
 // into the first free slot or at the end of the book and is selected at once.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -19,10 +20,25 @@ namespace {
 
 namespace t = dialogue_texts;
 
+// The shortest decimal text that reads back as the same double (1e-10).
+std::string shortest_text(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (result.ec != std::errc()) return std::string();
+  return std::string(buffer, result.ptr);
+}
+
 void prompt(Console& console, std::string_view text) {
   write_line_break(console);
   write_text(console, text);
   flush_console(console);
+}
+
+bool all_user_keys_empty(const MasterKey& key) {
+  for (int k = 1; k <= 10; ++k) {
+    if (!user_key(key, k).empty()) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -32,6 +48,19 @@ bool disorder_storable(double disorder) {
   // The point text is stored in two characters: -9 .. 99.
   const TenDigitForm form = ten_digit_form(disorder);
   return form.point >= -9 && form.point <= 99;
+}
+
+double nearest_storable_disorder(double disorder) {
+  if (disorder == 0 || std::isnan(disorder) || disorder_storable(disorder)) {
+    return disorder;
+  }
+  // The smallest size whose point text fits is 1e-10 (point -9), the
+  // largest the ten nines of point 99.
+  constexpr double kSmallest = 1e-10;
+  constexpr double kLargest = 9.999999999e98;
+  const bool small =
+      std::isfinite(disorder) && ten_digit_form(disorder).point < -9;
+  return std::copysign(small ? kSmallest : kLargest, disorder);
 }
 
 void enter_key_fields(Console& console, ActiveKey& active) {
@@ -79,18 +108,28 @@ void enter_key_fields(Console& console, ActiveKey& active) {
     prompt(console, t::kFatteningPrompt);
   }
 
+  // The disorder number is read once. One the record cannot hold is
+  // replaced by the nearest one it can, and the line says which.
   prompt(console, t::kDisorderPrompt);
-  for (;;) {
-    typed.disorder = read_decimal(console);
-    if (console.ended) return;
-    if (disorder_storable(typed.disorder)) break;
-    write_own_line(console, t::kDisorderOutOfRange);
-    prompt(console, t::kDisorderPrompt);
+  typed.disorder = read_decimal(console);
+  if (console.ended) return;
+  if (!disorder_storable(typed.disorder)) {
+    typed.disorder = nearest_storable_disorder(typed.disorder);
+    write_line_break(console);
+    write_text(console, key_display_texts::kDisorderReplaced);
+    write_text(console, shortest_text(typed.disorder));
+    write_line_break(console);
   }
 
   active.key = typed;
   show_key(console, active.key);
   write_line_break(console);
+  if (all_user_keys_empty(active.key)) {
+    // Such a key is kept and used as typed; the user only learns that
+    // every stage keyed with it copies the file unchanged.
+    write_text(console, key_display_texts::kKeyEncryptsNothing);
+    write_line_break(console);
+  }
 }
 
 void add_records(Console& console, ActiveKey& active) {

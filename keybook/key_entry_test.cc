@@ -1,10 +1,13 @@
+#include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "keybook/book_dialogues.h"
 #include "keybook/dialogue_test_fixture.h"
+#include "keybook/key_record.h"
 
 namespace {
 
@@ -50,39 +53,143 @@ TEST(FieldInput, PromptsAndTypedValues) {
   EXPECT_EQ(active.key.disorder_point, 7);
 }
 
-TEST(FieldInput, BadNumbersAreAskedAgain) {
+TEST(FieldInput, ZeroAndNonNumbersAreAskedAgain) {
   ActiveKey active;
   const DialogueRun run = run_dialogue(
-      "x\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n0\nabc\n123\n1e-11\n1e99\n-0.05\n",
+      "x\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n0\nabc\n123\n0.0\n1e400\n-0.05\n",
       [&](Console& c) { enter_key_fields(c, active); });
-  EXPECT_TRUE(contains(run.output,
-                       "\nesto no es un numero : 0 por favor introduzca un "
-                       "numero +-decimal de nuevo\n"));
-  EXPECT_TRUE(contains(run.output,
-                       "\nesto no es un numero : abc por favor introduzca un "
-                       "numero +-decimal de nuevo\n"));
-  // Two disorder numbers whose stored point text would not fit.
-  const std::string refusal =
-      "\nError numero de DESORDEN fuera de rango: su valor absoluto tiene que "
-      "estar entre 0.0000000001 y 1e99, introduzcalo de nuevo\n"
-      "\nIntroduzca DESORDEN (Doble con decimal antes de pos:24)(+-x.xx..): ";
-  const std::size_t first = run.output.find(refusal);
-  ASSERT_NE(first, std::string::npos);
-  EXPECT_NE(run.output.find(refusal, first + 1), std::string::npos);
+  for (const char* word : {"0", "abc", "0.0", "1e400"}) {
+    EXPECT_TRUE(contains(run.output, std::string("\nesto no es un numero : ") +
+                                         word +
+                                         " por favor introduzca un numero "
+                                         "+-decimal de nuevo\n"))
+        << word;
+  }
   EXPECT_EQ(active.key.fattening, 123);
   EXPECT_EQ(active.key.disorder, -0.05);
+  EXPECT_FALSE(contains(run.output, "Aviso"));
 }
 
-TEST(FieldInput, DisorderRangeLimits) {
+// A disorder number the key record cannot hold is read once: the nearest
+// one it can hold is kept and one line says which. The answer after it is
+// left for the next question.
+TEST(FieldInput, DisorderOutsideTheRecordIsReadOnceAndReplaced) {
+  const std::string prompt =
+      "\nIntroduzca DESORDEN (Doble con decimal antes de pos:24)(+-x.xx..): ";
+  const std::string notice =
+      "\nAviso: el numero de DESORDEN no cabe en el libro de claves; se "
+      "guarda el mas cercano que cabe: ";
   struct Case {
-    double value;
-    bool storable;
-  } cases[] = {{3.14, true},      {-3.14, true},   {1e-10, true},
-               {-1e-10, true},    {9.9e-11, false}, {9.99999999e98, true},
-               {1e99, false},     {-1e99, false},   {9.99999999999e98, false},
-               {0.0, false},      {1e300, false}};
+    const char* typed;
+    double kept;
+    const char* said;  // nullptr: kept as typed, nothing said
+  } cases[] = {
+      {"3.14", 3.14, nullptr},
+      {"1e-10", 1e-10, nullptr},
+      {"-1e-10", -1e-10, nullptr},
+      // Ten digits of it round up to 1e-10.
+      {"9.99999999996e-11", 9.99999999996e-11, nullptr},
+      {"9.99999999e98", 9.99999999e98, nullptr},
+      {"9.999999999e98", 9.999999999e98, nullptr},
+      {"9.9e-11", 1e-10, "1e-10"},
+      {"-1e-11", -1e-10, "-1e-10"},
+      {"1e-300", 1e-10, "1e-10"},
+      {"4e-320", 1e-10, "1e-10"},  // below the normal doubles
+      {"1e99", 9.999999999e98, "9.999999999e+98"},
+      {"-1e99", -9.999999999e98, "-9.999999999e+98"},
+      // Ten digits of it round up to 1e99.
+      {"9.99999999996e98", 9.999999999e98, "9.999999999e+98"},
+      {"1.5e300", 9.999999999e98, "9.999999999e+98"},
+      {"-1e308", -9.999999999e98, "-9.999999999e+98"},
+  };
   for (const Case& c : cases) {
-    EXPECT_EQ(disorder_storable(c.value), c.storable) << c.value;
+    ActiveKey active;
+    std::string input = "x\n";
+    for (int k = 1; k <= 10; ++k) input += "k\n";
+    input += std::string("123\n") + c.typed + "\n7\nNEXT\n";
+    const DialogueRun run =
+        run_dialogue(input, [&](Console& con) { enter_key_fields(con, active); });
+    EXPECT_EQ(active.key.disorder, c.kept) << c.typed;
+    EXPECT_TRUE(disorder_storable(active.key.disorder)) << c.typed;
+    EXPECT_EQ(run.rest, "\n7\nNEXT\n") << c.typed;
+    const std::size_t asked = run.output.find(prompt);
+    ASSERT_NE(asked, std::string::npos) << c.typed;
+    EXPECT_EQ(run.output.find(prompt, asked + 1), std::string::npos) << c.typed;
+    if (c.said == nullptr) {
+      EXPECT_FALSE(contains(run.output, "Aviso")) << c.typed;
+      continue;
+    }
+    // The line stands between the prompt and the display of the key.
+    EXPECT_EQ(run.output.find(notice + c.said + "\n\nNombre de la Clave"),
+              asked + prompt.size())
+        << c.typed;
+  }
+}
+
+TEST(FieldInput, ReplacedDisorderNumbersComeBackFromTheBook) {
+  // The two replacements are stored and read back with their full point
+  // text, so the key selected afterwards is the one shown at entry.
+  struct Case {
+    double typed;
+    const char* stored;
+    std::int32_t sign;
+    std::int32_t point;
+  } cases[] = {{1e-12, "1000000000.0-9", 0, -9},
+               {-1e-12, "1000000000.1-9", 1, -9},
+               {1e120, "9999999999.099", 0, 99},
+               {-1e120, "9999999999.199", 1, 99}};
+  for (const Case& c : cases) {
+    std::istringstream none;
+    std::ostringstream sink;
+    Console console = make_console(none, sink);
+    MasterKey key;
+    key.fattening = 123;
+    key.disorder = nearest_storable_disorder(c.typed);
+    const std::string image = record_image(console, key);
+    ASSERT_EQ(image.size(), 705u);
+    EXPECT_EQ(image.substr(685, 20).substr(0, std::string(c.stored).size() + 1),
+              std::string(c.stored) + '\0')
+        << c.typed;
+    std::istringstream book(image);
+    MasterKey back;
+    read_record(console, book, back);
+    EXPECT_EQ(back.disorder_sign, c.sign) << c.typed;
+    EXPECT_EQ(back.disorder_point, c.point) << c.typed;
+    EXPECT_EQ(sink.str(), "") << c.typed;  // no read or conversion error
+  }
+  EXPECT_EQ(nearest_storable_disorder(2.5), 2.5);
+  EXPECT_EQ(nearest_storable_disorder(0.0), 0.0);
+}
+
+// A key typed with all ten user keys empty is kept as typed; one line after
+// its display says that it encrypts nothing. One key that holds anything,
+// even a blank, takes that line away.
+TEST(FieldInput, KeyWithoutUserKeysIsNamedAfterItsDisplay) {
+  const std::string notice =
+      "desorden: 3.140\n\nAviso: esta clave maestra no cifra: todas sus "
+      "etapas copian el fichero tal cual\n";
+  struct Case {
+    int filled;  // the user key typed as "x"; 0 for none
+    const char* text;
+  } cases[] = {{0, ""}, {1, "x"}, {7, "x"}, {10, "x"}, {4, " "}};
+  for (const Case& c : cases) {
+    std::string input = "vacia\n";
+    for (int k = 1; k <= 10; ++k) {
+      input += (k == c.filled ? std::string(c.text) : std::string()) + "\n";
+    }
+    input += "123\n3.14\nNEXT\n";
+    ActiveKey active;
+    const DialogueRun run =
+        run_dialogue(input, [&](Console& con) { enter_key_fields(con, active); });
+    EXPECT_EQ(active.key.name, "vacia") << c.filled;
+    EXPECT_EQ(active.key.disorder, 3.14) << c.filled;
+    EXPECT_EQ(run.rest, "\nNEXT\n") << c.filled;
+    if (c.filled == 0) {
+      EXPECT_TRUE(run.output.ends_with(notice)) << run.output;
+    } else {
+      EXPECT_TRUE(run.output.ends_with("desorden: 3.140\n\n")) << c.filled;
+      EXPECT_FALSE(contains(run.output, "Aviso")) << c.filled;
+    }
   }
 }
 
@@ -115,6 +222,29 @@ TEST(Adding, OneRecordIntoAnEmptyBook) {
   EXPECT_TRUE(run.output.ends_with(
       "engorde: 1230000000\ndesorden: 3140000000.010\n"
       "numero :_1 activado satisfactoriamente\n"));
+  EXPECT_EQ(run.rest, "\nNEXT\n");
+}
+
+TEST(Adding, KeyWithoutUserKeysIsStoredAndNamed) {
+  Book book("");
+  const DialogueRun run = run_dialogue(
+      "1\nvacia\n\n\n\n\n\n\n\n\n\n\n123\n3.14\nNEXT\n",
+      [&](Console& c) { add_records(c, book.active); });
+  std::string image = text_field("vacia", 20);
+  for (int k = 1; k <= 10; ++k) image += text_field("", 65);
+  image += std::string("1230000000") + '\0' + ",,,,";
+  image += std::string("3140000000.01") + '\0' + "------";
+  EXPECT_EQ(book.bytes(), image);
+  EXPECT_EQ(book.active.record_number, 1);
+  // Named once, after the typed key and before the selection shows it.
+  const std::string notice =
+      "\nAviso: esta clave maestra no cifra: todas sus etapas copian el "
+      "fichero tal cual\n";
+  const std::size_t at = run.output.find(notice);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(run.output.find(notice, at + 1), std::string::npos);
+  EXPECT_LT(run.output.find("desorden: 3.140\n"), at);
+  EXPECT_LT(at, run.output.find("numero :_1 activado"));
   EXPECT_EQ(run.rest, "\nNEXT\n");
 }
 

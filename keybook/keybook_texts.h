@@ -14,11 +14,6 @@ inline constexpr std::string_view kUserKeyLabelEnd = ": ";
 inline constexpr std::string_view kFatteningLabel = "engorde: ";
 inline constexpr std::string_view kDisorderLabel = "desorden: ";
 
-// Record display with hidden keys (batch mode): a user key that is not
-// empty, and each of the two numbers.
-inline constexpr std::string_view kHiddenUserKey = "********";
-inline constexpr std::string_view kHiddenNumber = "**********";
-
 // Disorder hint: with a leading blank for point positions above ten.
 inline constexpr std::string_view kDisorderHintWide =
     " Requerde que El Numero De DESORDEN Seria Introducido Como _:";
@@ -97,9 +92,6 @@ inline constexpr std::string_view kDisorderPrompt =
     "Introduzca DESORDEN (Doble con decimal antes de pos:24)(+-x.xx..): ";
 inline constexpr std::string_view kFatteningOutOfRange =
     "Error numero de ENGORDE fuera de rango, introduzcalo de nuevo";
-inline constexpr std::string_view kDisorderOutOfRange =
-    "Error numero de DESORDEN fuera de rango: su valor absoluto tiene que "
-    "estar entre 0.0000000001 y 1e99, introduzcalo de nuevo";
 
 // Adding.
 inline constexpr std::string_view kAdditionsPrompt =
@@ -186,3 +178,25 @@ inline constexpr std::string_view kBlockFattening = "Numero De ENGORDE_:";
 inline constexpr std::string_view kBlockDisorder = "NUMERO DE DESORDEN_:";
 
 }  // namespace dialogue_texts
+
+// Hidden keys in batch mode and the notices of the field input.
+namespace key_display_texts {
+
+// Record display with hidden keys (batch mode): a user key that is not
+// empty, and each of the two numbers.
+inline constexpr std::string_view kHiddenUserKey = "********";
+inline constexpr std::string_view kHiddenNumber = "**********";
+
+// A disorder number whose size the key record cannot hold (below 1e-10 or
+// from 1e99 up): the nearest one it can hold is kept, written after this.
+inline constexpr std::string_view kDisorderReplaced =
+    "Aviso: el numero de DESORDEN no cabe en el libro de claves; se guarda "
+    "el mas cercano que cabe: ";
+
+// After the display of a key typed (added or modified) with all ten user
+// keys empty: a line of its own.
+inline constexpr std::string_view kKeyEncryptsNothing =
+    "Aviso: esta clave maestra no cifra: todas sus etapas copian el fichero "
+    "tal cual";
+
+}  // namespace key_display_texts
