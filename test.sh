@@ -5,29 +5,47 @@
 # build with the end-to-end cases and the console test under Wine, the
 # cross-platform checks, the release packages and their checks, and the fuzz
 # targets for a bounded time. Stops at the first failure.
+#
+#   ./test.sh           everything
+#   ./test.sh quick     the Release build and its CTest suite only (the inner
+#                       loop; one test: ctest --test-dir build/release -R NAME)
+#
+# TARVOSEN_JOBS sets the parallel build and test jobs (default: every CPU).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
+mode="${1:-all}"
+case "$mode" in
+  all | quick) ;;
+  *) echo "usage: $0 [quick]" >&2; exit 2 ;;
+esac
 tools/install-deps.sh test
-jobs=$(nproc)
+jobs="${TARVOSEN_JOBS:-$(nproc)}"
 werror=-DTARVOSEN_WERROR=ON
 section() { echo; echo "=== $*"; }
 
 section "Release build and its suite"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release "$werror"
-cmake --build build/release
+cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs" | tee build/release/ctest.log
+if [[ "$mode" == quick ]]; then
+  section "Summary"
+  skipped=$(grep -c '(Skipped)$' build/release/ctest.log || true)
+  total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' build/release/ctest.log | tail -n 1)
+  echo "release suite: $((total - skipped)) passed, 0 failed, $skipped skipped"
+  exit 0
+fi
 
 section "Sanitizer build and its suite"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVOSEN_SANITIZE=ON "$werror"
-cmake --build build/sanitize
+cmake --build build/sanitize -j "$jobs"
 ctest --test-dir build/sanitize --output-on-failure -j "$jobs" | tee build/sanitize/ctest.log
 
 section "Windows build under Wine"
 cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release "$werror" \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTARVOSEN_TESTS=OFF \
   -DTARVOSEN_SEAL_TOOL="$here/build/release/tools/tarvosen_seal"
-cmake --build build/windows
+cmake --build build/windows -j "$jobs"
 # The same end-to-end cases against the Windows executable under Wine.
 tools/wine-e2e.sh build/windows/shell/tarvosen.exe tests/e2e/cases build/release/tests/e2e/tarvosen_e2e
 # The kinds the Windows file layer gives entries (links, junctions, devices).
@@ -50,7 +68,7 @@ section "Fuzz targets"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" \
   -DCMAKE_CXX_COMPILER=clang++-14 -DTARVOSEN_FUZZ=ON -DTARVOSEN_TESTS=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake --build build/fuzz --target fuzzers
+cmake --build build/fuzz --target fuzzers -j "$jobs"
 fuzz/run-fuzzers.sh build/fuzz "${TARVOSEN_FUZZ_SECONDS:-25}"
 
 section "Summary"

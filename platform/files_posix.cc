@@ -214,8 +214,10 @@ bool take_over_attributes(std::FILE* file, const std::string& target) {
     // Only a privileged user may give a file away; a file of someone else's
     // that this user may write becomes this user's, as any new file.
     if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
-      // Keep at least the group where the user belongs to it.
-      (void)::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
+      // Keep at least the group where the user belongs to it; where the
+      // user does not, the group stays the user's own, as for a new file.
+      const int group_kept = ::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
+      static_cast<void>(group_kept);
     }
   }
   // The mode first, then the attributes: an access list sets the group

@@ -2,8 +2,8 @@
 # Builds the release packages of tarvosen into dist/:
 #
 #   tarvosen_<version>_amd64.deb             Debian package
-#   tarvosen-<version>-linux-x86_64.tar.gz   bin/, share/man/, README.md
-#   tarvosen-<version>-windows-x86_64.zip    tarvosen.exe and LEEME.txt
+#   tarvosen-<version>-linux-x86_64.tar.gz   bin/, share/man/, README.md, LICENSE
+#   tarvosen-<version>-windows-x86_64.zip    tarvosen.exe, LEEME.txt, LICENSE.txt
 #
 #   tools/package.sh [LINUX_BUILD WINDOWS_BUILD]
 #
@@ -39,7 +39,7 @@ seal="$linux_build/tools/tarvosen_seal"
 for f in "$linux_exe" "$windows_exe" "$seal"; do
   [[ -f "$f" ]] || { echo "package: $f is missing; build it first" >&2; exit 2; }
 done
-for tool in dpkg-deb dpkg-shlibdeps zip groff iconv gzip strip x86_64-w64-mingw32-strip; do
+for tool in dpkg-deb dpkg-shlibdeps zip iconv gzip strip x86_64-w64-mingw32-strip; do
   command -v "$tool" >/dev/null || { echo "package: $tool is missing" >&2; exit 2; }
 done
 
@@ -50,6 +50,8 @@ grep -q "^\.TH TARVOSEN 1 .*\"tarvosen $version\"" docs/tarvosen.1 ||
   { echo "package: docs/tarvosen.1 does not name version $version" >&2; exit 2; }
 grep -q "^\.TH TARVOSEN 1 .*\"tarvosen $version\"" docs/tarvosen.es.1 ||
   { echo "package: docs/tarvosen.es.1 does not name version $version" >&2; exit 2; }
+grep -q "^TARVOSEN $version PARA WINDOWS\$" docs/leeme.txt ||
+  { echo "package: docs/leeme.txt does not name version $version" >&2; exit 2; }
 
 # Fixed dates and modes, so the same sources give the same packages.
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}"
@@ -80,14 +82,8 @@ stripped_and_sealed strip "$linux_exe" "$deb_root/usr/bin/tarvosen"
 gz docs/tarvosen.1 "$deb_root/usr/share/man/man1/tarvosen.1.gz"
 gz docs/tarvosen.es.1 "$deb_root/usr/share/man/es/man1/tarvosen.1.gz"
 install -m 0644 README.md "$deb_root/usr/share/doc/tarvosen/README.md"
+# The licence, in the machine-readable copyright format.
 install -m 0644 docs/copyright "$deb_root/usr/share/doc/tarvosen/copyright"
-# No licence has been published yet, so the copyright file names none;
-# lintian is told so rather than left to warn on every check.
-mkdir -p "$deb_root/usr/share/lintian/overrides"
-printf '%s\n' "# No licence published yet: the copyright file says so in its own words." \
-  "tarvosen: copyright-without-copyright-notice" \
-  >"$deb_root/usr/share/lintian/overrides/tarvosen"
-chmod 0644 "$deb_root/usr/share/lintian/overrides/tarvosen"
 {
   echo "tarvosen ($version) unstable; urgency=medium"
   echo
@@ -139,6 +135,7 @@ cp -p "$deb_root/usr/bin/tarvosen" "$tar_root/bin/tarvosen"
 cp -p "$deb_root/usr/share/man/man1/tarvosen.1.gz" "$tar_root/share/man/man1/"
 cp -p "$deb_root/usr/share/man/es/man1/tarvosen.1.gz" "$tar_root/share/man/es/man1/"
 install -m 0644 README.md "$tar_root/README.md"
+install -m 0644 LICENSE "$tar_root/LICENSE"
 stamp "$tar_root"
 tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
   -C "$stage" -cf - "$tar_name" | gzip -9n >"dist/$tar_name.tar.gz"
@@ -149,14 +146,13 @@ zip_name="tarvosen-$version-windows-x86_64"
 zip_root="$stage/$zip_name"
 mkdir -p "$zip_root"
 stripped_and_sealed x86_64-w64-mingw32-strip "$windows_exe" "$zip_root/tarvosen.exe"
-# LEEME.txt: the Spanish manual page as plain text, in Windows-1252 with CR LF
-# line ends, so that Notepad on any Windows shows it right. The few
-# typographic characters groff uses that Windows-1252 lacks become ASCII.
-groff -t -man -Tutf8 -P-cbou -rLL=78n -dpaper=a4 docs/tarvosen.es.1 2>/dev/null |
-  sed -e 's/\xe2\x80\x90/-/g; s/\xe2\x88\x92/-/g; s/\xe2\x94\x80/-/g' |
-  iconv -f UTF-8 -t WINDOWS-1252 |
-  sed -e 's/$/\r/' >"$zip_root/LEEME.txt"
-chmod 0644 "$zip_root/LEEME.txt"
+# LEEME.txt, the Windows guide, and LICENSE.txt in Windows-1252 with CR LF
+# line ends, so that Notepad on any Windows shows them right.
+for text in "docs/leeme.txt LEEME.txt" "LICENSE LICENSE.txt"; do
+  set -- $text
+  iconv -f UTF-8 -t WINDOWS-1252 "$1" | sed -e 's/$/\r/' >"$zip_root/$2"
+  chmod 0644 "$zip_root/$2"
+done
 stamp "$zip_root"
 rm -f "dist/$zip_name.zip"
 (cd "$stage" && TZ=UTC zip -X -q -r "$here/dist/$zip_name.zip" "$zip_name")
