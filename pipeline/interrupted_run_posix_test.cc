@@ -4,6 +4,7 @@
 // directory.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -19,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -102,6 +102,74 @@ int wait_for(pid_t child) {
   return status;
 }
 
+// Stops the child and waits until it is stopped: what it has done is then
+// fixed until it is continued. False when it ended instead.
+bool freeze(pid_t child) {
+  kill(child, SIGSTOP);
+  int status = 0;
+  while (waitpid(child, &status, WUNTRACED) < 0) {
+  }
+  return WIFSTOPPED(status);
+}
+
+// A child's standard output, read through a pipe while the child writes it:
+// the program flushes each line when its output is not a terminal.
+struct ChildOutput {
+  int fd = -1;
+  std::string text;  // everything read so far
+};
+
+// Reads until part appears in the output at or after from. Returns the
+// position just after it, or npos when the output ended first.
+std::size_t read_until(ChildOutput& output, std::string_view part,
+                       std::size_t from) {
+  for (;;) {
+    const std::size_t at = output.text.find(part, from);
+    if (at != std::string::npos) return at + part.size();
+    char buffer[4096];
+    const ssize_t n = read(output.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::string::npos;
+    output.text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// Reads the rest of the output, up to its end, and closes the pipe.
+void read_rest(ChildOutput& output) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(output.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    output.text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(output.fd);
+  output.fd = -1;
+}
+
+// The line a run writes as it goes into a stage, before the stage opens its
+// files (it names the stage alone: "CLAVE 1..." is not "CLAVE 16...").
+std::string stage_heading(bool decoding, int stage) {
+  return decoding ? "Decodificando Clave " + std::to_string(stage) + "\n"
+                  : "procesando..CODIFICANDO CLAVE " + std::to_string(stage) +
+                        "...";
+}
+
+// Reads until the stage's own progress line is whole: the stage has opened
+// its files and streams. The position after that line, or npos.
+std::size_t read_to_stage(ChildOutput& output, bool decoding, int stage) {
+  std::size_t at = read_until(output, stage_heading(decoding, stage), 0);
+  if (at != std::string::npos) at = read_until(output, " en el Destino ", at);
+  if (at != std::string::npos) at = read_until(output, "\n", at);
+  return at;
+}
+
+// Nothing but line breaks after from: the stage neither reported its end
+// nor did the run go on to another step.
+bool nothing_after(const std::string& text, std::size_t from) {
+  return text.find_first_not_of('\n', from) == std::string::npos;
+}
+
 class InterruptedRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,12 +188,14 @@ class InterruptedRunTest : public ::testing::Test {
     ASSERT_EQ(WEXITSTATUS(status), 6);
     ASSERT_EQ(fs::file_size(dir_ / "libro.key"), 705u);
     std::ofstream(logs_ / "empty.in");
-    // A source large enough that every stage takes a while.
+    // A source that keeps each stage streaming for a few milliseconds:
+    // the signals are sent once a stage's progress line is read, and each
+    // case checks that the stage had not ended when its signal came.
     std::ofstream source(dir_ / "big.bin", std::ios::binary);
     std::mt19937 generator(7);
     std::string chunk(1 << 20, '\0');
     for (char& c : chunk) c = static_cast<char>(generator());
-    for (int i = 0; i < 32; ++i) source << chunk;
+    for (int i = 0; i < 2; ++i) source << chunk;
   }
   void TearDown() override {
     test_support::remove_temp_folder(dir_);
@@ -154,47 +224,33 @@ class InterruptedRunTest : public ::testing::Test {
     }
     return false;
   }
-  // Runs the batch command; once its work files appear, waits the delay,
-  // sends the signal and returns the child's status. work_files_seen tells
-  // whether work files were on disk just before the signal.
-  // Empty when the run ended on its own before the signal.
-  std::optional<int> interrupt(const std::vector<std::string>& parameters,
-                               std::chrono::milliseconds delay,
-                               int signal_number, bool& work_files_seen) {
+  // Starts a batch command with its output into a pipe the test reads.
+  pid_t start_reading(const std::vector<std::string>& parameters,
+                      ChildOutput& output) {
+    int ends[2];
+    // Close-on-exec: the program must not hold the reading end itself.
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "no pipe";
+      return -1;
+    }
+    Launch into_pipe;
+    into_pipe.output_fd = ends[1];
     const pid_t child = start(program_, dir_, parameters, logs_ / "empty.in",
-                              logs_ / "run.out");
-    int status = 0;
-    if (!wait_for_work_files(child, status)) {
-      ADD_FAILURE() << "no work file appeared";
-      kill(child, SIGKILL);
-      return wait_for(child);
-    }
-    std::this_thread::sleep_for(delay);
-    work_files_seen = !work_files().empty();
-    if (waitpid(child, &status, WNOHANG) == child) return std::nullopt;
-    if (!work_files_seen) {
-      // The run is past its last discard and about to end: a signal now
-      // would prove nothing. Let it end and try again earlier.
-      wait_for(child);
-      return std::nullopt;
-    }
-    kill(child, signal_number);
-    return wait_for(child);
+                              logs_ / "unused.out", into_pipe);
+    close(ends[1]);
+    output.fd = ends[0];
+    output.text.clear();
+    return child;
   }
-  // A whole run; returns how long it held work files.
-  std::chrono::milliseconds whole_run(const std::vector<std::string>& words,
-                                      int expected_code) {
+  // A whole run, which must hold work files at some point.
+  void whole_run(const std::vector<std::string>& words, int expected_code) {
     const pid_t child =
         start(program_, dir_, words, logs_ / "empty.in", logs_ / "run.out");
     int status = 0;
     EXPECT_TRUE(wait_for_work_files(child, status));
-    const auto begin = std::chrono::steady_clock::now();
     status = wait_for(child);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - begin);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), expected_code);
-    return took;
   }
 
   std::string program_;
@@ -203,57 +259,67 @@ class InterruptedRunTest : public ::testing::Test {
 };
 
 TEST_F(InterruptedRunTest, InterruptedRunsLeaveNoWorkFile) {
-  // Whole runs first: how long each direction takes, and nothing left.
+  // Whole runs first: nothing left but the files named.
   const std::vector<std::string> encode = {"libro.key", "1", "c", "big.bin",
                                            "enc.bin", "0"};
   const std::vector<std::string> decode = {"libro.key", "1", "d", "enc.bin",
                                            "dec.bin"};
-  const auto encoding_time = whole_run(encode, 4);
-  const auto decoding_time = whole_run(decode, 3);
+  whole_run(encode, 4);
+  whole_run(decode, 3);
   ASSERT_EQ(files(), (std::vector<std::string>{"big.bin", "dec.bin",
                                                "enc.bin", "libro.key"}));
   ASSERT_EQ(read_file(dir_ / "dec.bin"), read_file(dir_ / "big.bin"));
   fs::remove(dir_ / "dec.bin");
   const std::string enc_bytes = read_file(dir_ / "enc.bin");
 
+  // Early, middle and late stages of each direction, the fattening and
+  // column stages among them; each signal the program cleans up after.
   struct Case {
     bool decoding;
-    int percent;  // of the whole run's time
+    int stage;
     int signal_number;
   };
-  const Case cases[] = {{false, 10, SIGINT}, {false, 40, SIGTERM},
-                        {false, 70, SIGHUP}, {false, 55, SIGQUIT},
-                        {true, 15, SIGINT},  {true, 45, SIGTERM},
-                        {true, 75, SIGINT},  {true, 30, SIGQUIT}};
+  const Case cases[] = {{false, 2, SIGINT},  {false, 9, SIGTERM},
+                        {false, 16, SIGHUP}, {false, 11, SIGQUIT},
+                        {true, 16, SIGINT},  {true, 11, SIGTERM},
+                        {true, 3, SIGINT},   {true, 8, SIGQUIT}};
   for (const Case& c : cases) {
-    const auto whole = c.decoding ? decoding_time : encoding_time;
     std::vector<std::string> words = c.decoding ? decode : encode;
     words[4] = "out.bin";
-    const std::string which =
-        (c.decoding ? "decoding at " : "encoding at ") +
-        std::to_string(c.percent) + "%";
-    // A run that ends on its own before the signal (the machine was faster
-    // this time) is tried again with half the delay.
-    bool seen = false;
-    std::optional<int> interrupted;
-    auto delay = whole * c.percent / 100;
-    for (int attempt = 0; attempt < 6 && !interrupted; ++attempt) {
-      interrupted = interrupt(words, delay, c.signal_number, seen);
-      delay /= 2;
+    const std::string which = (c.decoding ? "decoding in stage "
+                                          : "encoding in stage ") +
+                              std::to_string(c.stage);
+    // The signal goes once the stage's progress line is read. A stage that
+    // ended before the signal came (nothing shows it was still streaming)
+    // is tried again; every interrupted attempt must clean up.
+    bool in_stage = false;
+    for (int attempt = 0; attempt < 10 && !in_stage; ++attempt) {
+      ChildOutput output;
+      const pid_t child = start_reading(words, output);
+      ASSERT_GT(child, 0);
+      const std::size_t after = read_to_stage(output, c.decoding, c.stage);
+      const bool seen = !work_files().empty();
+      if (after != std::string::npos) kill(child, c.signal_number);
+      const int status = wait_for(child);
+      read_rest(output);
+      ASSERT_NE(after, std::string::npos)
+          << which << ": no progress line\n" << output.text;
+      in_stage = nothing_after(output.text, after);
+      if (in_stage) {
+        EXPECT_TRUE(seen) << which << ": no work file before the signal";
+        ASSERT_TRUE(WIFSIGNALED(status)) << which;
+        EXPECT_EQ(WTERMSIG(status), c.signal_number) << which;
+      }
+      EXPECT_TRUE(work_files().empty()) << which;
+      // Only the destination may have been begun.
+      std::error_code error;
+      fs::remove(dir_ / "out.bin", error);
+      EXPECT_EQ(files(), (std::vector<std::string>{"big.bin", "enc.bin",
+                                                   "libro.key"}))
+          << which;
+      EXPECT_EQ(read_file(dir_ / "enc.bin"), enc_bytes) << which;
     }
-    ASSERT_TRUE(interrupted.has_value()) << which << ": never interrupted";
-    const int status = *interrupted;
-    EXPECT_TRUE(seen) << which;
-    ASSERT_TRUE(WIFSIGNALED(status)) << which;
-    EXPECT_EQ(WTERMSIG(status), c.signal_number) << which;
-    EXPECT_TRUE(work_files().empty()) << which;
-    // Only the destination may have been begun.
-    std::error_code error;
-    fs::remove(dir_ / "out.bin", error);
-    EXPECT_EQ(files(), (std::vector<std::string>{"big.bin", "enc.bin",
-                                                 "libro.key"}))
-        << which;
-    EXPECT_EQ(read_file(dir_ / "enc.bin"), enc_bytes) << which;
+    EXPECT_TRUE(in_stage) << which << ": the stage always ended first";
   }
 }
 
@@ -281,23 +347,30 @@ TEST_F(InterruptedRunTest, InterruptWhileTheDestinationIsWrittenKeepsTheOldOne) 
   for (const bool decoding : {false, true}) {
     const std::string which = decoding ? "decoding" : "encoding";
     bool interrupted = false;
-    for (int attempt = 0; attempt < 4 && !interrupted; ++attempt) {
+    for (int attempt = 0; attempt < 10 && !interrupted; ++attempt) {
       std::ofstream(dir_ / "out.bin", std::ios::binary) << earlier;
       fs::permissions(dir_ / "out.bin", fs::perms(0640));
       const std::vector<std::string> known = files();
       const std::vector<std::string> words = {
           "libro.key", "1", decoding ? "d" : "c",
           decoding ? "enc.bin" : "big.bin", "out.bin"};
-      const pid_t child =
-          start(program_, dir_, words, logs_ / "empty.in", logs_ / "run.out");
-      int status = 0;
-      // The stage that writes the destination has begun when a new file
-      // that is not a work file appears, or when the destination changed.
-      const bool writing = wait_until(child, status, [&] {
-        std::error_code error;
-        if (fs::file_size(dir_ / "out.bin", error) != earlier.size()) {
-          return true;
-        }
+      ChildOutput output;
+      const pid_t child = start_reading(words, output);
+      ASSERT_GT(child, 0);
+      // The run reaches the step that writes the destination: decoding
+      // streams stage 1 into it, encoding goes into its confirmation stage,
+      // which declines and copies.
+      std::size_t at = 0;
+      if (decoding) {
+        at = read_to_stage(output, true, 1);
+      } else {
+        at = read_until(output, "CONFIRMACION CLAVE 23", 0);
+        if (at != std::string::npos) at = read_until(output, "\n", at);
+      }
+      // The destination is being written when a new file that is not a
+      // work file is there beside the untouched earlier destination.
+      const auto writing = [&] {
+        if (read_file(dir_ / "out.bin") != earlier) return false;
         for (const std::string& name : files()) {
           if (name.find("qvt0") == std::string::npos &&
               std::find(known.begin(), known.end(), name) == known.end()) {
@@ -305,11 +378,30 @@ TEST_F(InterruptedRunTest, InterruptWhileTheDestinationIsWrittenKeepsTheOldOne) 
           }
         }
         return false;
-      });
-      if (!writing) continue;  // ended first: nothing to see, try again
+      };
+      int status = 0;
+      if (at == std::string::npos) {  // the run ended some other way
+        wait_for(child);
+        read_rest(output);
+        ADD_FAILURE() << which << ": no such step\n" << output.text;
+        break;
+      }
+      if (!wait_until(child, status, writing) || !freeze(child)) {
+        read_rest(output);  // it ended first: nothing to see, try again
+        continue;
+      }
+      // Stopped, the run cannot finish the destination before the signal.
+      if (!writing()) {
+        kill(child, SIGCONT);
+        wait_for(child);
+        read_rest(output);
+        continue;
+      }
       kill(child, SIGINT);
+      kill(child, SIGCONT);
       status = wait_for(child);
-      if (!WIFSIGNALED(status)) continue;  // it had finished meanwhile
+      read_rest(output);
+      ASSERT_TRUE(WIFSIGNALED(status)) << which;
       interrupted = true;
       EXPECT_EQ(WTERMSIG(status), SIGINT) << which;
       EXPECT_EQ(read_file(dir_ / "out.bin"), earlier) << which;
@@ -403,7 +495,8 @@ TEST_F(InterruptedRunTest, AClosedOutputPipeEndsTheRunCleanly) {
   ASSERT_EQ(WEXITSTATUS(wait_for(start(program_, dir_, {"largo.key"},
                                        logs_ / "long.in", logs_ / "book.out"))),
             6);
-  // A source that takes a while, so the reader is gone long before the end.
+  // A source of many stages' output, so the reader is gone long before the
+  // end.
   const std::string source = std::string(240, 's') + ".bin";
   const std::string destination = std::string(250, 'd');
   fs::create_hard_link(dir_ / "big.bin", dir_ / source);
@@ -426,8 +519,21 @@ TEST_F(InterruptedRunTest, AClosedOutputPipeEndsTheRunCleanly) {
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  close(pipe_ends[0]);
   EXPECT_EQ(got, sizeof ten);
+  // Stopped while the reader goes: all the run wrote so far is in the pipe.
+  // Short of its deletion line, the run still writes that line into the
+  // closed pipe while its work files exist.
+  ASSERT_TRUE(freeze(child));
+  ASSERT_EQ(fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK), 0);
+  std::string written(ten, got);
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+    written.append(buffer, static_cast<std::size_t>(n));
+  }
+  EXPECT_FALSE(contains(written, "Borrando ficheros temporales"))
+      << "the run was nearly done";
+  close(pipe_ends[0]);
+  kill(child, SIGCONT);
   const int status = wait_for(child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 4);
@@ -441,7 +547,7 @@ TEST_F(InterruptedRunTest, AClosedOutputPipeEndsTheRunCleanly) {
 }
 
 TEST_F(InterruptedRunTest, AFileSizeLimitIsReportedAndTheWorkFilesRemoved) {
-  // ulimit -f: the first work file cannot grow past 1 MiB of the 32 MiB.
+  // ulimit -f: the first work file cannot grow past 1 MiB of the 2 MiB.
   Launch limited;
   limited.file_size_limit = 1 << 20;
   const int status = wait_for(start(program_, dir_,
@@ -456,12 +562,12 @@ TEST_F(InterruptedRunTest, AFileSizeLimitIsReportedAndTheWorkFilesRemoved) {
 }
 
 TEST_F(InterruptedRunTest, AFullDiskUnderTheDestinationKeepsTheEarlierOne) {
-  // The built program on a real file system that fills up: a 2 MiB tmpfs
-  // holds the earlier destination, and the 32 MiB encoding cannot fit
+  // The built program on a real file system that fills up: a 1 MiB tmpfs
+  // holds the earlier destination, and the 2 MiB encoding cannot fit
   // beside it. Without a confirmation file the last stage copies, so the
   // copy error reports the failure.
   test_support::SmallDisk disk;
-  if (!disk.mount(dir_ / "pequeno", "2m")) {
+  if (!disk.mount(dir_ / "pequeno", "1m")) {
     GTEST_SKIP() << "mounting a tmpfs is not permitted";
   }
   const fs::path destination = disk.path / "salida.bin";
@@ -489,7 +595,7 @@ TEST_F(InterruptedRunTest, AnotherRunsWorkFileSurvivesThisRunsInterrupt) {
   // same folder, then takes qvt01.qvt for its own first work file. A is
   // interrupted; B still finishes and its output decodes.
   bool shown = false;
-  for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+  for (int attempt = 0; attempt < 10 && !shown; ++attempt) {
     const pid_t a = start(program_, dir_,
                           {"libro.key", "1", "c", "big.bin", "a.bin"},
                           logs_ / "empty.in", logs_ / "a.out");
@@ -499,8 +605,7 @@ TEST_F(InterruptedRunTest, AnotherRunsWorkFileSurvivesThisRunsInterrupt) {
       return fs::exists(dir_ / "a.bin") && !fs::exists(dir_ / "qvt01.qvt") &&
              fs::exists(dir_ / "qvt02.qvt");
     });
-    if (!discarding) continue;
-    kill(a, SIGSTOP);
+    if (!discarding || !freeze(a)) continue;  // A ended first
     if (!fs::exists(dir_ / "qvt02.qvt")) {  // A was already done
       kill(a, SIGCONT);
       wait_for(a);
@@ -511,8 +616,7 @@ TEST_F(InterruptedRunTest, AnotherRunsWorkFileSurvivesThisRunsInterrupt) {
                           logs_ / "empty.in", logs_ / "b.out");
     const bool claimed = wait_until(b, status, [&] {
       return fs::exists(dir_ / "qvt01.qvt");
-    });
-    if (claimed) kill(b, SIGSTOP);
+    }) && freeze(b);
     kill(a, SIGINT);
     kill(a, SIGCONT);
     const int a_status = wait_for(a);
