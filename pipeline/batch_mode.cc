@@ -16,6 +16,7 @@
 #include "pipeline/batch_mode.h"
 #include "pipeline/run_start.h"
 #include "platform/files.h"
+#include "platform/files_replacement.h"
 #include "stages/stage_tables.h"
 #include "stages/stages.h"
 
@@ -147,8 +148,16 @@ void check_batch_names(Console& console, CipherJob& job,
              same_file(destination, *confirmation)) {
     refusal = kDestinationIsConfirmation;
   }
-  if (refusal.empty()) return;
-  write_own_line(console, refusal);
+  if (!refusal.empty()) {
+    write_own_line(console, refusal);
+  } else {
+    // A destination that could not be written (a FIFO, a device, a link
+    // loop, a missing or closed folder, no name) is refused before any
+    // stage runs, as the missing source is.
+    const DestinationProblem problem = destination_problem(destination);
+    if (problem == DestinationProblem::none) return;
+    write_destination_problem(console, job.destination_name, problem);
+  }
   job.destination_path.reset();
   job.destination_name.clear();
 }

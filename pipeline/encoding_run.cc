@@ -29,7 +29,6 @@ void encode_job(Console& console, CipherJob& job, const RunInput& input,
     write_text(console, kNotProcessed);
     return;
   }
-  if (!names_apart(console, job)) return;
   WorkFiles claimed = work;
   if (!claim_run_work_files(console, job, claimed)) return;
 

@@ -213,7 +213,9 @@ TEST_F(FullDiskTest, DestinationThatDoesNotFitIsReported) {
   }
 }
 
-TEST_F(FullDiskTest, DestinationDevFullIsReportedAsALoss) {
+// A device other than the null device is no destination: refused before
+// stage 1, never opened; the null device is written into.
+TEST_F(FullDiskTest, DeviceDestinationsAreRefusedButTheNullDevice) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const std::string original = test_support::random_text(100000, 10);
   std::ofstream(dir_ / "in.bin", std::ios::binary) << original;
@@ -223,8 +225,17 @@ TEST_F(FullDiskTest, DestinationDevFullIsReportedAsALoss) {
     const std::string out =
         run(direction, dir_ / "in.bin", "/dev/full", work_in(dir_ / "work"),
             direction[0] == 'c' ? 4 : 3);
-    EXPECT_TRUE(reports_loss(out)) << direction << out;
+    EXPECT_NE(out.find("\nError el fichero de DESTINO /dev/full no es un "
+                       "fichero normal (una FIFO, un dispositivo o una "
+                       "carpeta); no se escribe\nno procesa"),
+              std::string::npos)
+        << direction << out;
     EXPECT_EQ(read_file(dir_ / "in.bin"), original);
+    EXPECT_TRUE(test_support::sorted_entries(dir_ / "work").empty()) << direction;
+    const std::string to_null =
+        run(direction, dir_ / "in.bin", "/dev/null", work_in(dir_ / "work"),
+            direction[0] == 'c' ? 4 : 3);
+    EXPECT_EQ(to_null.find("Error"), std::string::npos) << to_null;
     EXPECT_TRUE(test_support::sorted_entries(dir_ / "work").empty()) << direction;
   }
   // The device is still the device.

@@ -181,6 +181,9 @@ TEST_F(HostileInputTest, FolderAsSourceOrDestinationInThePrompts) {
 
 TEST_F(HostileInputTest, SpecialEntriesAsBatchSourceOrDestination) {
   ASSERT_EQ(::mkfifo(path("tuberia").c_str(), 0600), 0);
+  // Two links that lead to each other, never to a file.
+  ASSERT_EQ(::symlink("bucle_b", path("bucle_a").c_str()), 0);
+  ASSERT_EQ(::symlink("bucle_a", path("bucle_b").c_str()), 0);
   for (const char* direction : {"c", "d"}) {
     for (const std::string& source :
          {path("carpeta"), path("tuberia"), path("no_hay/x.bin")}) {
@@ -192,17 +195,32 @@ TEST_F(HostileInputTest, SpecialEntriesAsBatchSourceOrDestination) {
           << source << out;
       EXPECT_FALSE(fs::exists(path("sal.bin"))) << source;
     }
-    for (const std::string& destination :
-         {path("carpeta"), path("no_hay/sal.bin")}) {
+    // Refused before any file is made, with the reason on a line.
+    const std::pair<std::string, std::string> destinations[] = {
+        {path("carpeta"),
+         " no es un fichero normal (una FIFO, un dispositivo o una carpeta); "
+         "no se escribe"},
+        {path("tuberia"),
+         " no es un fichero normal (una FIFO, un dispositivo o una carpeta); "
+         "no se escribe"},
+        {path("no_hay/sal.bin"), " no se puede crear: su carpeta no existe"},
+        {path("bucle_a"),
+         " es un enlace simbolico que no lleva a ningun fichero; no se "
+         "escribe"},
+    };
+    for (const auto& [destination, reason] : destinations) {
       const std::string out = batch(direction, path("in.bin"), destination);
-      EXPECT_TRUE(contains(out, kOpenFailure) ||
-                  contains(out, "error copiando ficheros"))
+      EXPECT_TRUE(contains(out, "\nError el fichero de DESTINO " +
+                                    destination + reason + "\nno procesa"))
           << destination << out;
+      EXPECT_FALSE(contains(out, "CLAVE 1")) << out;
+      EXPECT_FALSE(contains(out, "Clave 2")) << out;
     }
   }
   EXPECT_TRUE(fs::is_fifo(path("tuberia")));
+  EXPECT_EQ(fs::read_symlink(path("bucle_a")), "bucle_b");
   EXPECT_FALSE(fs::exists(path("no_hay")));
-  expect_untouched({"tuberia"});
+  expect_untouched({"bucle_a", "bucle_b", "tuberia"});
 }
 
 TEST_F(HostileInputTest, SpecialEntriesAsConfirmationFile) {

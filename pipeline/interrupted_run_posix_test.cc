@@ -457,14 +457,24 @@ TEST_F(InterruptedRunTest, ADestinationThatMayNotBeWrittenIsNotReplaced) {
     const char* source;
     const char* destination;
     const char* kept;
-    std::string_view message;  // the stage's own open-failure wording
+    std::string_view message;  // the refusal before stage 1
     int code;
   };
   const Case cases[] = {
-      {"c", "small.bin", "ro.bin", "keep 2", "error copiando ficheros", 4},
-      {"d", "enc.bin", "ro.bin", "keep 2", " no puede Abrirse ", 3},
-      {"c", "small.bin", "locked/d.bin", "keep 1", "error copiando ficheros", 4},
-      {"d", "enc.bin", "locked/d.bin", "keep 1", " no puede Abrirse ", 3},
+      {"c", "small.bin", "ro.bin", "keep 2",
+       "\nError el fichero de DESTINO ro.bin no se puede escribir\nno procesa",
+       4},
+      {"d", "enc.bin", "ro.bin", "keep 2",
+       "\nError el fichero de DESTINO ro.bin no se puede escribir\nno procesa",
+       3},
+      {"c", "small.bin", "locked/d.bin", "keep 1",
+       "\nError el fichero de DESTINO locked/d.bin no se puede crear: no se "
+       "pueden crear ficheros en su carpeta\nno procesa",
+       4},
+      {"d", "enc.bin", "locked/d.bin", "keep 1",
+       "\nError el fichero de DESTINO locked/d.bin no se puede crear: no se "
+       "pueden crear ficheros en su carpeta\nno procesa",
+       3},
   };
   for (const Case& c : cases) {
     const std::string which = std::string(c.direction) + " " + c.destination;

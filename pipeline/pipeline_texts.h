@@ -108,9 +108,6 @@ inline constexpr std::string_view kNameTooLong =
     " Error el nombre del fichero tiene mas de 303 caracteres, no se admite";
 
 // Files a run refuses to work on.
-inline constexpr std::string_view kDestinationIsSource =
-    "Error el fichero de DESTINO es el mismo fichero que el ORIGEN, "
-    "operacion cancelada";
 inline constexpr std::string_view kDestinationIsKeyBook =
     "Error el fichero de DESTINO es el libro de claves, operacion cancelada";
 inline constexpr std::string_view kDestinationIsConfirmation =

@@ -84,15 +84,6 @@ void write_run_outcome(Console& console, const CipherJob& job) {
   write_own_line(console, line);
 }
 
-bool names_apart(Console& console, const CipherJob& job) {
-  if (job.source_path && job.destination_path &&
-      same_file(*job.source_path, *job.destination_path)) {
-    write_own_line(console, kDestinationIsSource);
-    return false;
-  }
-  return true;
-}
-
 bool claim_run_work_files(Console& console, const CipherJob& job,
                           WorkFiles& claimed) {
   if (!claim_work_files(console, claimed)) return false;

@@ -46,9 +46,6 @@ bool start_run_job(Console& console, const ActiveKey& active,
 // The run's last line when a stage failed (the destination was then not
 // replaced); nothing when every stage was whole.
 void write_run_outcome(Console& console, const CipherJob& job);
-// Refuses (with a message) a destination that is the same file as the
-// source: the run would destroy its own input. True when they differ.
-bool names_apart(Console& console, const CipherJob& job);
 // Creates both work files exclusively (another name when one is taken),
 // refuses work files that are the job's source or destination (removing the
 // empty files just made) and guards them against interruption. True when

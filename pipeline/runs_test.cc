@@ -432,28 +432,41 @@ TEST_F(RunTest, PreExistingWorkFileIsNeverTouched) {
                                                "qvt01.qvt", "qvt02.qvt"}));
 }
 
-TEST_F(RunTest, DestinationThatIsTheSourceIsRefused) {
+// Encoding and decoding in place: the destination is the source under any
+// spelling or link. The result goes through the temporary file and takes
+// the source's place at the end, so decoding in place gives the source
+// back; every other name of the file keeps it (a hard link keeps the old
+// content). At the prompts the overwrite question and the confirmation
+// question are asked as for any destination.
+TEST_F(RunTest, EncodingAndDecodingInPlace) {
   const std::string bytes = random_text(3000, 17);
-  make_file("in.bin", bytes);
-  fs::create_hard_link(path("in.bin"), path("link.bin"));
-  for (const std::string direction : {"c", "d"}) {
-    for (const std::string destination : {"in.bin", "link.bin", "./in.bin"}) {
-      const std::string out =
-          batch(parameters(direction, "in.bin", destination), 
-                direction == "c" ? 4 : 3);
-      EXPECT_NE(out.find("Error el fichero de DESTINO es el mismo fichero que "
-                         "el ORIGEN, operacion cancelada"),
-                std::string::npos)
-          << destination;
-      EXPECT_EQ(out.find("CODIFICANDO"), std::string::npos);
-      EXPECT_EQ(read_file(path("in.bin")), bytes);
-      EXPECT_EQ(files(), (std::vector<std::string>{"in.bin", "link.bin"}));
-    }
+  for (const std::string destination : {"in.bin", "./in.bin", "enlace.bin"}) {
+    make_file("in.bin", bytes);
+    fs::remove(path("enlace.bin"));
+    fs::create_symlink(path("in.bin"), path("enlace.bin"));
+    batch(parameters("c", "in.bin", destination), 4);
+    const std::string encoded = read_file(path("in.bin"));
+    EXPECT_NE(encoded, bytes) << destination;
+    EXPECT_TRUE(fs::is_symlink(path("enlace.bin")));
+    batch(parameters("d", "in.bin", destination), 3);
+    EXPECT_EQ(read_file(path("in.bin")), bytes) << destination;
+    EXPECT_EQ(files(), (std::vector<std::string>{"enlace.bin", "in.bin"}));
   }
-  // Interactive: the yes to the overwrite question does not help.
-  const std::string out =
-      encode(path("in.bin") + "\n" + path("in.bin") + "\ns\n");
-  EXPECT_NE(out.find("mismo fichero que el ORIGEN"), std::string::npos);
+  // At the prompts: the yes to the overwrite question, then the
+  // confirmation question answered no; the next word stays for the menu.
+  for (const bool decoding : {false, true}) {
+    std::istringstream in(path("in.bin") + "\n" + path("in.bin") +
+                          "\ns\nn\nsiguiente\n");
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    if (decoding) {
+      decoding_run(console, active_, RunInput{}, work_);
+    } else {
+      encoding_run(console, active_, RunInput{}, work_);
+    }
+    EXPECT_EQ(read_word(console), "siguiente") << out.str();
+    EXPECT_EQ(out.str().find("Error"), std::string::npos) << out.str();
+  }
   EXPECT_EQ(read_file(path("in.bin")), bytes);
 }
 

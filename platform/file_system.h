@@ -76,6 +76,9 @@ struct FileSystem {
   bool (*equivalent)(const std::string& a, const std::string& b);
   // Is the name the system's null device?
   bool (*is_null_device)(const std::string& name);
+  // Is the name an existing folder in which this process may make a new
+  // file? Asked before a run, which then touches nothing when it may not.
+  bool (*may_create_in)(const std::string& folder);
   // The names in a folder ("." and ".." left out); false when unreadable.
   bool (*list)(const std::string& folder, std::vector<std::string>& names);
 };

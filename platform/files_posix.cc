@@ -284,6 +284,13 @@ bool equivalent(const std::string& a, const std::string& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool may_create_in(const std::string& folder) {
+  struct stat entry {};
+  const std::string name = folder.empty() ? "." : folder;
+  return ::stat(name.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode) &&
+         ::access(name.c_str(), W_OK | X_OK) == 0;
+}
+
 bool is_null_device(const std::string& name) {
   struct stat named {};
   struct stat null_device {};
@@ -318,6 +325,7 @@ constexpr FileSystem kPosixFileSystem = {
     .status = status,
     .equivalent = equivalent,
     .is_null_device = is_null_device,
+    .may_create_in = may_create_in,
     .list = list,
 };
 

@@ -82,24 +82,64 @@ void discard_temporary(Replacement& replacement) {
 
 }  // namespace
 
+namespace {
+
+// The problem of a name whose final target is target (links followed).
+DestinationProblem problem_of(const std::string& target, bool& in_place) {
+  in_place = false;
+  const FileSystem& disk = current_file_system();
+  // Writes into the null device vanish: nothing to replace.
+  if (disk.is_null_device(target)) {
+    in_place = true;
+    return DestinationProblem::none;
+  }
+  // Links that still lead on after the limit never end at a file.
+  if (disk.status(target, false).kind == EntryKind::link) {
+    return DestinationProblem::link_loop;
+  }
+  const EntryStatus status = disk.status(target, true);
+  const bool exists = status.kind != EntryKind::none;
+  if (exists && status.kind != EntryKind::regular) {
+    return DestinationProblem::not_regular;
+  }
+  if (exists && !disk.probe(target, FileProbe::writing)) {
+    return DestinationProblem::not_writable;
+  }
+  const std::string folder = files_os::folder_of(target);
+  if (!folder.empty() &&
+      disk.status(folder, true).kind != EntryKind::directory) {
+    return DestinationProblem::no_folder;
+  }
+  if (!disk.may_create_in(folder)) return DestinationProblem::folder_closed;
+  return DestinationProblem::none;
+}
+
+}  // namespace
+
+DestinationProblem destination_problem(const std::string& name) {
+  const std::string on_disk = disk_name(name);
+  if (on_disk.empty()) return DestinationProblem::empty_name;
+  bool in_place = false;
+  return problem_of(final_target(on_disk), in_place);
+}
+
 std::FILE* begin_replacement(const std::string& name,
                              Replacement& replacement) {
   replacement = Replacement{};
   const std::string on_disk = disk_name(name);
-  if (on_disk.empty()) return nullptr;
-  const std::string target = final_target(on_disk);
-  const FileSystem& disk = current_file_system();
-  const EntryStatus status = disk.status(target, true);
-  const bool exists = status.kind != EntryKind::none;
-  if (exists && status.kind != EntryKind::regular) {
-    // A device or a FIFO cannot be replaced by a rename: write into it.
-    replacement.target = target;
-    replacement.file = disk.open(replacement.target, FileOpen::writing);
-    return replacement.file;
-  }
-  // An existing file that may not be written is not replaced either.
-  if (exists && !disk.probe(target, FileProbe::writing)) {
+  if (on_disk.empty()) {
+    replacement.problem = DestinationProblem::empty_name;
     return nullptr;
+  }
+  const std::string target = final_target(on_disk);
+  bool in_place = false;
+  replacement.problem = problem_of(target, in_place);
+  if (replacement.problem != DestinationProblem::none) return nullptr;
+  if (in_place) {
+    replacement.target = target;
+    replacement.file =
+        current_file_system().open(replacement.target, FileOpen::writing);
+    return replacement.file;
   }
 
   const std::string folder = files_os::folder_of(target);

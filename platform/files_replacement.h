@@ -7,10 +7,28 @@
 #include <cstdio>
 #include <string>
 
+// Why a name cannot be written through a replacement.
+enum class DestinationProblem {
+  none,
+  empty_name,
+  not_regular,    // a FIFO, a device other than the null device, a folder
+  link_loop,      // symbolic links that never end at a file
+  not_writable,   // an existing file that may not be written
+  no_folder,      // the folder it would be made in is missing
+  folder_closed,  // no new file may be made in its folder
+};
+
+// What stands in the way of replacing the named file, found without
+// opening it (a FIFO is never waited on); none when it can be replaced or
+// is the null device.
+DestinationProblem destination_problem(const std::string& name);
+
 struct Replacement {
   std::string target;     // the file replaced (a link's final target)
   std::string temporary;  // the name written meanwhile; empty when in place
   std::FILE* file = nullptr;
+  // Why begin_replacement refused the name (none when it did not).
+  DestinationProblem problem = DestinationProblem::none;
 };
 
 // Opens the stream that will replace the named file:
@@ -19,10 +37,11 @@ struct Replacement {
 //   file in the target's folder, created exclusively (readable and
 //   writable by its owner only), held by the interrupt guard while it
 //   exists;
-// - an existing file that is not a regular file (a device, a FIFO): opened
-//   for writing in place, as any output.
-// nullptr, touching nothing, when an existing file cannot be written or no
-// temporary file can be created in its folder.
+// - the null device: opened for writing in place.
+// nullptr, touching nothing, for any other name that is not a regular file
+// (a FIFO, a device, a folder, a link loop), an existing file that cannot be
+// written, or a folder where no temporary file can be created; problem then
+// tells why.
 std::FILE* begin_replacement(const std::string& name, Replacement& replacement);
 
 // Flushes the content to the device, gives it the permission bits (and,

@@ -341,6 +341,12 @@ bool equivalent(const std::string& a, const std::string& b) {
          first.nFileIndexLow == second.nFileIndexLow;
 }
 
+// A folder that exists; whether its access list lets this user make a file
+// there is learnt when the file is made.
+bool may_create_in(const std::string& folder) {
+  return folder.empty() || status(folder, true).kind == EntryKind::directory;
+}
+
 bool is_null_device(const std::string& name) {
   std::string upper;
   for (const char c : name) {
@@ -383,6 +389,7 @@ constexpr FileSystem kWindowsFileSystem = {
     .status = status,
     .equivalent = equivalent,
     .is_null_device = is_null_device,
+    .may_create_in = may_create_in,
     .list = list,
 };
 

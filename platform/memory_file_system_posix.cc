@@ -427,6 +427,14 @@ bool equivalent(const std::string& a, const std::string& b) {
 
 bool is_null_device(const std::string&) { return false; }
 
+bool may_create_in(const std::string& folder) {
+  MemoryFileSystem& memory = *in_use;
+  const std::string normal = normal_name(folder.empty() ? "." : folder);
+  if (memory.read_only || !folder_exists(memory, normal)) return false;
+  const MemoryEntry* entry = find(memory, normal);
+  return entry == nullptr || entry->writable;
+}
+
 bool list(const std::string& folder, std::vector<std::string>& names) {
   MemoryFileSystem& memory = *in_use;
   const std::string normal = normal_name(folder);
@@ -457,6 +465,7 @@ constexpr FileSystem kMemoryFileSystem = {
     .status = status,
     .equivalent = equivalent,
     .is_null_device = is_null_device,
+    .may_create_in = may_create_in,
     .list = list,
 };
 

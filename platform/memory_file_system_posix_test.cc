@@ -149,12 +149,11 @@ TEST_F(MemoryFileSystemTest, AFifoTakesWritesAndIsNotRead) {
   EXPECT_TRUE(file_exists("tubo"));
   EXPECT_TRUE(write_whole("tubo", std::string(5000, 'f')));
   EXPECT_EQ(bytes_held(memory_), 0);
-  // A replacement of a FIFO writes into it instead of renaming over it.
+  // A FIFO is never replaced nor opened as a destination (it could block).
   Replacement replacement;
-  std::FILE* file = begin_replacement("tubo", replacement);
-  ASSERT_NE(file, nullptr);
-  EXPECT_TRUE(write_fully(file, "abc", 3));
-  EXPECT_TRUE(finish_replacement(replacement));
+  EXPECT_EQ(begin_replacement("tubo", replacement), nullptr);
+  EXPECT_EQ(replacement.problem, DestinationProblem::not_regular);
+  EXPECT_EQ(destination_problem("tubo"), DestinationProblem::not_regular);
   EXPECT_EQ(memory_.entries.size(), 1u);
 }
 

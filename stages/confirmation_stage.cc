@@ -74,6 +74,8 @@ void confirm(Console& console, CipherJob& job, Direction direction,
     write_open_failure(console, job,
                        direction == Direction::decoding ? Wording::decoding
                                                         : Wording::encoding);
+    write_destination_problem(console, files.output_name,
+                              files.replacement.problem);
     files.whole = false;
     close_stage_files(files);
     std::fclose(confirmation);

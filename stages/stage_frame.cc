@@ -217,6 +217,8 @@ bool stage_ends_early(Console& console, CipherJob& job, StageFiles& files,
                       bool opened, Wording wording, bool plain_copy) {
   if (!opened) {
     write_open_failure(console, job, wording);
+    write_destination_problem(console, files.output_name,
+                              files.replacement.problem);
     files.whole = false;
   } else if (plain_copy) {
     plain_copy_path(console, files);
@@ -226,6 +228,37 @@ bool stage_ends_early(Console& console, CipherJob& job, StageFiles& files,
   }
   close_stage_files(files);
   return true;
+}
+
+void write_destination_problem(Console& console, const std::string& name,
+                               DestinationProblem problem) {
+  std::string_view tail;
+  switch (problem) {
+    case DestinationProblem::none:
+      return;
+    case DestinationProblem::empty_name:
+      write_own_line(console, stage_texts::kDestinationEmptyName);
+      return;
+    case DestinationProblem::not_regular:
+      tail = stage_texts::kDestinationNotRegular;
+      break;
+    case DestinationProblem::link_loop:
+      tail = stage_texts::kDestinationLinkLoop;
+      break;
+    case DestinationProblem::not_writable:
+      tail = stage_texts::kDestinationNotWritable;
+      break;
+    case DestinationProblem::no_folder:
+      tail = stage_texts::kDestinationNoFolder;
+      break;
+    case DestinationProblem::folder_closed:
+      tail = stage_texts::kDestinationFolderClosed;
+      break;
+  }
+  std::string line(stage_texts::kDestinationProblemLead);
+  line += name;
+  line += tail;
+  write_own_line(console, line);
 }
 
 void write_open_failure(Console& console, CipherJob& job, Wording wording) {
@@ -281,7 +314,11 @@ bool copy_unchanged(Console& console, const StageFiles& plan) {
     write_line_break(console);
     write_text(console, stage_texts::kCopyError);
   }
-  if (failed) write_text(console, stage_texts::kCopyDiskError);
+  if (failed) {
+    write_text(console, stage_texts::kCopyDiskError);
+    write_destination_problem(console, files.output_name,
+                              files.replacement.problem);
+  }
   return !failed && files.whole;
 }
 

@@ -70,6 +70,10 @@ void close_stage_files(StageFiles& files);
 // The two-line open-failure message naming the job's source and destination
 // (which also counts as a failure of the run).
 void write_open_failure(Console& console, CipherJob& job, Wording wording);
+// The line that says why a destination is never written; nothing for
+// DestinationProblem::none.
+void write_destination_problem(Console& console, const std::string& name,
+                               DestinationProblem problem);
 
 // The plain-copy path: closes both files, reopens the input (creating it
 // empty when absent) and the output, copies every byte unchanged; writes

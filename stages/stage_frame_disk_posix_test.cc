@@ -190,18 +190,21 @@ TEST_F(StageFrameDiskTest, ADestinationThatDoesNotFitKeepsTheEarlierOne) {
   EXPECT_EQ(memory_.entries.size(), 2u);
 }
 
-// A FIFO as the destination is written into, not replaced; as an input it
-// is never read.
-TEST_F(StageFrameDiskTest, AFifoDestinationTakesTheOutput) {
+// A FIFO as the destination is never opened (it could block) nor
+// replaced: the stage reports it cannot open it, and why. As an input it is
+// never read.
+TEST_F(StageFrameDiskTest, AFifoDestinationIsRefused) {
   const std::string data = pattern_bytes(70000);
   put_file(memory_, kFirst, data);
   put_fifo(memory_, kDestination);
   job_.input_size = data.size();
-  const std::string out = decode(1);
-  EXPECT_NE(out.find(completion("\xA1OK!..Decodificado clave 1", data.size())),
-            std::string::npos)
-      << out;
-  EXPECT_EQ(out.find(stage_texts::kLostBytesHeader), std::string::npos) << out;
+  EXPECT_EQ(decode(1),
+            std::string("\n el Archivo ") + kSource + " o " + kDestination +
+                " no puede Abrirse \n Error no se ha abierto el archivo para "
+                "decodificar\n\nError el fichero de DESTINO " + kDestination +
+                " no es un fichero normal (una FIFO, un dispositivo o una "
+                "carpeta); no se escribe\n");
+  EXPECT_FALSE(job_.whole);
   EXPECT_EQ(memory_.entries.size(), 2u);
 
   clear_memory_file_system(memory_);

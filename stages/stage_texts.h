@@ -20,6 +20,24 @@ inline constexpr std::string_view kOpenFailureEncoding =
 inline constexpr std::string_view kOpenFailureDecoding =
     " Error no se ha abierto el archivo para decodificar";
 
+// A destination that is never written (a line of its own): lead + name +
+// the reason's tail; an empty name has a line of its own.
+inline constexpr std::string_view kDestinationProblemLead =
+    "Error el fichero de DESTINO ";
+inline constexpr std::string_view kDestinationNotRegular =
+    " no es un fichero normal (una FIFO, un dispositivo o una carpeta); no "
+    "se escribe";
+inline constexpr std::string_view kDestinationLinkLoop =
+    " es un enlace simbolico que no lleva a ningun fichero; no se escribe";
+inline constexpr std::string_view kDestinationNotWritable =
+    " no se puede escribir";
+inline constexpr std::string_view kDestinationNoFolder =
+    " no se puede crear: su carpeta no existe";
+inline constexpr std::string_view kDestinationFolderClosed =
+    " no se puede crear: no se pueden crear ficheros en su carpeta";
+inline constexpr std::string_view kDestinationEmptyName =
+    "Error el fichero de DESTINO no tiene nombre";
+
 // Plain-copy path failures.
 inline constexpr std::string_view kCopyError = "error copiando ficheros";
 inline constexpr std::string_view kCopyDiskError =
