@@ -33,6 +33,14 @@ void encode_job(Console& console, CipherJob& job, const RunInput& input,
   if (!claim_run_work_files(console, job, claimed)) return;
 
   const bool names_given = std::holds_alternative<RunNames>(input.names);
+  // At the prompts the confirmation is chosen only in stage 23.
+  const auto* confirmation =
+      std::get_if<std::optional<std::string>>(&input.confirmation);
+  const bool without_confirmation =
+      confirmation == nullptr || !confirmation->has_value();
+  if (without_confirmation && key_copies_plainly(job.active_key.key)) {
+    write_own_line(console, kKeyEncryptsNothing);
+  }
   for (int stage = 1; stage <= 22; ++stage) {
     write_encoding_progress(console, stage);
     if (names_given && stage == 2) show_key(console, job.active_key.key);

@@ -72,6 +72,12 @@ inline constexpr std::string_view kRunFailedTail = " no se ha cambiado";
 inline constexpr std::string_view kSourceChanged =
     "Error el fichero ORIGEN ha cambiado durante la operacion";
 
+// Before stage 1 of an encoding whose key leaves every stage a plain copy
+// and that has no confirmation file (a line of its own).
+inline constexpr std::string_view kKeyEncryptsNothing =
+    "Aviso: esta clave maestra no cifra: todas sus etapas copian el fichero "
+    "tal cual; el destino sera igual al origen";
+
 // Source and destination prompts.
 inline constexpr std::string_view kEncodingSourcePrompt =
     "Introduzca el fichero ORIGEN para Codificar : _";

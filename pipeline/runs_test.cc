@@ -636,4 +636,39 @@ TEST_F(RunTest, ReadOnlyDestinationIsReportedByTheStageThatWritesIt) {
   }
 }
 
+// A key whose every stage is a plain copy is named before stage 1 of an
+// encoding without a confirmation file, and still encodes as before: the
+// destination equals the source. One user key of six characters, or a
+// confirmation file in batch mode, and the line is not written.
+TEST_F(RunTest, AKeyThatEncryptsNothingIsNamed) {
+  const std::string warning =
+      "\nAviso: esta clave maestra no cifra: todas sus etapas copian el "
+      "fichero tal cual; el destino sera igual al origen\n";
+  MasterKey& key = active_.key;
+  for (int k = 1; k <= 10; ++k) user_key(key, k).clear();
+  key.fattening = 123;
+  key.disorder = 3.14;
+  key.disorder_point = 0;
+  const std::string bytes = random_text(2000, 51);
+  make_file("in.bin", bytes);
+  make_file("conf.bin", "confirmacion");
+  std::string out = batch(parameters("c", "in.bin", "out.bin"), 4);
+  EXPECT_NE(out.find(warning + encoding_progress(1)), std::string::npos) << out;
+  EXPECT_EQ(read_file(path("out.bin")), bytes);
+  // At the prompts it is written before stage 1 as well.
+  out = encode(path("in.bin") + "\n" + path("out.bin") + "\ns\nn\n");
+  EXPECT_NE(out.find(warning + encoding_progress(1)), std::string::npos) << out;
+  EXPECT_EQ(read_file(path("out.bin")), bytes);
+  out = batch(parameters("c", "in.bin", "out.bin", {path("conf.bin")}), 4);
+  EXPECT_EQ(out.find("Aviso: esta clave"), std::string::npos) << out;
+  EXPECT_NE(read_file(path("out.bin")), bytes);
+  // Decoding never writes it.
+  out = batch(parameters("d", "in.bin", "out.bin"), 3);
+  EXPECT_EQ(out.find("Aviso: esta clave"), std::string::npos) << out;
+  key.key7 = "seis.6";
+  out = batch(parameters("c", "in.bin", "out.bin"), 4);
+  EXPECT_EQ(out.find("Aviso: esta clave"), std::string::npos) << out;
+  EXPECT_NE(read_file(path("out.bin")), bytes);
+}
+
 }  // namespace

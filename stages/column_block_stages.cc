@@ -16,6 +16,7 @@
 #include "stages/stage_frame.h"
 #include "stages/stage_tables.h"
 #include "stages/stage_texts.h"
+#include "stages/stages.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
   const std::string_view key =
       column_key(user_key(job.active_key.key, member.user_key));
   if (stage_ends_early(console, job, files, opened, Wording::encoding,
-                       key.size() < 6)) {
+                       stage_copies_plainly(job.active_key.key, stage))) {
     return 1;
   }
   const bool encoding = direction == Direction::encoding;

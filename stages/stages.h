@@ -22,6 +22,16 @@ using StageTexts = std::array<std::optional<std::string>, 3>;
 using PersonalisationTexts = std::array<std::optional<std::string>, 14>;
 StageTexts texts_for_stage(const PersonalisationTexts& texts, int stage);
 
+// Does stage 1 .. 22 take the plain-copy path under this key (its file
+// passes unchanged)? The one statement of each stage's condition: stages
+// 1 to 10 an empty user key of their number, 11 a fattening product of 0,
+// 12 a disorder product of 0, 13 to 22 a user key of fewer than six
+// characters.
+bool stage_copies_plainly(const MasterKey& key, int stage);
+// Does every stage of 1 .. 22 copy plainly, so that without a confirmation
+// file an encoding leaves the file as it was?
+bool key_copies_plainly(const MasterKey& key);
+
 // Stages 1 to 22 (texts are read by stages 1 to 10 only).
 int encode_stage(Console& console, CipherJob& job, int stage,
                  const StageTexts& texts, const std::string& first,

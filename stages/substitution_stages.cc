@@ -18,6 +18,7 @@
 #include "stages/builtin_texts.h"
 #include "stages/stage_tables.h"
 #include "stages/stage_texts.h"
+#include "stages/stages.h"
 
 namespace {
 
@@ -309,8 +310,7 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
   const bool opened = open_stage_files(files);
   if (encoding && stage == 1) job.input_size = files.length;
   // The stage's own user key (key1 for stage 1, ...) empty: a plain copy.
-  const bool plain_copy =
-      up_to_zero(user_key(job.active_key.key, stage)).empty();
+  const bool plain_copy = stage_copies_plainly(job.active_key.key, stage);
   if (stage_ends_early(console, job, files, opened,
                        encoding ? Wording::encoding : Wording::decoding,
                        plain_copy)) {
