@@ -10,7 +10,8 @@
 #
 # Every call uses a fresh Wine prefix in a temporary folder, removed at the
 # end, so no earlier Wine state can change a result. The output is compared
-# modulo the CR LF line ends of the Windows console. Installs wine with
+# modulo the CR LF line ends of the Windows console; file names and
+# parameters are given in UTF-8, as a UTF-8 shell gives them. Installs wine with
 # apt-get when it is missing. Exit status: the runner's (0 = every case held).
 set -euo pipefail
 
@@ -68,10 +69,14 @@ timeout 60 "$wine_cmd" "$exe" "?" </dev/null >/dev/null 2>&1 || true
 export TARVOSEN_EXE="$exe"
 export TARVOSEN_RUNNER="$wine_cmd"
 export TARVOSEN_CRLF=1
+# Names with letters such as the n with tilde reach Wine as a UTF-8 shell
+# gives them: Wine reads parameters and file names in the locale's charset.
+export TARVOSEN_UTF8_NAMES=1
+export LC_ALL=C.UTF-8
 # The first start under Wine is slower than a native one.
 export TARVOSEN_E2E_TIMEOUT="${TARVOSEN_E2E_TIMEOUT:-120}"
 
 status=0
-"$runner" --exe "$exe" --runner "$wine_cmd" --crlf "${cases[@]}" || status=$?
+"$runner" --exe "$exe" --runner "$wine_cmd" --crlf --utf8-names "${cases[@]}" || status=$?
 echo "wine-e2e: ${#cases[@]} transcripts under Wine, runner status $status"
 exit "$status"

@@ -32,6 +32,10 @@ struct Options {
   std::string exe;
   std::vector<std::string> runner;
   bool crlf = false;
+  // File names and parameters are given to the system in UTF-8 (their
+  // Windows-1252 bytes read as characters), as a UTF-8 shell gives them to
+  // Wine; otherwise they are bytes as written.
+  bool utf8_names = false;
   bool keep = false;
   // The cases must be carried out completely and at least one expectation
   // must not hold (checks the runner itself).
@@ -47,6 +51,7 @@ struct RunResult {
 
 struct CaseState {
   std::string case_name;
+  bool utf8_names = false;
   fs::path dir;
   // The checked-in files the fixture step copies from: the data folder
   // beside the case's folder (tests/e2e/data for tests/e2e/cases/x.case).
@@ -332,9 +337,38 @@ std::string random_bytes(std::uint64_t size, std::uint64_t seed) {
   return bytes;
 }
 
+// The name as the system is given it: with utf8_names, each byte from 0x80
+// is a Windows-1252 character written in UTF-8.
+std::string system_spelling(const CaseState& state, const std::string& name) {
+  if (!state.utf8_names) return name;
+  // The characters of 0x80 to 0x9F; the five bytes Windows-1252 leaves
+  // undefined stand for the control characters of the same number.
+  static const char16_t kHigh[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  std::string text;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    const unsigned code = byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
+    if (code < 0x80) {
+      text += static_cast<char>(code);
+    } else if (code < 0x800) {
+      text += static_cast<char>(0xC0 | (code >> 6));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | (code >> 12));
+      text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return text;
+}
+
 // A file name of the working directory; names may not leave it.
 bool work_path(CaseState& state, int line, const std::string& name, fs::path& path) {
-  fs::path relative(name);
+  fs::path relative(system_spelling(state, name));
   if (name.empty() || relative.is_absolute()) {
     fail(state, line, "file names must be relative and not empty: '" + name + "'");
     return false;
@@ -531,7 +565,10 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
     state.pending_input = block;
   } else if (step == "run" || step == "run-exe") {
     std::string program = options.exe;
-    std::vector<std::string> args(words.begin() + 1, words.end());
+    std::vector<std::string> args;
+    for (auto word = words.begin() + 1; word != words.end(); ++word) {
+      args.push_back(system_spelling(state, *word));
+    }
     if (step == "run-exe") {
       if (words.size() < 2 || !work_path(state, line, words[1], path)) return false;
       program = path.string();
@@ -617,7 +654,10 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
       return false;
     if (fs::exists(fs::symlink_status(path, code))) mismatch(state, line, "file exists: " + words[1]);
   } else if (step == "only-files") {
-    std::set<std::string> expected(words.begin() + 1, words.end());
+    std::set<std::string> expected;
+    for (auto word = words.begin() + 1; word != words.end(); ++word) {
+      expected.insert(system_spelling(state, *word));
+    }
     std::set<std::string> actual;
     for (const auto& entry : fs::directory_iterator(state.dir, code)) {
       actual.insert(entry.path().filename().string());
@@ -640,6 +680,7 @@ bool run_case(const Options& options, const fs::path& case_path) {
   state.case_name = case_path.filename().string();
   std::error_code absolute_error;
   state.data_dir = fs::absolute(case_path, absolute_error).parent_path().parent_path() / "data";
+  state.utf8_names = options.utf8_names;
   std::ifstream in(case_path, std::ios::binary);
   if (!in) {
     std::cerr << case_path.string() << ": cannot read the transcript\n";
@@ -710,6 +751,9 @@ int main(int argc, char** argv) {
   if (const char* exe = std::getenv("TARVOSEN_EXE")) options.exe = exe;
   if (const char* runner = std::getenv("TARVOSEN_RUNNER")) options.runner = split_blanks(runner);
   if (const char* crlf = std::getenv("TARVOSEN_CRLF")) options.crlf = std::string(crlf) == "1";
+  if (const char* utf8 = std::getenv("TARVOSEN_UTF8_NAMES")) {
+    options.utf8_names = std::string(utf8) == "1";
+  }
   if (const char* timeout = std::getenv("TARVOSEN_E2E_TIMEOUT")) {
     options.timeout_seconds = std::atoi(timeout) > 0 ? std::atoi(timeout) : 60;
   }
@@ -722,6 +766,8 @@ int main(int argc, char** argv) {
       options.runner = split_blanks(argv[++i]);
     } else if (arg == "--crlf") {
       options.crlf = true;
+    } else if (arg == "--utf8-names") {
+      options.utf8_names = true;
     } else if (arg == "--must-fail") {
       options.must_fail = true;
     } else if (arg == "--keep") {
@@ -734,7 +780,7 @@ int main(int argc, char** argv) {
     }
   }
   if (options.exe.empty() || cases.empty()) {
-    std::cerr << "usage: tarvosen_e2e [--exe PROGRAM] [--runner \"PREFIX\"] [--crlf] [--keep] "
+    std::cerr << "usage: tarvosen_e2e [--exe PROGRAM] [--runner \"PREFIX\"] [--crlf] [--utf8-names] [--keep] "
                  "CASE...\n(or TARVOSEN_EXE, TARVOSEN_RUNNER, TARVOSEN_CRLF=1)\n";
     return 2;
   }
