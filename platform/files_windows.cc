@@ -88,6 +88,8 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
     case FileOpen::regular_target_update:
       if (status(name, true).kind != EntryKind::regular) return nullptr;
       return std::fopen(name.c_str(), "r+b");
+    case FileOpen::appending:
+      return open_stream(name, _O_WRONLY | _O_APPEND, "ab");
     case FileOpen::exclusive:
     case FileOpen::temporary: {
       const int fd = open_descriptor(name, _O_WRONLY | _O_CREAT | _O_EXCL);
