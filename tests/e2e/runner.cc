@@ -460,6 +460,14 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
       fail(state, line, "cannot copy " + words[1] + ": " + code.message());
       return false;
     }
+  } else if (step == "link") {
+    if (!need_words(state, line, words, 3) || !work_path(state, line, words[1], path))
+      return false;
+    fs::create_symlink(words[2], path, code);
+    if (code) {
+      fail(state, line, "cannot link " + words[1] + ": " + code.message());
+      return false;
+    }
   } else if (step == "remove") {
     if (!need_words(state, line, words, 2) || !work_path(state, line, words[1], path))
       return false;
