@@ -190,8 +190,10 @@ TEST(BookLock, AModifyOfAnUnchangedRecordIsWritten) {
 }
 
 // A lock another process keeps longer than the wait is reported like a
-// failed write by every step that writes, and the book keeps its bytes;
-// once it is given up, each step takes the lock and leaves it free again.
+// failed write by every step that writes, and the book keeps its bytes (a
+// modify then selects the record as it is stored, as after any failed
+// write); once it is given up, each step takes the lock and leaves it free
+// again.
 TEST(BookLock, ALockKeptElsewhereIsAFailedWrite) {
   TempFolder folder;
   const std::string book = folder.file("libro.tvk");
@@ -204,14 +206,16 @@ TEST(BookLock, ALockKeptElsewhereIsAFailedWrite) {
     std::string input;
     std::function<void(Console&, ActiveKey&)> step;
     const char* refusal;
+    const char* selected;  // after the refusal; nullptr: nothing
   };
   const Case cases[] = {
       {"add", "1\n" + typed_fields("nueva"), add_records,
-       " Error no se ha abierto el fichero"},
+       " Error no se ha abierto el fichero", nullptr},
       {"delete", "1\ns\n", delete_command,
-       " Error no se ha abierto el fichero\nno se ha podido eliminar"},
+       " Error no se ha abierto el fichero\nno se ha podido eliminar", nullptr},
       {"modify", "1\ns\n" + typed_fields("otra"), modify_command,
-       " Error no se ha abierto el fichero"},
+       " Error no se ha abierto el fichero",
+       "\nNombre de la Clave Maestra: uno\n"},
   };
   for (const Case& c : cases) {
     const int holder = ::open(book.c_str(), O_RDONLY);
@@ -222,8 +226,17 @@ TEST(BookLock, ALockKeptElsewhereIsAFailedWrite) {
     const DialogueRun refused = run_dialogue(
         c.input, [&](Console& console) { c.step(console, active); });
     EXPECT_TRUE(contains(refused.output, c.refusal)) << c.what << refused.output;
-    EXPECT_FALSE(contains(refused.output, "activado satisfactoriamente"))
-        << c.what;
+    const std::size_t refusal_at = refused.output.find(c.refusal);
+    const std::string after_refusal =
+        refusal_at == std::string::npos ? "" : refused.output.substr(refusal_at);
+    if (c.selected == nullptr) {
+      EXPECT_FALSE(contains(refused.output, "activado satisfactoriamente"))
+          << c.what;
+    } else {
+      EXPECT_TRUE(contains(after_refusal, c.selected)) << c.what << refused.output;
+      EXPECT_TRUE(contains(after_refusal, "numero :_1 activado satisfactoriamente"))
+          << c.what;
+    }
     EXPECT_EQ(read_file(book), before) << c.what;
     ::close(holder);
 

@@ -229,19 +229,17 @@ TEST_F(HostileNamesTest, TypedBookNamesOfEveryLength) {
   EXPECT_FALSE(fs::exists(folder_.file("no_hay")));
 }
 
+// A folder, a FIFO without a reader and a name in a missing folder take no
+// key (a link to a file, a character device and a FIFO with a reader do:
+// see the printing tests).
 TEST_F(HostileNamesTest, PrintFileThatIsNoRegularFileIsRefusedUntouched) {
   const std::string dir = folder_.file("carpeta");
   fs::create_directories(dir);
-  const std::string target = folder_.file("destino.txt");
-  write_file(target, "intacto");
-  const std::string link = folder_.file("enlace");
-  fs::create_symlink(target, link);
   const std::string fifo = folder_.file("tuberia");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
-  std::vector<std::string> names = {dir, link, fifo,
-                                    folder_.file("no_hay/impreso.txt")};
-  if (fs::exists("/dev/zero")) names.push_back("/dev/zero");
+  const std::vector<std::string> names = {dir, fifo,
+                                          folder_.file("no_hay/impreso.txt")};
   for (const std::string& name : names) {
     ActiveKey active = selected_key("claves.lib");
     const DialogueRun run = run_dialogue(
@@ -253,8 +251,6 @@ TEST_F(HostileNamesTest, PrintFileThatIsNoRegularFileIsRefusedUntouched) {
   }
   EXPECT_TRUE(fs::is_directory(dir));
   EXPECT_TRUE(fs::is_empty(dir));
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(read_file(target), "intacto");
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_FALSE(fs::exists(folder_.file("no_hay")));
 }

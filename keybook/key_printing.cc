@@ -95,20 +95,15 @@ std::FILE* open_print_file(Console& console, const std::string& name) {
     }
     // The append question is asked and answered for every name that passed
     // the existence test, so that a script of answers stays in step; a name
-    // that is no regular file is refused only now, where the key would be
-    // appended. The null device is harmless: what goes there vanishes. A
-    // FIFO would block and a device could be damaged; a link is never
-    // followed here.
-    const bool null_device = is_null_device(name);
-    if (!null_device && !is_regular_file(name)) {
-      write_own_line(console, t::kPrintNotRegular);
-      return nullptr;
-    }
-    std::FILE* file = null_device ? open_existing_for_update(name)
-                                  : open_regular_for_update(name);
-    if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) {
-      if (file != nullptr) std::fclose(file);
-      write_own_line(console, t::kPrintNotOpened);
+    // that cannot take the key is refused only now, where the key would be
+    // appended. Links are followed, as for the key book; a character device
+    // (the null device among them) or a FIFO that has a reader takes the
+    // key as any file. A folder, a block device or a FIFO without a reader
+    // (never waited on) is refused.
+    std::FILE* file = open_existing_for_appending(name);
+    if (file == nullptr) {
+      write_own_line(console, is_regular_target(name) ? t::kPrintNotOpened
+                                                      : t::kPrintNotRegular);
       return nullptr;
     }
     write_line_break(console);

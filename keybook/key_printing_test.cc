@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "keybook/book_dialogues.h"
 #include "keybook/dialogue_test_fixture.h"
 #include "platform/files.h"
@@ -167,46 +173,65 @@ TEST(Printing, RefusedNamesWriteNothing) {
   EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 
-// Names that pass the existence test (open for appending) but are no regular
-// file: the append question is asked and its answer read in every case. The
-// null device then takes the key harmlessly; another device, a FIFO with a
-// reader or a link is refused only after the answer. The next typed line is
-// left for the next command.
+#ifndef _WIN32
+// Names that pass the existence test (open for appending) but are no plain
+// regular file: the append question is asked and its answer read in every
+// case. A link is followed to the file it names, which gets the block; the
+// null device and another character device take the key as any file does,
+// and so does a FIFO that has a reader. A FIFO without a reader fails the
+// existence test and is never waited on. The next typed line is left for
+// the next command.
 TEST(Printing, AppendQuestionIsAskedForEveryNameThatPassesTheTest) {
-  if (!test_support::kPosixFiles) GTEST_SKIP() << "no links for every user";
   TempFolder folder;
   const std::string target = folder.file("destino.txt");
   write_file(target, "intacto");
   const std::string link = folder.file("enlace");
   std::filesystem::create_symlink(target, link);
+  const std::string fifo = folder.file("tubo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string question_end = " existe , !lo A\xF1" "ade?(s/n): ";
   ActiveKey active = casa_selected();
 
-  if (std::filesystem::exists("/dev/null")) {
-    const DialogueRun run = run_dialogue(
-        "/dev/null\ns\nNEXT\n", [&](Console& c) { print_key(c, active); });
-    EXPECT_TRUE(contains(run.output, "\n el Fichero de Destino: /dev/null" +
-                                         question_end +
-                                         "\nel fichero A\xD1" "ADIDO DE NUEVO a "
-                                         "continuacion es:_/dev/null\n"
-                                         "\nPROCESANDO FICHERO\n"));
-    EXPECT_TRUE(run.output.ends_with("+3.140000000")) << run.output;
-    EXPECT_EQ(run.rest, "NEXT\n");
+  std::vector<std::string> written = {link};
+  for (const char* device : {"/dev/null", "/dev/zero"}) {
+    if (std::filesystem::exists(device)) written.push_back(device);
   }
-  std::vector<std::string> refused = {link};
-  if (std::filesystem::exists("/dev/zero")) refused.push_back("/dev/zero");
-  for (const std::string& name : refused) {
+  written.push_back(fifo);
+  for (const std::string& name : written) {
+    // The FIFO's reader, for as long as the key is printed.
+    const int reader = name == fifo ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
     const DialogueRun run = run_dialogue(
         name + "\ns\nNEXT\n", [&](Console& c) { print_key(c, active); });
-    EXPECT_TRUE(run.output.ends_with(
-        "\n el Fichero de Destino: " + name + question_end +
-        "\n Error el nombre no es un fichero normal; no se imprime\n"))
+    EXPECT_TRUE(contains(run.output, "\n el Fichero de Destino: " + name +
+                                         question_end +
+                                         "\nel fichero A\xD1" "ADIDO DE NUEVO a "
+                                         "continuacion es:_" + name + "\n"
+                                         "\nPROCESANDO FICHERO\n"))
         << run.output;
+    EXPECT_TRUE(run.output.ends_with("+3.140000000")) << run.output;
     EXPECT_EQ(run.rest, "NEXT\n") << name;
+    if (reader >= 0) {
+      char piped[4096];
+      const ssize_t got = ::read(reader, piped, sizeof piped);
+      ::close(reader);
+      ASSERT_GT(got, 0);
+      EXPECT_TRUE(contains(std::string(piped, static_cast<std::size_t>(got)),
+                           "Nombre De La Clave MAESTRA_:casa\n"));
+    }
   }
-  EXPECT_EQ(read_file(target), "intacto");
+  const std::string printed = read_file(target);
+  EXPECT_EQ(printed.rfind("intacto\n", 0), 0u) << printed;
+  EXPECT_TRUE(contains(printed, "Nombre De La Clave MAESTRA_:casa\n"));
   EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+  // Nobody reads the FIFO now: no question, nothing waited on.
+  const DialogueRun run = run_dialogue(
+      fifo + "\ns\nNEXT\n", [&](Console& c) { print_key(c, active); });
+  EXPECT_FALSE(contains(run.output, question_end)) << run.output;
+  EXPECT_FALSE(contains(run.output, "PROCESANDO")) << run.output;
+  EXPECT_EQ(run.rest, "s\nNEXT\n");
 }
+#endif
 
 TEST(Printing, EndOfInputCreatesAndAppendsNothing) {
   TempFolder folder;

@@ -242,12 +242,15 @@ void modify_command(Console& console, ActiveKey& active) {
   // Only existing records are modified; the next number is not appended.
   const bool exists = n >= 1 && n <= measured_record_count(active);
   if (!exists) write_text(console, t::kNoSuchRecord);
-  if (!exists || rewrite_record(console, active, n, shown) !=
-                     RecordRewrite::written) {
+  const RecordRewrite rewrite = exists ? rewrite_record(console, active, n, shown)
+                                       : RecordRewrite::changed;
+  if (rewrite == RecordRewrite::changed) {
     // Nothing was stored: keep the key that matches the selection.
     active.key = before;
     return;
   }
+  // Written or not (a book that cannot be written), the record is selected
+  // as it is stored, with the selection's messages.
   const std::int32_t count = measured_record_count(active);
   select_record(console, active, n, count);
 }

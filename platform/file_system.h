@@ -22,6 +22,10 @@ enum class FileOpen {
   regular_target_update, // existing regular file, links followed
   exclusive,             // created new; the name must not be taken
   temporary,             // created new, a final link not followed
+  // Existing, for appending, links followed: a regular file, a character
+  // device, or a FIFO that has a reader (one without is refused at once,
+  // never waited on); a folder or block device is refused.
+  appending,
 };
 
 // How a name is opened and closed again at once, to learn whether it can be.

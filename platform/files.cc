@@ -75,6 +75,10 @@ std::FILE* open_existing_for_update(const std::string& name) {
   return open_as(name, FileOpen::update);
 }
 
+std::FILE* open_existing_for_appending(const std::string& name) {
+  return open_as(name, FileOpen::appending);
+}
+
 std::FILE* create_exclusive(const std::string& name) {
   return open_as(name, FileOpen::exclusive);
 }

@@ -39,6 +39,10 @@ std::FILE* open_for_writing(const std::string& name);
 std::FILE* open_existing_for_writing(const std::string& name);
 // Opens an existing file for writing without emptying it (positioned at 0).
 std::FILE* open_existing_for_update(const std::string& name);
+// Opens an existing regular file (links followed), character device or FIFO
+// with a reader for appending; nullptr for anything else (a folder, a block
+// device, a FIFO without a reader, which is never waited on).
+std::FILE* open_existing_for_appending(const std::string& name);
 // Creates a new file that must not exist yet; nullptr when the name is taken.
 std::FILE* create_exclusive(const std::string& name);
 

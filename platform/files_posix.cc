@@ -39,6 +39,9 @@ int open_flags(FileOpen how) {
       return O_WRONLY | O_CREAT | O_EXCL;
     case FileOpen::temporary:
       return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+    case FileOpen::appending:
+      // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO).
+      return O_WRONLY | O_APPEND | O_NONBLOCK;
   }
   return O_RDONLY;
 }
@@ -51,6 +54,8 @@ const char* stream_mode(FileOpen how) {
     case FileOpen::exclusive:
     case FileOpen::temporary:
       return "wb";
+    case FileOpen::appending:
+      return "ab";
     default:
       return "r+b";
   }
@@ -80,6 +85,25 @@ std::FILE* keep_if_regular(std::FILE* file) {
   return file;
 }
 
+// Keeps a file opened for appending when it is a regular file, a character
+// device or a FIFO, then makes its writes blocking again (a FIFO's reader
+// takes them as it reads); anything else is closed and refused.
+std::FILE* keep_if_appendable(std::FILE* file) {
+  if (file == nullptr) return nullptr;
+  const int fd = ::fileno(file);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 ||
+      !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode) ||
+        S_ISFIFO(info.st_mode))) {
+    std::fclose(file);
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return file;
+}
+
 std::FILE* open_name(const std::string& name, FileOpen how) {
   int fd = -1;
   do {
@@ -94,6 +118,7 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
     errno = error;
     return nullptr;
   }
+  if (how == FileOpen::appending) return keep_if_appendable(file);
   return regular_only(how) ? keep_if_regular(file) : file;
 }
 

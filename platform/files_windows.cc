@@ -118,6 +118,12 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
     case FileOpen::regular_target_update:
       regular_only = true;
       break;
+    case FileOpen::appending:
+      // Existing, links followed; the writes go to its end.
+      access = GENERIC_WRITE;
+      crt_flags = _O_APPEND;
+      mode = "ab";
+      break;
     case FileOpen::exclusive:
       access = GENERIC_WRITE;
       disposition = CREATE_NEW;

@@ -279,6 +279,16 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
   if (how == FileOpen::reading) {
     return stream_of(memory, normal, entry->content, true, false);
   }
+  if (how == FileOpen::appending) {
+    // A regular file, written at its end, or a FIFO with its reader.
+    if (!may_write(memory, *entry)) return nullptr;
+    std::FILE* file = stream_of(memory, normal, entry->content, false, true);
+    if (file != nullptr && entry->content) {
+      open_file_of(file)->position =
+          static_cast<std::int64_t>(entry->content->size());
+    }
+    return file;
+  }
   if (!may_write(memory, *entry)) return nullptr;
   if (how == FileOpen::writing && entry->content) {
     entry->content->clear();

@@ -87,7 +87,8 @@ TEST(KeyBookKinds, FifoAsBookIsRefusedInEveryModeWithoutWaiting) {
 // A read-only book, used by someone who cannot write it (the run is made
 // as an unprivileged user: root writes any file). Two parameters select its
 // record; listing, searching and selecting work; deleting, modifying and
-// adding report their failed write. Every typed line is read where the
+// adding report their failed write (modifying then selects the record as
+// stored). Every typed line is read where the
 // dialogue asks for it: no answer is ever taken as a menu letter (which
 // would show the help list).
 TEST(ReadOnlyBook, TwoParametersSelectAndEveryCommandStaysInStep) {
@@ -114,8 +115,9 @@ TEST(ReadOnlyBook, TwoParametersSelectAndEveryCommandStaysInStep) {
   EXPECT_NE(outcome.out.find("clave n_1 _: Prueba"), std::string::npos);
   EXPECT_NE(outcome.out.find("Localizado:-se ha encontrado en la posicion_ 0 _del registro 1"),
             std::string::npos);
-  // The trial, the first pass and E.
-  EXPECT_EQ(occurrences(outcome.out, "numero :_1 activado satisfactoriamente"), 3u);
+  // The trial, the first pass, E, and the modify's failed write, which
+  // selects the record as it is stored.
+  EXPECT_EQ(occurrences(outcome.out, "numero :_1 activado satisfactoriamente"), 4u);
   EXPECT_EQ(occurrences(outcome.out, " Error no se ha abierto el fichero"), 3u);
   EXPECT_NE(outcome.out.find("no se ha podido eliminar intentelo de nuevo"), std::string::npos);
   EXPECT_EQ(outcome.out.find("  F = ABRIR O CREAR"), std::string::npos);

@@ -2,6 +2,7 @@
 // files (format in README.md) against the program under test. POSIX only: the
 // Windows build is run through a prefix such as wine.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -57,6 +58,7 @@ struct CaseState {
   // beside the case's folder (tests/e2e/data for tests/e2e/cases/x.case).
   fs::path data_dir;
   std::string pending_input;
+  bool unprivileged = false;  // runs drop root for an unprivileged user
   RunResult last;
   int failures = 0;    // errors: the case could not be carried out
   int mismatches = 0;  // expectations that did not hold
@@ -230,9 +232,13 @@ std::string without_cr_before_lf(const std::string& bytes) {
 
 // Runs program with arguments in dir, standard input from input, standard
 // output captured. Standard error is passed through.
+// The user runs become after an as-user step when the runner is root.
+constexpr uid_t kUnprivilegedId = 65534;
+
 RunResult run_process(const Options& options, const std::string& program,
                       const std::vector<std::string>& args, const fs::path& dir,
-                      const std::string& input, std::string& error) {
+                      const std::string& input, bool unprivileged,
+                      std::string& error) {
   RunResult result;
   const fs::path in_path = dir.parent_path() / (dir.filename().string() + ".stdin");
   const fs::path out_path = dir.parent_path() / (dir.filename().string() + ".stdout");
@@ -264,6 +270,11 @@ RunResult run_process(const Options& options, const std::string& program,
     if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0) _exit(125);
     close(in_fd);
     close(out_fd);
+    if (unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 ||
+         setuid(kUnprivilegedId) != 0)) {
+      _exit(125);
+    }
     setpgid(0, 0);
     execvp(argv[0], argv.data());
     _exit(127);
@@ -519,6 +530,31 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
                             code.message());
       return false;
     }
+  } else if (step == "link") {
+    if (!need_words(state, line, words, 3) || !work_path(state, line, words[1], path))
+      return false;
+    fs::create_symlink(words[2], path, code);
+    if (code) {
+      fail(state, line, "cannot link " + words[1] + ": " + code.message());
+      return false;
+    }
+  } else if (step == "mode") {
+    if (!need_words(state, line, words, 3) || !work_path(state, line, words[1], path))
+      return false;
+    fs::permissions(path, static_cast<fs::perms>(std::stoi(words[2], nullptr, 8)),
+                    code);
+    if (code) {
+      fail(state, line, "cannot change the mode of " + words[1]);
+      return false;
+    }
+  } else if (step == "as-user") {
+    // Anyone may make and delete names in the working directory.
+    fs::permissions(state.dir, fs::perms::all, code);
+    if (code) {
+      fail(state, line, "cannot open the working directory to every user");
+      return false;
+    }
+    state.unprivileged = true;
   } else if (step == "remove") {
     if (!need_words(state, line, words, 2) || !work_path(state, line, words[1], path))
       return false;
@@ -575,7 +611,8 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
       args.erase(args.begin());
     }
     std::string error;
-    state.last = run_process(options, program, args, state.dir, state.pending_input, error);
+    state.last = run_process(options, program, args, state.dir, state.pending_input,
+                             state.unprivileged, error);
     state.pending_input.clear();
     if (!error.empty()) {
       fail(state, line, error);
