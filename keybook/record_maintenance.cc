@@ -105,16 +105,20 @@ void list_records_shown(Console& console, ActiveKey& active, std::int32_t first,
   for (std::int32_t turn = 0; turn < how_many && book != nullptr; ++turn) {
     const std::int32_t count = measured_record_count(active);
     // Nothing lies beyond the last record: later turns would show nothing.
-    if (i < 1 || i > count) break;
-    std::size_t got = 0;
-    if (seek_file(book, (i - 1) * kRecordSize)) {
-      got = read_fully(book, record.data(), record.size());
+    if (i > count) break;
+    // A turn before record 1 has no record to show, yet it is a turn of the
+    // listing: it writes nothing of a record and still pauses.
+    if (i >= 1) {
+      std::size_t got = 0;
+      if (seek_file(book, (i - 1) * kRecordSize)) {
+        got = read_fully(book, record.data(), record.size());
+      }
+      write_text(console, t::kRecordLabel);
+      write_number(console, i);
+      write_text(console, t::kRecordLabelEnd);
+      write_stored_record(console, record.data(), got);
+      if (shown != nullptr) shown->assign(record.data(), got);
     }
-    write_text(console, t::kRecordLabel);
-    write_number(console, i);
-    write_text(console, t::kRecordLabelEnd);
-    write_stored_record(console, record.data(), got);
-    if (shown != nullptr) shown->assign(record.data(), got);
     ++i;
     if (how_many > 1) {
       if (turn == 0) discard_line(console);

@@ -100,6 +100,25 @@ TEST(Listing, ThreeRecordsPauseAfterEach) {
   EXPECT_EQ(run.rest, "NEXT\n");
 }
 
+// A listing from a first record below 1: the turns before record 1 show
+// nothing, yet each pauses and reads its line; then the records follow.
+TEST(Listing, TurnsBeforeRecordOneShowNothingAndStillPause) {
+  Book book(three_records());
+  const DialogueRun run = run_dialogue("-1\n4 resto\na\nb\nc\nd\nNEXT\n",
+                                       [&](Console& c) {
+                                         list_command(c, book.active);
+                                       });
+  const std::string pause = "\nPresione Retorno Para Continuar......\n";
+  const std::string expected =
+      "\nIntroduzca n\xBA de registro inicial: "
+      "\nIntroduzca numero de listados: \n" +
+      header(book.active, 3) + pause + pause +
+      listed(1, stored_record("uno")) + pause +
+      listed(2, stored_record("dos")) + pause + "\n";
+  EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(run.rest, "NEXT\n");
+}
+
 TEST(Listing, MoreListingsThanRecordsStopAtTheEnd) {
   Book book(three_records());
   const DialogueRun run = run_dialogue("2\n2000000000\n\n\nNEXT\n",
