@@ -42,14 +42,6 @@ void decode_job(Console& console, CipherJob& job, const RunInput& input,
   write_own_line(console, kDecodingConfirmationProgress);
   run_confirmation_stage(console, job, Direction::decoding, input.confirmation,
                          claimed.first, claimed.second);
-  // A confirmation file that is the destination was refused: nothing is
-  // left to decode into, and no question follows.
-  if (!job.destination_path.has_value()) {
-    discard_work_file(console, claimed.first, 1);
-    discard_work_file(console, claimed.second, 2);
-    unguard_all_files();
-    return;
-  }
   decode_stages(console, job, input, claimed, 22, 11);
   discard_work_file(console, claimed.first, 1);
   // Stage 10 writes the first work file anew: claim it again first.

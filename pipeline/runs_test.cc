@@ -528,7 +528,7 @@ TEST_F(RunTest, DecodingDiscardsTheFirstWorkFileBeforeStageTen) {
 // destination keeps its content, nothing more is asked (the next typed word
 // is still there for the menu) and no work file is left. Decoding stops
 // there: nothing is left to decode into.
-TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsRefused) {
+TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsNeverWritten) {
   make_file("in.bin", random_text(4000, 31));
   make_file("enc.bin", "");
   encode(path("in.bin") + "\n" + path("enc.bin") + "\ns\nn\n");
@@ -556,14 +556,29 @@ TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsRefused) {
       }
       const std::string text = out.str();
       EXPECT_EQ(count_of(text, refusal), 1u) << name << text;
+      // The stage that writes the destination says it cannot open it, and
+      // why; the run ends as any failed run, naming the destination.
+      const std::string open_failure =
+          "\n el Archivo " + path(decoding ? "enc.bin" : "in.bin") + " o " +
+          path("destino.bin") + " no puede Abrirse \n Error no se ha abierto "
+          "el archivo para " + (decoding ? "decodificar" : "codificar") + "\n";
+      const std::string outcome =
+          "\nError: la operacion no ha terminado bien; el fichero de destino " +
+          path("destino.bin") + " no se ha cambiado\n";
       if (decoding) {
-        // Ends right after the refusal.
-        EXPECT_EQ(text.substr(text.size() - refusal.size()), refusal) << name;
-        EXPECT_EQ(text.find("Decodificando Clave 22"), std::string::npos);
+        // Every stage runs; stage 1, which writes the destination, refuses.
+        const std::size_t last = text.find("\nDecodificando Clave 1\n");
+        ASSERT_NE(last, std::string::npos) << name;
+        EXPECT_NE(text.find("Decodificando Clave 22"), std::string::npos);
+        EXPECT_EQ(text.substr(text.size() - open_failure.size() -
+                              refusal.size() - outcome.size()),
+                  open_failure + refusal + outcome)
+            << name;
       } else {
-        EXPECT_EQ(text.substr(text.size() - refusal.size() -
-                              kDeletingLine.size()),
-                  refusal + kDeletingLine)
+        EXPECT_EQ(text.substr(text.size() - open_failure.size() -
+                              refusal.size() - kDeletingLine.size() -
+                              outcome.size()),
+                  open_failure + refusal + kDeletingLine + outcome)
             << name;
       }
       EXPECT_EQ(read_word(console), "siguiente") << name;
