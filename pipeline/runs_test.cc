@@ -597,6 +597,48 @@ TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsNeverWritten) {
   EXPECT_EQ(read_file(path("enc.bin")), encoded);
 }
 
+// Work files that cannot be created: a run at the prompts goes on, every
+// stage reports that it cannot open its files, the confirmation question
+// and its file prompt take their answers, nothing is made and the
+// destination keeps its content; the next typed word is left for the menu.
+TEST_F(RunTest, AtThePromptsARunWithoutWorkFilesAsksEveryQuestion) {
+  make_file("in.bin", random_text(3000, 12));
+  make_file("conf.bin", "confirmacion");
+  make_file("out.bin", "se queda");
+  work_ = {path("no_hay/qvt01.qvt"), path("no_hay/qvt02.qvt")};
+  const std::string outcome =
+      "\nError: la operacion no ha terminado bien; el fichero de destino " +
+      path("out.bin") + " no se ha cambiado\n";
+  for (bool decoding : {false, true}) {
+    for (const std::string& answers :
+         {std::string("n\n"), "s\n" + path("conf.bin") + "\n"}) {
+      std::istringstream in(path("in.bin") + "\n" + path("out.bin") + "\ns\n" +
+                            answers + "siguiente\n");
+      std::ostringstream out;
+      Console console = make_console(in, out);
+      if (decoding) {
+        decoding_run(console, active_, RunInput{}, work_);
+      } else {
+        encoding_run(console, active_, RunInput{}, work_);
+      }
+      const std::string text = out.str();
+      EXPECT_EQ(count_of(text, "Error no se puede crear el fichero temporal " +
+                                   path("no_hay/qvt01.qvt") + "\n"),
+                1u)
+          << text;
+      // Stages 1 to 22, and 23 when it confirms (declining, its copy fails).
+      EXPECT_EQ(count_of(text, " no puede Abrirse "),
+                answers == "n\n" ? 22u : 23u)
+          << text;
+      EXPECT_TRUE(ends_with(text, outcome)) << text;
+      EXPECT_EQ(read_word(console), "siguiente") << text;
+      EXPECT_EQ(read_file(path("out.bin")), "se queda");
+      EXPECT_EQ(files(), (std::vector<std::string>{"conf.bin", "in.bin",
+                                                   "out.bin"}));
+    }
+  }
+}
+
 // A read-only existing destination, answered as its prompt asks (no
 // overwrite question): the run goes on, the confirmation question takes the
 // typed answer, the stage that writes the destination reports it cannot,
