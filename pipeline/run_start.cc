@@ -84,9 +84,25 @@ void write_run_outcome(Console& console, const CipherJob& job) {
   write_own_line(console, line);
 }
 
-bool claim_run_work_files(Console& console, const CipherJob& job,
-                          WorkFiles& claimed) {
-  if (!claim_work_files(console, claimed)) return false;
+namespace {
+
+// A run at the prompts that cannot have its work files: it goes on with
+// names that open nothing, and the destination is never replaced.
+void give_up_work_file(CipherJob& job, std::string& name) {
+  name.clear();
+  job.whole = false;
+}
+
+}  // namespace
+
+bool claim_run_work_files(Console& console, CipherJob& job, WorkFiles& claimed,
+                          ClaimFailure failure) {
+  if (!claim_work_files(console, claimed, failure)) {
+    if (failure == ClaimFailure::cancels_run) return false;
+    give_up_work_file(job, claimed.first);
+    give_up_work_file(job, claimed.second);
+    return true;
+  }
   // Both files were just created by this run, so removing them touches
   // nothing of the user's.
   if (const std::string* name = clashing_name(job, claimed)) {
@@ -98,9 +114,11 @@ bool claim_run_work_files(Console& console, const CipherJob& job,
   return true;
 }
 
-bool reclaim_first_work_file(Console& console, const CipherJob& job,
-                             WorkFiles& claimed) {
-  bool ok = claim_work_file(console, claimed.first, claimed.second);
+bool reclaim_first_work_file(Console& console, CipherJob& job,
+                             WorkFiles& claimed, ClaimFailure failure) {
+  // Never made (or given up): the stages report their failures.
+  if (claimed.first.empty()) return true;
+  bool ok = claim_work_file(console, claimed.first, claimed.second, failure);
   if (ok) {
     if (const std::string* name = clashing_name(job, claimed)) {
       delete_and_unguard(claimed.first);
@@ -108,10 +126,12 @@ bool reclaim_first_work_file(Console& console, const CipherJob& job,
       ok = false;
     }
   }
-  if (!ok) {
-    discard_work_file(console, claimed.second, 2);
-    unguard_all_files();
-    return false;
+  if (ok) return true;
+  if (failure == ClaimFailure::run_goes_on) {
+    give_up_work_file(job, claimed.first);
+    return true;
   }
-  return true;
+  discard_work_file(console, claimed.second, 2);
+  unguard_all_files();
+  return false;
 }
