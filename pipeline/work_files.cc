@@ -51,10 +51,12 @@ bool claim_work_file(Console& console, std::string& name,
     // that leaves whatever has that name alone. Creating and guarding are
     // one step for an interrupt: one that arrives meanwhile waits until the
     // guard holds the new file, and then removes it.
-    hold_interrupts();
-    FileHandle file(create_exclusive(candidate));
-    if (file) guard_file(disk_name(candidate));
-    let_interrupts();
+    FileHandle file = [&] {
+      const InterruptHold hold;
+      FileHandle made(create_exclusive(candidate));
+      if (made) guard_file(disk_name(candidate));
+      return made;
+    }();
     if (!file) {
       // Taken in the meantime: try the next name. Anything else (a folder
       // that cannot be written, a missing folder) will not improve.

@@ -154,10 +154,12 @@ std::FILE* begin_replacement(const std::string& name,
     // Creating the file and guarding it are one step for an interrupt: one
     // that arrives meanwhile waits until the guard holds the new file, and
     // then removes it.
-    hold_interrupts();
-    const Created created = create_new(candidate, file);
-    if (created == Created::created) guard_file(candidate);
-    let_interrupts();
+    const Created created = [&] {
+      const InterruptHold hold;
+      const Created made = create_new(candidate, file);
+      if (made == Created::created) guard_file(candidate);
+      return made;
+    }();
     switch (created) {
       case Created::created:
         replacement.target = target;
@@ -202,11 +204,13 @@ bool finish_replacement(Replacement& replacement) {
   }
   // The rename and the end of the guard's hold on the name are one step
   // for an interrupt: it finds either the temporary file or the target.
-  hold_interrupts();
-  const bool renamed =
-      current_file_system().rename(replacement.temporary, replacement.target);
-  if (renamed) unguard_file(replacement.temporary);
-  let_interrupts();
+  const bool renamed = [&] {
+    const InterruptHold hold;
+    const bool moved = current_file_system().rename(replacement.temporary,
+                                                    replacement.target);
+    if (moved) unguard_file(replacement.temporary);
+    return moved;
+  }();
   if (!renamed) {
     discard_temporary(replacement);
     return false;

@@ -49,12 +49,11 @@ void follow_slots() {
 
 }  // namespace
 
-void hold_interrupts() {
+InterruptHold::InterruptHold() {
   if (hold_depth++ == 0) lock_slots();
 }
 
-void let_interrupts() {
-  if (hold_depth == 0) return;
+InterruptHold::~InterruptHold() {
   if (--hold_depth == 0) unlock_slots();
 }
 
@@ -63,7 +62,7 @@ bool guard_file(const std::string& name) {
       name.find('\0') != std::string::npos) {
     return false;
   }
-  hold_interrupts();
+  const InterruptHold hold;
   std::memset(zero_block, '0', sizeof zero_block);
   bool placed = false;
   for (auto& slot : guarded) {
@@ -74,30 +73,25 @@ bool guard_file(const std::string& name) {
     }
   }
   follow_slots();
-  let_interrupts();
   return placed;
 }
 
 void unguard_file(const std::string& name) {
-  hold_interrupts();
+  const InterruptHold hold;
   for (auto& slot : guarded) {
     if (std::strcmp(slot, name.c_str()) == 0) slot[0] = '\0';
   }
   follow_slots();
-  let_interrupts();
 }
 
 bool delete_guarded_file(const std::string& name) {
-  hold_interrupts();
+  const InterruptHold hold;
   unguard_file(name);
-  const bool deleted = current_file_system().remove(name);
-  let_interrupts();
-  return deleted;
+  return current_file_system().remove(name);
 }
 
 void unguard_all_files() {
-  hold_interrupts();
+  const InterruptHold hold;
   for (auto& slot : guarded) slot[0] = '\0';
   follow_slots();
-  let_interrupts();
 }

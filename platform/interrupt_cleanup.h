@@ -29,12 +29,16 @@ bool delete_guarded_file(const std::string& name);
 // Takes every file out of the guard; interrupts act as before it.
 void unguard_all_files();
 
-// While held, the interrupt cleanup waits (the signal is kept pending, or on
-// Windows the console handler waits) so that a step such as "rename the file,
-// then take its name out of the guard" is never split by an interrupt.
-// Holds nest.
-void hold_interrupts();
-void let_interrupts();
+// While one is in scope, the interrupt cleanup waits (the signal is kept
+// pending, or on Windows the console handler waits) so that a step such as
+// "rename the file, then take its name out of the guard" is never split by
+// an interrupt. Holds nest; the last one to end lets a waiting interrupt act.
+struct InterruptHold {
+  InterruptHold();
+  ~InterruptHold();
+  InterruptHold(const InterruptHold&) = delete;
+  InterruptHold& operator=(const InterruptHold&) = delete;
+};
 
 // A write into a closed pipe (SIGPIPE) or past the file-size limit (SIGXFSZ)
 // then fails as a write error the program reports, instead of ending the

@@ -123,5 +123,54 @@ TEST_F(InterruptCleanupTest, DirectoriesAndLinksAreNeverTouched) {
   EXPECT_EQ(read_file(path("target")), "target data");
 }
 
+// An interrupt that arrives while holds are in scope waits: past the end of
+// an inner hold, until the outermost one ends, and then cleans up as always.
+TEST_F(InterruptCleanupTest, InterruptWaitsForTheOutermostHold) {
+  const std::string first = path("w1");
+  write_file(first, "secret");
+  int ready[2];
+  int go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(go[1]);
+    guard_file(first);
+    char byte = 'r';
+    {
+      const InterruptHold outer;
+      {
+        const InterruptHold inner;
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(90);
+        // The signal is sent before this read returns.
+        if (::read(go[0], &byte, 1) != 1) ::_exit(91);
+      }
+      // Still alive past the inner hold: say so.
+      byte = 'i';
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(92);
+    }
+    ::_exit(93);  // never reached: the interrupt acts as the hold ends
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::kill(child, SIGTERM);
+  byte = 'g';
+  ASSERT_EQ(::write(go[1], &byte, 1), 1);
+  byte = 0;
+  const bool after_inner = ::read(ready[0], &byte, 1) == 1 && byte == 'i';
+  ::close(ready[0]);
+  ::close(go[1]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(after_inner);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_FALSE(fs::exists(first));
+}
+
 }  // namespace
 #endif

@@ -122,46 +122,49 @@ void code_tail(ColumnCoder& coder, const std::uint8_t* in,
 
 // The engine of the stages: the whole blocks in the buffer (and the tail at
 // the end); a block cut by the buffer's end is carried to the next step.
-StageStep column_step(void* state, unsigned char* data, std::size_t size,
-                      std::uint64_t, bool at_end, unsigned char* out) {
-  ColumnCoder& coder = *static_cast<ColumnCoder*>(state);
-  const std::size_t used = column_code(coder, data, size, at_end, out);
-  return {used, out, used};
-}
+struct ColumnEngine {
+  ColumnCoder coder;
+  static constexpr bool separate_output = true;
+  static constexpr std::size_t unit = 1;
+  StageStep step(unsigned char* data, std::size_t size, std::uint64_t,
+                 bool at_end, unsigned char* out) {
+    const std::size_t used = column_code(coder, data, size, at_end, out);
+    return {used, out, used};
+  }
+};
 
 int column_block_stage(Console& console, CipherJob& job, int stage,
                        Direction direction, const std::string& first,
                        const std::string& second) {
   if (stage < 13 || stage > 22) return 1;
   const ColumnMember& member = column_member(stage);
-  StageFiles files = stage_files(job, stage, direction, first, second);
-  const bool opened = open_stage_files(files);
-  if (files.input != nullptr) job.input_size = files.length;
-  const std::string_view key =
-      column_key(user_key(job.active_key.key, member.user_key));
-  if (stage_ends_early(console, job, files, opened, Wording::encoding,
-                       stage_copies_plainly(job.active_key.key, stage))) {
-    return 1;
-  }
   const bool encoding = direction == Direction::encoding;
-  write_progress_line(console, job,
-                      encoding ? stage_texts::kProgressEncoding
-                               : stage_texts::kProgressDecodingUpper);
-
-  ColumnCoder coder;
-  start_column_coder(coder, member, key, direction, files.length);
-  StageEngine engine;
-  engine.state = &coder;
-  engine.step = column_step;
-  engine.separate_output = true;
-  // The completion line reports the input size; a short output is warned
-  // about rather than passed off as done.
-  const std::size_t index = static_cast<std::size_t>(stage);
-  StageEnding ending;
-  ending.completion = encoding ? stage_texts::kEncodingCompletion[index]
-                               : stage_texts::kDecodingCompletion[index];
-  run_stage_stream(console, files, engine, ending);
-  close_stage_files(files);
+  StagePlan plan;
+  plan.files = stage_files(job, stage, direction, first, second);
+  // Both directions fail to open in the encoding words.
+  plan.wording = Wording::encoding;
+  plan.path = stage_copies_plainly(job.active_key.key, stage)
+                  ? StagePath::plain_copy
+                  : StagePath::transform;
+  plan.input_size = InputSize::set;
+  plan.progress = encoding ? stage_texts::kProgressEncoding
+                           : stage_texts::kProgressDecodingUpper;
+  run_stage(console, job, plan, [&](StageFiles& files) {
+    ColumnEngine engine;
+    start_column_coder(engine.coder, member,
+                       column_key(user_key(job.active_key.key,
+                                           member.user_key)),
+                       direction, files.length);
+    const std::uint64_t written = drive_stage(files, engine).written;
+    // The completion line reports the input size; a short output is warned
+    // about rather than passed off as done.
+    const std::size_t index = static_cast<std::size_t>(stage);
+    write_completion_line(console,
+                          encoding ? stage_texts::kEncodingCompletion[index]
+                                   : stage_texts::kDecodingCompletion[index],
+                          files.length);
+    check_output_size(console, files, files.length, written);
+  });
   return 1;
 }
 

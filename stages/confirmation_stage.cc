@@ -34,6 +34,7 @@ StageFiles confirmation_files(CipherJob& job, Direction direction,
   StageFiles files;
   files.stage = kConfirmationStage;
   files.job = &job;
+  files.buffer_size = job.buffer_size;
   files.input_open = InputOpen::must_exist;
   if (direction == Direction::encoding) {
     files.input_name = second;
@@ -90,7 +91,7 @@ void confirm(Console& console, CipherJob& job, Direction direction,
   // Digit terms, signed for the direction, repeated to cover any chunk (a
   // chunk is never longer than the input nor than the stage buffer).
   const std::size_t span = static_cast<std::size_t>(
-      std::min<std::uint64_t>(files.length, kStageBufferSize));
+      std::min<std::uint64_t>(files.length, files.buffer_size));
   std::vector<unsigned char> digit_terms(10 + span);
   for (std::size_t i = 0; i < digit_terms.size(); ++i) {
     const std::size_t j = i % 10;
@@ -120,8 +121,8 @@ void confirm(Console& console, CipherJob& job, Direction direction,
   };
   // Silent on success, no completion line; a short output (failed write,
   // shrinking input) is reported with the frame's lost-byte warning.
-  StageEnding ending;
-  run_stage_stream(console, files, in_place_engine(transform), ending);
+  const std::uint64_t written = stream_stage(files, transform);
+  check_output_size(console, files, files.length, written);
   close_stage_files(files);
   std::fclose(confirmation);
 }

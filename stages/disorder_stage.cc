@@ -11,17 +11,9 @@
 #include "stages/block_stages.h"
 #include "stages/stage_frame.h"
 #include "stages/stage_texts.h"
+#include "stages/stages.h"
 
 namespace {
-
-// The run of the stage through the frame's driver: its plan and, for blocks
-// longer than the buffer, where the positioned reads stand.
-struct Disorder {
-  DisorderPlan plan;
-  std::uint64_t length = 0;    // input length N
-  std::uint64_t position = 0;  // bytes of the rotated order read so far
-  std::uint64_t file_at = std::numeric_limits<std::uint64_t>::max();
-};
 
 std::uint64_t covered(const DisorderPlan& plan) {
   return plan.blocks * plan.block_length;
@@ -30,117 +22,121 @@ std::uint64_t covered(const DisorderPlan& plan) {
 // Blocks that fit the buffer: the buffer holds whole blocks, so each chunk
 // starts at a block; its whole blocks are rotated, the bytes after the last
 // block pass as they are.
-StageStep rotate_step(void* state, unsigned char* data, std::size_t size,
-                      std::uint64_t offset, bool at_end, unsigned char* out) {
-  const Disorder& run = *static_cast<const Disorder*>(state);
-  const DisorderPlan& plan = run.plan;
-  const std::uint64_t end = covered(plan);
-  // The input shrank within the blocks: what is left of them passes as is.
-  if (offset >= end || (at_end && offset + size < end)) {
-    return {size, data, size};
+struct RotatingEngine {
+  DisorderPlan plan;
+  bool separate_output = false;
+  std::size_t unit = 1;
+  StageStep step(unsigned char* data, std::size_t size, std::uint64_t offset,
+                 bool at_end, unsigned char* out) const {
+    const std::uint64_t end = covered(plan);
+    // The input shrank within the blocks: what is left of them passes as
+    // is.
+    if (offset >= end || (at_end && offset + size < end)) {
+      return {size, data, size};
+    }
+    const std::uint64_t count =
+        (std::min<std::uint64_t>(offset + size, end) - offset) /
+        plan.block_length;
+    rotate_blocks(data, out, count, plan.block_length, plan.rotation);
+    const std::size_t rotated =
+        static_cast<std::size_t>(count * plan.block_length);
+    std::memcpy(out + rotated, data + rotated, size - rotated);
+    return {size, out, size};
   }
-  const std::uint64_t count =
-      (std::min<std::uint64_t>(offset + size, end) - offset) /
-      plan.block_length;
-  rotate_blocks(data, out, count, plan.block_length, plan.rotation);
-  const std::size_t rotated = static_cast<std::size_t>(count * plan.block_length);
-  std::memcpy(out + rotated, data + rotated, size - rotated);
-  return {size, out, size};
-}
+};
 
 // Blocks longer than the buffer: the input is read in its rotated order,
 // each block's two ranges with positioned reads, so no block is ever held
 // in memory; the bytes after the last block follow as they are.
-std::size_t read_rotated(void* state, std::FILE* input, unsigned char* data,
-                         std::size_t size) {
-  Disorder& run = *static_cast<Disorder*>(state);
-  const DisorderPlan& plan = run.plan;
-  const std::uint64_t length = plan.block_length;
-  const std::uint64_t first_range = length - plan.rotation;
-  std::size_t done = 0;
-  while (done < size) {
-    const std::uint64_t at = run.position;
-    std::uint64_t from = at;
-    std::uint64_t range_end = run.length;
-    if (at < covered(plan)) {
-      const std::uint64_t start = at / length * length;
-      const std::uint64_t within = at - start;
-      if (within < first_range) {
-        from = start + plan.rotation + within;
-        range_end = start + first_range;
-      } else {
-        from = start + (within - first_range);
-        range_end = start + length;
-      }
-    }
-    if (from != run.file_at) {
-      if (!seek_file(input, static_cast<std::int64_t>(from))) break;
-      run.file_at = from;
-    }
-    const std::size_t want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(size - done, range_end - at));
-    if (want == 0) break;
-    const std::size_t got = read_fully(input, data + done, want);
-    done += got;
-    run.position += got;
-    run.file_at += got;
-    if (got < want) break;
-  }
-  return done;
-}
+struct RotatedReadEngine {
+  DisorderPlan plan;
+  std::uint64_t length = 0;    // input length N
+  std::uint64_t position = 0;  // bytes of the rotated order read so far
+  std::uint64_t file_at = std::numeric_limits<std::uint64_t>::max();
+  static constexpr bool separate_output = false;
+  static constexpr std::size_t unit = 1;
 
-StageStep pass_step(void*, unsigned char* data, std::size_t size,
-                    std::uint64_t, bool, unsigned char*) {
-  return {size, data, size};
-}
+  std::size_t read(std::FILE* input, unsigned char* data, std::size_t size) {
+    const std::uint64_t block = plan.block_length;
+    const std::uint64_t first_range = block - plan.rotation;
+    std::size_t done = 0;
+    while (done < size) {
+      const std::uint64_t at = position;
+      std::uint64_t from = at;
+      std::uint64_t range_end = length;
+      if (at < covered(plan)) {
+        const std::uint64_t start = at / block * block;
+        const std::uint64_t within = at - start;
+        if (within < first_range) {
+          from = start + plan.rotation + within;
+          range_end = start + first_range;
+        } else {
+          from = start + (within - first_range);
+          range_end = start + block;
+        }
+      }
+      if (from != file_at) {
+        if (!seek_file(input, static_cast<std::int64_t>(from))) break;
+        file_at = from;
+      }
+      const std::size_t want = static_cast<std::size_t>(
+          std::min<std::uint64_t>(size - done, range_end - at));
+      if (want == 0) break;
+      const std::size_t got = read_fully(input, data + done, want);
+      done += got;
+      position += got;
+      file_at += got;
+      if (got < want) break;
+    }
+    return done;
+  }
+  StageStep step(unsigned char* data, std::size_t size, std::uint64_t, bool,
+                 unsigned char*) const {
+    return {size, data, size};
+  }
+};
 
 int disorder_stage(Console& console, CipherJob& job, Direction direction,
                    const std::string& first, const std::string& second) {
-  StageFiles files = stage_files(job, 12, direction, first, second);
-  const bool opened = open_stage_files(files);
-  if (direction == Direction::decoding && files.input != nullptr) {
-    job.input_size = files.length;
-  }
   const MasterKey& key = job.active_key.key;
-  const DisorderPlan plan =
-      disorder_plan(ten_digit_form(key.disorder).digits, key.disorder_sign,
-                    key.disorder_point, files.length, direction);
-  if (stage_ends_early(console, job, files, opened, Wording::encoding,
-                       plan.plain_copy)) {
-    return 1;
-  }
-  // Both directions show the encoding words here.
-  write_progress_line(console, job, stage_texts::kProgressEncoding);
-
-  Disorder run;
-  run.plan = plan;
-  run.length = files.length;
-  StageEngine engine;
-  engine.state = &run;
-  if (plan.blocks > 0 && plan.block_length > kStageBufferSize) {
-    engine.read = read_rotated;
-    engine.step = pass_step;
-  } else {
-    engine.step = rotate_step;
-    engine.separate_output = plan.blocks > 0;
-    if (plan.blocks > 0) {
-      engine.unit = static_cast<std::size_t>(plan.block_length);
+  StagePlan plan;
+  plan.files = stage_files(job, 12, direction, first, second);
+  // Both directions fail to open, and show their progress, in the encoding
+  // words.
+  plan.wording = Wording::encoding;
+  plan.path = stage_copies_plainly(key, 12) ? StagePath::plain_copy
+                                            : StagePath::transform;
+  plan.input_size = direction == Direction::decoding ? InputSize::set
+                                                     : InputSize::kept;
+  plan.progress = stage_texts::kProgressEncoding;
+  run_stage(console, job, plan, [&](StageFiles& files) {
+    const DisorderPlan disorder =
+        disorder_plan(ten_digit_form(key.disorder).digits, key.disorder_sign,
+                      key.disorder_point, files.length, direction);
+    std::uint64_t written = 0;
+    if (disorder.blocks > 0 && disorder.block_length > files.buffer_size) {
+      RotatedReadEngine engine{disorder, files.length};
+      written = drive_stage(files, engine).written;
+    } else {
+      RotatingEngine engine{disorder};
+      engine.separate_output = disorder.blocks > 0;
+      if (disorder.blocks > 0) {
+        engine.unit = static_cast<std::size_t>(disorder.block_length);
+      }
+      written = drive_stage(files, engine).written;
     }
-  }
-  StageEnding ending;
-  ending.completion = direction == Direction::encoding
-                          ? stage_texts::kEncodingCompletion[12]
-                          : stage_texts::kDecodingCompletion[12];
-  ending.count_written = true;
-  ending.note_lead = stage_texts::kDisorderTimesLead;
-  ending.note = &run.plan.blocks;
-  ending.note_tail = stage_texts::kDisorderTimesTail;
-  ending.expected = job.input_size;
-  run_stage_stream(console, files, engine, ending);
-  if (direction == Direction::encoding) {
-    write_own_line(console, stage_texts::kRemovingTemporaries);
-  }
-  close_stage_files(files);
+    write_completion_line(console,
+                          direction == Direction::encoding
+                              ? stage_texts::kEncodingCompletion[12]
+                              : stage_texts::kDecodingCompletion[12],
+                          written,
+                          {stage_texts::kDisorderTimesLead, disorder.blocks,
+                           stage_texts::kDisorderTimesTail});
+    check_output_size(console, files, job.input_size, written);
+    if (direction == Direction::encoding) {
+      write_own_line(console, stage_texts::kRemovingTemporaries);
+    }
+  });
   return 1;
 }
 

@@ -42,26 +42,54 @@ std::int64_t read_clock(const CipherJob& job) {
 
 // The encoding engine: the fattened form of each chunk in a buffer of its
 // own (it grows by the filler groups).
-struct Fattening {
+struct FatteningEngine {
   FatteningEncoder encoder;
   const CipherJob* job = nullptr;
   std::vector<std::uint8_t> out;
+  static constexpr bool separate_output = false;
+  static constexpr std::size_t unit = 1;
+  StageStep step(unsigned char* data, std::size_t size, std::uint64_t offset,
+                 bool, unsigned char*) {
+    // The reseeds take the clock once per buffer, not once per block.
+    if (offset > 0) encoder.now = read_clock(*job);
+    out.clear();
+    fatten(encoder, data, size, out);
+    return {size, out.data(), out.size()};
+  }
 };
 
-StageStep fatten_step(void* state, unsigned char* data, std::size_t size,
-                      std::uint64_t offset, bool, unsigned char*) {
-  Fattening& run = *static_cast<Fattening*>(state);
-  // The reseeds take the clock once per buffer, not once per block.
-  if (offset > 0) run.encoder.now = read_clock(*run.job);
-  run.out.clear();
-  fatten(run.encoder, data, size, run.out);
-  return {size, run.out.data(), run.out.size()};
+// The decoding engine: the data of each chunk without the filler groups.
+struct ThinningEngine {
+  FatteningDecoder decoder;
+  static constexpr bool separate_output = true;
+  static constexpr std::size_t unit = 1;
+  StageStep step(unsigned char* data, std::size_t size, std::uint64_t, bool,
+                 unsigned char* out) {
+    return {size, out, thin(decoder, data, size, out)};
+  }
+};
+
+// The plan of either direction; both fail to open in the encoding words.
+StagePlan fattening_stage_plan(CipherJob& job, Direction direction,
+                               const FatteningPlan& fattening,
+                               const std::string& first,
+                               const std::string& second) {
+  StagePlan plan;
+  plan.files = stage_files(job, 11, direction, first, second);
+  plan.wording = Wording::encoding;
+  plan.path =
+      fattening.plain_copy ? StagePath::plain_copy : StagePath::transform;
+  plan.input_size = direction == Direction::encoding ? InputSize::set
+                                                     : InputSize::kept;
+  plan.progress = direction == Direction::encoding
+                      ? stage_texts::kProgressEncoding
+                      : stage_texts::kProgressDecodingUpper;
+  return plan;
 }
 
-StageStep thin_step(void* state, unsigned char* data, std::size_t size,
-                    std::uint64_t, bool, unsigned char* out) {
-  FatteningDecoder& decoder = *static_cast<FatteningDecoder*>(state);
-  return {size, out, thin(decoder, data, size, out)};
+FatteningPlan key_fattening_plan(const MasterKey& key) {
+  return fattening_plan(ten_digit_form(key.fattening).digits,
+                        key.disorder_sign, key.disorder_point);
 }
 
 }  // namespace
@@ -165,75 +193,47 @@ std::size_t thin(FatteningDecoder& decoder, const std::uint8_t* data,
 
 int encode_stage_11(Console& console, CipherJob& job, const std::string& first,
                     const std::string& second) {
-  StageFiles files = stage_files(job, 11, Direction::encoding, first, second);
-  const bool opened = open_stage_files(files);
-  if (files.input != nullptr) job.input_size = files.length;
-  const MasterKey& key = job.active_key.key;
-  const FatteningPlan plan =
-      fattening_plan(ten_digit_form(key.fattening).digits, key.disorder_sign,
-                     key.disorder_point);
-  if (stage_ends_early(console, job, files, opened, Wording::encoding,
-                       plan.plain_copy)) {
-    return 1;
-  }
-  write_progress_line(console, job, stage_texts::kProgressEncoding);
-
-  Fattening run;
-  start_fattening(run.encoder, plan, read_clock(job));
-  run.job = &job;
-  run.out.reserve(2 * static_cast<std::size_t>(std::min<std::uint64_t>(
-                          files.length, kStageBufferSize)));
-  StageEngine engine;
-  engine.state = &run;
-  engine.step = fatten_step;
-  StageEnding ending;
-  ending.completion = stage_texts::kEncodingCompletion[11];
-  ending.count_written = true;
-  ending.note_lead = stage_texts::kFatteningIncreased;
-  ending.note = &run.encoder.filler_total;
-  ending.note_tail = stage_texts::kFatteningIncreasedBytes;
-  // No check here: a short write shows as lost bytes at the next stage.
-  ending.check_size = false;
-  run_stage_stream(console, files, engine, ending);
-  // The length the output must have.
-  job.input_size = files.length + run.encoder.filler_total;
-  write_own_line(console, stage_texts::kRemovingTemporaries);
-  close_stage_files(files);
+  const FatteningPlan fattening = key_fattening_plan(job.active_key.key);
+  const StagePlan plan =
+      fattening_stage_plan(job, Direction::encoding, fattening, first, second);
+  run_stage(console, job, plan, [&](StageFiles& files) {
+    FatteningEngine engine;
+    start_fattening(engine.encoder, fattening, read_clock(job));
+    engine.job = &job;
+    engine.out.reserve(2 * static_cast<std::size_t>(std::min<std::uint64_t>(
+                               files.length, files.buffer_size)));
+    const std::uint64_t written = drive_stage(files, engine).written;
+    write_completion_line(console, stage_texts::kEncodingCompletion[11],
+                          written,
+                          {stage_texts::kFatteningIncreased,
+                           engine.encoder.filler_total,
+                           stage_texts::kFatteningIncreasedBytes});
+    // No size check here: a short write shows as lost bytes at the next
+    // stage. The length the output must have:
+    job.input_size = files.length + engine.encoder.filler_total;
+    write_own_line(console, stage_texts::kRemovingTemporaries);
+  });
   return 1;
 }
 
 int decode_stage_11(Console& console, CipherJob& job, const std::string& first,
                     const std::string& second) {
-  StageFiles files = stage_files(job, 11, Direction::decoding, first, second);
-  const bool opened = open_stage_files(files);
-  const MasterKey& key = job.active_key.key;
-  const FatteningPlan plan =
-      fattening_plan(ten_digit_form(key.fattening).digits, key.disorder_sign,
-                     key.disorder_point);
-  if (stage_ends_early(console, job, files, opened, Wording::encoding,
-                       plan.plain_copy)) {
-    return 1;
-  }
-  write_progress_line(console, job, stage_texts::kProgressDecodingUpper);
-
-  FatteningDecoder decoder;
-  start_thinning(decoder, plan, files.length);
-  StageEngine engine;
-  engine.state = &decoder;
-  engine.step = thin_step;
-  engine.separate_output = true;
-  StageEnding ending;
-  ending.completion = stage_texts::kDecodingCompletion[11];
-  ending.count_written = true;
-  ending.note_lead = stage_texts::kFatteningDroppedAnd;
-  ending.note = &decoder.dropped;
-  ending.note_tail = stage_texts::kFatteningDroppedBytes;
-  // The data and the dropped filler together make up the expected size.
-  ending.expected = job.input_size;
-  ending.also_counted = &decoder.dropped;
-  const std::uint64_t written =
-      run_stage_stream(console, files, engine, ending);
-  job.input_size = written;
-  close_stage_files(files);
+  const FatteningPlan fattening = key_fattening_plan(job.active_key.key);
+  const StagePlan plan =
+      fattening_stage_plan(job, Direction::decoding, fattening, first, second);
+  run_stage(console, job, plan, [&](StageFiles& files) {
+    ThinningEngine engine;
+    start_thinning(engine.decoder, fattening, files.length);
+    const std::uint64_t written = drive_stage(files, engine).written;
+    write_completion_line(console, stage_texts::kDecodingCompletion[11],
+                          written,
+                          {stage_texts::kFatteningDroppedAnd,
+                           engine.decoder.dropped,
+                           stage_texts::kFatteningDroppedBytes});
+    // The data and the dropped filler together make up the expected size.
+    check_output_size(console, files, job.input_size,
+                      written + engine.decoder.dropped);
+    job.input_size = written;
+  });
   return 1;
 }

@@ -84,16 +84,15 @@ void settle_replacement(StageFiles& files) {
   if (!finish_replacement(files.replacement)) note_failure(files);
 }
 
-std::size_t read_straight(void*, std::FILE* input, unsigned char* data,
-                          std::size_t size) {
-  return read_fully(input, data, size);
-}
-
 // The engine of the plain copy: every byte as it is.
-StageStep copy_step(void*, unsigned char* data, std::size_t size,
-                    std::uint64_t, bool, unsigned char*) {
-  return {size, data, size};
-}
+struct CopyEngine {
+  static constexpr bool separate_output = false;
+  static constexpr std::size_t unit = 1;
+  StageStep step(unsigned char* data, std::size_t size, std::uint64_t, bool,
+                 unsigned char*) {
+    return {size, data, size};
+  }
+};
 
 // After a failed write or flush: what the output file really holds, never
 // more than was counted.
@@ -101,23 +100,6 @@ std::uint64_t held_by(std::FILE* output, std::uint64_t counted) {
   const long long on_disk = open_file_size(output);
   if (on_disk < 0) return 0;
   return std::min<std::uint64_t>(counted, static_cast<std::uint64_t>(on_disk));
-}
-
-// Line break, text, " con ", count, " bytes ", the ending's note, line
-// break.
-void write_completion_line(Console& console, const StageEnding& ending,
-                           std::uint64_t count) {
-  write_line_break(console);
-  write_text(console, ending.completion);
-  write_text(console, stage_texts::kCompletionWith);
-  write_unsigned(console, count);
-  write_text(console, stage_texts::kCompletionBytes);
-  if (ending.note != nullptr) {
-    write_text(console, ending.note_lead);
-    write_unsigned(console, *ending.note);
-    write_text(console, ending.note_tail);
-  }
-  write_line_break(console);
 }
 
 // The lost-byte warning: expected - actual bytes lost.
@@ -147,6 +129,7 @@ StageFiles stage_files(CipherJob& job, int stage, Direction direction,
   StageFiles files;
   files.stage = stage;
   files.job = &job;
+  files.buffer_size = job.buffer_size;
   files.reads_source = direction == Direction::encoding && stage == 1;
   const bool even = stage % 2 == 0;
   if (direction == Direction::encoding) {
@@ -222,20 +205,23 @@ bool source_unchanged(CipherJob& job) {
   return false;
 }
 
-bool stage_ends_early(Console& console, CipherJob& job, StageFiles& files,
-                      bool opened, Wording wording, bool plain_copy) {
+StageOpening open_stage(Console& console, CipherJob& job,
+                        const StagePlan& plan, StageFiles& files) {
+  const bool opened = open_stage_files(files);
+  if (plan.input_size == InputSize::set && files.input != nullptr) {
+    job.input_size = files.length;
+  }
   if (!opened) {
-    write_open_failure(console, job, wording);
+    write_open_failure(console, job, plan.wording);
     write_why_not_written(console, files);
     files.whole = false;
-  } else if (plain_copy) {
-    plain_copy_path(console, files);
-    return true;
-  } else {
-    return false;
+    close_stage_files(files);
+    return {true, false};
   }
-  close_stage_files(files);
-  return true;
+  if (plan.path == StagePath::plain_copy) {
+    return {true, plain_copy_path(console, files)};
+  }
+  return {false, false};
 }
 
 void write_destination_problem(Console& console, const std::string& name,
@@ -300,14 +286,14 @@ bool copy_unchanged(Console& console, const StageFiles& plan) {
   files.input_open = InputOpen::create_if_absent;
   files.output_open = plan.output_open;
   files.stage = plan.stage;
+  files.buffer_size = plan.buffer_size;
   files.job = plan.job;
   files.reads_source = plan.reads_source;
   // A failed write, a short read or a replacement not put in place is
   // reported like a failed open: never silently short.
   bool failed = !open_stage_files(files);
   if (!failed) {
-    StageEngine copy;
-    copy.step = copy_step;
+    CopyEngine copy;
     failed = !drive_stage(files, copy).complete;
   }
   if (failed) {
@@ -363,90 +349,84 @@ void write_progress_line(Console& console, const CipherJob& job,
   if (stderr_is_terminal()) flush_console(console);
 }
 
-StageStream drive_stage(StageFiles& files, const StageEngine& engine) {
-  StageStream result;
-  if (files.input == nullptr || files.output == nullptr) return result;
-  // The buffer: as long as the input, at most kStageBufferSize, a whole
+StageDrive start_drive(const StageFiles& files, std::size_t unit,
+                       bool separate_output) {
+  StageDrive drive;
+  // The buffer: as long as the input, at most the buffer size, a whole
   // number of units. Left uninitialised: every byte used is read first.
-  const std::size_t unit = std::max<std::size_t>(engine.unit, 1);
-  std::size_t capacity = static_cast<std::size_t>(
-      std::min<std::uint64_t>(files.length, kStageBufferSize));
+  unit = std::max<std::size_t>(unit, 1);
+  std::size_t capacity = static_cast<std::size_t>(std::min<std::uint64_t>(
+      files.length, std::max<std::size_t>(files.buffer_size, 1)));
   if (capacity > 0) capacity = std::max(unit, capacity / unit * unit);
-  const std::unique_ptr<unsigned char[]> in(new unsigned char[capacity]);
-  const std::unique_ptr<unsigned char[]> out(
-      engine.separate_output ? new unsigned char[capacity] : nullptr);
-  const auto read = engine.read != nullptr ? engine.read : read_straight;
+  drive.capacity = capacity;
+  drive.in.reset(new unsigned char[capacity]);
+  if (separate_output) drive.out.reset(new unsigned char[capacity]);
+  drive.progress = start_stage_progress(files.stage, files.length);
+  return drive;
+}
 
-  std::uint64_t read_total = 0;  // input bytes read
-  std::uint64_t taken = 0;       // input bytes the engine took
-  std::uint64_t written = 0;
-  std::uint64_t attempted = 0;  // bytes handed to the file up to an error
-  std::size_t carry = 0;
-  bool failed = false;
-  StageProgress progress = start_stage_progress(files.stage, files.length);
-  for (;;) {
-    const std::size_t want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(files.length - read_total, capacity - carry));
-    const std::size_t got =
-        want > 0 ? read(engine.state, files.input, in.get() + carry, want) : 0;
-    read_total += got;
-    const bool at_end = read_total == files.length || got < want;
-    const std::size_t available = carry + got;
-    if (available == 0) break;
-    const StageStep step = engine.step(engine.state, in.get(), available,
-                                       taken, at_end, out.get());
-    if (!failed && step.output_size > 0) {
-      if (write_fully(files.output, step.output, step.output_size)) {
-        written += step.output_size;
-      } else {
-        // Part of this chunk may have reached the file before the error.
-        attempted = written + step.output_size;
-        failed = true;
-      }
-    }
-    carry = available - step.used;
-    if (carry > 0) std::memmove(in.get(), in.get() + step.used, carry);
-    taken += step.used;
-    advance_stage_progress(progress, read_total);
-    if (at_end || (step.used == 0 && got == 0)) break;
+void write_step(StageFiles& files, StageDrive& drive, const StageStep& step) {
+  if (drive.failed || step.output_size == 0) return;
+  if (write_fully(files.output, step.output, step.output_size)) {
+    drive.written += step.output_size;
+  } else {
+    // Part of this chunk may have reached the file before the error.
+    drive.attempted = drive.written + step.output_size;
+    drive.failed = true;
   }
-  end_stage_progress(progress);
+}
+
+StageStream end_drive(StageFiles& files, StageDrive& drive) {
+  StageStream result;
+  end_stage_progress(drive.progress);
   if (std::fflush(files.output) != 0 || std::ferror(files.output) != 0) {
-    failed = true;
+    drive.failed = true;
   }
   files.driven = true;
   // An input that ended early (it shrank after it was measured) or a
   // failed write: the stage did not do its whole work.
-  result.complete = !failed && read_total == files.length;
+  result.complete = !drive.failed && drive.read_total == files.length;
   if (!result.complete) note_failure(files);
   if (files.replacement.file != nullptr &&
       !files.replacement.temporary.empty()) {
     // Under a temporary name: after a failed write none of these bytes
     // will reach the destination.
-    result.written = failed ? 0 : written;
+    result.written = drive.failed ? 0 : drive.written;
     return result;
   }
   result.written =
-      failed ? held_by(files.output, std::max(written, attempted)) : written;
+      drive.failed
+          ? held_by(files.output, std::max(drive.written, drive.attempted))
+          : drive.written;
   return result;
 }
 
-std::uint64_t run_stage_stream(Console& console, StageFiles& files,
-                               const StageEngine& engine,
-                               const StageEnding& ending) {
-  const std::uint64_t written = drive_stage(files, engine).written;
-  if (!ending.completion.empty()) {
-    write_completion_line(console, ending,
-                          ending.count_written ? written : files.length);
-  }
-  if (ending.check_size) {
-    const std::uint64_t expected = ending.expected.value_or(files.length);
-    const std::uint64_t actual =
-        written + (ending.also_counted != nullptr ? *ending.also_counted : 0);
-    if (actual != expected) {
-      write_lost_bytes_warning(console, expected, actual);
-      note_failure(files);
-    }
-  }
-  return written;
+void write_completion_line(Console& console, std::string_view text,
+                           std::uint64_t count) {
+  write_line_break(console);
+  write_text(console, text);
+  write_text(console, stage_texts::kCompletionWith);
+  write_unsigned(console, count);
+  write_text(console, stage_texts::kCompletionBytes);
+  write_line_break(console);
+}
+
+void write_completion_line(Console& console, std::string_view text,
+                           std::uint64_t count, const CompletionNote& note) {
+  write_line_break(console);
+  write_text(console, text);
+  write_text(console, stage_texts::kCompletionWith);
+  write_unsigned(console, count);
+  write_text(console, stage_texts::kCompletionBytes);
+  write_text(console, note.lead);
+  write_unsigned(console, note.number);
+  write_text(console, note.tail);
+  write_line_break(console);
+}
+
+void check_output_size(Console& console, StageFiles& files,
+                       std::uint64_t expected, std::uint64_t actual) {
+  if (actual == expected) return;
+  write_lost_bytes_warning(console, expected, actual);
+  note_failure(files);
 }

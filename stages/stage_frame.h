@@ -3,25 +3,26 @@
 // lost-byte messages. Stages stream their files through large buffers.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <memory>
-#include <optional>
+#include <type_traits>
 
 #include "console/console.h"
 #include "stages/stage_job.h"
+#include "platform/files.h"
 #include "platform/files_replacement.h"
+#include "stages/stage_progress.h"
 
 enum class Direction { encoding, decoding };
 // The words of a stage's open-failure message: " ... para codificar" or
 // " ... para decodificar".
 enum class Wording { encoding, decoding };
-
-// Size of the stream buffers every stage reads and writes through.
-inline constexpr std::size_t kStageBufferSize = std::size_t{1} << 20;
 
 // How a stage opens its files.
 enum class InputOpen { must_exist, create_if_absent };
@@ -39,6 +40,8 @@ struct StageFiles {
   std::FILE* output = nullptr;
   std::uint64_t length = 0;  // input length L, measured after opening
   int stage = 0;             // the stage number its progress meter shows
+  // The most the stream buffers hold (the job's buffer size).
+  std::size_t buffer_size = kStageBufferSize;
   Replacement replacement;   // the open replacement when output_open is replace
   // The run's job, told of every failure of the stage (none: a stage
   // outside a run). reads_source: the input is the run's source, whose
@@ -83,13 +86,6 @@ void write_why_not_written(Console& console, const StageFiles& files);
 // only its own failure messages. True when the copy was whole.
 bool plain_copy_path(Console& console, StageFiles& files);
 
-// The frame's two early ends once the files were opened: an open failure
-// (its message in the given wording) or, when plain_copy holds, the
-// plain-copy path. Closes the files and returns true when the stage ends
-// there.
-bool stage_ends_early(Console& console, CipherJob& job, StageFiles& files,
-                      bool opened, Wording wording, bool plain_copy);
-
 // Does the run's source still have the size and time it had when the run
 // first opened it? True when it was never opened. A change is noted in the
 // job as a failure.
@@ -107,27 +103,25 @@ struct StageStep {
   std::size_t output_size = 0;
 };
 
-// A stage's engine as the driver runs it: input bytes in, output bytes out,
-// its carried state behind state.
-struct StageEngine {
-  void* state = nullptr;
-  // data[0, size) holds the input bytes from offset on, the bytes carried
-  // over from the last step first; at_end: no input follows them (the end,
-  // or the input ended early). out is a buffer as large as the input
-  // buffer when separate_output holds. An engine that takes nothing must
-  // not be left with a full buffer before the end.
-  StageStep (*step)(void* state, unsigned char* data, std::size_t size,
-                    std::uint64_t offset, bool at_end,
-                    unsigned char* out) = nullptr;
-  // Reads up to size input bytes in the order the engine takes them (fewer
-  // only at the end or on an error); null: the input read straight through.
-  std::size_t (*read)(void* state, std::FILE* input, unsigned char* data,
-                      std::size_t size) = nullptr;
-  bool separate_output = false;
-  // The input buffer holds a whole number of units (at most
-  // kStageBufferSize bytes, unless one unit is longer).
-  std::size_t unit = 1;
-};
+// A stage's engine is a record of the stage's own type that the driver
+// runs: input bytes in, output bytes out, its carried state in its members.
+//
+//   StageStep step(unsigned char* data, std::size_t size,
+//                  std::uint64_t offset, bool at_end, unsigned char* out);
+//     data[0, size) holds the input bytes from offset on, the bytes carried
+//     over from the last step first; at_end: no input follows them (the
+//     end, or the input ended early). out is a buffer as large as the input
+//     buffer when separate_output holds. An engine that takes nothing must
+//     not be left with a full buffer before the end.
+//   bool separate_output;
+//   std::size_t unit;
+//     The input buffer holds a whole number of units (at most the files'
+//     buffer size, unless one unit is longer).
+//   std::size_t read(std::FILE* input, unsigned char* data,
+//                    std::size_t size);   (optional)
+//     Reads up to size input bytes in the order the engine takes them
+//     (fewer only at the end or on an error); without it the input is read
+//     straight through.
 
 struct StageStream {
   // Bytes that reached the output file (for a replacement under a temporary
@@ -138,53 +132,88 @@ struct StageStream {
   bool complete = false;
 };
 
+// The driver's buffers and counts while it streams one stage.
+struct StageDrive {
+  std::unique_ptr<unsigned char[]> in;
+  std::unique_ptr<unsigned char[]> out;  // when the engine writes apart
+  std::size_t capacity = 0;
+  std::uint64_t read_total = 0;  // input bytes read
+  std::uint64_t taken = 0;       // input bytes the engine took
+  std::uint64_t written = 0;
+  std::uint64_t attempted = 0;  // bytes handed to the file up to an error
+  std::size_t carry = 0;
+  bool failed = false;
+  StageProgress progress;
+};
+
+// The buffers for an engine of this unit and output, and the progress
+// meter labelled with files.stage.
+StageDrive start_drive(const StageFiles& files, std::size_t unit,
+                       bool separate_output);
+// Writes what a step gave, unless a write failed before.
+void write_step(StageFiles& files, StageDrive& drive, const StageStep& step);
+// Ends the meter, flushes the output and tells what the stream did.
+StageStream end_drive(StageFiles& files, StageDrive& drive);
+
 // The frame's one streaming driver: reads at most files.length bytes of
-// the input through a buffer as long as the input, up to kStageBufferSize
+// the input through a buffer as long as the input, up to files.buffer_size
 // (a file that shrank ends early), hands them to the engine step by step
 // with the carried-over bytes, writes what it gives, shows the progress
 // meter labelled with files.stage and flushes the output. After a failed
 // write it writes no more but still hands the engine the whole input, and
 // counts only what the file really holds. A replacing output stays open:
 // close_stage_files puts it in place or gives it up.
-StageStream drive_stage(StageFiles& files, const StageEngine& engine);
-
-// How a transforming stage ends once its data went through the driver.
-struct StageEnding {
-  // The completion line: text + " con " + count + " bytes " (+ the note)
-  // between line breaks; empty text: no completion line.
-  std::string_view completion;
-  bool count_written = false;  // the count is the bytes written, else L
-  // A note after " bytes ": note_lead, *note, note_tail (read once the
-  // data went through, e.g. an engine's own count).
-  std::string_view note_lead;
-  const std::uint64_t* note = nullptr;
-  std::string_view note_tail;
-  // The size check: the lost-byte warning when the bytes written (plus
-  // *also_counted) are not expected, by default the input length L, so a
-  // short output is never reported as a success.
-  bool check_size = true;
-  std::optional<std::uint64_t> expected;
-  const std::uint64_t* also_counted = nullptr;
-};
-
-// Streams the stage's data through the driver, then writes its ending. A
-// lost-byte warning makes the stage a failure. Returns the bytes written.
-std::uint64_t run_stage_stream(Console& console, StageFiles& files,
-                               const StageEngine& engine,
-                               const StageEnding& ending);
+template <typename Engine>
+StageStream drive_stage(StageFiles& files, Engine& engine) {
+  if (files.input == nullptr || files.output == nullptr) return {};
+  StageDrive drive = start_drive(files, engine.unit, engine.separate_output);
+  for (;;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
+        files.length - drive.read_total, drive.capacity - drive.carry));
+    std::size_t got = 0;
+    if (want > 0) {
+      unsigned char* const at = drive.in.get() + drive.carry;
+      if constexpr (requires { engine.read(files.input, at, want); }) {
+        got = engine.read(files.input, at, want);
+      } else {
+        got = read_fully(files.input, at, want);
+      }
+    }
+    drive.read_total += got;
+    const bool at_end = drive.read_total == files.length || got < want;
+    const std::size_t available = drive.carry + got;
+    if (available == 0) break;
+    const StageStep step = engine.step(drive.in.get(), available, drive.taken,
+                                       at_end, drive.out.get());
+    write_step(files, drive, step);
+    drive.carry = available - step.used;
+    if (drive.carry > 0) {
+      std::memmove(drive.in.get(), drive.in.get() + step.used, drive.carry);
+    }
+    drive.taken += step.used;
+    advance_stage_progress(drive.progress, drive.read_total);
+    if (at_end || (step.used == 0 && got == 0)) break;
+  }
+  return end_drive(files, drive);
+}
 
 // An engine that transforms each chunk in place with
 // transform(data, size, offset).
 template <typename Transform>
-StageEngine in_place_engine(Transform& transform) {
-  StageEngine engine;
-  engine.state = std::addressof(transform);
-  engine.step = [](void* state, unsigned char* data, std::size_t size,
-                   std::uint64_t offset, bool, unsigned char*) {
-    (*static_cast<Transform*>(state))(data, size, offset);
-    return StageStep{size, data, size};
-  };
-  return engine;
+struct InPlaceEngine {
+  Transform& transform;
+  static constexpr bool separate_output = false;
+  static constexpr std::size_t unit = 1;
+  StageStep step(unsigned char* data, std::size_t size, std::uint64_t offset,
+                 bool, unsigned char*) {
+    transform(data, size, offset);
+    return {size, data, size};
+  }
+};
+
+template <typename Transform>
+InPlaceEngine<Transform> in_place_engine(Transform& transform) {
+  return InPlaceEngine<Transform>{transform};
 }
 
 // Streams the whole input to the output through the driver, calling
@@ -192,7 +221,73 @@ StageEngine in_place_engine(Transform& transform) {
 // written. Returns the number of bytes written.
 template <typename Transform>
 std::uint64_t stream_stage(StageFiles& files, Transform&& transform) {
-  return drive_stage(files, in_place_engine(transform)).written;
+  InPlaceEngine<std::remove_reference_t<Transform>> engine{transform};
+  return drive_stage(files, engine).written;
+}
+
+// The completion line: a line break, text, " con ", count, " bytes ", and
+// a line break.
+void write_completion_line(Console& console, std::string_view text,
+                           std::uint64_t count);
+// The same with a note after " bytes ": lead, number, tail.
+struct CompletionNote {
+  std::string_view lead;
+  std::uint64_t number = 0;
+  std::string_view tail;
+};
+void write_completion_line(Console& console, std::string_view text,
+                           std::uint64_t count, const CompletionNote& note);
+
+// The size check: when the bytes the stage accounts for (actual) are not
+// the bytes expected, the lost-byte warning, and the stage is a failure,
+// so a short output is never reported as a success.
+void check_output_size(Console& console, StageFiles& files,
+                       std::uint64_t expected, std::uint64_t actual);
+
+// Does a stage set the job's input size to the length of its input, once
+// that opened?
+enum class InputSize { kept, set };
+// Does the stage transform its data or, its key empty, copy it unchanged?
+enum class StagePath { transform, plain_copy };
+
+// What the frame needs of a stage before it streams its data.
+struct StagePlan {
+  StageFiles files;  // names and open modes (not open yet)
+  Wording wording = Wording::encoding;  // of the open-failure message
+  StagePath path = StagePath::transform;
+  InputSize input_size = InputSize::kept;
+  std::string_view progress;  // the lead of the progress line
+};
+
+// How a stage stands once its files were opened.
+struct StageOpening {
+  bool ended = false;  // an open failure or the plain-copy path ended it
+  bool whole = false;  // when ended: it read and wrote everything
+};
+
+// The frame's steps up to the transform: opens the input, measures it,
+// sets the job's input size when the plan says so, opens the output, then
+// ends the stage on an open failure (its message, the files closed) or on
+// the plain-copy path.
+StageOpening open_stage(Console& console, CipherJob& job,
+                        const StagePlan& plan, StageFiles& files);
+
+// One stage through the frame, in its order: the files opened and measured,
+// the early ends, the progress line, then transform(files) with the files
+// open (it streams the data with drive_stage and writes the completion line,
+// the size check and any message of its own), and the files closed. True
+// when the stage read and wrote everything; the job has been told of every
+// failure.
+template <typename Transform>
+bool run_stage(Console& console, CipherJob& job, const StagePlan& plan,
+               Transform&& transform) {
+  StageFiles files = plan.files;
+  const StageOpening opening = open_stage(console, job, plan, files);
+  if (opening.ended) return opening.whole;
+  write_progress_line(console, job, plan.progress);
+  transform(files);
+  close_stage_files(files);
+  return files.whole;
 }
 
 // Copies the input file to the output file unchanged, both opened afresh

@@ -220,17 +220,21 @@ TEST(StageFrame, PlainCopyReportsFailedReopen) {
   EXPECT_TRUE(fs::exists(files.input_name));  // created empty
 }
 
+// The driver's buffers in these tests: 64 bytes.
+constexpr std::size_t kSmallBuffer = 64;
+
 TEST(StageFrame, StreamingChunksAndShrinkingInput) {
   Fixture f;
   const std::string in = f.dir.file("in.bin");
   const std::string out = f.dir.file("out.bin");
-  const Bytes data = random_bytes(kStageBufferSize + 1, 6);
+  const Bytes data = random_bytes(kSmallBuffer + 1, 6);
   write_file(in, data);
   StageFiles files;
   files.input_name = in;
   files.output_name = out;
+  files.buffer_size = kSmallBuffer;
   ASSERT_TRUE(open_stage_files(files));
-  EXPECT_EQ(files.length, kStageBufferSize + 1);
+  EXPECT_EQ(files.length, kSmallBuffer + 1);
   // Pretend the file was longer when measured: it shrank meanwhile.
   files.length += 100;
   std::vector<std::pair<std::size_t, std::uint64_t>> chunks;
@@ -240,11 +244,12 @@ TEST(StageFrame, StreamingChunksAndShrinkingInput) {
         for (std::size_t i = 0; i < size; ++i) bytes[i] ^= 0x5A;
       });
   close_stage_files(files);
-  EXPECT_EQ(written, kStageBufferSize + 1);
+  EXPECT_EQ(written, kSmallBuffer + 1);
+  EXPECT_FALSE(files.whole);
   ASSERT_EQ(chunks.size(), 2u);
-  EXPECT_EQ(chunks[0], std::make_pair(kStageBufferSize, std::uint64_t{0}));
+  EXPECT_EQ(chunks[0], std::make_pair(kSmallBuffer, std::uint64_t{0}));
   EXPECT_EQ(chunks[1],
-            std::make_pair(std::size_t{1}, std::uint64_t{kStageBufferSize}));
+            std::make_pair(std::size_t{1}, std::uint64_t{kSmallBuffer}));
   Bytes expected = data;
   for (auto& x : expected) x ^= 0x5A;
   EXPECT_EQ(read_file(out), expected);
@@ -254,48 +259,45 @@ TEST(StageFrame, StreamingChunksAndShrinkingInput) {
 // driver's output buffer; the bytes of a group cut by the buffer's end are
 // carried to the next step, and at the end what is left passes unchanged.
 struct GroupReverser {
+  static constexpr bool separate_output = true;
+  static constexpr std::size_t unit = 1;
   std::vector<std::tuple<std::uint64_t, std::size_t, bool>> steps;
-};
-
-StageStep reverse_groups(void* state, unsigned char* data, std::size_t size,
-                         std::uint64_t offset, bool at_end,
-                         unsigned char* out) {
-  static_cast<GroupReverser*>(state)->steps.emplace_back(offset, size, at_end);
-  const std::size_t whole = size / 7 * 7;
-  for (std::size_t i = 0; i < whole; i += 7) {
-    for (std::size_t k = 0; k < 7; ++k) out[i + k] = data[i + 6 - k];
+  StageStep step(unsigned char* data, std::size_t size, std::uint64_t offset,
+                 bool at_end, unsigned char* out) {
+    steps.emplace_back(offset, size, at_end);
+    const std::size_t whole = size / 7 * 7;
+    for (std::size_t i = 0; i < whole; i += 7) {
+      for (std::size_t k = 0; k < 7; ++k) out[i + k] = data[i + 6 - k];
+    }
+    const std::size_t used = at_end ? size : whole;
+    std::copy(data + whole, data + used, out + whole);
+    return {used, out, used};
   }
-  const std::size_t used = at_end ? size : whole;
-  std::copy(data + whole, data + used, out + whole);
-  return {used, out, used};
-}
+};
 
 TEST(StageFrame, DriverCarriesWhatTheEngineLeaves) {
   Fixture f;
   const std::string in = f.dir.file("in.bin");
   const std::string out = f.dir.file("out.bin");
-  const std::size_t length = kStageBufferSize + 12;
+  const std::size_t length = kSmallBuffer + 12;
   const Bytes data = random_bytes(length, 8);
   write_file(in, data);
   StageFiles files;
   files.input_name = in;
   files.output_name = out;
+  files.buffer_size = kSmallBuffer;
   ASSERT_TRUE(open_stage_files(files));
   GroupReverser reverser;
-  StageEngine engine;
-  engine.state = &reverser;
-  engine.step = reverse_groups;
-  engine.separate_output = true;
-  const StageStream stream = drive_stage(files, engine);
+  const StageStream stream = drive_stage(files, reverser);
   close_stage_files(files);
   EXPECT_TRUE(stream.complete);
   EXPECT_EQ(stream.written, length);
-  // 1 MiB is 149796 groups and 4 bytes; those 4 come first in the second
-  // step, with the last 12 bytes: two more groups and 2 bytes as they are.
-  const std::size_t first_used = kStageBufferSize / 7 * 7;
+  // 64 bytes are 9 groups and 1 byte; that byte comes first in the second
+  // step, with the last 12 bytes: one more group and 6 bytes as they are.
+  const std::size_t first_used = kSmallBuffer / 7 * 7;
   using Step = std::tuple<std::uint64_t, std::size_t, bool>;
   ASSERT_EQ(reverser.steps.size(), 2u);
-  EXPECT_EQ(reverser.steps[0], Step(0, kStageBufferSize, false));
+  EXPECT_EQ(reverser.steps[0], Step(0, kSmallBuffer, false));
   EXPECT_EQ(reverser.steps[1], Step(first_used, length - first_used, true));
   Bytes expected = data;
   for (std::size_t i = 0; i + 7 <= length; i += 7) {

@@ -4,6 +4,7 @@
 // measure it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -11,6 +12,9 @@
 
 #include "keybook/master_key.h"
 #include "platform/clock.h"
+
+// Size of the stream buffers every stage reads and writes through.
+inline constexpr std::size_t kStageBufferSize = std::size_t{1} << 20;
 
 // The source as the run first opened it: one that is cut, grows or is
 // written again before the run ends makes the run fail.
@@ -40,4 +44,7 @@ struct CipherJob {
   // write it reports an open failure with this line as the reason.
   std::string destination_refusal;
   SourceStamp source_stamp;
+  // The most a stage's stream buffers hold; tests make it small so that
+  // small files cross buffer boundaries.
+  std::size_t buffer_size = kStageBufferSize;
 };

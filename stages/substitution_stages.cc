@@ -306,46 +306,47 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
                            const std::string& second) {
   if (stage < 1 || stage > 10) return 1;
   const bool encoding = direction == Direction::encoding;
-  StageFiles files = stage_files(job, stage, direction, first, second);
-  const bool opened = open_stage_files(files);
-  if (encoding && stage == 1) job.input_size = files.length;
+  StagePlan plan;
+  plan.files = stage_files(job, stage, direction, first, second);
+  plan.wording = encoding ? Wording::encoding : Wording::decoding;
   // The stage's own user key (key1 for stage 1, ...) empty: a plain copy.
-  const bool plain_copy = stage_copies_plainly(job.active_key.key, stage);
-  if (stage_ends_early(console, job, files, opened,
-                       encoding ? Wording::encoding : Wording::decoding,
-                       plain_copy)) {
-    return 1;
-  }
-
-  // The keystream holds copies of the texts: the caller's stay as they are.
-  const SubstitutionKeystream keystream = make_substitution_keystream(
-      job.active_key.key, stage, texts, direction, files.length);
-  write_progress_line(console, job,
-                      encoding ? stage_texts::kProgressEncoding
-                               : stage_texts::kProgressDecoding);
-  auto transform = [&keystream](unsigned char* data, std::size_t size,
-                                std::uint64_t offset) {
-    apply_substitution(keystream, data, size, offset);
-  };
-  StageEnding ending;
-  ending.completion =
-      encoding
-          ? stage_texts::kEncodingCompletion[static_cast<std::size_t>(stage)]
-          : stage_texts::kDecodingCompletion[static_cast<std::size_t>(stage)];
-  // The byte-count check against the size the run expects; every other
-  // stage checks against its input length.
-  if (encoding ? stage == 2 : stage == 1) ending.expected = job.input_size;
-  run_stage_stream(console, files, in_place_engine(transform), ending);
-  close_stage_files(files);
-  if (!encoding && stage == 1) {
-    write_line_break(console);
-    write_text(console, stage_texts::kWaitRemovingTemporaries);
-    write_line_break(console);
-  } else if (!encoding && stage == 2) {
-    write_line_break(console);
-    write_text(console, stage_texts::kRemovingTemporaries);
-    write_line_break(console);
-  }
+  plan.path = stage_copies_plainly(job.active_key.key, stage)
+                  ? StagePath::plain_copy
+                  : StagePath::transform;
+  if (encoding && stage == 1) plan.input_size = InputSize::set;
+  plan.progress = encoding ? stage_texts::kProgressEncoding
+                           : stage_texts::kProgressDecoding;
+  run_stage(console, job, plan, [&](StageFiles& files) {
+    // The keystream holds copies of the texts: the caller's stay as they
+    // are.
+    const SubstitutionKeystream keystream = make_substitution_keystream(
+        job.active_key.key, stage, texts, direction, files.length);
+    auto transform = [&keystream](unsigned char* data, std::size_t size,
+                                  std::uint64_t offset) {
+      apply_substitution(keystream, data, size, offset);
+    };
+    const std::uint64_t written = stream_stage(files, transform);
+    const std::size_t index = static_cast<std::size_t>(stage);
+    write_completion_line(console,
+                          encoding ? stage_texts::kEncodingCompletion[index]
+                                   : stage_texts::kDecodingCompletion[index],
+                          files.length);
+    // The byte-count check against the size the run expects; every other
+    // stage checks against its input length.
+    const bool checks_run_size = encoding ? stage == 2 : stage == 1;
+    check_output_size(console, files,
+                      checks_run_size ? job.input_size : files.length,
+                      written);
+    if (!encoding && stage == 1) {
+      write_line_break(console);
+      write_text(console, stage_texts::kWaitRemovingTemporaries);
+      write_line_break(console);
+    } else if (!encoding && stage == 2) {
+      write_line_break(console);
+      write_text(console, stage_texts::kRemovingTemporaries);
+      write_line_break(console);
+    }
+  });
   return 1;
 }
 
