@@ -32,11 +32,9 @@ MasterKey sample_key(const std::string& name) {
 class BookWritesDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    use_memory_file_system(&memory_);
     active_.book_name = kBook;
     book_ = image("primera") + image("segunda");
   }
-  void TearDown() override { use_memory_file_system(nullptr); }
 
   std::string image(const std::string& name) {
     std::ostringstream out;
@@ -60,6 +58,7 @@ class BookWritesDiskTest : public ::testing::Test {
   }
 
   MemoryFileSystem memory_;
+  ScopedFileSystem in_place_{memory_};
   ActiveKey active_;
   std::istringstream in_;
   std::string book_;
