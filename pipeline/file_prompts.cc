@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/name_fields.h"
 #include "console/readers.h"
-#include "keybook/book_dialogues.h"
 #include "keybook/master_key.h"
 #include "pipeline/cipher_job.h"
 #include "pipeline/file_prompts.h"

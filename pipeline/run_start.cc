@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "console/console.h"
+#include "keybook/book_dialogues.h"
 #include "keybook/key_display.h"
 #include "keybook/master_key.h"
 #include "platform/files.h"
@@ -39,21 +40,9 @@ const std::string* clashing_name(const CipherJob& job, const WorkFiles& work) {
 
 }  // namespace
 
-bool run_may_start(Console& console, const ActiveKey& active) {
-  if (active.book_name.empty()) {
-    write_own_line(console, kNoBookOpen);
-    return false;
-  }
-  if (active.record_number == 0) {
-    write_own_line(console, kNoRecordActive);
-    return false;
-  }
-  return true;
-}
-
 bool start_run_job(Console& console, const ActiveKey& active,
                    Direction direction, const RunInput& input, CipherJob& job) {
-  if (!run_may_start(console, active)) return false;
+  if (!book_and_record_active(console, active)) return false;
   const RunNames* given = std::get_if<RunNames>(&input.names);
   if (given != nullptr) {
     set_names(job, given->source, given->destination);

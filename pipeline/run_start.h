@@ -35,9 +35,7 @@ void encoding_run(Console& console, const ActiveKey& active,
 void decoding_run(Console& console, const ActiveKey& active,
                   const RunInput& input, const WorkFiles& work);
 
-// The two checks before a run: a book open, a record active.
-bool run_may_start(Console& console, const ActiveKey& active);
-// The start of both runs: the two checks, then the job with the selected
+// The start of both runs: book_and_record_active, then the job with the selected
 // key and the given names (none when they are to be asked), then the key
 // display, then the names asked at the prompts of the direction or the
 // given ones checked as the prompts check theirs.

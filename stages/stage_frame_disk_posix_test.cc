@@ -42,7 +42,6 @@ const std::string kOpenFailureEncoding =
 class StageFrameDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    use_memory_file_system(&memory_);
     job_.source_name = kSource;
     job_.source_path = kSource;
     job_.destination_name = kDestination;
@@ -53,7 +52,6 @@ class StageFrameDiskTest : public ::testing::Test {
     job_.active_key.key.fattening = 123.456;
     job_.active_key.key.disorder = 3.14;
   }
-  void TearDown() override { use_memory_file_system(nullptr); }
 
   std::string encode(int stage) {
     std::ostringstream out;
@@ -69,6 +67,7 @@ class StageFrameDiskTest : public ::testing::Test {
   }
 
   MemoryFileSystem memory_;
+  ScopedFileSystem in_place_{memory_};
   CipherJob job_;
   std::istringstream in_;
 };
