@@ -155,7 +155,7 @@ void encode_stage_23_256mib(benchmark::State& state) {
   for (auto _ : state) {
     // The source stands in for the second work file; confirmation: itself.
     run_confirmation_stage(console, job, Direction::encoding,
-                           std::optional<std::string>(big.source), big.second,
+                           std::optional<std::string>(big.source),
                            big.source);
   }
   state.SetBytesProcessed(state.iterations() * kBigFileBytes);

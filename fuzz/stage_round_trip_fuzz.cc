@@ -136,16 +136,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string back_name;
   if (stage == 23) {
     run_confirmation_stage(console, job, Direction::encoding,
-                           std::optional<std::string>(confirmation), kFirst,
-                           kSecond);
+                           std::optional<std::string>(confirmation), kSecond);
     // Decoding reads the encoded file as its source.
     job.source_name = kDestination;
     job.source_path = kDestination;
     job.destination_name = kSource;
     job.destination_path = kSource;
     run_confirmation_stage(console, job, Direction::decoding,
-                           std::optional<std::string>(confirmation), kFirst,
-                           kSecond);
+                           std::optional<std::string>(confirmation), kSecond);
     back_name = kSecond;
   } else {
     encode_stage(console, job, stage, texts, kFirst, kSecond);

@@ -1,10 +1,7 @@
 // Batch mode: the direction from parameter 3, the names from parameters 4
 // and 5, the confirmation file from 6 and the personalisation texts of
-// stages 1 to 10 from 7 to 20; the names are checked as the prompts check
-// theirs.
-#include <algorithm>
+// stages 1 to 10 from 7 to 20, made into the input of one run.
 #include <cstddef>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -15,8 +12,6 @@
 #include "pipeline/pipeline_texts.h"
 #include "pipeline/batch_mode.h"
 #include "pipeline/run_start.h"
-#include "platform/files.h"
-#include "platform/files_replacement.h"
 #include "stages/stage_tables.h"
 #include "stages/stages.h"
 
@@ -27,7 +22,6 @@ constexpr int kSourceParameter = 4;
 constexpr int kDestinationParameter = 5;
 constexpr int kConfirmationParameter = 6;
 constexpr int kFirstTextParameter = 7;  // personalisation text 0 (stage 1)
-constexpr int kLastParameter = 20;
 
 // The slot a personalisation text fills, from the stage table. Index as in
 // PersonalisationTexts: 0 .. 7 stages 1 to 8, 8 .. 10 stage 9 A B C,
@@ -66,21 +60,19 @@ bool parameter_given(const std::vector<std::string>& parameters, int number) {
 }
 
 RunInput batch_run_input(const std::vector<std::string>& parameters) {
-  RunInput input;
-  input.names = RunNames{parameters[kSourceParameter - 1],
-                         parameters[kDestinationParameter - 1]};
-  std::optional<std::string> confirmation;
+  GivenRun run;
+  run.source = parameters[kSourceParameter - 1];
+  run.destination = parameters[kDestinationParameter - 1];
   if (parameter_given(parameters, kConfirmationParameter)) {
-    confirmation = parameters[kConfirmationParameter - 1];
+    run.confirmation = parameters[kConfirmationParameter - 1];
   }
-  input.confirmation = confirmation;
-  for (std::size_t i = 0; i < input.texts.size(); ++i) {
+  for (std::size_t i = 0; i < run.texts.size(); ++i) {
     int number = kFirstTextParameter + static_cast<int>(i);
     if (parameter_given(parameters, number)) {
-      input.texts[i] = parameters[static_cast<std::size_t>(number - 1)];
+      run.texts[i] = parameters[static_cast<std::size_t>(number - 1)];
     }
   }
-  return input;
+  return run;
 }
 
 bool check_batch_parameters(Console& console,
@@ -116,52 +108,6 @@ bool check_batch_parameters(Console& console,
   return fit;
 }
 
-void check_batch_names(Console& console, CipherJob& job,
-                       const std::string& key_book,
-                       const std::optional<std::string>& confirmation) {
-  if (!job.source_path.has_value()) return;
-  // A source that cannot be read would become an empty output reported as
-  // a success, and the destination would be emptied: report it as the
-  // source prompt does, before any file is touched.
-  std::FILE* source = open_for_reading(*job.source_path);
-  if (source == nullptr) {
-    write_line_break(console);
-    write_text(console, kSourceMissingLead);
-    write_text(console, job.source_name);
-    write_text(console, kSourceMissingTail);
-    write_line_break(console);
-    write_text(console, kSourceNotOpened);
-    write_line_break(console);
-    job.source_path.reset();
-    job.source_name.clear();
-    return;
-  }
-  std::fclose(source);
-
-  if (!job.destination_path.has_value()) return;
-  const std::string& destination = *job.destination_path;
-  // The files themselves are compared, however their names are spelled.
-  std::string_view refusal;
-  if (!key_book.empty() && same_file(destination, key_book)) {
-    refusal = kDestinationIsKeyBook;
-  } else if (confirmation.has_value() &&
-             same_file(destination, *confirmation)) {
-    refusal = kDestinationIsConfirmation;
-  }
-  if (!refusal.empty()) {
-    write_own_line(console, refusal);
-  } else {
-    // A destination that could not be written (a FIFO, a device, a link
-    // loop, a missing or closed folder, no name) is refused before any
-    // stage runs, as the missing source is.
-    const DestinationProblem problem = destination_problem(destination);
-    if (problem == DestinationProblem::none) return;
-    write_destination_problem(console, job.destination_name, problem);
-  }
-  job.destination_path.reset();
-  job.destination_name.clear();
-}
-
 int batch_mode(Console& console, const ActiveKey& active,
                const std::vector<std::string>& parameters,
                const WorkFiles& work) {
@@ -171,15 +117,9 @@ int batch_mode(Console& console, const ActiveKey& active,
   if (!decoding && !encoding) return 2;
   const int exit_code = decoding ? 3 : 4;
 
-  // Parameters after the twentieth are ignored.
-  std::vector<std::string> used(
-      parameters.begin(),
-      parameters.begin() +
-          static_cast<std::ptrdiff_t>(std::min<std::size_t>(
-              parameters.size(), static_cast<std::size_t>(kLastParameter))));
-  if (!check_batch_parameters(console, used)) return exit_code;
+  if (!check_batch_parameters(console, parameters)) return exit_code;
 
-  const RunInput input = batch_run_input(used);
+  const RunInput input = batch_run_input(parameters);
   if (decoding) {
     decoding_run(console, active, input, work);
   } else {

@@ -2,7 +2,6 @@
 // parameters, and the pieces it is made of.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,9 +11,11 @@
 #include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
 
-// Parameters (parameter 1 at index 0, at least five: the start-up dispatch
-// comes here with five or more) with the record already selected in
-// active. Returns the exit code: 3, 4 or 2.
+// Parameters (parameter 1 at index 0, five to twenty: the start-up
+// dispatch comes here with five or more and ignores those after the
+// twentieth) with the record already selected in active. Refuses texts that
+// do not fit, else runs the direction's run with the input of the
+// parameters. Returns the exit code: 3, 4 or 2.
 int batch_mode(Console& console, const ActiveKey& active,
                const std::vector<std::string>& parameters,
                const WorkFiles& work);
@@ -29,11 +30,3 @@ RunInput batch_run_input(const std::vector<std::string>& parameters);
 // source or destination names over 303 characters. True when all fit.
 bool check_batch_parameters(Console& console,
                             const std::vector<std::string>& parameters);
-// The batch names tested as the prompts test theirs, after the key display:
-// a source that cannot be read is reported with the source prompt's words;
-// a destination that is the key book or the confirmation file is refused.
-// A refused name leaves its path absent, so the run writes "no procesa" and
-// touches no file.
-void check_batch_names(Console& console, CipherJob& job,
-                       const std::string& key_book,
-                       const std::optional<std::string>& confirmation);

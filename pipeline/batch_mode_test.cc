@@ -68,15 +68,13 @@ TEST(BatchRunInput, NamesTextsAndConfirmationGoToTheirPlaces) {
   parameters[15] = std::string(30, 'b');  // 16: stage 9 B
   parameters[16] = "0";              // 17: stage 9 C built in
   parameters[19] = std::string(40, 'c');  // 20: stage 10 C
-  const RunInput input = batch_run_input(parameters);
-  const RunNames* names = std::get_if<RunNames>(&input.names);
-  ASSERT_NE(names, nullptr);
-  EXPECT_EQ(names->source, "in.txt");
-  EXPECT_EQ(names->destination, "out.bin");
-  const auto* confirmation =
-      std::get_if<std::optional<std::string>>(&input.confirmation);
-  ASSERT_NE(confirmation, nullptr);
-  EXPECT_EQ(*confirmation, std::optional<std::string>("conf.bin"));
+  const RunInput run = batch_run_input(parameters);
+  const GivenRun* given = std::get_if<GivenRun>(&run);
+  ASSERT_NE(given, nullptr);
+  const GivenRun& input = *given;
+  EXPECT_EQ(input.source, "in.txt");
+  EXPECT_EQ(input.destination, "out.bin");
+  EXPECT_EQ(input.confirmation, std::optional<std::string>("conf.bin"));
   EXPECT_FALSE(input.texts[2].has_value());
   ASSERT_TRUE(input.texts[3].has_value());
   EXPECT_EQ(*input.texts[3], "texto cuatro");
@@ -98,13 +96,11 @@ TEST(BatchRunInput, NamesTextsAndConfirmationGoToTheirPlaces) {
 
   // Five parameters: nothing given at all, and nothing asked either: stage
   // 23 is told there is no confirmation file.
-  const RunInput none = batch_run_input(line());
-  ASSERT_TRUE(std::holds_alternative<RunNames>(none.names));
-  const auto* no_confirmation =
-      std::get_if<std::optional<std::string>>(&none.confirmation);
-  ASSERT_NE(no_confirmation, nullptr);
-  EXPECT_FALSE(no_confirmation->has_value());
-  for (const auto& text : none.texts) EXPECT_FALSE(text.has_value());
+  const RunInput no_run = batch_run_input(line());
+  const GivenRun* none = std::get_if<GivenRun>(&no_run);
+  ASSERT_NE(none, nullptr);
+  EXPECT_FALSE(none->confirmation.has_value());
+  for (const auto& text : none->texts) EXPECT_FALSE(text.has_value());
 }
 
 TEST(CheckBatchParameters, RefusesTextsThatDoNotFitTheirStage) {

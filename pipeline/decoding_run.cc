@@ -1,6 +1,7 @@
 // The decoding run: the confirmation stage is undone first, then stages 22
 // down to 1; each work file is discarded as soon as the rest of the run no
 // longer needs it.
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -25,7 +26,7 @@ void decode_stages(Console& console, CipherJob& job, const RunInput& input,
                    const WorkFiles& claimed, int from, int down_to) {
   for (int stage = from; stage >= down_to; --stage) {
     write_decoding_progress(console, stage);
-    decode_stage(console, job, stage, texts_for_stage(input.texts, stage),
+    decode_stage(console, job, stage, texts_for_stage(run_texts(input), stage),
                  claimed.first, claimed.second);
   }
 }
@@ -39,15 +40,17 @@ void decode_job(Console& console, CipherJob& job, const RunInput& input,
   }
   // At the prompts the run goes on even without work files, so that it
   // asks every question; batch mode asks nothing and stops here.
-  const ClaimFailure failure = std::holds_alternative<RunNames>(input.names)
+  const ClaimFailure failure = std::holds_alternative<GivenRun>(input)
                                    ? ClaimFailure::cancels_run
                                    : ClaimFailure::run_goes_on;
   WorkFiles claimed = work;
   if (!claim_run_work_files(console, job, claimed, failure)) return;
 
   write_own_line(console, kDecodingConfirmationProgress);
-  run_confirmation_stage(console, job, Direction::decoding, input.confirmation,
-                         claimed.first, claimed.second);
+  const std::optional<std::string> confirmation =
+      choose_confirmation(console, input, Direction::decoding, job);
+  run_confirmation_stage(console, job, Direction::decoding, confirmation,
+                         claimed.second);
   decode_stages(console, job, input, claimed, 22, 11);
   discard_work_file(console, claimed.first, 1);
   // Stage 10 writes the first work file anew: claim it again first.

@@ -1,5 +1,6 @@
 // The encoding run: stages 1 to 22, then the confirmation stage, which
 // writes the destination, then both work files are discarded.
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -31,30 +32,31 @@ void encode_job(Console& console, CipherJob& job, const RunInput& input,
   }
   // At the prompts the run goes on even without work files, so that it
   // asks every question; batch mode asks nothing and stops here.
-  const ClaimFailure failure = std::holds_alternative<RunNames>(input.names)
+  const ClaimFailure failure = std::holds_alternative<GivenRun>(input)
                                    ? ClaimFailure::cancels_run
                                    : ClaimFailure::run_goes_on;
   WorkFiles claimed = work;
   if (!claim_run_work_files(console, job, claimed, failure)) return;
 
   const bool names_given = failure == ClaimFailure::cancels_run;
-  // At the prompts the confirmation is chosen only in stage 23.
-  const auto* confirmation =
-      std::get_if<std::optional<std::string>>(&input.confirmation);
+  // At the prompts the confirmation is chosen only at stage 23.
+  const GivenRun* given = std::get_if<GivenRun>(&input);
   const bool without_confirmation =
-      confirmation == nullptr || !confirmation->has_value();
+      given == nullptr || !given->confirmation.has_value();
   if (without_confirmation && key_copies_plainly(job.active_key.key)) {
     write_own_line(console, kKeyEncryptsNothing);
   }
   for (int stage = 1; stage <= 22; ++stage) {
     write_encoding_progress(console, stage);
     if (names_given && stage == 2) show_key(console, job.active_key.key);
-    encode_stage(console, job, stage, texts_for_stage(input.texts, stage),
+    encode_stage(console, job, stage, texts_for_stage(run_texts(input), stage),
                  claimed.first, claimed.second);
   }
   write_own_line(console, kEncodingConfirmationProgress);
-  run_confirmation_stage(console, job, Direction::encoding, input.confirmation,
-                         claimed.first, claimed.second);
+  const std::optional<std::string> confirmation =
+      choose_confirmation(console, input, Direction::encoding, job);
+  run_confirmation_stage(console, job, Direction::encoding, confirmation,
+                         claimed.second);
   write_own_line(console, kDeletingWorkFiles);
   discard_work_file(console, claimed.first, 1);
   discard_work_file(console, claimed.second, 2);

@@ -3,6 +3,7 @@
 // agrees, a missing destination is created empty at once, and the key book
 // as destination is marked for the stage that writes it to refuse. A name that does not fit the 304-byte
 // name field is refused, never cut.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,7 @@
 #include "pipeline/cipher_job.h"
 #include "pipeline/file_prompts.h"
 #include "pipeline/pipeline_texts.h"
-#include "pipeline/run_start.h"
+#include "pipeline/run_names.h"
 #include "platform/files.h"
 
 namespace {
@@ -33,12 +34,6 @@ std::string read_name(Console& console) {
   return name;
 }
 
-// The key book named as destination: never written, so the run does not
-// put its ciphertext over the keys.
-bool is_key_book(const std::string& destination, const std::string& key_book) {
-  return !key_book.empty() && same_file(destination, key_book);
-}
-
 void ask_names(Console& console, CipherJob& job, const PromptWording& words,
                const std::string& key_book) {
   job.source_name.clear();
@@ -51,16 +46,7 @@ void ask_names(Console& console, CipherJob& job, const PromptWording& words,
   discard_line(console);  // what is left of the menu letter's line
   std::string source = read_name(console);
   if (source.empty() || !name_fits(console, source, kNameTooLong)) return;
-  if (!exists_writable(source)) {
-    write_line_break(console);
-    write_text(console, kSourceMissingLead);
-    write_text(console, source);
-    write_text(console, kSourceMissingTail);
-    write_line_break(console);
-    write_text(console, kSourceNotOpened);
-    write_line_break(console);
-    return;
-  }
+  if (!accept_source(console, source, SourceCheck::writable)) return;
   write_line_break(console);
   write_text(console, words.source_accepted);
   write_text(console, source);
@@ -112,9 +98,7 @@ void ask_names(Console& console, CipherJob& job, const PromptWording& words,
   // The key book is accepted here as any destination (its overwrite
   // question asked when it exists), so the run asks all its questions; the
   // stage that writes the destination refuses it.
-  if (is_key_book(destination, key_book)) {
-    job.destination_refusal = kDestinationIsKeyBook;
-  }
+  mark_refused_destination(job, key_book, std::nullopt);
 }
 
 }  // namespace

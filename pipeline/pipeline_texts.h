@@ -110,6 +110,21 @@ inline constexpr std::string_view kNoDestination =
 inline constexpr std::string_view kNameTooLong =
     " Error el nombre del fichero tiene mas de 303 caracteres, no se admite";
 
+// The confirmation question of stage 23 and its file prompt.
+inline constexpr std::string_view kConfirmEncodingQuestion =
+    "\xA1\xA1\xA1\xA1 ATENCION \xA1\xA1\xA1. Quiere procesar la clave de confirmacion?: ";
+inline constexpr std::string_view kConfirmDecodingQuestion =
+    "quiere procesar la clave de confirmacion?";
+inline constexpr std::string_view kConfirmFilePrompt =
+    "introduzca fichero de confirmacion: ";
+inline constexpr std::string_view kConfirmFileRefused =
+    "\xA1\xA1\xA1\xA1imposible abrir fichero!!!!  ___ Introduzcalo de nuevo porfavor: ";
+// A confirmation file that is the run's destination: writing the destination
+// would destroy the file the output needs to be decoded.
+inline constexpr std::string_view kConfirmationIsDestination =
+    "Error el fichero de confirmacion es el fichero de DESTINO, no se escribe "
+    "el DESTINO, operacion cancelada";
+
 // Files a run refuses to work on.
 inline constexpr std::string_view kDestinationIsKeyBook =
     "Error el fichero de DESTINO es el libro de claves, operacion cancelada";

@@ -1,6 +1,7 @@
 // What both runs share: the checks before a run, the job with its names,
 // the refusal of files a run must not work on, and the claiming and
 // guarding of the work files.
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -9,10 +10,10 @@
 #include "keybook/key_display.h"
 #include "keybook/master_key.h"
 #include "platform/files.h"
-#include "pipeline/batch_mode.h"
 #include "pipeline/cipher_job.h"
 #include "pipeline/file_prompts.h"
 #include "pipeline/pipeline_texts.h"
+#include "pipeline/run_names.h"
 #include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
 #include "platform/interrupt_cleanup.h"
@@ -43,7 +44,7 @@ const std::string* clashing_name(const CipherJob& job, const WorkFiles& work) {
 bool start_run_job(Console& console, const ActiveKey& active,
                    Direction direction, const RunInput& input, CipherJob& job) {
   if (!book_and_record_active(console, active)) return false;
-  const RunNames* given = std::get_if<RunNames>(&input.names);
+  const GivenRun* given = std::get_if<GivenRun>(&input);
   if (given != nullptr) {
     set_names(job, given->source, given->destination);
   } else {
@@ -52,16 +53,31 @@ bool start_run_job(Console& console, const ActiveKey& active,
   load_key(job, active);
   show_key(console, job.active_key.key);
   if (given != nullptr) {
-    const auto* confirmation =
-        std::get_if<std::optional<std::string>>(&input.confirmation);
-    check_batch_names(console, job, active.book_name,
-                      confirmation != nullptr ? *confirmation : std::nullopt);
+    check_given_names(console, job, active.book_name, given->confirmation);
   } else if (direction == Direction::encoding) {
     ask_names_for_encoding(console, job, active.book_name);
   } else {
     ask_names_for_decoding(console, job, active.book_name);
   }
   return true;
+}
+
+const PersonalisationTexts& run_texts(const RunInput& input) {
+  static const PersonalisationTexts kBuiltIn{};
+  const GivenRun* given = std::get_if<GivenRun>(&input);
+  return given != nullptr ? given->texts : kBuiltIn;
+}
+
+std::optional<std::string> choose_confirmation(Console& console,
+                                               const RunInput& input,
+                                               Direction direction,
+                                               CipherJob& job) {
+  if (const GivenRun* given = std::get_if<GivenRun>(&input)) {
+    return given->confirmation;
+  }
+  std::optional<std::string> chosen = ask_confirmation_file(console, direction);
+  mark_refused_destination(job, std::string(), chosen);
+  return chosen;
 }
 
 void write_run_outcome(Console& console, const CipherJob& job) {

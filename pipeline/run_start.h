@@ -3,6 +3,7 @@
 // run must not work on, and the claiming of the work files.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -12,21 +13,20 @@
 #include "pipeline/work_files.h"
 #include "stages/stages.h"
 
-// Source and destination exactly as given on the command line.
-struct RunNames {
-  std::string source;
-  std::string destination;
-};
-
 // The input of one run. A run from the main menu asks for the names at the
 // prompts, gives every stage its built-in texts and asks about the
-// confirmation: that is the default. A batch run is given its names, the
-// texts chosen from its parameters, and a confirmation file name or none.
-struct RunInput {
-  std::variant<AskTheUser, RunNames> names;
-  PersonalisationTexts texts;  // absent = the stage's built-in text
-  ConfirmationChoice confirmation;
+// confirmation at stage 23: that is the default. A batch run is given its
+// names exactly as on the command line, the texts chosen from its
+// parameters (absent = the stage's built-in text), and a confirmation file
+// name or none.
+struct AskedRun {};
+struct GivenRun {
+  std::string source;
+  std::string destination;
+  PersonalisationTexts texts;
+  std::optional<std::string> confirmation;
 };
+using RunInput = std::variant<AskedRun, GivenRun>;
 
 // The two runs. With given names the key is shown a second time, between
 // the progress line of encoding stage 2 and the stage itself.
@@ -38,9 +38,19 @@ void decoding_run(Console& console, const ActiveKey& active,
 // The start of both runs: book_and_record_active, then the job with the selected
 // key and the given names (none when they are to be asked), then the key
 // display, then the names asked at the prompts of the direction or the
-// given ones checked as the prompts check theirs.
+// given ones checked (pipeline/run_names.h).
 bool start_run_job(Console& console, const ActiveKey& active,
                    Direction direction, const RunInput& input, CipherJob& job);
+// The stage texts of the run: a batch run's, or none (every stage's
+// built-in text).
+const PersonalisationTexts& run_texts(const RunInput& input);
+// The confirmation file of stage 23: a batch run's (from parameter 6), or
+// the one chosen at the question in the direction's words. At the prompts a
+// confirmation file that is the destination is marked refused in the job.
+std::optional<std::string> choose_confirmation(Console& console,
+                                               const RunInput& input,
+                                               Direction direction,
+                                               CipherJob& job);
 // The run's last line when a stage failed (the destination was then not
 // replaced); nothing when every stage was whole.
 void write_run_outcome(Console& console, const CipherJob& job);

@@ -249,9 +249,7 @@ TEST_F(RunTest, ChecksBeforeTheRunTouchNothing) {
       EXPECT_EQ(out.str(), c.message);
       std::ostringstream batch_out;
       Console batch_console = make_console(in, batch_out);
-      RunInput given;
-      given.names = RunNames{path("in.txt"), path("out.bin")};
-      given.confirmation = std::optional<std::string>();
+      const RunInput given = GivenRun{path("in.txt"), path("out.bin"), {}, {}};
       if (decoding) {
         decoding_run(batch_console, *c.active, given, work_);
       } else {

@@ -9,12 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
-#include <variant>
 #include <vector>
 
-#include "console/readers.h"
 #include "keybook/master_key.h"
 #include "keybook/ten_digit_form.h"
 #include "platform/files.h"
@@ -46,13 +42,6 @@ StageFiles confirmation_files(CipherJob& job, Direction direction,
     files.reads_source = true;
   }
   return files;
-}
-
-// Is the confirmation file the run's destination, however it is named?
-// Writing the destination would destroy it.
-bool is_destination(const CipherJob& job, const std::string& name) {
-  if (!job.destination_path.has_value()) return false;
-  return target_exists(name) && same_file(name, *job.destination_path);
 }
 
 void decline(Console& console, const StageFiles& files) {
@@ -127,77 +116,20 @@ void confirm(Console& console, CipherJob& job, Direction direction,
   std::fclose(confirmation);
 }
 
-// The interactive question and prompt loop; confirms or declines.
-void confirm_interactively(Console& console, CipherJob& job,
-                           Direction direction, const std::string& second) {
-  const StageFiles names = confirmation_files(job, direction, second);
-  if (direction == Direction::encoding) {
-    write_line_break(console);
-    write_text(console, stage_texts::kConfirmEncodingQuestion);
-  } else {
-    write_text(console, stage_texts::kConfirmDecodingQuestion);
-  }
-  flush_console(console);
-  const std::string answer = read_word(console);
-  if (answer.empty() || (answer[0] != 's' && answer[0] != 'S')) {
-    decline(console, names);
-    return;
-  }
-  for (;;) {
-    write_line_break(console);
-    write_text(console, stage_texts::kConfirmFilePrompt);
-    write_line_break(console);
-    flush_console(console);
-    const std::string name = read_word(console);
-    if (name.empty()) {
-      // End of input: the way out of the loop is to decline.
-      decline(console, names);
-      return;
-    }
-    std::FILE* confirmation =
-        name.size() <= kFileNameLength ? open_for_reading(name) : nullptr;
-    if (confirmation != nullptr && is_destination(job, name)) {
-      // Writing the destination would destroy the file the output needs to
-      // be decoded: the stage that writes it refuses, with this reason
-      // (this stage when encoding, stage 1 when decoding).
-      job.destination_refusal = stage_texts::kConfirmFileIsDestination;
-    }
-    if (confirmation != nullptr) {
-      confirm(console, job, direction, names, confirmation);
-      return;
-    }
-    write_line_break(console);
-    write_text(console, stage_texts::kConfirmFileRefused);
-    write_line_break(console);
-  }
-}
-
-void confirm_in_batch(Console& console, CipherJob& job, Direction direction,
-                      const std::optional<std::string>& confirmation_name,
-                      const std::string& second) {
-  const StageFiles names = confirmation_files(job, direction, second);
-  std::FILE* confirmation =
-      confirmation_name.has_value() && !confirmation_name->empty()
-          ? open_for_reading(*confirmation_name)
-          : nullptr;
-  if (confirmation == nullptr) {
-    decline(console, names);
-    return;
-  }
-  confirm(console, job, direction, names, confirmation);
-}
-
 }  // namespace
 
 int run_confirmation_stage(Console& console, CipherJob& job,
                            Direction direction,
-                           const ConfirmationChoice& confirmation,
-                           const std::string&, const std::string& second) {
-  if (const auto* given =
-          std::get_if<std::optional<std::string>>(&confirmation)) {
-    confirm_in_batch(console, job, direction, *given, second);
+                           const std::optional<std::string>& confirmation,
+                           const std::string& second) {
+  const StageFiles names = confirmation_files(job, direction, second);
+  std::FILE* file = confirmation.has_value() && !confirmation->empty()
+                        ? open_for_reading(*confirmation)
+                        : nullptr;
+  if (file == nullptr) {
+    decline(console, names);
   } else {
-    confirm_interactively(console, job, direction, second);
+    confirm(console, job, direction, names, file);
   }
   return 1;
 }

@@ -26,7 +26,6 @@ using block_test::random_bytes;
 struct Fixture {
   TempDir dir;
   CipherJob job;
-  std::string first = dir.file("first.tmp");
   std::string second = dir.file("second.tmp");
   std::string confirmation = dir.file("conf.bin");
   Fixture() {
@@ -47,8 +46,7 @@ struct Fixture {
     std::ostringstream out;
     Console console = make_console(in, out);
     run_confirmation_stage(console, job, Direction::encoding,
-                           std::optional<std::string>(confirmation), first,
-                           second);
+                           std::optional<std::string>(confirmation), second);
     if (messages != nullptr) *messages = out.str();
     return read_file(job.destination_name);
   }
@@ -59,8 +57,7 @@ struct Fixture {
     std::ostringstream out;
     Console console = make_console(in, out);
     run_confirmation_stage(console, job, Direction::decoding,
-                           std::optional<std::string>(confirmation), first,
-                           second);
+                           std::optional<std::string>(confirmation), second);
     return read_file(second);
   }
 };
@@ -129,14 +126,14 @@ TEST(ConfirmationStage, BatchWithoutUsableFileCopiesUnchanged) {
   std::ostringstream out;
   Console console = make_console(in, out);
   run_confirmation_stage(console, f.job, Direction::encoding,
-                         std::optional<std::string>(), f.first, f.second);
+                         std::optional<std::string>(), f.second);
   EXPECT_EQ(read_file(f.job.destination_name), input);
   EXPECT_EQ(out.str(), stage_texts::kConfirmDeclined);
   std::ostringstream out2;
   Console console2 = make_console(in, out2);
   run_confirmation_stage(console2, f.job, Direction::encoding,
                          std::optional<std::string>(f.dir.file("missing")),
-                         f.first, f.second);
+                         f.second);
   EXPECT_EQ(read_file(f.job.destination_name), input);
   EXPECT_EQ(out2.str(), stage_texts::kConfirmDeclined);
   EXPECT_TRUE(in.str().empty());
@@ -155,84 +152,12 @@ TEST(ConfirmationStage, ConfirmedPathReportsMissingInput) {
   std::ostringstream out;
   Console console = make_console(in, out);
   run_confirmation_stage(console, f.job, Direction::decoding,
-                         std::optional<std::string>(f.confirmation), f.first,
+                         std::optional<std::string>(f.confirmation),
                          f.second);
   EXPECT_EQ(out.str(), "\n el Archivo " + f.job.source_name + " o " +
                            f.job.destination_name +
                            " no puede Abrirse \n Error no se ha abierto el "
                            "archivo para decodificar\n");
-}
-
-// Interactive forms: the answer and the name read as words.
-struct Dialogue {
-  std::string typed;
-  bool confirmed;
-  std::string expected_output;  // after the question
-};
-
-TEST(ConfirmationStage, InteractiveEncodingAnswers) {
-  const std::string prompt = "\nintroduzca fichero de confirmacion: \n";
-  const std::string refused =
-      "\n" + std::string(stage_texts::kConfirmFileRefused) + "\n";
-  const std::string declined(stage_texts::kConfirmDeclined);
-  const Bytes input = {0x41, 0x41};
-  const Bytes keyed = {0x4F, 0x52};
-  Fixture probe;
-  const std::string conf = probe.confirmation;
-  const std::string long_name(400, 'x');
-  const Dialogue dialogues[] = {
-      {"s\n" + conf + "\n", true, prompt},
-      {"S " + conf + "\n", true, prompt},
-      {"si\n" + conf + "\n", true, prompt},
-      {"S\xED\n" + conf + "\n", true, prompt},
-      {"n\n", false, declined},
-      {"no\n", false, declined},
-      {"x\n", false, declined},
-      {"", false, declined},  // end of input
-      {"s\nmal_nombre\n" + conf + "\n", true, prompt + refused + prompt},
-      {"s\n" + long_name + "\n" + conf + "\n", true, prompt + refused + prompt},
-      {"s\nmal_nombre\n", false, prompt + refused + prompt + declined},
-  };
-  for (const Dialogue& d : dialogues) {
-    Fixture f;
-    f.confirmation = conf;
-    write_file(f.second, input);
-    write_file(conf, {0x10, 0x10, 0x10});
-    std::istringstream in(d.typed);
-    std::ostringstream out;
-    Console console = make_console(in, out);
-    run_confirmation_stage(console, f.job, Direction::encoding,
-                           AskTheUser{}, f.first, f.second);
-    EXPECT_EQ(out.str(),
-              "\n" + std::string(stage_texts::kConfirmEncodingQuestion) +
-                  d.expected_output)
-        << d.typed;
-    EXPECT_EQ(read_file(f.job.destination_name), d.confirmed ? keyed : input)
-        << d.typed;
-  }
-}
-
-TEST(ConfirmationStage, InteractiveDecodingRestores) {
-  Fixture f;
-  write_file(f.confirmation, {0x10});
-  write_file(f.job.source_name, {0x53, 0x3F, 0x41});
-  std::istringstream in("si " + f.confirmation + "\n");
-  std::ostringstream out;
-  Console console = make_console(in, out);
-  run_confirmation_stage(console, f.job, Direction::decoding,
-                         AskTheUser{}, f.first, f.second);
-  EXPECT_EQ(out.str(), std::string(stage_texts::kConfirmDecodingQuestion) +
-                           "\nintroduzca fichero de confirmacion: \n");
-  EXPECT_EQ(read_file(f.second), (Bytes{0x41, 0x41, 0x41}));
-  // Declining copies the source unchanged to the second work file.
-  std::istringstream no("n\n");
-  std::ostringstream out2;
-  Console console2 = make_console(no, out2);
-  run_confirmation_stage(console2, f.job, Direction::decoding,
-                         AskTheUser{}, f.first, f.second);
-  EXPECT_EQ(out2.str(), std::string(stage_texts::kConfirmDecodingQuestion) +
-                            std::string(stage_texts::kConfirmDeclined));
-  EXPECT_EQ(read_file(f.second), (Bytes{0x53, 0x3F, 0x41}));
 }
 
 }  // namespace

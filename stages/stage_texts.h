@@ -90,22 +90,9 @@ inline constexpr std::string_view kDisorderTimesLead =
 inline constexpr std::string_view kDisorderTimesTail =
     " veces";
 
-// Confirmation stage.
-inline constexpr std::string_view kConfirmEncodingQuestion =
-    "\xA1\xA1\xA1\xA1 ATENCION \xA1\xA1\xA1. Quiere procesar la clave de confirmacion?: ";
-inline constexpr std::string_view kConfirmDecodingQuestion =
-    "quiere procesar la clave de confirmacion?";
+// Confirmation stage without a confirmation file.
 inline constexpr std::string_view kConfirmDeclined =
     "\xA1\xA1\xA1\xA1\xA1\xA1\xA1...No se Confirma....\xA1\xA1\xA1\xA1\xA1\xA1\xA1\xA1\xA1...gracias.....\xA1\xA1\xA1\xA1\xA1\xA1";
-inline constexpr std::string_view kConfirmFilePrompt =
-    "introduzca fichero de confirmacion: ";
-inline constexpr std::string_view kConfirmFileRefused =
-    "\xA1\xA1\xA1\xA1imposible abrir fichero!!!!  ___ Introduzcalo de nuevo porfavor: ";
-// A confirmation file that is the run's destination: writing the destination
-// would destroy the file the output needs to be decoded.
-inline constexpr std::string_view kConfirmFileIsDestination =
-    "Error el fichero de confirmacion es el fichero de DESTINO, no se escribe "
-    "el DESTINO, operacion cancelada";
 
 // Progress meter of long stages, "  clave 7: 42%": lead, stage number,
 // separator, percentage, sign.

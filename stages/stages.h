@@ -7,7 +7,6 @@
 #include <array>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "console/console.h"
 #include "stages/stage_job.h"
@@ -40,15 +39,13 @@ int decode_stage(Console& console, CipherJob& job, int stage,
                  const StageTexts& texts, const std::string& first,
                  const std::string& second);
 
-// How the confirmation stage learns its confirmation file: it asks on the
-// console (the interactive runs), or it is given a file name or none (the
-// batch runs).
-struct AskTheUser {};
-using ConfirmationChoice = std::variant<AskTheUser, std::optional<std::string>>;
-
-// The confirmation stage (23) in either direction.
+// The confirmation stage (23) in either direction, with the confirmation
+// file chosen for the run (from parameter 6, or at the console's question)
+// or none. A file that is not given or cannot be opened for reading makes
+// the stage copy its input unchanged ("No se Confirma"). Reads the second
+// work file and writes the destination when encoding; reads the source and
+// writes the second work file when decoding.
 int run_confirmation_stage(Console& console, CipherJob& job,
                            Direction direction,
-                           const ConfirmationChoice& confirmation,
-                           const std::string& first,
+                           const std::optional<std::string>& confirmation,
                            const std::string& second);

@@ -1,0 +1,135 @@
+// The names of a run: the source check and its message, the destinations a
+// run never writes, and the confirmation question.
+#include "pipeline/run_names.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/readers.h"
+#include "pipeline/pipeline_texts.h"
+#include "platform/files.h"
+#include "platform/files_replacement.h"
+#include "stages/stage_frame.h"
+
+namespace {
+
+// The line that refuses a destination in batch mode, before stage 1.
+std::string_view batch_refusal_line(DestinationRefusal refusal) {
+  return refusal == DestinationRefusal::key_book ? kDestinationIsKeyBook
+                                                 : kDestinationIsConfirmation;
+}
+
+// The reason the stage that writes the destination gives at the prompts.
+std::string_view stage_refusal_line(DestinationRefusal refusal) {
+  return refusal == DestinationRefusal::key_book ? kDestinationIsKeyBook
+                                                 : kConfirmationIsDestination;
+}
+
+bool answer_confirms(const std::string& answer) {
+  return !answer.empty() && (answer[0] == 's' || answer[0] == 'S');
+}
+
+}  // namespace
+
+bool accept_source(Console& console, const std::string& name,
+                   SourceCheck check) {
+  bool usable = false;
+  if (check == SourceCheck::writable) {
+    usable = exists_writable(name);
+  } else if (std::FILE* source = open_for_reading(name)) {
+    std::fclose(source);
+    usable = true;
+  }
+  if (usable) return true;
+  write_line_break(console);
+  write_text(console, kSourceMissingLead);
+  write_text(console, name);
+  write_text(console, kSourceMissingTail);
+  write_line_break(console);
+  write_text(console, kSourceNotOpened);
+  write_line_break(console);
+  return false;
+}
+
+DestinationRefusal destination_refusal(
+    const std::string& destination, const std::string& key_book,
+    const std::optional<std::string>& confirmation) {
+  if (!key_book.empty() && same_file(destination, key_book)) {
+    return DestinationRefusal::key_book;
+  }
+  if (confirmation.has_value() && same_file(destination, *confirmation)) {
+    return DestinationRefusal::confirmation_file;
+  }
+  return DestinationRefusal::none;
+}
+
+void mark_refused_destination(CipherJob& job, const std::string& key_book,
+                              const std::optional<std::string>& confirmation) {
+  // The first reason found is the one given.
+  if (!job.destination_path.has_value() || !job.destination_refusal.empty()) {
+    return;
+  }
+  const DestinationRefusal refusal =
+      destination_refusal(*job.destination_path, key_book, confirmation);
+  if (refusal != DestinationRefusal::none) {
+    job.destination_refusal = stage_refusal_line(refusal);
+  }
+}
+
+void check_given_names(Console& console, CipherJob& job,
+                       const std::string& key_book,
+                       const std::optional<std::string>& confirmation) {
+  if (!job.source_path.has_value()) return;
+  // A source that cannot be read would become an empty output reported as
+  // a success, and the destination would be emptied.
+  if (!accept_source(console, *job.source_path, SourceCheck::readable)) {
+    job.source_path.reset();
+    job.source_name.clear();
+    return;
+  }
+  if (!job.destination_path.has_value()) return;
+  const std::string& destination = *job.destination_path;
+  const DestinationRefusal refusal =
+      destination_refusal(destination, key_book, confirmation);
+  if (refusal != DestinationRefusal::none) {
+    write_own_line(console, batch_refusal_line(refusal));
+  } else {
+    const DestinationProblem problem = destination_problem(destination);
+    if (problem == DestinationProblem::none) return;
+    write_destination_problem(console, job.destination_name, problem);
+  }
+  job.destination_path.reset();
+  job.destination_name.clear();
+}
+
+std::optional<std::string> ask_confirmation_file(Console& console,
+                                                 Direction direction) {
+  if (direction == Direction::encoding) {
+    write_line_break(console);
+    write_text(console, kConfirmEncodingQuestion);
+  } else {
+    write_text(console, kConfirmDecodingQuestion);
+  }
+  flush_console(console);
+  if (!answer_confirms(read_word(console))) return std::nullopt;
+  for (;;) {
+    write_line_break(console);
+    write_text(console, kConfirmFilePrompt);
+    write_line_break(console);
+    flush_console(console);
+    const std::string name = read_word(console);
+    // End of input: the way out of the loop is to decline.
+    if (name.empty()) return std::nullopt;
+    if (name.size() <= kFileNameLength) {
+      if (std::FILE* file = open_for_reading(name)) {
+        std::fclose(file);
+        return name;
+      }
+    }
+    write_line_break(console);
+    write_text(console, kConfirmFileRefused);
+    write_line_break(console);
+  }
+}

@@ -1,0 +1,47 @@
+// The names of a run, shared by the prompts and batch mode: the source a
+// run may read, the destinations it must never write, and the confirmation
+// file chosen at the console.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+#include "pipeline/cipher_job.h"
+#include "stages/stage_frame.h"
+
+// How a source is tested: at the prompts it must open for appending (so
+// exist and be writable); in batch mode it must open for reading.
+enum class SourceCheck { writable, readable };
+
+// True when the named source passes the check; otherwise the source-missing
+// lines are written (" el Archivo NAME no Existe " and the open failure).
+bool accept_source(Console& console, const std::string& name,
+                   SourceCheck check);
+
+// Why a run must never write the destination: it is the open key book, or
+// the confirmation file (the files compared, however the names are spelled).
+enum class DestinationRefusal { none, key_book, confirmation_file };
+DestinationRefusal destination_refusal(
+    const std::string& destination, const std::string& key_book,
+    const std::optional<std::string>& confirmation);
+
+// At the prompts: a refused destination is kept in the job, so the stage
+// that writes the destination reports it after every question of the run.
+void mark_refused_destination(CipherJob& job, const std::string& key_book,
+                              const std::optional<std::string>& confirmation);
+
+// Batch mode, after the key display: a source that cannot be read, and a
+// destination that is refused or cannot be written through a replacement
+// (a FIFO, a device, a link loop, a missing or closed folder), are reported
+// now and leave their path absent, so the run writes "no procesa" and
+// touches no file.
+void check_given_names(Console& console, CipherJob& job,
+                       const std::string& key_book,
+                       const std::optional<std::string>& confirmation);
+
+// The confirmation question of stage 23 and its prompt loop, in the
+// direction's words: the name of the confirmation file chosen (one that
+// opened for reading), or none when the answer declines or the input ends.
+std::optional<std::string> ask_confirmation_file(Console& console,
+                                                 Direction direction);
