@@ -40,7 +40,9 @@ struct StageFiles {
   std::FILE* output = nullptr;
   std::uint64_t length = 0;  // input length L, measured after opening
   int stage = 0;             // the stage number its progress meter shows
-  // The most the stream buffers hold (the job's buffer size).
+  // The most the stream buffers hold (the job's buffer size). An engine
+  // that carries a cut unit over needs room for its longest one: the
+  // column blocks take up to 510 bytes.
   std::size_t buffer_size = kStageBufferSize;
   Replacement replacement;   // the open replacement when output_open is replace
   // The run's job, told of every failure of the stage (none: a stage
