@@ -52,6 +52,8 @@ tools/wine-e2e.sh build/windows/shell/tarvosen.exe tests/e2e/cases build/release
 tools/wine-prefix.sh build/windows/platform/entry_kinds_windows_check.exe
 # The Windows console itself: clearing, code pages, typed Windows-1252.
 tests/terminal/wine_console_test.sh build/windows/shell/tarvosen.exe
+# Ctrl-C in a Wine console in stage 5 and in the last stage leaves no file.
+tests/terminal/wine_interrupt_test.sh build/windows/shell/tarvosen.exe
 
 section "Cross-platform files"
 # Key books and encoded files made by one build serve the other.

@@ -1,8 +1,11 @@
 // The console's own Spanish texts (Windows-1252 bytes): the readers'
-// refusals and the refusal of untranslatable typed text.
+// refusals, the refusal of untranslatable typed text and of names too long
+// for a name field.
 #pragma once
 
 #include <string_view>
+
+namespace console_texts {
 
 // Refusal of a word that gives no nonzero number.
 inline constexpr std::string_view kNotANumber = "esto no es un numero : ";
@@ -15,3 +18,10 @@ inline constexpr std::string_view kDecimalAgain =
 inline constexpr std::string_view kTextNotStorable =
     "Error el texto lleva caracteres que el libro de claves no puede guardar "
     "(solo Windows-1252), introduzcalo de nuevo";
+
+// A typed name longer than a name field (a book, a print file, the file to
+// erase).
+inline constexpr std::string_view kNameTooLong =
+    "Error nombre de fichero demasiado largo (maximo 303 caracteres)";
+
+}  // namespace console_texts

@@ -73,7 +73,7 @@ bool fits_int32(std::int64_t value) {
 void refuse_number(Console& console, const std::string& word,
                    std::string_view again) {
   write_line_break(console);
-  write_text(console, kNotANumber);
+  write_text(console, console_texts::kNotANumber);
   write_text(console, word);
   write_text(console, again);
   write_line_break(console);
@@ -180,7 +180,7 @@ std::int32_t read_integer(Console& console) {
     if (value != 0 && fits_int32(value)) {
       return static_cast<std::int32_t>(value);
     }
-    refuse_number(console, word, kIntegerAgain);
+    refuse_number(console, word, console_texts::kIntegerAgain);
   }
 }
 
@@ -190,7 +190,7 @@ double read_decimal(Console& console) {
     if (word.empty()) return 0.0;  // end of input
     const double value = leading_decimal(word);
     if (value != 0.0 && std::isfinite(value)) return value;
-    refuse_number(console, word, kDecimalAgain);
+    refuse_number(console, word, console_texts::kDecimalAgain);
   }
 }
 

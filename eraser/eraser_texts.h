@@ -14,8 +14,6 @@ inline constexpr std::string_view kNoTrace =
     " No queda ni Rastro del contenido Original del Fichero seleccionado";
 inline constexpr std::string_view kNotErased = "no se ha borrado el fichero";
 inline constexpr std::string_view kCancelled = "operacion Cancelada";
-inline constexpr std::string_view kNameTooLong =
-    "Error nombre de fichero demasiado largo (maximo 303 caracteres)";
 // Under the listing of a file with other names (hard links).
 inline constexpr std::string_view kOtherNamesHead = " Atencion: el fichero tiene ";
 inline constexpr std::string_view kOtherNameTail =

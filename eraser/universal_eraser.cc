@@ -5,10 +5,10 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/name_fields.h"
 #include "console/readers.h"
 #include "console/text_padding.h"
 #include "eraser/eraser_texts.h"
-#include "keybook/book_dialogues.h"
 #include "pipeline/secure_clearing.h"
 #include "platform/files.h"
 
@@ -70,7 +70,7 @@ void erase_a_file(Console& console) {
   // line) is shown and the question is asked
   // and answered as for any file, so that a script of answers stays in
   // step. The refusal comes only after a yes, where the erasing would start.
-  const bool fits = name_fits(console, name, t::kNameTooLong);
+  const bool fits = name_fits(console, name);
   if (fits) show_listing(console, name);
 
   write_own_line(console, t::kQuestion);

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Console console = make_console(input, out);
   ActiveKey active;
   active.book_name = kBook;
-  require(count_records(active) == static_cast<std::int64_t>(size));
+  require(measure_book(active) == static_cast<std::int64_t>(size));
   const std::size_t whole = size / record;
   require(active.record_count == static_cast<std::int32_t>(whole));
 

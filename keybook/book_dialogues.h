@@ -33,17 +33,14 @@ void search_command(Console& console, ActiveKey& active);
 std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
                            std::int32_t count);
 void select_command(Console& console, ActiveKey& active);
+// What viewing, printing and the runs need first: a book open and a record
+// active. Otherwise writes the refusal of the one missing (the book first)
+// on a line of its own and returns false.
+bool book_and_record_active(Console& console, const ActiveKey& active);
 
 // Viewing and printing the selected key.
 void view_key(Console& console, ActiveKey& active);
 void print_key(Console& console, ActiveKey& active);
-
-// Names read as words (book names, print file names, the names of a run)
-// must fit the 303 characters of a name field; a longer one is refused with
-// the caller's words on a line of its own and false is returned. Never cut
-// silently.
-bool name_fits(Console& console, const std::string& name,
-               std::string_view refusal);
 
 // Out-of-range disorder numbers: the point text of the stored form must fit
 // two characters (|x| from 1e-10 up to below 1e99) and the number be finite.

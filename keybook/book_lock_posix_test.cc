@@ -145,14 +145,14 @@ TEST(BookLock, AModifyOfARecordChangedMeanwhileWritesNothing) {
   });
   ASSERT_GT(modifier.pid, 0);
   modifier.answer("2\ns\n");
-  ASSERT_TRUE(modifier.wait_for(std::string(dialogue_texts::kNamePrompt)))
+  ASSERT_TRUE(modifier.wait_for(std::string(keybook_texts::kNamePrompt)))
       << modifier.seen;
 
   ActiveKey b;
   b.book_name = book;
   const DialogueRun deleting = run_dialogue(
       "2\ns\n", [&](Console& console) { delete_command(console, b); });
-  EXPECT_TRUE(contains(deleting.output, std::string(dialogue_texts::kDeleted)))
+  EXPECT_TRUE(contains(deleting.output, std::string(keybook_texts::kDeleted)))
       << deleting.output;
   const DialogueRun adding =
       run_dialogue("1\n" + typed_fields("nueva"),

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/name_fields.h"
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/keybook_texts.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-namespace t = dialogue_texts;
+namespace t = keybook_texts;
 
 // Creates the book empty. A new file comes from the exclusive creation
 // (owner-only where the platform offers it); through a link to a missing
@@ -37,13 +38,6 @@ void write_book_line(Console& console, std::string_view text,
 
 }  // namespace
 
-bool name_fits(Console& console, const std::string& name,
-               std::string_view refusal) {
-  if (name.size() <= kFileNameLength) return true;
-  write_own_line(console, refusal);
-  return false;
-}
-
 bool book_kind_usable(Console& console, const std::string& name) {
   if (is_regular_target(name) || !file_exists(name)) return true;
   write_book_line(console, t::kBookNotRegular, name);
@@ -56,13 +50,13 @@ void open_book_prompted(Console& console, ActiveKey& active) {
   const std::string name = read_word(console);
   if (console.ended) return;
   discard_line(console);
-  if (!name_fits(console, name, t::kNameTooLong)) return;
+  if (!name_fits(console, name)) return;
   open_book_named(console, active, name);
 }
 
 void open_book_named(Console& console, ActiveKey& active,
                      const std::string& name) {
-  if (!name_fits(console, name, t::kNameTooLong)) return;
+  if (!name_fits(console, name)) return;
   active.book_name = name;
   if (!name.empty() && exists_writable(name)) {
     if (is_regular_target(name)) {

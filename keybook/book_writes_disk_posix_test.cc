@@ -32,11 +32,9 @@ MasterKey sample_key(const std::string& name) {
 class BookWritesDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    use_memory_file_system(&memory_);
     active_.book_name = kBook;
     book_ = image("primera") + image("segunda");
   }
-  void TearDown() override { use_memory_file_system(nullptr); }
 
   std::string image(const std::string& name) {
     std::ostringstream out;
@@ -60,6 +58,7 @@ class BookWritesDiskTest : public ::testing::Test {
   }
 
   MemoryFileSystem memory_;
+  ScopedFileSystem in_place_{memory_};
   ActiveKey active_;
   std::istringstream in_;
   std::string book_;
@@ -71,7 +70,7 @@ TEST_F(BookWritesDiskTest, AFullDiskRefusesOnlyTheGrowingWrites) {
   put_file(memory_, kBook, book_);
   memory_.capacity = bytes_held(memory_) + 100;
   bool written = true;
-  EXPECT_EQ(write(3, "tercera", written), std::string(kBookNotOpened));
+  EXPECT_EQ(write(3, "tercera", written), std::string(keybook_texts::kBookNotOpened));
   EXPECT_FALSE(written);
   // What fitted of the new record was cut off again.
   EXPECT_EQ(file_content(memory_, kBook), book_);
@@ -97,7 +96,7 @@ TEST_F(BookWritesDiskTest, AFullDiskLeavesNoHalfRecordForASearch) {
   put_file(memory_, kBook, five);
   memory_.capacity = bytes_held(memory_) + 300;
   bool written = true;
-  EXPECT_EQ(write(6, "sexta", written), std::string(kBookNotOpened));
+  EXPECT_EQ(write(6, "sexta", written), std::string(keybook_texts::kBookNotOpened));
   EXPECT_FALSE(written);
   EXPECT_EQ(file_content(memory_, kBook)->size(), 3525u);
   EXPECT_EQ(file_content(memory_, kBook), five);
@@ -131,7 +130,7 @@ TEST_F(BookWritesDiskTest, ATornWriteIsUndone) {
     bool done = true;
     const std::string said =
         c.deleting ? erase(c.n, done) : write(c.n, "rota", done);
-    EXPECT_EQ(said, std::string(kBookNotOpened)) << c.what;
+    EXPECT_EQ(said, std::string(keybook_texts::kBookNotOpened)) << c.what;
     EXPECT_FALSE(done) << c.what;
     EXPECT_EQ(file_content(memory_, kBook), c.book) << c.what;
   }
@@ -160,12 +159,12 @@ TEST_F(BookWritesDiskTest, RefusedWritesLeaveTheBookAsItWas) {
     for (const std::int32_t n : {1, 3}) {
       bool written = true;
       EXPECT_EQ(write(n, "nueva", written),
-                std::string(kBookNotOpened))
+                std::string(keybook_texts::kBookNotOpened))
           << c.what << n;
       EXPECT_FALSE(written) << c.what << n;
     }
     bool erased = true;
-    EXPECT_EQ(erase(2, erased), std::string(kBookNotOpened))
+    EXPECT_EQ(erase(2, erased), std::string(keybook_texts::kBookNotOpened))
         << c.what;
     EXPECT_FALSE(erased) << c.what;
     EXPECT_EQ(file_content(memory_, kBook), book_) << c.what;
@@ -190,11 +189,11 @@ TEST_F(BookWritesDiskTest, BooksWhereNothingMayBeWritten) {
   Console console = make_console(in, out);
   ActiveKey active;
   open_book_named(console, active, kBook);
-  EXPECT_NE(out.str().find(std::string(dialogue_texts::kReadOnlyBook) + kBook),
+  EXPECT_NE(out.str().find(std::string(keybook_texts::kReadOnlyBook) + kBook),
             std::string::npos)
       << out.str();
   EXPECT_EQ(active.book_name, kBook);
-  EXPECT_EQ(count_records(active), static_cast<std::int64_t>(book_.size()));
+  EXPECT_EQ(measure_book(active), static_cast<std::int64_t>(book_.size()));
   EXPECT_EQ(file_content(memory_, kBook), book_);
 }
 

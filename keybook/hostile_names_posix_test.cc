@@ -77,7 +77,7 @@ TEST_F(HostileNamesTest, NewBooksAreOwnerOnlyAndOldBooksKeepTheirMode) {
   const std::string counted = folder_.file("contado.lib");
   ActiveKey missing;
   missing.book_name = counted;
-  count_records(missing);
+  measure_book(missing);
   ASSERT_TRUE(fs::exists(counted));
   EXPECT_EQ(mode_of(counted), 0600u);
 
@@ -160,7 +160,7 @@ TEST_F(HostileNamesTest, SpecialEntriesAreNeverOpenedAsBooks) {
         "NEXT\n", active,
         [&](Console& c, ActiveKey& a) {
           open_book_named(c, a, "/dev/zero");
-          write_number(c, count_records(a));
+          write_number(c, measure_book(a));
           a.key.name = "nueva";
           write_record(c, a, 1);
         },

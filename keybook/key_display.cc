@@ -10,6 +10,8 @@
 
 namespace {
 
+namespace t = keybook_texts;
+
 // A double in fixed notation with the given decimals, independent of the
 // locale and of the stream's current format.
 std::string fixed_text(double value, int decimals) {
@@ -24,27 +26,27 @@ std::string fixed_text(double value, int decimals) {
 
 void show_key(Console& console, const MasterKey& key) {
   write_line_break(console);
-  write_text(console, kKeyNameLabel);
+  write_text(console, t::kKeyNameLabel);
   write_text(console, key.name);
   write_line_break(console);
   const bool hidden = console.hide_keys;
   for (int k = 1; k <= 10; ++k) {
-    write_text(console, kUserKeyLabel);
+    write_text(console, t::kUserKeyLabel);
     write_number(console, k);
-    write_text(console, kUserKeyLabelEnd);
+    write_text(console, t::kUserKeyLabelEnd);
     const std::string& text = user_key(key, k);
     // An empty key keeps its bare label even when hidden: it holds nothing
     // to hide, and the display still shows which keys take part.
-    write_text(console, hidden && !text.empty() ? key_display_texts::kHiddenUserKey
+    write_text(console, hidden && !text.empty() ? t::kHiddenUserKey
                                                 : std::string_view(text));
     write_line_break(console);
   }
-  write_text(console, kFatteningLabel);
-  write_text(console, hidden ? std::string(key_display_texts::kHiddenNumber)
+  write_text(console, t::kFatteningLabel);
+  write_text(console, hidden ? std::string(t::kHiddenNumber)
                              : fixed_text(key.fattening, 0));
   write_line_break(console);
-  write_text(console, kDisorderLabel);
-  write_text(console, hidden ? std::string(key_display_texts::kHiddenNumber)
+  write_text(console, t::kDisorderLabel);
+  write_text(console, hidden ? std::string(t::kHiddenNumber)
                              : fixed_text(key.disorder, 3));
   write_line_break(console);
   // Floating-point numbers on the console stay fixed with three decimals.
@@ -79,7 +81,7 @@ std::string disorder_hint_text(const MasterKey& key) {
 
 void show_disorder_hint(Console& console, const MasterKey& key) {
   write_line_break(console);
-  write_text(console, key.disorder_point > 10 ? kDisorderHintWide
-                                             : kDisorderHint);
+  write_text(console, key.disorder_point > 10 ? t::kDisorderHintWide
+                                             : t::kDisorderHint);
   write_text(console, disorder_hint_text(key));
 }

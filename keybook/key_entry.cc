@@ -18,7 +18,7 @@
 
 namespace {
 
-namespace t = dialogue_texts;
+namespace t = keybook_texts;
 
 // The shortest decimal text that reads back as the same double (1e-10).
 std::string shortest_text(double value) {
@@ -79,7 +79,7 @@ void enter_key_fields(Console& console, ActiveKey& active) {
     if (console.ended) return;
     discard_line(console);
     if (typed_text_storable(console, typed.name)) break;
-    write_own_line(console, kTextNotStorable);
+    write_own_line(console, console_texts::kTextNotStorable);
   }
 
   for (int k = 1; k <= 10; ++k) {
@@ -92,7 +92,7 @@ void enter_key_fields(Console& console, ActiveKey& active) {
       user_key(typed, k) = read_line(console);
       if (console.ended) return;
       if (typed_text_storable(console, user_key(typed, k))) break;
-      write_own_line(console, kTextNotStorable);
+      write_own_line(console, console_texts::kTextNotStorable);
     }
   }
 
@@ -116,7 +116,7 @@ void enter_key_fields(Console& console, ActiveKey& active) {
   if (!disorder_storable(typed.disorder)) {
     typed.disorder = nearest_storable_disorder(typed.disorder);
     write_line_break(console);
-    write_text(console, key_display_texts::kDisorderReplaced);
+    write_text(console, t::kDisorderReplaced);
     write_text(console, shortest_text(typed.disorder));
     write_line_break(console);
   }
@@ -127,7 +127,7 @@ void enter_key_fields(Console& console, ActiveKey& active) {
   if (all_user_keys_empty(active.key)) {
     // Such a key is kept and used as typed; the user only learns that
     // every stage keyed with it copies the file unchanged.
-    write_text(console, key_display_texts::kKeyEncryptsNothing);
+    write_text(console, t::kKeyEncryptsNothing);
     write_line_break(console);
   }
 }

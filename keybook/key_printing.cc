@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/name_fields.h"
 #include "keybook/key_display.h"
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-namespace t = dialogue_texts;
+namespace t = keybook_texts;
 
 bool is_yes(char answer) { return answer == 's' || answer == 'S'; }
 
@@ -154,7 +155,7 @@ void print_key(Console& console, ActiveKey& active) {
   const std::string name = read_word(console);
   if (console.ended) return;
   discard_line(console);
-  if (!name_fits(console, name, t::kNameTooLong)) return;
+  if (!name_fits(console, name)) return;
 
   std::FILE* file = open_print_file(console, name);
   if (file == nullptr) return;

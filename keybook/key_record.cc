@@ -17,6 +17,8 @@
 
 namespace {
 
+namespace t = keybook_texts;
+
 // Key record layout: field offsets and lengths.
 constexpr std::int64_t kNameField = 20;
 constexpr std::int64_t kUserKeyField = 65;
@@ -115,14 +117,14 @@ std::FILE* open_for_update(Console& console, const ActiveKey& active,
                            std::int64_t& size) {
   std::FILE* book = open_locked(active.book_name, size);
   if (book == nullptr) {
-    write_text(console, kBookNotOpened);
+    write_text(console, t::kBookNotOpened);
     return nullptr;
   }
   const std::int64_t count = size / kRecordSize;
   const std::int64_t last = may_append ? count + 1 : count;
   if (n < 1 || n > last) {
     close_locked(book);
-    write_text(console, kRecordMissing);
+    write_text(console, t::kRecordMissing);
     return nullptr;
   }
   return book;
@@ -194,7 +196,7 @@ bool write_image_at(Console& console, std::FILE* book, std::int64_t size,
   bool written = put_record(book, size, n, image);
   if (!close_locked(book)) written = false;
   if (!written) {
-    write_text(console, kBookNotOpened);
+    write_text(console, t::kBookNotOpened);
     return false;
   }
   return true;
@@ -207,7 +209,7 @@ std::string record_image(Console& console, const MasterKey& key) {
   image.reserve(static_cast<std::size_t>(kRecordSize));
 
   if (key.name.size() >= static_cast<std::size_t>(kNameField)) {
-    write_text(console, kNameLengthError);
+    write_text(console, t::kNameLengthError);
   }
   append_text_field(image, key.name, static_cast<std::size_t>(kNameField));
   for (int k = 1; k <= 10; ++k) {
@@ -248,7 +250,7 @@ bool create_book_if_missing(const std::string& name) {
   return touch_file(name);
 }
 
-std::int64_t count_records(ActiveKey& active) {
+std::int64_t measure_book(ActiveKey& active) {
   std::int64_t size = readable_size(active.book_name);
   if (size < 0 && create_book_if_missing(active.book_name)) {
     size = readable_size(active.book_name);
@@ -259,7 +261,7 @@ std::int64_t count_records(ActiveKey& active) {
 }
 
 std::int32_t measured_record_count(ActiveKey& active) {
-  count_records(active);
+  measure_book(active);
   return active.record_count;
 }
 
@@ -282,26 +284,26 @@ void read_record(Console& console, std::istream& book, MasterKey& key) {
   // the book inside one field never stops the reading of the next.
   FieldRead field = read_field(bytes, 0);
   key.name = field.text.substr(0, kNameLength);
-  if (field.consumed > kNameField) write_own_line(console, kReadError);
+  if (field.consumed > kNameField) write_own_line(console, t::kReadError);
 
   for (int k = 1; k <= 10; ++k) {
     field = read_field(bytes, at(kFirstUserKeyOffset + (k - 1) * kUserKeyField));
     user_key(key, k) = field.text.substr(0, kUserKeyLength);
-    if (field.consumed > kUserKeyField) write_own_line(console, kReadError);
+    if (field.consumed > kUserKeyField) write_own_line(console, t::kReadError);
   }
 
   // Fattening: the ten digits read back as a number.
   field = read_field(bytes, at(kFatteningOffset));
-  if (field.consumed > kFatteningField) write_own_line(console, kReadError);
+  if (field.consumed > kFatteningField) write_own_line(console, t::kReadError);
   key.fattening = leading_decimal(std::string(field.text));
-  if (key.fattening == 0.0) write_own_line(console, kConversionError);
+  if (key.fattening == 0.0) write_own_line(console, t::kConversionError);
 
   // Disorder: digits, '.', sign digit and point text read as one number.
   field = read_field(bytes, at(kDisorderOffset));
-  if (field.consumed > kFatteningField) write_own_line(console, kReadError);
+  if (field.consumed > kFatteningField) write_own_line(console, t::kReadError);
   key.disorder = leading_decimal(std::string(field.text));
-  if (key.disorder == 0.0) write_own_line(console, kConversionError);
-  if (field.consumed > kDisorderField) write_own_line(console, kReadError);
+  if (key.disorder == 0.0) write_own_line(console, t::kConversionError);
+  if (field.consumed > kDisorderField) write_own_line(console, t::kReadError);
 
   // Sign digit, then the first two characters of the point text.
   // Past the end of the book they read as empty.
@@ -328,7 +330,7 @@ bool write_record(Console& console, ActiveKey& active, std::int32_t n) {
 bool write_record_checked(Console& console, ActiveKey& active,
                           std::int32_t n) {
   if (active.book_name.empty()) {
-    write_text(console, kNoBookOpen);
+    write_text(console, t::kNoBookOpen);
     return false;
   }
   return write_record(console, active, n);
@@ -363,7 +365,7 @@ AddedRecord add_record(Console& console, ActiveKey& active) {
   const std::int32_t free = book != nullptr ? free_slot_in(book, size) : 0;
   write_line_break(console);
   if (book == nullptr) {
-    write_text(console, kBookNotOpened);
+    write_text(console, t::kBookNotOpened);
     return added;
   }
   const std::int64_t count = size / kRecordSize;
@@ -386,7 +388,7 @@ RecordRewrite rewrite_record(Console& console, ActiveKey& active,
   std::int64_t size = 0;
   std::FILE* book = open_locked(active.book_name, size);
   if (book == nullptr) {
-    write_text(console, kBookNotOpened);
+    write_text(console, t::kBookNotOpened);
     return RecordRewrite::failed;
   }
   // Read again under the lock: another process may have changed the record
@@ -394,9 +396,9 @@ RecordRewrite rewrite_record(Console& console, ActiveKey& active,
   if (n < 1 || n > size / kRecordSize || stored_bytes(book, size, n) != shown) {
     close_locked(book);
     write_line_break(console);
-    write_text(console, kRecordChanged);
+    write_text(console, t::kRecordChanged);
     write_number(console, n);
-    write_text(console, kRecordChangedEnd);
+    write_text(console, t::kRecordChangedEnd);
     write_line_break(console);
     return RecordRewrite::changed;
   }

@@ -24,11 +24,11 @@ std::string deleted_record_image();
 // true when it was created. A folder, FIFO or device is left alone.
 bool create_book_if_missing(const std::string& name);
 
-// Opens the book (creating it empty if missing), sets record_count to
-// size / 705 (held to the 32-bit range) and returns the size in bytes. A
-// book that cannot be read (not a regular file, no permission) counts as 0
-// bytes.
-std::int64_t count_records(ActiveKey& active);
+// Measures the book: opens it (creating it empty if missing), sets
+// record_count to size / 705 (held to the 32-bit range) and returns its size
+// in bytes. A book that cannot be read (not a regular file, no permission)
+// measures 0 bytes.
+std::int64_t measure_book(ActiveKey& active);
 // The same measurement; returns the record count it set.
 std::int32_t measured_record_count(ActiveKey& active);
 

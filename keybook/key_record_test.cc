@@ -133,20 +133,20 @@ TEST(RecordImage, DeletedImage) {
 }
 
 TEST_F(KeyBookTest, CountCreatesMissingBookAndIgnoresTrailingBytes) {
-  EXPECT_EQ(count_records(active_), 0);
+  EXPECT_EQ(measure_book(active_), 0);
   EXPECT_TRUE(fs::exists(active_.book_name));
   EXPECT_EQ(active_.record_count, 0);
   put_file(std::string(706, 'x'));
-  EXPECT_EQ(count_records(active_), 706);
+  EXPECT_EQ(measure_book(active_), 706);
   EXPECT_EQ(active_.record_count, 1);
   put_file(std::string(1409, 'x'));
-  EXPECT_EQ(count_records(active_), 1409);
+  EXPECT_EQ(measure_book(active_), 1409);
   EXPECT_EQ(active_.record_count, 1);
   EXPECT_EQ(out_.str(), "");
 }
 
 TEST_F(KeyBookTest, WriteAndReadBack) {
-  count_records(active_);
+  measure_book(active_);
   active_.key = sample_key();
   active_.key.key4 = "con \xF1 y \xBF" "blancos?";
   ASSERT_TRUE(write_record(console_, active_, 1));
@@ -187,7 +187,7 @@ TEST_F(KeyBookTest, WriteAndReadBack) {
 
 TEST_F(KeyBookTest, RandomKeysRoundTrip) {
   std::mt19937 random(12345);
-  count_records(active_);
+  measure_book(active_);
   for (int n = 1; n <= 40; ++n) {
     MasterKey key;
     auto text = [&random](std::size_t most) {
@@ -271,7 +271,7 @@ TEST_F(KeyBookTest, WriteRefusals) {
 }
 
 TEST_F(KeyBookTest, DeleteAndFindFree) {
-  count_records(active_);
+  measure_book(active_);
   active_.key = sample_key();
   for (int n = 1; n <= 3; ++n) ASSERT_TRUE(write_record(console_, active_, n));
   EXPECT_EQ(find_free_record(console_, active_), 0);
@@ -307,7 +307,7 @@ TEST_F(KeyBookTest, FindFreeExaminesWholeRecordsOnly) {
 TEST_F(KeyBookTest, DirectoryIsNoBook) {
   active_.book_name = dir_.string();
   active_.key = sample_key();
-  EXPECT_EQ(count_records(active_), 0);
+  EXPECT_EQ(measure_book(active_), 0);
   EXPECT_EQ(active_.record_count, 0);
   EXPECT_EQ(find_free_record(console_, active_), 0);
   EXPECT_EQ(out_.str(), "\n");

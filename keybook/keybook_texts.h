@@ -7,6 +7,8 @@
 
 #include "console/console_texts.h"
 
+namespace keybook_texts {
+
 // Record display.
 inline constexpr std::string_view kKeyNameLabel = "Nombre de la Clave Maestra: ";
 inline constexpr std::string_view kUserKeyLabel = "clave";  // + k + ": "
@@ -37,18 +39,12 @@ inline constexpr std::string_view kRecordChanged = "Error el registro ";
 inline constexpr std::string_view kRecordChangedEnd =
     " ha cambiado mientras se modificaba; no se ha modificado";
 
-// Texts of the key-book dialogues.
-namespace dialogue_texts {
-
-// Common refusals.
-using ::kNoBookOpen;
+// The key-book dialogues: common refusals.
 inline constexpr std::string_view kNoBookOpenAdd =
     "Error  no se puede realizar la operacion hasta que abra un libro de claves";
 inline constexpr std::string_view kNoBookOpenList =
     "Error en archivo no se puede realizar la operacion hasta que abra un "
     "libro de claves";
-inline constexpr std::string_view kNameTooLong =
-    "Error nombre de fichero demasiado largo (maximo 303 caracteres)";
 inline constexpr std::string_view kNoSuchRecord = kRecordMissing;
 inline constexpr std::string_view kBadAdditionCount =
     "Error el numero de altas tiene que ser mayor que cero; Repita la "
@@ -141,6 +137,10 @@ inline constexpr std::string_view kDeletedRecord =
     "Imposible Seleccionar Un Registro Borrado Operacion Cancelada";
 inline constexpr std::string_view kSelectedNumber = "numero :_";
 inline constexpr std::string_view kSelectedEnd = " activado satisfactoriamente";
+// A command that needs the selected key (viewing, printing, the runs) with
+// a book open but no record active.
+inline constexpr std::string_view kNoRecordActive =
+    "Error no se puede realizar la operacion hasta que active un registro";
 
 // Printing.
 inline constexpr std::string_view kPrintTitle = "TARVOSEN";
@@ -177,10 +177,7 @@ inline constexpr std::string_view kBlockKeyEnd = "_:";
 inline constexpr std::string_view kBlockFattening = "Numero De ENGORDE_:";
 inline constexpr std::string_view kBlockDisorder = "NUMERO DE DESORDEN_:";
 
-}  // namespace dialogue_texts
-
 // Hidden keys in batch mode and the notices of the field input.
-namespace key_display_texts {
 
 // Record display with hidden keys (batch mode): a user key that is not
 // empty, and each of the two numbers.
@@ -199,4 +196,4 @@ inline constexpr std::string_view kKeyEncryptsNothing =
     "Aviso: esta clave maestra no cifra: todas sus etapas copian el fichero "
     "tal cual";
 
-}  // namespace key_display_texts
+}  // namespace keybook_texts

@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "console/name_fields.h"
+
 // Field widths of the key record (characters, without the terminator).
 inline constexpr std::size_t kNameLength = 19;
 inline constexpr std::size_t kUserKeyLength = 64;
-// File names are held in fields of 304 bytes: at most 303 characters.
-inline constexpr std::size_t kFileNameLength = 303;
+// File names: kFileNameLength (console/name_fields.h).
 
 struct MasterKey {
   std::string name;  // at most 19 characters once stored

@@ -18,7 +18,7 @@
 
 namespace {
 
-namespace t = dialogue_texts;
+namespace t = keybook_texts;
 
 constexpr std::size_t kSearchChunk = std::size_t{1} << 20;
 

@@ -16,9 +16,21 @@
 
 namespace {
 
-namespace t = dialogue_texts;
+namespace t = keybook_texts;
 
 }  // namespace
+
+bool book_and_record_active(Console& console, const ActiveKey& active) {
+  if (active.book_name.empty()) {
+    write_own_line(console, t::kNoBookOpen);
+    return false;
+  }
+  if (active.record_number == 0) {
+    write_own_line(console, t::kNoRecordActive);
+    return false;
+  }
+  return true;
+}
 
 std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
                            std::int32_t count) {

@@ -2,6 +2,7 @@
 // down to 1; each work file is discarded as soon as the rest of the run no
 // longer needs it.
 #include <string>
+#include <variant>
 
 #include "console/console.h"
 #include "keybook/master_key.h"
@@ -36,24 +37,21 @@ void decode_job(Console& console, CipherJob& job, const RunInput& input,
     write_text(console, kNotProcessed);
     return;
   }
+  // At the prompts the run goes on even without work files, so that it
+  // asks every question; batch mode asks nothing and stops here.
+  const ClaimFailure failure = std::holds_alternative<RunNames>(input.names)
+                                   ? ClaimFailure::cancels_run
+                                   : ClaimFailure::run_goes_on;
   WorkFiles claimed = work;
-  if (!claim_run_work_files(console, job, claimed)) return;
+  if (!claim_run_work_files(console, job, claimed, failure)) return;
 
   write_own_line(console, kDecodingConfirmationProgress);
   run_confirmation_stage(console, job, Direction::decoding, input.confirmation,
                          claimed.first, claimed.second);
-  // A confirmation file that is the destination was refused: nothing is
-  // left to decode into, and no question follows.
-  if (!job.destination_path.has_value()) {
-    discard_work_file(console, claimed.first, 1);
-    discard_work_file(console, claimed.second, 2);
-    unguard_all_files();
-    return;
-  }
   decode_stages(console, job, input, claimed, 22, 11);
   discard_work_file(console, claimed.first, 1);
   // Stage 10 writes the first work file anew: claim it again first.
-  if (!reclaim_first_work_file(console, job, claimed)) {
+  if (!reclaim_first_work_file(console, job, claimed, failure)) {
     job.whole = false;
     write_run_outcome(console, job);
     return;

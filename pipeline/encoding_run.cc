@@ -29,10 +29,15 @@ void encode_job(Console& console, CipherJob& job, const RunInput& input,
     write_text(console, kNotProcessed);
     return;
   }
+  // At the prompts the run goes on even without work files, so that it
+  // asks every question; batch mode asks nothing and stops here.
+  const ClaimFailure failure = std::holds_alternative<RunNames>(input.names)
+                                   ? ClaimFailure::cancels_run
+                                   : ClaimFailure::run_goes_on;
   WorkFiles claimed = work;
-  if (!claim_run_work_files(console, job, claimed)) return;
+  if (!claim_run_work_files(console, job, claimed, failure)) return;
 
-  const bool names_given = std::holds_alternative<RunNames>(input.names);
+  const bool names_given = failure == ClaimFailure::cancels_run;
   // At the prompts the confirmation is chosen only in stage 23.
   const auto* confirmation =
       std::get_if<std::optional<std::string>>(&input.confirmation);

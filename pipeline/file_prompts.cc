@@ -1,14 +1,14 @@
 // Source and destination prompts of the interactive runs: the source must
 // exist and be writable, an existing destination is used only when the user
 // agrees, a missing destination is created empty at once, and the key book
-// is never taken as the destination. A name that does not fit the 304-byte
+// as destination is marked for the stage that writes it to refuse. A name that does not fit the 304-byte
 // name field is refused, never cut.
 #include <string>
 #include <string_view>
 
 #include "console/console.h"
+#include "console/name_fields.h"
 #include "console/readers.h"
-#include "keybook/book_dialogues.h"
 #include "keybook/master_key.h"
 #include "pipeline/cipher_job.h"
 #include "pipeline/file_prompts.h"
@@ -33,8 +33,8 @@ std::string read_name(Console& console) {
   return name;
 }
 
-// The key book named as destination: asked about like any destination,
-// then refused, so the run would not write its ciphertext over the keys.
+// The key book named as destination: never written, so the run does not
+// put its ciphertext over the keys.
 bool is_key_book(const std::string& destination, const std::string& key_book) {
   return !key_book.empty() && same_file(destination, key_book);
 }
@@ -89,17 +89,6 @@ void ask_names(Console& console, CipherJob& job, const PromptWording& words,
       write_line_break(console);
       return;
     }
-    // The overwrite question is asked and its answer read even for the key
-    // book, so a script of answers stays in step; the refusal comes where
-    // the destination would be accepted.
-    if (is_key_book(destination, key_book)) {
-      write_own_line(console, kDestinationIsKeyBook);
-      return;
-    }
-  } else if (is_key_book(destination, key_book)) {
-    // A key book that cannot be written is refused all the same.
-    write_own_line(console, kDestinationIsKeyBook);
-    return;
   } else {
     // A new destination is created empty at once. A name that cannot be
     // created or written (a read-only file, a folder, a name in a missing
@@ -120,6 +109,12 @@ void ask_names(Console& console, CipherJob& job, const PromptWording& words,
   }
   job.destination_name = destination;
   job.destination_path = job.destination_name;
+  // The key book is accepted here as any destination (its overwrite
+  // question asked when it exists), so the run asks all its questions; the
+  // stage that writes the destination refuses it.
+  if (is_key_book(destination, key_book)) {
+    job.destination_refusal = kDestinationIsKeyBook;
+  }
 }
 
 }  // namespace

@@ -250,9 +250,10 @@ TEST_F(PromptTest, UnwritableDestinationIsAcceptedWithAWarning) {
 }
 
 // The open key book named as destination, however it is spelled: the
-// overwrite question is asked and read, then the name is refused and the
-// book keeps every byte.
-TEST_F(PromptTest, KeyBookIsNeverTheDestination) {
+// overwrite question is asked and read, the name is accepted as any
+// destination and marked refused, so the stage that writes the destination
+// never opens it, and the book keeps every byte.
+TEST_F(PromptTest, KeyBookAsDestinationIsAcceptedAndMarkedRefused) {
   make_file("in.txt", "abc");
   make_file("libro.key", std::string(705, 'k'));
   fs::create_directory(path("sub"));
@@ -271,35 +272,40 @@ TEST_F(PromptTest, KeyBookIsNeverTheDestination) {
     const std::string asked = " el Fichero de Destino: " + destination +
                               " existe , \xBFlo Reescribe?(s/n): ";
     CipherJob job = ask(source + "\n" + destination + "\ns\nnext\n");
-    EXPECT_EQ(output_, head + asked +
-                           "\nError el fichero de DESTINO es el libro de "
-                           "claves, operacion cancelada\n")
+    EXPECT_EQ(output_,
+              head + asked + "\nel fichero DESTINO es:_" + destination + "\n")
         << destination;
-    EXPECT_FALSE(job.destination_path.has_value()) << destination;
-    EXPECT_TRUE(job.destination_name.empty()) << destination;
-    EXPECT_FALSE(names_chosen(job));
+    EXPECT_TRUE(names_chosen(job)) << destination;
+    EXPECT_EQ(job.destination_name, destination);
+    EXPECT_EQ(job.destination_refusal,
+              "Error el fichero de DESTINO es el libro de claves, operacion "
+              "cancelada")
+        << destination;
     // Answered no, it is refused as any destination is.
-    ask(source + "\n" + destination + "\nn\n");
+    job = ask(source + "\n" + destination + "\nn\n");
     EXPECT_EQ(output_,
               head + asked +
                   "\n no hay fichero de destino, repita la operacion\n");
+    EXPECT_FALSE(job.destination_path.has_value());
   }
   // The same in the decoding wording.
   CipherJob job = ask(source + "\n" + path("enlace.key") + "\ns\n", true);
-  EXPECT_NE(output_.find("es el libro de claves"), std::string::npos);
-  EXPECT_FALSE(job.destination_path.has_value());
+  EXPECT_NE(job.destination_refusal.find("es el libro de claves"),
+            std::string::npos);
   EXPECT_EQ(read_file(path("libro.key")), std::string(705, 'k'));
   EXPECT_TRUE(fs::is_symlink(path("enlace.key")));
 
-  // Another existing file is still accepted.
+  // Another existing file is accepted and not refused.
   make_file("otro.bin", "x");
   CipherJob other = ask(source + "\n" + path("otro.bin") + "\ns\n");
   EXPECT_TRUE(names_chosen(other));
+  EXPECT_TRUE(other.destination_refusal.empty());
 }
 
 // A read-only key book cannot be written, so the prompt's test takes it for
-// a missing file and asks nothing; it is refused all the same.
-TEST_F(PromptTest, ReadOnlyKeyBookIsRefusedWithoutAQuestion) {
+// a missing file and asks nothing; it is accepted with the warning of any
+// destination that cannot be written, and marked refused all the same.
+TEST_F(PromptTest, ReadOnlyKeyBookIsAcceptedWithoutAQuestionAndRefused) {
   make_file("in.txt", "abc");
   make_file("libro.key", std::string(705, 'k'));
   fs::permissions(path("libro.key"), fs::perms::owner_read |
@@ -308,13 +314,21 @@ TEST_F(PromptTest, ReadOnlyKeyBookIsRefusedWithoutAQuestion) {
   fs::permissions(path("in.txt"), fs::perms::all);
   book_ = path("libro.key");
   const std::string source = path("in.txt");
-  const std::string asked =
-      ask_unprivileged(source + "\n" + path("libro.key") + "\n");
-  EXPECT_EQ(asked, "10Introduzca el fichero ORIGEN para Codificar : _\n"
-                   "el fichero para codificar es:_" + source + "\n"
-                   "Introduzca el fichero de DESTINO para Codificar : _\n"
-                   "Error el fichero de DESTINO es el libro de claves, "
-                   "operacion cancelada\n");
+  const std::optional<std::string> asked =
+      test_support::run_unprivileged([&] {
+        const CipherJob job = ask(source + "\n" + path("libro.key") + "\n");
+        return std::string(names_chosen(job) ? "1" : "0") + output_ +
+               job.destination_refusal;
+      });
+  EXPECT_EQ(asked.value_or("no result"),
+            "1Introduzca el fichero ORIGEN para Codificar : _\n"
+            "el fichero para codificar es:_" + source + "\n"
+            "Introduzca el fichero de DESTINO para Codificar : _\n"
+            "el fichero DESTINO es:_" + path("libro.key") + "\n"
+            " Aviso: el fichero de destino " + path("libro.key") +
+            " no se puede escribir\n"
+            "Error el fichero de DESTINO es el libro de claves, operacion "
+            "cancelada");
   EXPECT_EQ(read_file(path("libro.key")), std::string(705, 'k'));
 }
 

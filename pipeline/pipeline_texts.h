@@ -40,10 +40,7 @@ inline constexpr std::string_view kClaimFailedHead =
     "Error no se puede crear el fichero temporal ";
 inline constexpr std::string_view kClaimFailedTail = ", Operacion Cancelada";
 
-// Checks before a run starts.
-// kNoBookOpen: the key book's own refusal (keybook/keybook_texts.h).
-inline constexpr std::string_view kNoRecordActive =
-    "Error no se puede realizar la operacion hasta que active un registro";
+// Checks before a run starts: book_and_record_active (keybook/).
 inline constexpr std::string_view kNotProcessed = "no procesa";
 
 // Encoding run progress: lead + stage number + tail.

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "console/console.h"
+#include "keybook/book_dialogues.h"
 #include "keybook/key_display.h"
 #include "keybook/master_key.h"
 #include "platform/files.h"
@@ -39,21 +40,9 @@ const std::string* clashing_name(const CipherJob& job, const WorkFiles& work) {
 
 }  // namespace
 
-bool run_may_start(Console& console, const ActiveKey& active) {
-  if (active.book_name.empty()) {
-    write_own_line(console, kNoBookOpen);
-    return false;
-  }
-  if (active.record_number == 0) {
-    write_own_line(console, kNoRecordActive);
-    return false;
-  }
-  return true;
-}
-
 bool start_run_job(Console& console, const ActiveKey& active,
                    Direction direction, const RunInput& input, CipherJob& job) {
-  if (!run_may_start(console, active)) return false;
+  if (!book_and_record_active(console, active)) return false;
   const RunNames* given = std::get_if<RunNames>(&input.names);
   if (given != nullptr) {
     set_names(job, given->source, given->destination);
@@ -84,9 +73,25 @@ void write_run_outcome(Console& console, const CipherJob& job) {
   write_own_line(console, line);
 }
 
-bool claim_run_work_files(Console& console, const CipherJob& job,
-                          WorkFiles& claimed) {
-  if (!claim_work_files(console, claimed)) return false;
+namespace {
+
+// A run at the prompts that cannot have its work files: it goes on with
+// names that open nothing, and the destination is never replaced.
+void give_up_work_file(CipherJob& job, std::string& name) {
+  name.clear();
+  job.whole = false;
+}
+
+}  // namespace
+
+bool claim_run_work_files(Console& console, CipherJob& job, WorkFiles& claimed,
+                          ClaimFailure failure) {
+  if (!claim_work_files(console, claimed, failure)) {
+    if (failure == ClaimFailure::cancels_run) return false;
+    give_up_work_file(job, claimed.first);
+    give_up_work_file(job, claimed.second);
+    return true;
+  }
   // Both files were just created by this run, so removing them touches
   // nothing of the user's.
   if (const std::string* name = clashing_name(job, claimed)) {
@@ -98,9 +103,11 @@ bool claim_run_work_files(Console& console, const CipherJob& job,
   return true;
 }
 
-bool reclaim_first_work_file(Console& console, const CipherJob& job,
-                             WorkFiles& claimed) {
-  bool ok = claim_work_file(console, claimed.first, claimed.second);
+bool reclaim_first_work_file(Console& console, CipherJob& job,
+                             WorkFiles& claimed, ClaimFailure failure) {
+  // Never made (or given up): the stages report their failures.
+  if (claimed.first.empty()) return true;
+  bool ok = claim_work_file(console, claimed.first, claimed.second, failure);
   if (ok) {
     if (const std::string* name = clashing_name(job, claimed)) {
       delete_and_unguard(claimed.first);
@@ -108,10 +115,12 @@ bool reclaim_first_work_file(Console& console, const CipherJob& job,
       ok = false;
     }
   }
-  if (!ok) {
-    discard_work_file(console, claimed.second, 2);
-    unguard_all_files();
-    return false;
+  if (ok) return true;
+  if (failure == ClaimFailure::run_goes_on) {
+    give_up_work_file(job, claimed.first);
+    return true;
   }
-  return true;
+  discard_work_file(console, claimed.second, 2);
+  unguard_all_files();
+  return false;
 }

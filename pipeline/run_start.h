@@ -35,9 +35,7 @@ void encoding_run(Console& console, const ActiveKey& active,
 void decoding_run(Console& console, const ActiveKey& active,
                   const RunInput& input, const WorkFiles& work);
 
-// The two checks before a run: a book open, a record active.
-bool run_may_start(Console& console, const ActiveKey& active);
-// The start of both runs: the two checks, then the job with the selected
+// The start of both runs: book_and_record_active, then the job with the selected
 // key and the given names (none when they are to be asked), then the key
 // display, then the names asked at the prompts of the direction or the
 // given ones checked as the prompts check theirs.
@@ -49,11 +47,15 @@ void write_run_outcome(Console& console, const CipherJob& job);
 // Creates both work files exclusively (another name when one is taken),
 // refuses work files that are the job's source or destination (removing the
 // empty files just made) and guards them against interruption. True when
-// the run may go on with claimed.
-bool claim_run_work_files(Console& console, const CipherJob& job,
-                          WorkFiles& claimed);
+// the run may go on with claimed. A run at the prompts always goes on: when
+// no work file can be made its names become empty, which open nothing, so
+// every stage reports its open failure, the confirmation question is still
+// asked and the destination is never replaced.
+bool claim_run_work_files(Console& console, CipherJob& job, WorkFiles& claimed,
+                          ClaimFailure failure);
 // Decoding, before stage 10: claims the first work file anew after it was
 // discarded (guarding it once created). On failure the second work file is
-// discarded, the guard released, and false returned.
-bool reclaim_first_work_file(Console& console, const CipherJob& job,
-                             WorkFiles& claimed);
+// discarded, the guard released, and false returned; at the prompts
+// (run_goes_on) the first name becomes empty instead and the run goes on.
+bool reclaim_first_work_file(Console& console, CipherJob& job,
+                             WorkFiles& claimed, ClaimFailure failure);

@@ -528,7 +528,7 @@ TEST_F(RunTest, DecodingDiscardsTheFirstWorkFileBeforeStageTen) {
 // destination keeps its content, nothing more is asked (the next typed word
 // is still there for the menu) and no work file is left. Decoding stops
 // there: nothing is left to decode into.
-TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsRefused) {
+TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsNeverWritten) {
   make_file("in.bin", random_text(4000, 31));
   make_file("enc.bin", "");
   encode(path("in.bin") + "\n" + path("enc.bin") + "\ns\nn\n");
@@ -556,14 +556,29 @@ TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsRefused) {
       }
       const std::string text = out.str();
       EXPECT_EQ(count_of(text, refusal), 1u) << name << text;
+      // The stage that writes the destination says it cannot open it, and
+      // why; the run ends as any failed run, naming the destination.
+      const std::string open_failure =
+          "\n el Archivo " + path(decoding ? "enc.bin" : "in.bin") + " o " +
+          path("destino.bin") + " no puede Abrirse \n Error no se ha abierto "
+          "el archivo para " + (decoding ? "decodificar" : "codificar") + "\n";
+      const std::string outcome =
+          "\nError: la operacion no ha terminado bien; el fichero de destino " +
+          path("destino.bin") + " no se ha cambiado\n";
       if (decoding) {
-        // Ends right after the refusal.
-        EXPECT_EQ(text.substr(text.size() - refusal.size()), refusal) << name;
-        EXPECT_EQ(text.find("Decodificando Clave 22"), std::string::npos);
+        // Every stage runs; stage 1, which writes the destination, refuses.
+        const std::size_t last = text.find("\nDecodificando Clave 1\n");
+        ASSERT_NE(last, std::string::npos) << name;
+        EXPECT_NE(text.find("Decodificando Clave 22"), std::string::npos);
+        EXPECT_EQ(text.substr(text.size() - open_failure.size() -
+                              refusal.size() - outcome.size()),
+                  open_failure + refusal + outcome)
+            << name;
       } else {
-        EXPECT_EQ(text.substr(text.size() - refusal.size() -
-                              kDeletingLine.size()),
-                  refusal + kDeletingLine)
+        EXPECT_EQ(text.substr(text.size() - open_failure.size() -
+                              refusal.size() - kDeletingLine.size() -
+                              outcome.size()),
+                  open_failure + refusal + kDeletingLine + outcome)
             << name;
       }
       EXPECT_EQ(read_word(console), "siguiente") << name;
@@ -580,6 +595,48 @@ TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsRefused) {
          path("conf.bin") + "\n");
   EXPECT_NE(read_file(path("destino.bin")), "no me borres");
   EXPECT_EQ(read_file(path("enc.bin")), encoded);
+}
+
+// Work files that cannot be created: a run at the prompts goes on, every
+// stage reports that it cannot open its files, the confirmation question
+// and its file prompt take their answers, nothing is made and the
+// destination keeps its content; the next typed word is left for the menu.
+TEST_F(RunTest, AtThePromptsARunWithoutWorkFilesAsksEveryQuestion) {
+  make_file("in.bin", random_text(3000, 12));
+  make_file("conf.bin", "confirmacion");
+  make_file("out.bin", "se queda");
+  work_ = {path("no_hay/qvt01.qvt"), path("no_hay/qvt02.qvt")};
+  const std::string outcome =
+      "\nError: la operacion no ha terminado bien; el fichero de destino " +
+      path("out.bin") + " no se ha cambiado\n";
+  for (bool decoding : {false, true}) {
+    for (const std::string& answers :
+         {std::string("n\n"), "s\n" + path("conf.bin") + "\n"}) {
+      std::istringstream in(path("in.bin") + "\n" + path("out.bin") + "\ns\n" +
+                            answers + "siguiente\n");
+      std::ostringstream out;
+      Console console = make_console(in, out);
+      if (decoding) {
+        decoding_run(console, active_, RunInput{}, work_);
+      } else {
+        encoding_run(console, active_, RunInput{}, work_);
+      }
+      const std::string text = out.str();
+      EXPECT_EQ(count_of(text, "Error no se puede crear el fichero temporal " +
+                                   path("no_hay/qvt01.qvt") + "\n"),
+                1u)
+          << text;
+      // Stages 1 to 22, and 23 when it confirms (declining, its copy fails).
+      EXPECT_EQ(count_of(text, " no puede Abrirse "),
+                answers == "n\n" ? 22u : 23u)
+          << text;
+      EXPECT_TRUE(ends_with(text, outcome)) << text;
+      EXPECT_EQ(read_word(console), "siguiente") << text;
+      EXPECT_EQ(read_file(path("out.bin")), "se queda");
+      EXPECT_EQ(files(), (std::vector<std::string>{"conf.bin", "in.bin",
+                                                   "out.bin"}));
+    }
+  }
 }
 
 // A read-only existing destination, answered as its prompt asks (no

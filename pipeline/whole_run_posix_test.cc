@@ -78,11 +78,9 @@ ActiveKey sample_active_key() {
 class WholeRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    use_memory_file_system(&memory_);
     put_folder(memory_, "trabajo");
     active_ = sample_active_key();
   }
-  void TearDown() override { use_memory_file_system(nullptr); }
 
   // A batch run; at_line is called once, when the output first ends with
   // line.
@@ -108,6 +106,7 @@ class WholeRunTest : public ::testing::Test {
   }
 
   MemoryFileSystem memory_;
+  ScopedFileSystem in_place_{memory_};
   ActiveKey active_;
 };
 

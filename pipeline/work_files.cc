@@ -42,7 +42,7 @@ WorkFiles choose_work_file_names(const std::vector<std::string>& parameters,
 }
 
 bool claim_work_file(Console& console, std::string& name,
-                     const std::string& other) {
+                     const std::string& other, ClaimFailure failure) {
   for (int attempt = 0; attempt < kClaimTries; ++attempt) {
     const std::string candidate =
         attempt == 0 ? name : name + "_" + std::to_string(attempt);
@@ -73,14 +73,19 @@ bool claim_work_file(Console& console, std::string& name,
   write_line_break(console);
   write_text(console, kClaimFailedHead);
   write_text(console, name);
-  write_text(console, kClaimFailedTail);
+  if (failure == ClaimFailure::cancels_run) {
+    write_text(console, kClaimFailedTail);
+  }
   write_line_break(console);
   return false;
 }
 
-bool claim_work_files(Console& console, WorkFiles& files) {
-  if (!claim_work_file(console, files.first, files.second)) return false;
-  if (!claim_work_file(console, files.second, files.first)) {
+bool claim_work_files(Console& console, WorkFiles& files,
+                      ClaimFailure failure) {
+  if (!claim_work_file(console, files.first, files.second, failure)) {
+    return false;
+  }
+  if (!claim_work_file(console, files.second, files.first, failure)) {
     secure_clear(console, files.first);
     delete_and_unguard(files.first);
     return false;
@@ -89,6 +94,7 @@ bool claim_work_files(Console& console, WorkFiles& files) {
 }
 
 void discard_work_file(Console& console, const std::string& name, int which) {
+  if (name.empty()) return;
   if (secure_clear(console, name)) {
     delete_and_unguard(name);
     return;

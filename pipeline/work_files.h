@@ -20,8 +20,15 @@ struct WorkFiles {
 WorkFiles choose_work_file_names(const std::vector<std::string>& parameters,
                                  std::int64_t now_seconds);
 
-// Secure clearing then deletion; which = 1 or 2 names the message.
+// Secure clearing then deletion; which = 1 or 2 names the message. An
+// empty name (a work file the run could not create) is left alone.
 void discard_work_file(Console& console, const std::string& name, int which);
+
+// What a failed claim means for the run, which its message says: the run
+// is cancelled (batch mode), or it goes on and its stages report that they
+// cannot open the work files (at the prompts, where the run still asks
+// every question).
+enum class ClaimFailure { cancels_run, run_goes_on };
 
 // Creates both work files new and empty before a run, never touching an
 // existing file: a name already taken gets "_1", "_2", ... appended until
@@ -32,9 +39,11 @@ void discard_work_file(Console& console, const std::string& name, int which);
 // work files the run holds at that moment. False, with a message, when no
 // free name could be created within a bounded number of tries. The
 // distinguishing suffixes are plain counters, not clock readings.
-bool claim_work_files(Console& console, WorkFiles& files);
+bool claim_work_files(Console& console, WorkFiles& files,
+                      ClaimFailure failure = ClaimFailure::cancels_run);
 // The same for one work file (decoding recreates the first one before
 // stage 10); other is the other work file's name, never chosen for this
 // one. Guards the file it created against interrupts.
 bool claim_work_file(Console& console, std::string& name,
-                     const std::string& other);
+                     const std::string& other,
+                     ClaimFailure failure = ClaimFailure::cancels_run);

@@ -46,7 +46,6 @@ std::string pattern_bytes(std::size_t size, unsigned seed) {
 class WorkFilesDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    use_memory_file_system(&memory_);
     put_folder(memory_, "trabajo");
     active_.book_name = "libro.key";
     active_.record_number = 1;
@@ -60,7 +59,6 @@ class WorkFilesDiskTest : public ::testing::Test {
     key.disorder = 3.14;
     key.disorder_point = 1;
   }
-  void TearDown() override { use_memory_file_system(nullptr); }
 
   std::string run(const std::string& direction, int expected_code) {
     std::istringstream in;
@@ -84,6 +82,7 @@ class WorkFilesDiskTest : public ::testing::Test {
   }
 
   MemoryFileSystem memory_;
+  ScopedFileSystem in_place_{memory_};
   ActiveKey active_;
 };
 

@@ -284,9 +284,14 @@ TEST_F(WorkFilesTest, ClaimGivesUpWithAMessage) {
   WorkFiles files{path("no_dir/qvt01.qvt"), path("no_dir/qvt02.qvt")};
   EXPECT_FALSE(claim_work_files(console_, files));
   EXPECT_NE(output().find("Error no se puede crear el fichero temporal " +
-                          path("no_dir/qvt01.qvt")),
+                          path("no_dir/qvt01.qvt") + ", Operacion Cancelada\n"),
             std::string::npos);
   EXPECT_FALSE(fs::exists(path("no_dir")));
+  // A run that goes on without its work files is not called cancelled.
+  out_.str("");
+  EXPECT_FALSE(claim_work_files(console_, files, ClaimFailure::run_goes_on));
+  EXPECT_EQ(output(), "\nError no se puede crear el fichero temporal " +
+                          path("no_dir/qvt01.qvt") + "\n");
 
   // Every name of the bounded series taken.
   out_.str("");

@@ -28,7 +28,10 @@ BOOL WINAPI on_console_event(DWORD event) {
   }
   (void)event;
   restore_standard_streams();
-  ExitProcess(0xC000013A);  // the status of a process ended by Ctrl-C
+  // Ended at once, as Ctrl-C ends a process: ExitProcess would flush the C
+  // streams, and a stream the main thread held locked when it was stopped
+  // keeps the process from ever ending.
+  TerminateProcess(GetCurrentProcess(), 0xC000013A);
   return TRUE;
 }
 

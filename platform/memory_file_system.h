@@ -1,6 +1,6 @@
 // A file system held in memory, for tests and fuzz targets: put in place of
-// the platform's with use_memory_file_system, every function of
-// platform/files.h works on it. Its open files are real C streams (glibc's
+// the platform's with a ScopedFileSystem (or use_memory_file_system), every
+// function of platform/files.h works on it. Its open files are real C streams (glibc's
 // fopencookie), so the program reads and writes them as any other. It can
 // be told to fail: a disk that holds only so many bytes, a write that fails
 // from the Nth on, a write torn half-way, a file system that refuses every change, files and
@@ -52,6 +52,18 @@ struct MemoryFileSystem {
 // Puts the memory file system in place of the current one (nullptr: the
 // platform's again). It must outlive its use.
 void use_memory_file_system(MemoryFileSystem* memory);
+
+// The memory file system in place for as long as the scope lives: the
+// platform's is put back on every exit (a failed assertion, an early
+// return). A fixture holds one as a member declared after its memory.
+struct ScopedFileSystem {
+  explicit ScopedFileSystem(MemoryFileSystem& memory) {
+    use_memory_file_system(&memory);
+  }
+  ~ScopedFileSystem() { use_memory_file_system(nullptr); }
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+};
 
 // The record that works on the memory file system in use.
 const FileSystem& memory_file_system_record();

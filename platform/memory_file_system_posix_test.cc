@@ -17,9 +17,6 @@ namespace {
 
 class MemoryFileSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override { use_memory_file_system(&memory_); }
-  void TearDown() override { use_memory_file_system(nullptr); }
-
   // Writes text to a file opened for writing and closes it; true when every
   // byte reached it.
   bool write_whole(const std::string& name, const std::string& text) {
@@ -30,6 +27,7 @@ class MemoryFileSystemTest : public ::testing::Test {
   }
 
   MemoryFileSystem memory_;
+  ScopedFileSystem in_place_{memory_};
 };
 
 TEST_F(MemoryFileSystemTest, FilesAreReadWrittenSoughtAndListed) {
@@ -181,6 +179,20 @@ TEST_F(MemoryFileSystemTest, ReplacementsRenameOverTheTarget) {
   abandon_replacement(replacement);
   EXPECT_EQ(file_content(memory_, "destino.bin"), "despues");
   EXPECT_EQ(memory_.entries.size(), 1u);
+}
+
+// The scope's memory is what the files see while it lives, and the platform's
+// own file system is back once it ends, whatever the memory held.
+TEST(ScopedFileSystemTest, PutsTheMemoryInPlaceAndThePlatformsBack) {
+  {
+    MemoryFileSystem memory;
+    const ScopedFileSystem in_place(memory);
+    EXPECT_NE(&current_file_system(), &platform_file_system());
+    put_file(memory, "solo_en_memoria.bin", "abc");
+    EXPECT_EQ(named_file_size("solo_en_memoria.bin"), 3);
+  }
+  EXPECT_EQ(&current_file_system(), &platform_file_system());
+  EXPECT_FALSE(file_exists("solo_en_memoria.bin"));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace platform_texts {
+
 inline constexpr std::string_view kSealUsage = "uso: tarvosen_seal FICHERO\n";
 inline constexpr std::string_view kSealDone = "sellado: ";
 inline constexpr std::string_view kSealUnreadable =
@@ -15,3 +17,5 @@ inline constexpr std::string_view kSealTruncated =
     "error: la ranura de sello esta cortada en el fichero ";
 inline constexpr std::string_view kSealWriteFailed =
     "error: no se puede escribir el sello en el fichero ";
+
+}  // namespace platform_texts

@@ -68,7 +68,7 @@ void open_from_parameters(Console& console, ProgramState& state,
   const std::int32_t n = record_number_parameter(number_text);
   std::int32_t count = 0;
   if (!active.book_name.empty()) {
-    count_records(active);
+    measure_book(active);
     count = active.record_count;
   }
   const std::int32_t selected = select_record(console, active, n, count);

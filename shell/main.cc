@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/cp1252_translation.h"
+#include "platform/command_line.h"
 #include "platform/executable_path.h"
 #include "platform/files.h"
 #include "platform/interrupt_cleanup.h"
@@ -25,6 +26,6 @@ int main(int argc, char** argv) {
     // Typed names then arrive as Windows-1252; the disk's names are UTF-8.
     if (stdin_is_terminal()) set_name_translation(typed_name_on_disk);
   }
-  const std::vector<std::string> parameters(argv + 1, argv + argc);
+  const std::vector<std::string> parameters = program_parameters(argc, argv);
   return run_program(console, parameters, own_executable_path(argv[0]));
 }

@@ -77,10 +77,10 @@ int console_main_menu(Console& console, ProgramState& state) {
         decoding_run(console, active, RunInput{}, state.work);
         break;
       case 'V':
-        if (run_may_start(console, active)) view_key(console, active);
+        if (book_and_record_active(console, active)) view_key(console, active);
         break;
       case 'I':
-        if (run_may_start(console, active)) print_key(console, active);
+        if (book_and_record_active(console, active)) print_key(console, active);
         break;
       case 'B':
         erase_a_file(console);

@@ -27,7 +27,7 @@ inline constexpr std::string_view kProgramName = "tarvosen";
 inline constexpr std::string_view kBookCreatedBefore = "Fichero: ";
 inline constexpr std::string_view kBookCreatedAfter = " Creado...";
 // The same refusal as the key book's.
-using ::kNoBookOpen;
+using keybook_texts::kNoBookOpen;
 inline constexpr std::string_view kBookNameTooLong =
     "Error el nombre del libro de claves es demasiado largo (303 caracteres "
     "como maximo); no se abre ningun libro";

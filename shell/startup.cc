@@ -80,7 +80,7 @@ std::int32_t trial_selection(Console& console, const ProgramState& state, Active
   const std::int32_t n = record_number_parameter(state.parameters[1]);
   // A folder, FIFO or device is said to be no book; it then has no records.
   book_kind_usable(console, trial.book_name);
-  count_records(trial);  // opens for reading, creating it empty
+  measure_book(trial);  // opens for reading, creating it empty
   return select_record(console, trial, n, trial.record_count);
 }
 

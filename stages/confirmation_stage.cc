@@ -75,8 +75,7 @@ void confirm(Console& console, CipherJob& job, Direction direction,
     write_open_failure(console, job,
                        direction == Direction::decoding ? Wording::decoding
                                                         : Wording::encoding);
-    write_destination_problem(console, files.output_name,
-                              files.replacement.problem);
+    write_why_not_written(console, files);
     files.whole = false;
     close_stage_files(files);
     std::fclose(confirmation);
@@ -158,17 +157,10 @@ void confirm_interactively(Console& console, CipherJob& job,
     std::FILE* confirmation =
         name.size() <= kFileNameLength ? open_for_reading(name) : nullptr;
     if (confirmation != nullptr && is_destination(job, name)) {
-      // The question and the name were read as always; the refusal comes
-      // where the file would be used, and asks nothing more, so a script of
-      // answers stays in step. The destination is never written by this
-      // run: its path is given up, which also ends a decoding run here.
-      std::fclose(confirmation);
-      write_line_break(console);
-      write_text(console, stage_texts::kConfirmFileIsDestination);
-      write_line_break(console);
-      job.destination_path.reset();
-      job.destination_name.clear();
-      return;
+      // Writing the destination would destroy the file the output needs to
+      // be decoded: the stage that writes it refuses, with this reason
+      // (this stage when encoding, stage 1 when decoding).
+      job.destination_refusal = stage_texts::kConfirmFileIsDestination;
     }
     if (confirmation != nullptr) {
       confirm(console, job, direction, names, confirmation);

@@ -59,6 +59,12 @@ SourceStamp stamp_of(const std::string& name) {
   return stamp;
 }
 
+// The output is the run's destination, which the job refuses to write.
+bool refuses_output(const StageFiles& files) {
+  return files.output_open == OutputOpen::replace && files.job != nullptr &&
+         !files.job->destination_refusal.empty();
+}
+
 void note_failure(StageFiles& files) {
   files.whole = false;
   if (files.job != nullptr) files.job->whole = false;
@@ -164,7 +170,10 @@ bool open_stage_files(StageFiles& files) {
   }
   // The output is opened (created or emptied) even when the input failed.
   files.output =
-      open_output(files.output_name, files.output_open, files.replacement);
+      refuses_output(files)
+          ? nullptr
+          : open_output(files.output_name, files.output_open,
+                        files.replacement);
   return files.input != nullptr && files.output != nullptr;
 }
 
@@ -204,8 +213,7 @@ StageOpening open_stage(Console& console, CipherJob& job,
   }
   if (!opened) {
     write_open_failure(console, job, plan.wording);
-    write_destination_problem(console, files.output_name,
-                              files.replacement.problem);
+    write_why_not_written(console, files);
     files.whole = false;
     close_stage_files(files);
     return {true, false};
@@ -245,6 +253,15 @@ void write_destination_problem(Console& console, const std::string& name,
   line += name;
   line += tail;
   write_own_line(console, line);
+}
+
+void write_why_not_written(Console& console, const StageFiles& files) {
+  if (refuses_output(files)) {
+    write_own_line(console, files.job->destination_refusal);
+    return;
+  }
+  write_destination_problem(console, files.output_name,
+                            files.replacement.problem);
 }
 
 void write_open_failure(Console& console, CipherJob& job, Wording wording) {
@@ -302,8 +319,7 @@ bool copy_unchanged(Console& console, const StageFiles& plan) {
   }
   if (failed) {
     write_text(console, stage_texts::kCopyDiskError);
-    write_destination_problem(console, files.output_name,
-                              files.replacement.problem);
+    write_why_not_written(console, files);
   }
   return !failed && files.whole;
 }

@@ -64,7 +64,7 @@ StageFiles stage_files(CipherJob& job, int stage, Direction direction,
 
 // Opens the input (and measures it), then the output. True when both opened.
 // The run's source, opened for the first time, has its size and time kept
-// in the job.
+// in the job. A destination the job refuses is never opened.
 bool open_stage_files(StageFiles& files);
 // Closes both and tells the job whether the stage was whole. A replacement
 // is put in place only when the stage's data went through whole and the
@@ -79,6 +79,9 @@ void write_open_failure(Console& console, CipherJob& job, Wording wording);
 // DestinationProblem::none.
 void write_destination_problem(Console& console, const std::string& name,
                                DestinationProblem problem);
+// After a failed open: the job's refusal of the destination when the output
+// is the refused destination, else the destination problem line (if any).
+void write_why_not_written(Console& console, const StageFiles& files);
 
 // The plain-copy path: closes both files, reopens the input (creating it
 // empty when absent) and the output, copies every byte unchanged; writes

@@ -46,7 +46,6 @@ const std::string kOpenFailureEncoding =
 class StageFrameDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    use_memory_file_system(&memory_);
     job_.source_name = kSource;
     job_.source_path = kSource;
     job_.destination_name = kDestination;
@@ -58,7 +57,6 @@ class StageFrameDiskTest : public ::testing::Test {
     job_.active_key.key.disorder = 3.14;
     job_.buffer_size = kBuffer;
   }
-  void TearDown() override { use_memory_file_system(nullptr); }
 
   std::string encode(int stage) {
     std::ostringstream out;
@@ -74,6 +72,7 @@ class StageFrameDiskTest : public ::testing::Test {
   }
 
   MemoryFileSystem memory_;
+  ScopedFileSystem in_place_{memory_};
   CipherJob job_;
   std::istringstream in_;
 };

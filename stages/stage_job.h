@@ -39,6 +39,10 @@ struct CipherJob {
   // replaced, and the run says so at its end.
   bool whole = true;
   bool source_changed = false;  // one of those failures: the source changed
+  // Not empty: the destination is one the run must never write (the key
+  // book, the confirmation file). It is not opened; the stage that would
+  // write it reports an open failure with this line as the reason.
+  std::string destination_refusal;
   SourceStamp source_stamp;
   // The most a stage's stream buffers hold; tests make it small so that
   // small files cross buffer boundaries.

@@ -384,7 +384,7 @@ struct StageRun {
 inline StageRun run_vector_stage(int stage, Direction direction,
                                  const StageVector& v, const Bytes& data) {
   MemoryFileSystem memory;
-  use_memory_file_system(&memory);
+  const ScopedFileSystem in_place(memory);
   const Roles roles = stage_roles(stage, direction);
   put_file(memory, roles.input, as_text(data));
   if (roles.output != std::string(kDestination)) {
@@ -422,7 +422,6 @@ inline StageRun run_vector_stage(int stage, Direction direction,
       file_content(memory, roles.output);
   run.written = content.has_value();
   if (content) run.output.assign(content->begin(), content->end());
-  use_memory_file_system(nullptr);
   return run;
 }
 

@@ -176,7 +176,7 @@ if command -v x86_64-w64-mingw32-objdump >/dev/null; then
     grep -q "$flag" <<<"$characteristics" || fail "tarvosen.exe lacks $flag"
   done
   dlls="$(x86_64-w64-mingw32-objdump -p "$top/tarvosen.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z')"
-  if grep -qvE '^(kernel32|msvcrt|advapi32|user32|ws2_32)\.dll$' <<<"$dlls"; then
+  if grep -qvE '^(kernel32|msvcrt|advapi32|user32|shell32|ws2_32)\.dll$' <<<"$dlls"; then
     fail "tarvosen.exe needs DLLs that Windows does not have: $(tr '\n' ' ' <<<"$dlls")"
   fi
 fi

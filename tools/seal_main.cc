@@ -9,6 +9,8 @@
 
 namespace {
 
+namespace t = platform_texts;
+
 void say(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
@@ -17,7 +19,7 @@ void say(std::FILE* stream, std::string_view text) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    say(stderr, kSealUsage);
+    say(stderr, t::kSealUsage);
     return 2;
   }
   const std::string path = argv[1];
@@ -26,19 +28,19 @@ int main(int argc, char** argv) {
     case SealResult::sealed:
       break;
     case SealResult::unreadable:
-      failure = kSealUnreadable;
+      failure = t::kSealUnreadable;
       break;
     case SealResult::no_marker:
-      failure = kSealNoMarker;
+      failure = t::kSealNoMarker;
       break;
     case SealResult::several_markers:
-      failure = kSealSeveralMarkers;
+      failure = t::kSealSeveralMarkers;
       break;
     case SealResult::truncated_slot:
-      failure = kSealTruncated;
+      failure = t::kSealTruncated;
       break;
     case SealResult::write_failed:
-      failure = kSealWriteFailed;
+      failure = t::kSealWriteFailed;
       break;
   }
   if (!failure.empty()) {
@@ -48,12 +50,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (verify_seal(path) != SealStatus::intact) {
-    say(stderr, kSealWriteFailed);
+    say(stderr, t::kSealWriteFailed);
     say(stderr, path);
     say(stderr, "\n");
     return 1;
   }
-  say(stdout, kSealDone);
+  say(stdout, t::kSealDone);
   say(stdout, path);
   say(stdout, "\n");
   return 0;

@@ -538,6 +538,13 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
       fail(state, line, "cannot link " + words[1] + ": " + code.message());
       return false;
     }
+  } else if (step == "fifo") {
+    if (!need_words(state, line, words, 2) || !work_path(state, line, words[1], path))
+      return false;
+    if (::mkfifo(path.c_str(), 0666) != 0) {
+      fail(state, line, "cannot make the FIFO " + words[1]);
+      return false;
+    }
   } else if (step == "mode") {
     if (!need_words(state, line, words, 3) || !work_path(state, line, words[1], path))
       return false;

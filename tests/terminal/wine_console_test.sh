@@ -39,6 +39,9 @@ wine_prefix_make "$work/prefix" || { echo "the Wine prefix could not be made" >&
 cp -- "$exe" "$work/run/tarvosen.exe"
 # The console starts in code page 850, not the program's 1252, and must be
 # back in 850 once the program has ended.
+head -c 20000 /dev/urandom >"$work/run/piña.txt"
+head -c 300 /dev/urandom >"$work/run/canción.txt"
+printf 'antes\r\n' >"$work/run/señal.qvt"
 printf '@echo off\r\nchcp 850\r\ntarvosen.exe\r\necho SALIDA=%%ERRORLEVEL%%\r\nchcp\r\n' >"$work/run/run.bat"
 
 tm new-session -d -s t -x 200 -y 50 -c "$work/run" \
@@ -88,8 +91,27 @@ added="$(history)"
 shows "$added" "Nombre de la Clave Maestra: llaveÑ"
 shows "$added" "clave1: contraseña"
 
-# Leave: S to the main menu, S to end, Enter at the closing prompt.
+# Names typed with letters outside ASCII name the files of those names: an
+# existing destination is rewritten in place of a new file beside it.
 type_line "S"
+wait_for "Borrador_universal"
+type_line "O"
+wait_for "Introduzca el fichero ORIGEN para Codificar"
+type_line "piña.txt"
+wait_for "Introduzca el fichero de DESTINO para Codificar"
+type_line "señal.qvt"
+wait_for "lo Reescribe?(s/n)"
+type_line "s"
+wait_for "el fichero DESTINO es:_señal.qvt"
+for ((i = 0; i < 600; i++)); do
+  history | grep -qE "CONFIRMACION|[Cc]onfirmaci" && break
+  sleep 0.1
+done
+type_line "s"
+type_line "canción.txt"
+wait_for "Borrando ficheros temporales" 120
+
+# Leave: S to end, Enter at the closing prompt.
 wait_for "Borrador_universal"
 type_line "S"
 wait_for "pulse retorno para salir..."
@@ -121,6 +143,11 @@ expect_field() {
 expect_field 0 20 "6c 6c 61 76 65 d1" "name llave with N tilde as 0xD1"
 expect_field 20 65 "63 6f 6e 74 72 61 73 65 f1 61" "key 1 contrase n-tilde a, 0xF1"
 expect_field 85 65 "61 f1 6f" "key 2 with 0xF1"
+
+cmp -s <(printf 'antes\r\n') "$work/run/señal.qvt" && fail "señal.qvt was not rewritten"
+[[ "$(stat -c %s "$work/run/señal.qvt")" -ge 20000 ]] || fail "señal.qvt does not hold the encoded file"
+others="$(cd "$work/run" && ls -A | grep -vxE 'tarvosen\.exe|run\.bat|libro\.lib|piña\.txt|canción\.txt|señal\.qvt|prefix' || true)"
+[[ -z "$others" ]] || fail "files under other names: $(tr '\n' ' ' <<<"$others")"
 
 if ((failures)); then
   echo "--- last screen"

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Ctrl-C in a Windows console under Wine while a batch run works: in stage 5
+# and in the last stage, encoding and decoding. The console handler clears
+# and deletes the run's files although the run still holds them open, so
+# neither work file nor the destination's temporary file is left, and the
+# destination that was there before keeps its content. The interrupt is sent
+# once the run's own progress line shows the stage, never after a sleep.
+#
+#   wine_interrupt_test.sh TARVOSEN_EXE
+#
+# Exit status 0 when everything held, 1 on a failure, 77 (skipped) when
+# tmux, Wine or a UTF-8 locale is missing.
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/pane_support.sh"
+source "$here/../../tools/wine-prefix.sh"
+
+if (($# != 1)); then
+  echo "usage: $0 TARVOSEN_EXE" >&2
+  exit 2
+fi
+exe="$(realpath -- "$1")"
+[[ -f "$exe" ]] || { echo "no executable at $exe" >&2; exit 2; }
+command -v tmux >/dev/null || skip "tmux is not installed"
+wine_find || skip "wine is not installed"
+locale -a 2>/dev/null | grep -qix 'c.utf-\?8' || skip "no C.UTF-8 locale"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/tarvosen-wine-interrupt.XXXXXXXX")"
+socket="tarvosen-wine-interrupt-$$"
+tm() { env -u TMUX LC_ALL=C.UTF-8 tmux -u -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+  tm kill-server >/dev/null 2>&1
+  wine_prefix_stop
+  rm -rf -- "$work"
+}
+trap cleanup EXIT
+
+wine_prefix_make "$work/prefix" || { echo "the Wine prefix could not be made" >&2; exit 2; }
+run="$work/run"
+mkdir -p "$run"
+cp -- "$exe" "$run/tarvosen.exe"
+
+# A key book of one record, made through pipes.
+printf 'A\n1\nllave\nuno\ndos\ntres\ncuatro\ncinco\nseis\nsiete\nocho\nnueve\ndiez\n56789.12345\n3.14\nS\n' |
+  (cd "$run" && timeout 120 "$wine_cmd" tarvosen.exe claves.key >/dev/null 2>&1)
+[[ "$(stat -c %s "$run/claves.key" 2>/dev/null)" == 705 ]] ||
+  { echo "the key book could not be made" >&2; exit 2; }
+# 64 MiB: every stage takes long enough to be caught in it.
+head -c $((64 << 20)) /dev/urandom >"$run/fuente.bin"
+(cd "$run" && timeout 600 "$wine_cmd" tarvosen.exe claves.key 1 c fuente.bin cifrado.qvt \
+  </dev/null >/dev/null 2>&1)
+[[ -s "$run/cifrado.qvt" ]] || { echo "the encoded file could not be made" >&2; exit 2; }
+printf 'destino anterior\r\n' >"$run/anterior.txt"
+
+# interrupt_case NAME DIRECTION SOURCE PATTERN: a batch run into an existing
+# destination, Ctrl-C once the pane shows a line matching PATTERN.
+interrupt_case() {
+  local name="$1" direction="$2" source="$3" pattern="$4"
+  cp -- "$run/anterior.txt" "$run/destino.bin"
+  # Started on the pane's terminal, the program gets a Wine console, whose
+  # Ctrl-C reaches its console handler.
+  tm new-session -d -s t -x 200 -y 50 -c "$run" \
+    "LC_ALL=C.UTF-8 '$wine_cmd' tarvosen.exe claves.key 1 $direction $source destino.bin; echo SALIDA=\$?; sleep 600"
+  local i
+  for ((i = 0; i < 6000; i++)); do
+    history | grep -qE -- "$pattern" && break
+    sleep 0.02
+  done
+  if ((i == 6000)); then
+    history
+    fail "$name: the progress line never showed /$pattern/"
+    tm kill-server >/dev/null 2>&1
+    return
+  fi
+  tm send-keys -t t C-c
+  for ((i = 0; i < 600; i++)); do
+    history | grep -qF "SALIDA=" && break
+    sleep 0.1
+  done
+  history | grep -qF "SALIDA=" || fail "$name: the run did not end after Ctrl-C"
+  # Everything the run made is gone once its process has ended.
+  "$wineserver_cmd" -w
+  local left
+  left="$(cd "$run" && ls -A | grep -vxE 'tarvosen\.exe|claves\.key|fuente\.bin|cifrado\.qvt|anterior\.txt|destino\.bin' || true)"
+  [[ -z "$left" ]] || fail "$name: files left behind: $(tr '\n' ' ' <<<"$left")"
+  cmp -s "$run/anterior.txt" "$run/destino.bin" || fail "$name: the earlier destination changed"
+  tm kill-server >/dev/null 2>&1
+  echo "$name: done"
+}
+
+interrupt_case "encoding, stage 5" c fuente.bin 'CODIFICANDO CLAVE 5\.'
+interrupt_case "encoding, last stage" c fuente.bin 'CODIFICANDO CLAVE 22\.'
+interrupt_case "decoding, stage 5" d cifrado.qvt 'Decodificando Clave 5 *$'
+interrupt_case "decoding, last stage" d cifrado.qvt 'Decodificando Clave 1 *$'
+
+if ((failures)); then exit 1; fi
+echo "PASSED: Ctrl-C under Wine in stage 5 and in the last stage, both directions, leaves no file behind"
