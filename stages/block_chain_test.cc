@@ -35,10 +35,12 @@ void decode_chain(StageRig& rig) {
 
 TEST(BlockStageChain, EncodingThenDecodingRestoresTheFile) {
   std::mt19937_64 engine(2024);
-  const std::size_t lengths[] = {0, 1, 299, 4096, (std::size_t{1} << 20) + 333};
+  // Buffers of 1 KiB (the longest column block fits one).
+  const std::size_t lengths[] = {0, 1, 299, 4096, 3 * 1024 + 333};
   for (std::size_t length : lengths) {
     SCOPED_TRACE(length);
     StageRig rig;
+    rig.job.buffer_size = 1024;
     MasterKey& key = rig.job.active_key.key;
     for (int k = 1; k <= 10; ++k) {
       std::string text(6 + engine() % 59, ' ');

@@ -425,14 +425,17 @@ TEST(ColumnBlockStage, OpenFailureUsesTheEncodingWordingBothWays) {
 }
 
 // Every member over files around the buffer size: the streamed stage equals
-// the in-memory transform and decodes back.
+// the in-memory transform and decodes back. The buffer of 1 KiB holds the
+// longest block (two parts of up to 255 bytes).
 TEST(ColumnBlockStage, LargeFilesEveryMemberMatchesTheEngine) {
   std::mt19937_64 engine(99);
-  const std::size_t mib = std::size_t{1} << 20;
-  const std::size_t lengths[] = {mib - 1, mib, mib + 1, 3 * mib + 12345};
+  constexpr std::size_t kBuffer = 1024;
+  const std::size_t lengths[] = {kBuffer - 1, kBuffer, kBuffer + 1,
+                                 3 * kBuffer + 123};
   for (int stage = 13; stage <= 22; ++stage) {
     SCOPED_TRACE(stage);
     StageRig rig;
+    rig.job.buffer_size = kBuffer;
     const std::string key = stage % 3 == 0 ? random_key(engine, 1, 255, 6)
                                            : random_key(engine, 32, 126, 6);
     user_key(rig.job.active_key.key, stage - 12) = key;

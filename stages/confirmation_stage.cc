@@ -56,63 +56,56 @@ void confirm(Console& console, CipherJob& job, Direction direction,
   const std::uint64_t confirmation_length =
       measured > 0 ? static_cast<std::uint64_t>(measured) : 0;
 
-  StageFiles files = names;
-  const bool opened = open_stage_files(files);
-  if (files.input != nullptr) job.input_size = files.length;
-  if (!opened) {
-    // No measured input or no output: report it and go no further.
-    write_open_failure(console, job,
-                       direction == Direction::decoding ? Wording::decoding
-                                                        : Wording::encoding);
-    write_why_not_written(console, files);
-    files.whole = false;
-    close_stage_files(files);
-    std::fclose(confirmation);
-    return;
-  }
-
-  const std::string fattening =
-      ten_digit_form(job.active_key.key.fattening).digits;
-  const std::string disorder =
-      ten_digit_form(job.active_key.key.disorder).digits;
-  const bool long_case = confirmation_length >= files.length;
-  const int way = direction == Direction::encoding ? 1 : -1;
-  // Digit terms, signed for the direction, repeated to cover any chunk (a
-  // chunk is never longer than the input nor than the stage buffer).
-  const std::size_t span = static_cast<std::size_t>(
-      std::min<std::uint64_t>(files.length, files.buffer_size));
-  std::vector<unsigned char> digit_terms(10 + span);
-  for (std::size_t i = 0; i < digit_terms.size(); ++i) {
-    const std::size_t j = i % 10;
-    const int fd = j < fattening.size() ? fattening[j] - '0' : 0;
-    const int sd = j < disorder.size() ? disorder[j] - '0' : 0;
-    digit_terms[i] =
-        static_cast<unsigned char>(way * (long_case ? fd - sd : sd - fd));
-  }
-  std::vector<unsigned char> keyed(span);
-  if (files.length >= kProgressThreshold) flush_console(console);
-
-  auto transform = [&](unsigned char* data, std::size_t size,
-                       std::uint64_t offset) {
-    // Confirmation bytes of this chunk: the file's bytes while they last,
-    // 255 after them (also for a file that shrank meanwhile).
-    std::fill(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(size),
-              static_cast<unsigned char>(0xFF));
-    if (offset < confirmation_length) {
-      const std::size_t want = static_cast<std::size_t>(
-          std::min<std::uint64_t>(size, confirmation_length - offset));
-      read_fully(confirmation, keyed.data(), want);
+  StagePlan plan;
+  plan.files = names;
+  plan.wording =
+      direction == Direction::decoding ? Wording::decoding : Wording::encoding;
+  plan.input_size = InputSize::set;
+  // No progress line: the stage is silent on success.
+  run_stage(console, job, plan, [&](StageFiles& files) {
+    const std::string fattening =
+        ten_digit_form(job.active_key.key.fattening).digits;
+    const std::string disorder =
+        ten_digit_form(job.active_key.key.disorder).digits;
+    const bool long_case = confirmation_length >= files.length;
+    const int way = direction == Direction::encoding ? 1 : -1;
+    // Digit terms, signed for the direction, repeated to cover any chunk (a
+    // chunk is never longer than the input nor than the stage buffer).
+    const std::size_t span = static_cast<std::size_t>(
+        std::min<std::uint64_t>(files.length, files.buffer_size));
+    std::vector<unsigned char> digit_terms(10 + span);
+    for (std::size_t i = 0; i < digit_terms.size(); ++i) {
+      const std::size_t j = i % 10;
+      const int fd = j < fattening.size() ? fattening[j] - '0' : 0;
+      const int sd = j < disorder.size() ? disorder[j] - '0' : 0;
+      digit_terms[i] =
+          static_cast<unsigned char>(way * (long_case ? fd - sd : sd - fd));
     }
-    if (way < 0) negate_bytes(keyed.data(), size);
-    const unsigned char* slices[2] = {keyed.data(),
-                                      digit_terms.data() + offset % 10};
-    add_byte_slices(data, slices, 2, size);
-  };
-  // Silent on success, no completion line; a short output (failed write,
-  // shrinking input) is reported with the frame's lost-byte warning.
-  const std::uint64_t written = stream_stage(files, transform);
-  check_output_size(console, files, files.length, written);
-  close_stage_files(files);
+    std::vector<unsigned char> keyed(span);
+    if (files.length >= kProgressThreshold) flush_console(console);
+
+    auto transform = [&](unsigned char* data, std::size_t size,
+                         std::uint64_t offset) {
+      // Confirmation bytes of this chunk: the file's bytes while they last,
+      // 255 after them (also for a file that shrank meanwhile).
+      std::fill(keyed.begin(),
+                keyed.begin() + static_cast<std::ptrdiff_t>(size),
+                static_cast<unsigned char>(0xFF));
+      if (offset < confirmation_length) {
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::uint64_t>(size, confirmation_length - offset));
+        read_fully(confirmation, keyed.data(), want);
+      }
+      if (way < 0) negate_bytes(keyed.data(), size);
+      const unsigned char* slices[2] = {keyed.data(),
+                                        digit_terms.data() + offset % 10};
+      add_byte_slices(data, slices, 2, size);
+    };
+    // No completion line; a short output (failed write, shrinking input)
+    // is reported with the frame's lost-byte warning.
+    const std::uint64_t written = stream_stage(files, transform);
+    check_output_size(console, files, files.length, written);
+  });
   std::fclose(confirmation);
 }
 

@@ -92,13 +92,16 @@ TEST(ConfirmationStage, WorkedExamples) {
 }
 
 TEST(ConfirmationStage, RoundTripsAcrossLengths) {
+  // Through buffers of 64 bytes: lengths around one buffer and several.
+  constexpr std::size_t kBuffer = 64;
   const std::size_t sizes[] = {
-      0, 1, 9, 10, 11, (1u << 20) - 1, 1u << 20, (1u << 20) + 1, 2500000};
+      0, 1, 9, 10, 11, kBuffer - 1, kBuffer, kBuffer + 1, 2500};
   unsigned seed = 1;
   for (std::size_t input_size : sizes) {
     for (std::size_t conf_size :
          {std::size_t{0}, input_size / 2, input_size, input_size + 3}) {
       Fixture f;
+      f.job.buffer_size = kBuffer;
       f.job.active_key.key.fattening = 9876.54321;
       f.job.active_key.key.disorder = -0.000123456789;
       const Bytes input = random_bytes(input_size, seed++);

@@ -241,18 +241,21 @@ TEST(DisorderStage, LargeFilesMatchTheEngineAndRoundTrip) {
   struct Case {
     double disorder;
     std::int32_t point;
+    std::size_t buffer;
     std::size_t length;
   };
   const Case cases[] = {
-      {1.23456789, 1, (std::size_t{3} << 20) + 17},     // 300-byte blocks
-      {-0.0123456789, -1, (std::size_t{1} << 20) + 1},  // 12-byte blocks
-      {9.9999, 20, (std::size_t{5} << 20) + 3},         // 2.36 MB blocks
-      {8.8888, 16, (std::size_t{2} << 20) + 5},  // blocks of exactly 1 MiB
-      {8.88881, 16, (std::size_t{3} << 20)},     // 1 MiB + 2
+      // 300-byte blocks, three to a buffer and carried across its end.
+      {1.23456789, 1, 1024, 3 * 1024 + 17},
+      {-0.0123456789, -1, 64, 1024 + 1},  // 12-byte blocks, five to a buffer
+      {1.23456789, 1, 64, 5 * 1024 + 3},  // blocks far longer than a buffer
+      {1.23456789, 1, 300, 2 * 1024 + 5},  // blocks of exactly one buffer
+      {1.23456789, 1, 298, 3 * 1024},      // blocks of a buffer and 2 bytes
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.length);
+    SCOPED_TRACE(c.buffer);
     StageRig rig;
+    rig.job.buffer_size = c.buffer;
     set_disorder(rig.job, c.disorder, c.point < 0 ? 1 : 0, c.point);
     const Bytes in = block_test::random_bytes(c.length, c.length);
     block_test::write_file(rig.first, in);

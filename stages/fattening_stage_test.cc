@@ -338,11 +338,13 @@ std::int64_t moving_clock() {
 }
 
 TEST(FatteningStage, LargeFilesRoundTripWithAMovingClock) {
-  for (std::size_t length :
-       {std::size_t{3} << 20, (std::size_t{1} << 20) + 1, std::size_t{1} << 20,
-        (std::size_t{2} << 20) - 1}) {
+  // Buffers of 64 bytes: blocks of 10 cut by their ends.
+  constexpr std::size_t kBuffer = 64;
+  for (std::size_t length : {std::size_t{1003}, kBuffer + 1, kBuffer,
+                             2 * kBuffer - 1}) {
     SCOPED_TRACE(length);
     StageRig rig;
+    rig.job.buffer_size = kBuffer;
     set_ten_three(rig.job);
     rig.job.clock = moving_clock;
     const Bytes in = block_test::random_bytes(length, length);

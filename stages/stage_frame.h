@@ -40,7 +40,9 @@ struct StageFiles {
   std::FILE* output = nullptr;
   std::uint64_t length = 0;  // input length L, measured after opening
   int stage = 0;             // the stage number its progress meter shows
-  // The most the stream buffers hold (the job's buffer size).
+  // The most the stream buffers hold (the job's buffer size). An engine
+  // that carries a cut unit over needs room for its longest one: the
+  // column blocks take up to 510 bytes.
   std::size_t buffer_size = kStageBufferSize;
   Replacement replacement;   // the open replacement when output_open is replace
   // The run's job, told of every failure of the stage (none: a stage
@@ -256,7 +258,8 @@ struct StagePlan {
   Wording wording = Wording::encoding;  // of the open-failure message
   StagePath path = StagePath::transform;
   InputSize input_size = InputSize::kept;
-  std::string_view progress;  // the lead of the progress line
+  // The lead of the progress line; empty: the stage writes none.
+  std::string_view progress;
 };
 
 // How a stage stands once its files were opened.
@@ -273,7 +276,7 @@ StageOpening open_stage(Console& console, CipherJob& job,
                         const StagePlan& plan, StageFiles& files);
 
 // One stage through the frame, in its order: the files opened and measured,
-// the early ends, the progress line, then transform(files) with the files
+// the early ends, the progress line (if any), then transform(files) with the files
 // open (it streams the data with drive_stage and writes the completion line,
 // the size check and any message of its own), and the files closed. True
 // when the stage read and wrote everything; the job has been told of every
@@ -284,7 +287,7 @@ bool run_stage(Console& console, CipherJob& job, const StagePlan& plan,
   StageFiles files = plan.files;
   const StageOpening opening = open_stage(console, job, plan, files);
   if (opening.ended) return opening.whole;
-  write_progress_line(console, job, plan.progress);
+  if (!plan.progress.empty()) write_progress_line(console, job, plan.progress);
   transform(files);
   close_stage_files(files);
   return files.whole;

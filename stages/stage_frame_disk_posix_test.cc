@@ -18,6 +18,10 @@ constexpr const char* kFirst = "qvt01.qvt";
 constexpr const char* kSecond = "qvt02.qvt";
 constexpr const char* kSource = "fuente.bin";
 constexpr const char* kDestination = "destino.bin";
+// The stages' stream buffer, and the file streams' own buffer, whose
+// writes are those that reach the file system.
+constexpr std::size_t kBuffer = 64;
+constexpr std::size_t kFileBuffer = 8192;
 
 std::string pattern_bytes(std::size_t size) {
   std::string bytes(size, '\0');
@@ -51,6 +55,7 @@ class StageFrameDiskTest : public ::testing::Test {
     }
     job_.active_key.key.fattening = 123.456;
     job_.active_key.key.disorder = 3.14;
+    job_.buffer_size = kBuffer;
   }
 
   std::string encode(int stage) {
@@ -77,7 +82,7 @@ class StageFrameDiskTest : public ::testing::Test {
 // bytes that did not are reported lost; a write that fails outright loses
 // them all.
 TEST_F(StageFrameDiskTest, AFullDiskOrAFailedWriteIsReportedAsLostBytes) {
-  constexpr std::size_t kSize = 3 * kStageBufferSize / 2;
+  constexpr std::size_t kSize = 3 * kFileBuffer / 2;
   const std::string data = pattern_bytes(kSize);
   struct Case {
     const char* what;
@@ -86,9 +91,9 @@ TEST_F(StageFrameDiskTest, AFullDiskOrAFailedWriteIsReportedAsLostBytes) {
     std::size_t kept;            // bytes the second holds afterwards
   };
   const Case cases[] = {
-      {"fills up within the first chunk", 1000, 0, 1000},
-      {"fills up within the last chunk", kStageBufferSize + 7, 0,
-       kStageBufferSize + 7},
+      {"fills up within the first write", 1000, 0, 1000},
+      {"fills up within the last write", kFileBuffer + 7, 0,
+       kFileBuffer + 7},
       {"already full", 0, 0, 0},
       {"first write fails", -1, 1, 0},
   };
@@ -159,7 +164,8 @@ TEST_F(StageFrameDiskTest, AnOutputThatMayNotBeWrittenIsAnOpenFailure) {
 // whose writing fails, leaves the earlier destination whole and no
 // temporary file beside it.
 TEST_F(StageFrameDiskTest, ADestinationThatDoesNotFitKeepsTheEarlierOne) {
-  const std::string data = pattern_bytes(kStageBufferSize + 500);
+  // Several writes reach the file system.
+  const std::string data = pattern_bytes(3 * kFileBuffer + 50);
   for (const bool failing : {false, true}) {
     clear_memory_file_system(memory_);
     put_file(memory_, kFirst, data);

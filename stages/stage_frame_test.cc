@@ -210,6 +210,55 @@ TEST(StageFrame, DecodingStage2WritesTemporariesNotice) {
                              "Momento Porfavor......\n");
 }
 
+// run_stage tells whether the stage read and wrote everything, on each of
+// its paths, and calls the transform only on the transform path.
+TEST(StageFrame, RunStageTellsWhetherTheStageWasWhole) {
+  struct Case {
+    const char* what;
+    bool input_present;
+    StagePath path;
+    std::uint64_t expected_extra;  // added to L as the size expected
+    bool whole;
+    bool transformed;
+  };
+  const Case cases[] = {
+      {"transformed", true, StagePath::transform, 0, true, true},
+      {"lost bytes", true, StagePath::transform, 1, false, true},
+      {"plain copy", true, StagePath::plain_copy, 0, true, false},
+      {"input missing", false, StagePath::transform, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    const Bytes data = random_bytes(300, 11);
+    if (c.input_present) write_file(f.first, data);
+    StagePlan plan;
+    plan.files = stage_files(f.job, 2, Direction::encoding, f.first, f.second);
+    plan.path = c.path;
+    plan.progress = stage_texts::kProgressEncoding;
+    bool transformed = false;
+    auto flip = [](unsigned char* bytes, std::size_t size, std::uint64_t) {
+      for (std::size_t i = 0; i < size; ++i) bytes[i] ^= 0xFF;
+    };
+    auto transform = [&](StageFiles& files) {
+      transformed = true;
+      const std::uint64_t written = stream_stage(files, flip);
+      check_output_size(f.console, files, files.length + c.expected_extra,
+                        written);
+    };
+    const bool whole = run_stage(f.console, f.job, plan, transform);
+    EXPECT_EQ(whole, c.whole) << c.what;
+    EXPECT_EQ(f.job.whole, c.whole) << c.what;
+    EXPECT_EQ(transformed, c.transformed) << c.what;
+    if (c.whole) {
+      Bytes expected = data;
+      if (c.transformed) {
+        for (auto& x : expected) x ^= 0xFF;
+      }
+      EXPECT_EQ(read_file(f.second), expected) << c.what;
+    }
+  }
+}
+
 TEST(StageFrame, PlainCopyReportsFailedReopen) {
   Fixture f;
   StageFiles files;
@@ -327,15 +376,18 @@ TEST(StageFrame, FailedWriteIsReportedAsLostBytes) {
 }
 
 TEST(StageFrame, FileRoundTripsThroughAllSubstitutionStages) {
+  // Around the buffer's length, and one longer than a keystream slice.
   const std::size_t sizes[] = {0,
                                1,
-                               kStageBufferSize - 1,
-                               kStageBufferSize,
-                               kStageBufferSize + 1,
-                               3 * kStageBufferSize + 7};
+                               kSmallBuffer - 1,
+                               kSmallBuffer,
+                               kSmallBuffer + 1,
+                               3 * kSmallBuffer + 7,
+                               20000};
   unsigned seed = 10;
   for (std::size_t size : sizes) {
     Fixture f;
+    f.job.buffer_size = kSmallBuffer;
     const Bytes source = random_bytes(size, seed++);
     write_file(f.job.source_name, source);
     write_file(f.second, {});
