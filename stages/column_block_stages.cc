@@ -166,8 +166,7 @@ const stage_table::ColumnRow& column_member(int stage) {
 }
 
 std::string_view column_key(std::string_view key) {
-  const std::size_t end = key.find('\0');
-  if (end != std::string_view::npos) key = key.substr(0, end);
+  key = up_to_zero(key);
   return key.substr(0, std::min<std::size_t>(key.size(), kUserKeyLength));
 }
 
