@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/name_fields.h"
 
@@ -33,6 +34,12 @@ inline const std::string& user_key(const MasterKey& key, int k) {
 }
 inline std::string& user_key(MasterKey& key, int k) {
   return key.*kUserKeys[static_cast<std::size_t>(k - 1)];
+}
+
+// A key text (a key name, a user key, a text a stage adds in) as far as its
+// first zero byte, where the key record ends it.
+inline std::string_view up_to_zero(std::string_view text) {
+  return text.substr(0, text.find('\0'));
 }
 
 struct ActiveKey {

@@ -1,15 +1,6 @@
 // The job of one run: the key copy, the two names and what is opened.
 #include "pipeline/cipher_job.h"
 
-namespace {
-
-// A key text as far as its terminating zero.
-std::string up_to_terminator(const std::string& text) {
-  return text.substr(0, text.find('\0'));
-}
-
-}  // namespace
-
 void reset_key_part(CipherJob& job) {
   job.active_key.book_name.clear();
   job.active_key.record_number = 0;
@@ -17,9 +8,9 @@ void reset_key_part(CipherJob& job) {
 
 void load_key(CipherJob& job, const ActiveKey& active) {
   MasterKey& key = job.active_key.key;
-  key.name = up_to_terminator(active.key.name);
+  key.name = up_to_zero(active.key.name);
   for (int k = 1; k <= 10; ++k) {
-    user_key(key, k) = up_to_terminator(user_key(active.key, k));
+    user_key(key, k) = up_to_zero(user_key(active.key, k));
   }
   key.fattening = active.key.fattening;
   key.disorder = active.key.disorder;

@@ -11,7 +11,6 @@
 #include "pipeline/pipeline_texts.h"
 #include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
-#include "platform/interrupt_cleanup.h"
 #include "stages/stages.h"
 
 namespace {
@@ -31,6 +30,29 @@ void decode_stages(Console& console, CipherJob& job, const RunInput& input,
   }
 }
 
+// Stage 23 undone, then stages 22 down to 1 on the claimed work files, each
+// discarded once the rest of the run no longer needs it.
+void decode_claimed(Console& console, CipherJob& job, const RunInput& input,
+                    ClaimedWorkFiles& claimed, ClaimFailure failure) {
+  const WorkFiles& names = claimed.names;
+  write_own_line(console, kDecodingConfirmationProgress);
+  const std::optional<std::string> confirmation =
+      choose_confirmation(console, input, Direction::decoding, job);
+  run_confirmation_stage(console, job, Direction::decoding, confirmation,
+                         names.second);
+  decode_stages(console, job, input, names, 22, 11);
+  discard_claimed(claimed, 1);
+  // Stage 10 writes the first work file anew: claim it again first.
+  if (!reclaim_first_work_file(console, job, claimed, failure)) {
+    job.whole = false;
+    return;
+  }
+  decode_stages(console, job, input, names, 10, 2);
+  discard_claimed(claimed, 2);
+  decode_stages(console, job, input, names, 1, 1);
+  discard_claimed(claimed, 1);
+}
+
 // From the names chosen to the last discard.
 void decode_job(Console& console, CipherJob& job, const RunInput& input,
                 const WorkFiles& work) {
@@ -43,27 +65,11 @@ void decode_job(Console& console, CipherJob& job, const RunInput& input,
   const ClaimFailure failure = std::holds_alternative<GivenRun>(input)
                                    ? ClaimFailure::cancels_run
                                    : ClaimFailure::run_goes_on;
-  WorkFiles claimed = work;
-  if (!claim_run_work_files(console, job, claimed, failure)) return;
-
-  write_own_line(console, kDecodingConfirmationProgress);
-  const std::optional<std::string> confirmation =
-      choose_confirmation(console, input, Direction::decoding, job);
-  run_confirmation_stage(console, job, Direction::decoding, confirmation,
-                         claimed.second);
-  decode_stages(console, job, input, claimed, 22, 11);
-  discard_work_file(console, claimed.first, 1);
-  // Stage 10 writes the first work file anew: claim it again first.
-  if (!reclaim_first_work_file(console, job, claimed, failure)) {
-    job.whole = false;
-    write_run_outcome(console, job);
-    return;
-  }
-  decode_stages(console, job, input, claimed, 10, 2);
-  discard_work_file(console, claimed.second, 2);
-  decode_stages(console, job, input, claimed, 1, 1);
-  discard_work_file(console, claimed.first, 1);
-  unguard_all_files();
+  {
+    ClaimedWorkFiles claimed(console, work);
+    if (!claim_run_work_files(console, job, claimed, failure)) return;
+    decode_claimed(console, job, input, claimed, failure);
+  }  // discards the work files still held
   write_run_outcome(console, job);
 }
 

@@ -11,7 +11,6 @@
 #include "pipeline/pipeline_texts.h"
 #include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
-#include "platform/interrupt_cleanup.h"
 #include "stages/stages.h"
 
 namespace {
@@ -23,21 +22,9 @@ void write_encoding_progress(Console& console, int stage) {
   write_own_line(console, line);
 }
 
-// From the names chosen to the last discard.
-void encode_job(Console& console, CipherJob& job, const RunInput& input,
-                const WorkFiles& work) {
-  if (!names_chosen(job)) {
-    write_text(console, kNotProcessed);
-    return;
-  }
-  // At the prompts the run goes on even without work files, so that it
-  // asks every question; batch mode asks nothing and stops here.
-  const ClaimFailure failure = std::holds_alternative<GivenRun>(input)
-                                   ? ClaimFailure::cancels_run
-                                   : ClaimFailure::run_goes_on;
-  WorkFiles claimed = work;
-  if (!claim_run_work_files(console, job, claimed, failure)) return;
-
+// Stages 1 to 23 on the claimed work files.
+void encode_stages(Console& console, CipherJob& job, const RunInput& input,
+                   const WorkFiles& claimed, ClaimFailure failure) {
   const bool names_given = failure == ClaimFailure::cancels_run;
   // At the prompts the confirmation is chosen only at stage 23.
   const GivenRun* given = std::get_if<GivenRun>(&input);
@@ -57,10 +44,26 @@ void encode_job(Console& console, CipherJob& job, const RunInput& input,
       choose_confirmation(console, input, Direction::encoding, job);
   run_confirmation_stage(console, job, Direction::encoding, confirmation,
                          claimed.second);
-  write_own_line(console, kDeletingWorkFiles);
-  discard_work_file(console, claimed.first, 1);
-  discard_work_file(console, claimed.second, 2);
-  unguard_all_files();
+}
+
+// From the names chosen to the last discard.
+void encode_job(Console& console, CipherJob& job, const RunInput& input,
+                const WorkFiles& work) {
+  if (!names_chosen(job)) {
+    write_text(console, kNotProcessed);
+    return;
+  }
+  // At the prompts the run goes on even without work files, so that it
+  // asks every question; batch mode asks nothing and stops here.
+  const ClaimFailure failure = std::holds_alternative<GivenRun>(input)
+                                   ? ClaimFailure::cancels_run
+                                   : ClaimFailure::run_goes_on;
+  {
+    ClaimedWorkFiles claimed(console, work);
+    if (!claim_run_work_files(console, job, claimed, failure)) return;
+    encode_stages(console, job, input, claimed.names, failure);
+    write_own_line(console, kDeletingWorkFiles);
+  }  // discards both work files
   write_run_outcome(console, job);
 }
 

@@ -16,7 +16,6 @@
 #include "pipeline/run_names.h"
 #include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
-#include "platform/interrupt_cleanup.h"
 
 namespace {
 
@@ -100,43 +99,48 @@ void give_up_work_file(CipherJob& job, std::string& name) {
 
 }  // namespace
 
-bool claim_run_work_files(Console& console, CipherJob& job, WorkFiles& claimed,
-                          ClaimFailure failure) {
-  if (!claim_work_files(console, claimed, failure)) {
+bool claim_run_work_files(Console& console, CipherJob& job,
+                          ClaimedWorkFiles& claimed, ClaimFailure failure) {
+  WorkFiles& names = claimed.names;
+  if (!claim_work_files(console, names, failure)) {
     if (failure == ClaimFailure::cancels_run) return false;
-    give_up_work_file(job, claimed.first);
-    give_up_work_file(job, claimed.second);
+    give_up_work_file(job, names.first);
+    give_up_work_file(job, names.second);
     return true;
   }
   // Both files were just created by this run, so removing them touches
   // nothing of the user's.
-  if (const std::string* name = clashing_name(job, claimed)) {
-    delete_and_unguard(claimed.first);
-    delete_and_unguard(claimed.second);
+  if (const std::string* name = clashing_name(job, names)) {
+    delete_and_unguard(names.first);
+    delete_and_unguard(names.second);
     write_clash(console, *name);
     return false;
   }
+  claimed.holds_first = true;
+  claimed.holds_second = true;
   return true;
 }
 
 bool reclaim_first_work_file(Console& console, CipherJob& job,
-                             WorkFiles& claimed, ClaimFailure failure) {
+                             ClaimedWorkFiles& claimed, ClaimFailure failure) {
+  WorkFiles& names = claimed.names;
   // Never made (or given up): the stages report their failures.
-  if (claimed.first.empty()) return true;
-  bool ok = claim_work_file(console, claimed.first, claimed.second, failure);
+  if (names.first.empty()) return true;
+  bool ok = claim_work_file(console, names.first, names.second, failure);
   if (ok) {
-    if (const std::string* name = clashing_name(job, claimed)) {
-      delete_and_unguard(claimed.first);
+    if (const std::string* name = clashing_name(job, names)) {
+      delete_and_unguard(names.first);
       write_clash(console, *name);
       ok = false;
     }
   }
-  if (ok) return true;
-  if (failure == ClaimFailure::run_goes_on) {
-    give_up_work_file(job, claimed.first);
+  if (ok) {
+    claimed.holds_first = true;
     return true;
   }
-  discard_work_file(console, claimed.second, 2);
-  unguard_all_files();
+  if (failure == ClaimFailure::run_goes_on) {
+    give_up_work_file(job, names.first);
+    return true;
+  }
   return false;
 }

@@ -56,16 +56,18 @@ std::optional<std::string> choose_confirmation(Console& console,
 void write_run_outcome(Console& console, const CipherJob& job);
 // Creates both work files exclusively (another name when one is taken),
 // refuses work files that are the job's source or destination (removing the
-// empty files just made) and guards them against interruption. True when
-// the run may go on with claimed. A run at the prompts always goes on: when
-// no work file can be made its names become empty, which open nothing, so
-// every stage reports its open failure, the confirmation question is still
-// asked and the destination is never replaced.
-bool claim_run_work_files(Console& console, CipherJob& job, WorkFiles& claimed,
-                          ClaimFailure failure);
+// empty files just made) and guards them against interruption; the scope
+// then holds both. True when the run may go on with them. A run at the
+// prompts always goes on: when no work file can be made its names become
+// empty, which open nothing, so every stage reports its open failure, the
+// confirmation question is still asked and the destination is never
+// replaced.
+bool claim_run_work_files(Console& console, CipherJob& job,
+                          ClaimedWorkFiles& claimed, ClaimFailure failure);
 // Decoding, before stage 10: claims the first work file anew after it was
-// discarded (guarding it once created). On failure the second work file is
-// discarded, the guard released, and false returned; at the prompts
-// (run_goes_on) the first name becomes empty instead and the run goes on.
+// discarded (guarding it once created). False on failure: the scope still
+// holds the second work file, which it discards when it ends; at the
+// prompts (run_goes_on) the first name becomes empty instead and the run
+// goes on.
 bool reclaim_first_work_file(Console& console, CipherJob& job,
-                             WorkFiles& claimed, ClaimFailure failure);
+                             ClaimedWorkFiles& claimed, ClaimFailure failure);

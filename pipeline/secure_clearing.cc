@@ -3,19 +3,14 @@
 // steps.
 #include "pipeline/secure_clearing.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 #include "pipeline/pipeline_texts.h"
-#include "platform/file_extents.h"
 #include "platform/files.h"
 #include "platform/interrupt_cleanup.h"
 
 namespace {
-
-constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 
 void report_write_failure(Console& console, const std::string& name) {
   write_text(console, kClearWriteHead);
@@ -34,27 +29,6 @@ bool refuse_clearing(Console& console, const std::string& name,
   write_line_break(console);
   write_text(console, kClearNotOpened);
   return false;
-}
-
-// Writes '0' over every data range of the open file of the given size.
-bool overwrite_data(std::FILE* file, std::int64_t size) {
-  if (size == 0) return true;
-  const std::vector<char> zeros(
-      static_cast<std::size_t>(std::min<std::int64_t>(size, kChunkSize)), '0');
-  FileExtent extent;
-  std::int64_t from = 0;
-  while (next_data_extent(file, from, size, extent)) {
-    if (!seek_file(file, extent.offset)) return false;
-    std::int64_t remaining = extent.length;
-    while (remaining > 0) {
-      const std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(
-          remaining, static_cast<std::int64_t>(zeros.size())));
-      if (!write_fully(file, zeros.data(), chunk)) return false;
-      remaining -= static_cast<std::int64_t>(chunk);
-    }
-    from = extent.offset + extent.length;
-  }
-  return true;
 }
 
 // Reopens the file and cuts it to nothing; true when it is left empty.
@@ -91,7 +65,7 @@ bool secure_clear(Console& console, const std::string& name) {
   // blocks. Only the data ranges are written: a sparse file's holes hold
   // nothing, and writing them would only fill the disk.
   const std::int64_t size = file_length(file.get());
-  bool written = size >= 0 && overwrite_data(file.get(), size);
+  bool written = size >= 0 && overwrite_with_zeros(file.get(), size);
   written = written && sync_to_device(file.get());
   written = close_handle(file) && written;
   if (!written) {

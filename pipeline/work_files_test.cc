@@ -311,4 +311,25 @@ TEST_F(WorkFilesTest, ClaimFailingOnTheSecondRemovesTheFirst) {
   EXPECT_FALSE(fs::exists(path("d/qvt01.qvt")));
 }
 
+TEST_F(WorkFilesTest, ClaimedScopeDiscardsWhatItStillHolds) {
+  WorkFiles chosen{path("qvt01.qvt"), path("qvt02.qvt")};
+  ASSERT_TRUE(claim_work_files(console_, chosen));
+  write_file(chosen.first, "first");
+  write_file(chosen.second, "second");
+  {
+    ClaimedWorkFiles claimed(console_, chosen);
+    claimed.holds_first = true;
+    claimed.holds_second = true;
+    discard_claimed(claimed, 2);
+    EXPECT_FALSE(fs::exists(chosen.second));
+    EXPECT_TRUE(fs::exists(chosen.first));
+    // A file made under the freed name is no longer the scope's.
+    write_file(chosen.second, "again");
+  }
+  EXPECT_FALSE(fs::exists(chosen.first));
+  // Discarded once: the scope left the second name alone.
+  EXPECT_EQ(read_file(chosen.second), "again");
+  EXPECT_EQ(output(), "");
+}
+
 }  // namespace

@@ -3,10 +3,16 @@
 // platform's record is in files_posix.cc and files_windows.cc.
 #include "platform/files.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/file_extents.h"
 #include "platform/file_system.h"
 #include "platform/files_os.h"
 
 namespace {
+
+constexpr std::size_t kZeroChunk = std::size_t{1} << 20;
 
 NameTranslation name_translation = nullptr;
 const FileSystem* installed_file_system = nullptr;
@@ -166,6 +172,28 @@ bool write_fully(std::FILE* file, const void* data, std::size_t size) {
     // then dropped: the error flag tells.
     if (put == 0 || std::ferror(file) != 0) return false;
     done += put;
+  }
+  return true;
+}
+
+bool overwrite_with_zeros(std::FILE* file, std::int64_t size) {
+  if (size <= 0) return true;
+  const std::vector<char> zeros(
+      static_cast<std::size_t>(
+          std::min<std::int64_t>(size, static_cast<std::int64_t>(kZeroChunk))),
+      '0');
+  FileExtent extent;
+  std::int64_t from = 0;
+  while (next_data_extent(file, from, size, extent)) {
+    if (!seek_file(file, extent.offset)) return false;
+    std::int64_t remaining = extent.length;
+    while (remaining > 0) {
+      const std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(
+          remaining, static_cast<std::int64_t>(zeros.size())));
+      if (!write_fully(file, zeros.data(), chunk)) return false;
+      remaining -= static_cast<std::int64_t>(chunk);
+    }
+    from = extent.offset + extent.length;
   }
   return true;
 }

@@ -2,9 +2,7 @@
 // the replacement is given up, and the rename that puts it in place.
 #include "platform/files_replacement.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <vector>
 
 #include "platform/files.h"
 #include "platform/file_system.h"
@@ -15,7 +13,6 @@ namespace {
 
 constexpr int kLinkLimit = 40;
 constexpr int kNameTries = 100;
-constexpr std::size_t kClearChunk = std::size_t{1} << 20;
 
 // The file a name finally stands for: symbolic links are followed, relative
 // ones from the folder of the link, so the link itself stays.
@@ -47,19 +44,7 @@ Created create_new(const std::string& name, std::FILE*& file) {
 // it, so that nothing of what was written survives its deletion.
 void clear_open_file(std::FILE* file) {
   std::fflush(file);
-  std::int64_t remaining = file_length(file);
-  if (remaining > 0) {
-    const std::vector<char> zeros(
-        static_cast<std::size_t>(std::min<std::int64_t>(
-            remaining, static_cast<std::int64_t>(kClearChunk))),
-        '0');
-    while (remaining > 0) {
-      const std::size_t chunk = static_cast<std::size_t>(std::min<std::int64_t>(
-          remaining, static_cast<std::int64_t>(zeros.size())));
-      if (!write_fully(file, zeros.data(), chunk)) break;
-      remaining -= static_cast<std::int64_t>(chunk);
-    }
-  }
+  overwrite_with_zeros(file, file_length(file));
   sync_to_device(file);
   truncate_open_file(file);
   sync_to_device(file);

@@ -12,6 +12,7 @@
 
 #include "platform/random_generator.h"
 #include "stages/stage_frame.h"
+#include "stages/stage_tables.h"
 
 // ---------------------------------------------------------------------------
 // The digits of the fattening and disorder numbers.
@@ -114,16 +115,9 @@ inline constexpr int kColumns = 22;
 // part and every tail is shorter (at most 255 + 255 + 16 bytes).
 inline constexpr std::size_t kSequenceLength = 1024;
 
-struct ColumnMember {
-  int stage;              // 13 .. 22
-  int user_key;           // 1 .. 10
-  std::string_view text;  // the member's built-in key text
-  std::uint32_t bias;     // V
-  std::uint8_t step;      // D
-};
-
-// The member of stage 13 .. 22.
-const ColumnMember& column_member(int stage);
+// The member of stage 13 .. 22: its row of the member table (its built-in
+// key text is builtin_key_text(stage, 0)).
+const stage_table::ColumnRow& column_member(int stage);
 
 struct ColumnTable {
   std::array<std::int32_t, kColumns> row0{}, row1{}, row2{};
@@ -145,7 +139,8 @@ struct ColumnBlock {
 };
 
 struct ColumnCoder {
-  const ColumnMember* member = nullptr;
+  const stage_table::ColumnRow* member = nullptr;
+  std::string_view text;  // the member's built-in key text
   ColumnTable table;
   Direction direction = Direction::encoding;
   std::uint64_t size = 0;      // N
@@ -169,7 +164,7 @@ struct ColumnCoder {
 
 // key: the member's user key (at least 6 characters; shorter keys take the
 // plain-copy path before any coder is made).
-void start_column_coder(ColumnCoder& coder, const ColumnMember& member,
+void start_column_coder(ColumnCoder& coder, const stage_table::ColumnRow& member,
                         std::string_view key, Direction direction,
                         std::uint64_t size);
 // The next block from the coder's state, without taking it.
@@ -181,6 +176,6 @@ ColumnBlock plan_column_block(const ColumnCoder& coder);
 std::size_t column_code(ColumnCoder& coder, const std::uint8_t* data,
                         std::size_t size, bool at_end, std::uint8_t* out);
 // The whole stage transform of an input held in memory.
-void column_transform(const ColumnMember& member, std::string_view key,
+void column_transform(const stage_table::ColumnRow& member, std::string_view key,
                       Direction direction, const std::uint8_t* in,
                       std::uint8_t* out, std::uint64_t size);

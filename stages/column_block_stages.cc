@@ -20,18 +20,6 @@
 
 namespace {
 
-// The members as the engines use them: each row of the member table with its
-// built-in text.
-std::array<ColumnMember, stage_table::kColumnRows.size()> make_members() {
-  std::array<ColumnMember, stage_table::kColumnRows.size()> members{};
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    const stage_table::ColumnRow& row = stage_table::kColumnRows[i];
-    members[i] = {row.stage, row.user_key, builtin_key_text(row.stage, 0),
-                  row.bias, row.step};
-  }
-  return members;
-}
-
 // Bytewise sums and differences modulo 256, eight bytes at a time in one
 // 64-bit word (no carry crosses a byte).
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
@@ -77,7 +65,7 @@ void apply_sequence(const std::uint8_t* in, std::uint8_t* out,
 // Sequence value j of a column, for indices past the precomputed table.
 std::uint8_t sequence_value(const ColumnCoder& coder, int column,
                             std::uint64_t j) {
-  const std::string_view text = coder.member->text;
+  const std::string_view text = coder.text;
   const std::uint64_t i = (1 + j) % text.size();
   return static_cast<std::uint8_t>(
       static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]) +
@@ -137,7 +125,7 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
                        Direction direction, const std::string& first,
                        const std::string& second) {
   if (stage < 13 || stage > 22) return 1;
-  const ColumnMember& member = column_member(stage);
+  const stage_table::ColumnRow& member = column_member(stage);
   const bool encoding = direction == Direction::encoding;
   StagePlan plan;
   plan.files = stage_files(job, stage, direction, first, second);
@@ -170,18 +158,15 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
 
 }  // namespace
 
-const ColumnMember& column_member(int stage) {
-  static const std::array<ColumnMember, stage_table::kColumnRows.size()>
-      members = make_members();
+const stage_table::ColumnRow& column_member(int stage) {
   const int index = std::clamp(stage, stage_table::kFirstColumnStage,
                                stage_table::kLastColumnStage) -
                     stage_table::kFirstColumnStage;
-  return members[static_cast<std::size_t>(index)];
+  return stage_table::kColumnRows[static_cast<std::size_t>(index)];
 }
 
 std::string_view column_key(std::string_view key) {
-  const std::size_t end = key.find('\0');
-  if (end != std::string_view::npos) key = key.substr(0, end);
+  key = up_to_zero(key);
   return key.substr(0, std::min<std::size_t>(key.size(), kUserKeyLength));
 }
 
@@ -197,11 +182,12 @@ ColumnTable column_table(std::string_view key) {
   return table;
 }
 
-void start_column_coder(ColumnCoder& coder, const ColumnMember& member,
+void start_column_coder(ColumnCoder& coder, const stage_table::ColumnRow& member,
                         std::string_view key, Direction direction,
                         std::uint64_t size) {
   coder = ColumnCoder{};
   coder.member = &member;
+  coder.text = builtin_key_text(member.stage, 0);
   coder.table = column_table(key);
   coder.direction = direction;
   coder.size = size;
@@ -220,7 +206,7 @@ void start_column_coder(ColumnCoder& coder, const ColumnMember& member,
   // t[(1 + j) mod L] + j * D; each column adds its row-0 character on top
   // when the walk first visits it.
   coder.base.resize(coder.sequence_length);
-  const std::string_view text = member.text;
+  const std::string_view text = coder.text;
   std::size_t i = 1 % text.size();
   std::uint8_t running = 0;
   for (std::size_t j = 0; j < coder.sequence_length; ++j) {
@@ -310,7 +296,7 @@ std::size_t column_code(ColumnCoder& coder, const std::uint8_t* data,
   }
 }
 
-void column_transform(const ColumnMember& member, std::string_view key,
+void column_transform(const stage_table::ColumnRow& member, std::string_view key,
                       Direction direction, const std::uint8_t* in,
                       std::uint8_t* out, std::uint64_t size) {
   ColumnCoder coder;

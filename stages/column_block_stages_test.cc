@@ -10,6 +10,7 @@
 #include "stages/block_engines.h"
 #include "stages/block_stages.h"
 #include "stages/block_test_support.h"
+#include "stages/builtin_texts.h"
 #include "stages/stage_texts.h"
 
 namespace {
@@ -20,7 +21,7 @@ using block_test::StageRig;
 // The stage algorithm step by step in 32-bit arithmetic, byte by byte.
 // Returns nothing when the key makes a part length negative (the case the
 // stage treats on its own).
-std::optional<Bytes> reference_column(const ColumnMember& m,
+std::optional<Bytes> reference_column(const stage_table::ColumnRow& m,
                                       const std::string& key, bool encoding,
                                       const Bytes& in) {
   std::int32_t row[3][22] = {};
@@ -29,17 +30,18 @@ std::optional<Bytes> reference_column(const ColumnMember& m,
   }
   const std::uint32_t n = static_cast<std::uint32_t>(in.size());
   const std::int32_t v = static_cast<std::int32_t>(m.bias);
+  const std::string_view text = builtin_key_text(m.stage, 0);
   Bytes out;
   auto part = [&](std::uint32_t from, std::uint32_t count, int c) {
     std::uint8_t k = static_cast<std::uint8_t>(row[0][c]);
     std::size_t i = 1;
     for (std::uint32_t x = 0; x < count; ++x) {
       const std::uint8_t b = in[from + x];
-      const std::uint8_t t = static_cast<std::uint8_t>(m.text[i]);
+      const std::uint8_t t = static_cast<std::uint8_t>(text[i]);
       out.push_back(
           static_cast<std::uint8_t>(encoding ? t + b + k : b - t - k));
       k = static_cast<std::uint8_t>(k + m.step);
-      if (++i == m.text.size()) i = 0;
+      if (++i == text.size()) i = 0;
     }
   };
   std::int32_t bias = v;
@@ -86,12 +88,13 @@ Bytes code(int stage, const std::string& key, Direction direction,
 // One part by hand: text from position 1, running byte from row0, step D.
 Bytes encoded_part(int stage, const Bytes& in, std::size_t from,
                    std::size_t count, char row0) {
-  const ColumnMember& m = column_member(stage);
+  const stage_table::ColumnRow& m = column_member(stage);
+  const std::string_view text = builtin_key_text(stage, 0);
   Bytes out;
   for (std::size_t x = 0; x < count; ++x) {
     out.push_back(static_cast<std::uint8_t>(
         in[from + x] +
-        static_cast<std::uint8_t>(m.text[(1 + x) % m.text.size()]) +
+        static_cast<std::uint8_t>(text[(1 + x) % text.size()]) +
         static_cast<std::uint8_t>(row0) + x * m.step));
   }
   return out;
@@ -125,10 +128,11 @@ TEST(ColumnBlockMembers, ConstantsOfTheTenMembers) {
                       {19, 7, 124, 4, 6},  {20, 8, 119, 7, 20},
                       {21, 9, 123, 3, 17}, {22, 10, 125, 4, 2}};
   for (const Row& r : rows) {
-    const ColumnMember& m = column_member(r.stage);
+    const stage_table::ColumnRow& m = column_member(r.stage);
     EXPECT_EQ(m.stage, r.stage);
     EXPECT_EQ(m.user_key, r.user_key);
-    EXPECT_EQ(m.text.size(), r.length);
+    EXPECT_EQ(m.text_length, r.length);
+    EXPECT_EQ(builtin_key_text(r.stage, 0).size(), r.length);
     EXPECT_EQ(m.bias, r.bias);
     EXPECT_EQ(m.step, r.step);
   }
@@ -143,7 +147,7 @@ TEST(ColumnBlockMembers, BuiltInTextsArePrintableDistinctAndFixed) {
   std::set<std::string_view> seen;
   for (int stage = 13; stage <= 22; ++stage) {
     SCOPED_TRACE(stage);
-    const std::string_view text = column_member(stage).text;
+    const std::string_view text = builtin_key_text(stage, 0);
     int tabs = 0;
     for (char ch : text) {
       if (ch == '\t') {

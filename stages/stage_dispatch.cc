@@ -26,8 +26,7 @@ StageTexts texts_for_stage(const PersonalisationTexts& texts, int stage) {
 
 bool stage_copies_plainly(const MasterKey& key, int stage) {
   if (stage >= 1 && stage <= 10) {
-    const std::string& text = user_key(key, stage);
-    return std::string_view(text.c_str()).empty();  // up to its zero byte
+    return up_to_zero(user_key(key, stage)).empty();
   }
   if (stage == 11) {
     return fattening_plan(ten_digit_form(key.fattening).digits,

@@ -24,12 +24,6 @@ namespace {
 
 namespace table = stage_table;
 
-// A text as C would see it: up to its first zero byte.
-std::string_view up_to_zero(std::string_view text) {
-  const std::size_t zero = text.find('\0');
-  return zero == std::string_view::npos ? text : text.substr(0, zero);
-}
-
 unsigned char signed_byte(int sign, int value) {
   return static_cast<unsigned char>(sign * value);
 }
