@@ -30,7 +30,7 @@ void encode_stages(Console& console, CipherJob& job, const RunInput& input,
   const GivenRun* given = std::get_if<GivenRun>(&input);
   const bool without_confirmation =
       given == nullptr || !given->confirmation.has_value();
-  if (without_confirmation && key_copies_plainly(job.active_key.key)) {
+  if (without_confirmation && key_is_plain_copy(job.active_key.key)) {
     write_own_line(console, kKeyEncryptsNothing);
   }
   for (int stage = 1; stage <= 22; ++stage) {

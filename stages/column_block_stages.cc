@@ -131,7 +131,7 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
   plan.files = stage_files(job, stage, direction, first, second);
   // Both directions fail to open in the encoding words.
   plan.wording = Wording::encoding;
-  plan.path = stage_copies_plainly(job.active_key.key, stage)
+  plan.path = stage_is_plain_copy(job.active_key.key, stage)
                   ? StagePath::plain_copy
                   : StagePath::transform;
   plan.input_size = InputSize::set;

@@ -104,7 +104,7 @@ int disorder_stage(Console& console, CipherJob& job, Direction direction,
   // Both directions fail to open, and show their progress, in the encoding
   // words.
   plan.wording = Wording::encoding;
-  plan.path = stage_copies_plainly(key, 12) ? StagePath::plain_copy
+  plan.path = stage_is_plain_copy(key, 12) ? StagePath::plain_copy
                                             : StagePath::transform;
   plan.input_size = direction == Direction::decoding ? InputSize::set
                                                      : InputSize::kept;

@@ -279,7 +279,7 @@ void write_open_failure(Console& console, CipherJob& job, Wording wording) {
   write_line_break(console);
 }
 
-bool copy_unchanged(Console& console, const StageFiles& plan) {
+bool make_plain_copy(Console& console, const StageFiles& plan) {
   StageFiles files;
   files.input_name = plan.input_name;
   files.output_name = plan.output_name;
@@ -334,7 +334,7 @@ bool plain_copy_path(Console& console, StageFiles& files) {
   opened_first.job = nullptr;
   opened_first.reads_source = false;
   close_stage_files(opened_first);
-  return copy_unchanged(console, files);
+  return make_plain_copy(console, files);
 }
 
 void write_progress_line(Console& console, const CipherJob& job,

@@ -304,7 +304,7 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
   plan.files = stage_files(job, stage, direction, first, second);
   plan.wording = encoding ? Wording::encoding : Wording::decoding;
   // The stage's own user key (key1 for stage 1, ...) empty: a plain copy.
-  plan.path = stage_copies_plainly(job.active_key.key, stage)
+  plan.path = stage_is_plain_copy(job.active_key.key, stage)
                   ? StagePath::plain_copy
                   : StagePath::transform;
   if (encoding && stage == 1) plan.input_size = InputSize::set;
