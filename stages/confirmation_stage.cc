@@ -16,7 +16,7 @@
 #include "platform/files.h"
 #include "stages/stage_frame.h"
 #include "stages/stage_progress.h"
-#include "stages/stage_texts.h"
+#include "stages/stages_texts.h"
 #include "stages/stages.h"
 #include "stages/substitution_stages.h"
 
@@ -45,7 +45,7 @@ StageFiles confirmation_files(CipherJob& job, Direction direction,
 }
 
 void decline(Console& console, const StageFiles& files) {
-  write_text(console, stage_texts::kConfirmDeclined);
+  write_text(console, stages_texts::kConfirmDeclined);
   make_plain_copy(console, files);
 }
 
