@@ -13,10 +13,12 @@
 #include "pipeline/work_files.h"
 #include "stages/stages.h"
 
+namespace t = pipeline_texts;
+
 namespace {
 
 void write_decoding_progress(Console& console, int stage) {
-  std::string line(kDecodingProgressLead);
+  std::string line(t::kDecodingProgressLead);
   line += std::to_string(stage);
   write_own_line(console, line);
 }
@@ -35,7 +37,7 @@ void decode_stages(Console& console, CipherJob& job, const RunInput& input,
 void decode_claimed(Console& console, CipherJob& job, const RunInput& input,
                     ClaimedWorkFiles& claimed, ClaimFailure failure) {
   const WorkFiles& names = claimed.names;
-  write_own_line(console, kDecodingConfirmationProgress);
+  write_own_line(console, t::kDecodingConfirmationProgress);
   const std::optional<std::string> confirmation =
       choose_confirmation(console, input, Direction::decoding, job);
   run_confirmation_stage(console, job, Direction::decoding, confirmation,
@@ -57,7 +59,7 @@ void decode_claimed(Console& console, CipherJob& job, const RunInput& input,
 void decode_job(Console& console, CipherJob& job, const RunInput& input,
                 const WorkFiles& work) {
   if (!names_chosen(job)) {
-    write_text(console, kNotProcessed);
+    write_text(console, t::kNotProcessed);
     return;
   }
   // At the prompts the run goes on even without work files, so that it

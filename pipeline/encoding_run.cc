@@ -13,12 +13,14 @@
 #include "pipeline/work_files.h"
 #include "stages/stages.h"
 
+namespace t = pipeline_texts;
+
 namespace {
 
 void write_encoding_progress(Console& console, int stage) {
-  std::string line(kEncodingProgressLead);
+  std::string line(t::kEncodingProgressLead);
   line += std::to_string(stage);
-  line += kEncodingProgressTail;
+  line += t::kEncodingProgressTail;
   write_own_line(console, line);
 }
 
@@ -31,7 +33,7 @@ void encode_stages(Console& console, CipherJob& job, const RunInput& input,
   const bool without_confirmation =
       given == nullptr || !given->confirmation.has_value();
   if (without_confirmation && key_is_plain_copy(job.active_key.key)) {
-    write_own_line(console, kKeyEncryptsNothing);
+    write_own_line(console, t::kKeyEncryptsNothing);
   }
   for (int stage = 1; stage <= 22; ++stage) {
     write_encoding_progress(console, stage);
@@ -39,7 +41,7 @@ void encode_stages(Console& console, CipherJob& job, const RunInput& input,
     encode_stage(console, job, stage, texts_for_stage(run_texts(input), stage),
                  claimed.first, claimed.second);
   }
-  write_own_line(console, kEncodingConfirmationProgress);
+  write_own_line(console, t::kEncodingConfirmationProgress);
   const std::optional<std::string> confirmation =
       choose_confirmation(console, input, Direction::encoding, job);
   run_confirmation_stage(console, job, Direction::encoding, confirmation,
@@ -50,7 +52,7 @@ void encode_stages(Console& console, CipherJob& job, const RunInput& input,
 void encode_job(Console& console, CipherJob& job, const RunInput& input,
                 const WorkFiles& work) {
   if (!names_chosen(job)) {
-    write_text(console, kNotProcessed);
+    write_text(console, t::kNotProcessed);
     return;
   }
   // At the prompts the run goes on even without work files, so that it
@@ -62,7 +64,7 @@ void encode_job(Console& console, CipherJob& job, const RunInput& input,
     ClaimedWorkFiles claimed(console, work);
     if (!claim_run_work_files(console, job, claimed, failure)) return;
     encode_stages(console, job, input, claimed.names, failure);
-    write_own_line(console, kDeletingWorkFiles);
+    write_own_line(console, t::kDeletingWorkFiles);
   }  // discards both work files
   write_run_outcome(console, job);
 }
