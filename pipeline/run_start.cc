@@ -146,3 +146,22 @@ bool reclaim_first_work_file(Console& console, CipherJob& job,
   }
   return false;
 }
+
+void run_on_work_files(Console& console, CipherJob& job, const RunInput& input,
+                       const WorkFiles& work, RunStages stages) {
+  if (!names_chosen(job)) {
+    write_text(console, t::kNotProcessed);
+    return;
+  }
+  // At the prompts the run goes on even without work files, so that it
+  // asks every question; batch mode asks nothing and stops here.
+  const ClaimFailure failure = std::holds_alternative<GivenRun>(input)
+                                   ? ClaimFailure::cancels_run
+                                   : ClaimFailure::run_goes_on;
+  {
+    ClaimedWorkFiles claimed(console, work);
+    if (!claim_run_work_files(console, job, claimed, failure)) return;
+    stages(console, job, input, claimed, failure);
+  }  // discards the work files still held
+  write_run_outcome(console, job);
+}
