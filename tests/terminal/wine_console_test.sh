@@ -128,9 +128,18 @@ cmp -s <(printf 'antes\r\n') "$work/run/señal.qvt" && fail "señal.qvt was not 
 others="$(cd "$work/run" && ls -A | grep -vxE 'tarvosen\.exe|run\.bat|libro\.lib|piña\.txt|canción\.txt|señal\.qvt|prefix' || true)"
 [[ -z "$others" ]] || fail "files under other names: $(tr '\n' ' ' <<<"$others")"
 
+# A program in a folder named with characters the ANSI code page cannot
+# hold still finds and checks its own file.
+far="$work/Программа 日本"
+mkdir -p "$far"
+cp -- "$exe" "$far/tarvosen.exe"
+check="$(cd "$far" && printf 'S\n\n' | timeout 120 "$wine_cmd" tarvosen.exe 2>/dev/null | tr -d '\r')"
+grep -qx 'Comprobacion de integridad: ejecutable correcto' <<<"$check" ||
+  fail "the program in a folder outside the ANSI code page does not check itself: $(grep -m1 Comprobacion <<<"$check")"
+
 if ((failures)); then
   echo "--- last screen"
   history
   exit 1
 fi
-echo "PASSED: Windows console under Wine: clearing, code pages, typed n with tilde"
+echo "PASSED: Windows console under Wine: clearing, code pages, typed n with tilde, self-check outside the ANSI code page"
