@@ -15,6 +15,8 @@
 #include "stages/stage_tables.h"
 #include "stages/stages.h"
 
+namespace t = pipeline_texts;
+
 namespace {
 
 // Parameter numbers of the batch line.
@@ -38,15 +40,15 @@ void refuse_parameter(Console& console, int number, std::string_view middle,
                       std::string_view reason, std::size_t count,
                       bool with_count) {
   write_line_break(console);
-  write_text(console, kParameterLead);
+  write_text(console, t::kParameterLead);
   write_number(console, number);
   write_text(console, middle);
   write_text(console, reason);
   if (with_count) {
     write_unsigned(console, count);
-    write_text(console, kCharacters);
+    write_text(console, t::kCharacters);
   }
-  write_text(console, kParameterTail);
+  write_text(console, t::kParameterTail);
   write_line_break(console);
 }
 
@@ -82,7 +84,7 @@ bool check_batch_parameters(Console& console,
     if (static_cast<std::size_t>(number) > parameters.size()) continue;
     const std::string& name = parameters[static_cast<std::size_t>(number - 1)];
     if (name.size() > kFileNameLength) {
-      refuse_parameter(console, number, kNameParameterMiddle, kTooLongLead,
+      refuse_parameter(console, number, t::kNameParameterMiddle, t::kTooLongLead,
                        kFileNameLength, true);
       fit = false;
     }
@@ -92,15 +94,15 @@ bool check_batch_parameters(Console& console,
     if (!parameter_given(parameters, number)) continue;
     const std::string& text = parameters[static_cast<std::size_t>(number - 1)];
     if (text.empty()) {
-      refuse_parameter(console, number, kTextParameterMiddle, kTextEmpty, 0,
+      refuse_parameter(console, number, t::kTextParameterMiddle, t::kTextEmpty, 0,
                        false);
       fit = false;
     } else if (text.size() > text_slot(i).longest) {
-      refuse_parameter(console, number, kTextParameterMiddle, kTooLongLead,
+      refuse_parameter(console, number, t::kTextParameterMiddle, t::kTooLongLead,
                        text_slot(i).longest, true);
       fit = false;
     } else if (text.size() <= text_slot(i).start) {
-      refuse_parameter(console, number, kTextParameterMiddle, kTooShortLead,
+      refuse_parameter(console, number, t::kTextParameterMiddle, t::kTooShortLead,
                        text_slot(i).start, true);
       fit = false;
     }

@@ -13,10 +13,12 @@
 #include "pipeline/work_files.h"
 #include "stages/stages.h"
 
+namespace t = pipeline_texts;
+
 namespace {
 
 void write_decoding_progress(Console& console, int stage) {
-  std::string line(kDecodingProgressLead);
+  std::string line(t::kDecodingProgressLead);
   line += std::to_string(stage);
   write_own_line(console, line);
 }
@@ -35,7 +37,7 @@ void decode_stages(Console& console, CipherJob& job, const RunInput& input,
 void decode_claimed(Console& console, CipherJob& job, const RunInput& input,
                     ClaimedWorkFiles& claimed, ClaimFailure failure) {
   const WorkFiles& names = claimed.names;
-  write_own_line(console, kDecodingConfirmationProgress);
+  write_own_line(console, t::kDecodingConfirmationProgress);
   const std::optional<std::string> confirmation =
       choose_confirmation(console, input, Direction::decoding, job);
   run_confirmation_stage(console, job, Direction::decoding, confirmation,
@@ -53,31 +55,11 @@ void decode_claimed(Console& console, CipherJob& job, const RunInput& input,
   discard_claimed(claimed, 1);
 }
 
-// From the names chosen to the last discard.
-void decode_job(Console& console, CipherJob& job, const RunInput& input,
-                const WorkFiles& work) {
-  if (!names_chosen(job)) {
-    write_text(console, kNotProcessed);
-    return;
-  }
-  // At the prompts the run goes on even without work files, so that it
-  // asks every question; batch mode asks nothing and stops here.
-  const ClaimFailure failure = std::holds_alternative<GivenRun>(input)
-                                   ? ClaimFailure::cancels_run
-                                   : ClaimFailure::run_goes_on;
-  {
-    ClaimedWorkFiles claimed(console, work);
-    if (!claim_run_work_files(console, job, claimed, failure)) return;
-    decode_claimed(console, job, input, claimed, failure);
-  }  // discards the work files still held
-  write_run_outcome(console, job);
-}
-
 }  // namespace
 
 void decoding_run(Console& console, const ActiveKey& active,
                   const RunInput& input, const WorkFiles& work) {
   CipherJob job;
   if (!start_run_job(console, active, Direction::decoding, input, job)) return;
-  decode_job(console, job, input, work);
+  run_on_work_files(console, job, input, work, decode_claimed);
 }

@@ -13,58 +13,42 @@
 #include "pipeline/work_files.h"
 #include "stages/stages.h"
 
+namespace t = pipeline_texts;
+
 namespace {
 
 void write_encoding_progress(Console& console, int stage) {
-  std::string line(kEncodingProgressLead);
+  std::string line(t::kEncodingProgressLead);
   line += std::to_string(stage);
-  line += kEncodingProgressTail;
+  line += t::kEncodingProgressTail;
   write_own_line(console, line);
 }
 
-// Stages 1 to 23 on the claimed work files.
+// Stages 1 to 23 on the claimed work files, then the line that they are
+// deleted (the scope discards them when the stages return).
 void encode_stages(Console& console, CipherJob& job, const RunInput& input,
-                   const WorkFiles& claimed, ClaimFailure failure) {
+                   ClaimedWorkFiles& claimed, ClaimFailure failure) {
+  const WorkFiles& names = claimed.names;
   const bool names_given = failure == ClaimFailure::cancels_run;
   // At the prompts the confirmation is chosen only at stage 23.
   const GivenRun* given = std::get_if<GivenRun>(&input);
   const bool without_confirmation =
       given == nullptr || !given->confirmation.has_value();
-  if (without_confirmation && key_copies_plainly(job.active_key.key)) {
-    write_own_line(console, kKeyEncryptsNothing);
+  if (without_confirmation && key_is_plain_copy(job.active_key.key)) {
+    write_own_line(console, t::kKeyEncryptsNothing);
   }
   for (int stage = 1; stage <= 22; ++stage) {
     write_encoding_progress(console, stage);
     if (names_given && stage == 2) show_key(console, job.active_key.key);
     encode_stage(console, job, stage, texts_for_stage(run_texts(input), stage),
-                 claimed.first, claimed.second);
+                 names.first, names.second);
   }
-  write_own_line(console, kEncodingConfirmationProgress);
+  write_own_line(console, t::kEncodingConfirmationProgress);
   const std::optional<std::string> confirmation =
       choose_confirmation(console, input, Direction::encoding, job);
   run_confirmation_stage(console, job, Direction::encoding, confirmation,
-                         claimed.second);
-}
-
-// From the names chosen to the last discard.
-void encode_job(Console& console, CipherJob& job, const RunInput& input,
-                const WorkFiles& work) {
-  if (!names_chosen(job)) {
-    write_text(console, kNotProcessed);
-    return;
-  }
-  // At the prompts the run goes on even without work files, so that it
-  // asks every question; batch mode asks nothing and stops here.
-  const ClaimFailure failure = std::holds_alternative<GivenRun>(input)
-                                   ? ClaimFailure::cancels_run
-                                   : ClaimFailure::run_goes_on;
-  {
-    ClaimedWorkFiles claimed(console, work);
-    if (!claim_run_work_files(console, job, claimed, failure)) return;
-    encode_stages(console, job, input, claimed.names, failure);
-    write_own_line(console, kDeletingWorkFiles);
-  }  // discards both work files
-  write_run_outcome(console, job);
+                         names.second);
+  write_own_line(console, t::kDeletingWorkFiles);
 }
 
 }  // namespace
@@ -73,5 +57,5 @@ void encoding_run(Console& console, const ActiveKey& active,
                   const RunInput& input, const WorkFiles& work) {
   CipherJob job;
   if (!start_run_job(console, active, Direction::encoding, input, job)) return;
-  encode_job(console, job, input, work);
+  run_on_work_files(console, job, input, work, encode_stages);
 }

@@ -17,6 +17,8 @@
 #include "pipeline/run_names.h"
 #include "platform/files.h"
 
+namespace t = pipeline_texts;
+
 namespace {
 
 struct PromptWording {
@@ -45,7 +47,7 @@ void ask_names(Console& console, CipherJob& job, const PromptWording& words,
   flush_console(console);
   discard_line(console);  // what is left of the menu letter's line
   std::string source = read_name(console);
-  if (source.empty() || !name_fits(console, source, kNameTooLong)) return;
+  if (source.empty() || !name_fits(console, source, t::kNameTooLong)) return;
   if (!accept_source(console, source, SourceCheck::writable)) return;
   write_line_break(console);
   write_text(console, words.source_accepted);
@@ -58,20 +60,20 @@ void ask_names(Console& console, CipherJob& job, const PromptWording& words,
   flush_console(console);
   std::string destination = read_name(console);
   if (destination.empty() ||
-      !name_fits(console, destination, kNameTooLong)) {
+      !name_fits(console, destination, t::kNameTooLong)) {
     return;
   }
   bool writable = true;
   if (exists_writable(destination)) {
     write_line_break(console);
-    write_text(console, kDestinationExistsLead);
+    write_text(console, t::kDestinationExistsLead);
     write_text(console, destination);
-    write_text(console, kDestinationExistsTail);
+    write_text(console, t::kDestinationExistsTail);
     flush_console(console);
     char answer = read_answer(console);
     if (answer != 's' && answer != 'S') {
       write_line_break(console);
-      write_text(console, kNoDestination);
+      write_text(console, t::kNoDestination);
       write_line_break(console);
       return;
     }
@@ -84,13 +86,13 @@ void ask_names(Console& console, CipherJob& job, const PromptWording& words,
     writable = touch_file(destination);
   }
   write_line_break(console);
-  write_text(console, kDestinationAccepted);
+  write_text(console, t::kDestinationAccepted);
   write_text(console, destination);
   write_line_break(console);
   if (!writable) {
-    write_text(console, kDestinationNotWritableLead);
+    write_text(console, t::kDestinationNotWritableLead);
     write_text(console, destination);
-    write_text(console, kDestinationNotWritableTail);
+    write_text(console, t::kDestinationNotWritableTail);
     write_line_break(console);
   }
   job.destination_name = destination;
@@ -106,15 +108,15 @@ void ask_names(Console& console, CipherJob& job, const PromptWording& words,
 void ask_names_for_encoding(Console& console, CipherJob& job,
                             const std::string& key_book) {
   ask_names(console, job,
-            {kEncodingSourcePrompt, kEncodingSourceAccepted,
-             kEncodingDestinationPrompt},
+            {t::kEncodingSourcePrompt, t::kEncodingSourceAccepted,
+             t::kEncodingDestinationPrompt},
             key_book);
 }
 
 void ask_names_for_decoding(Console& console, CipherJob& job,
                             const std::string& key_book) {
   ask_names(console, job,
-            {kDecodingSourcePrompt, kDecodingSourceAccepted,
-             kDecodingDestinationPrompt},
+            {t::kDecodingSourcePrompt, t::kDecodingSourceAccepted,
+             t::kDecodingDestinationPrompt},
             key_book);
 }

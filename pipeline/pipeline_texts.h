@@ -7,6 +7,8 @@
 
 #include "keybook/keybook_texts.h"
 
+namespace pipeline_texts {
+
 // Secure clearing of a file.
 inline constexpr std::string_view kClearFileWord = " el Archivo ";
 inline constexpr std::string_view kClearMissingTail = " no Existe";
@@ -147,3 +149,5 @@ inline constexpr std::string_view kTooLongLead = "tiene mas de ";
 inline constexpr std::string_view kTooShortLead = "debe tener mas de ";
 inline constexpr std::string_view kCharacters = " caracteres";
 inline constexpr std::string_view kParameterTail = ", operacion cancelada";
+
+}  // namespace pipeline_texts

@@ -13,18 +13,20 @@
 #include "platform/files_replacement.h"
 #include "stages/stage_frame.h"
 
+namespace t = pipeline_texts;
+
 namespace {
 
 // The line that refuses a destination in batch mode, before stage 1.
 std::string_view batch_refusal_line(DestinationRefusal refusal) {
-  return refusal == DestinationRefusal::key_book ? kDestinationIsKeyBook
-                                                 : kDestinationIsConfirmation;
+  return refusal == DestinationRefusal::key_book ? t::kDestinationIsKeyBook
+                                                 : t::kDestinationIsConfirmation;
 }
 
 // The reason the stage that writes the destination gives at the prompts.
 std::string_view stage_refusal_line(DestinationRefusal refusal) {
-  return refusal == DestinationRefusal::key_book ? kDestinationIsKeyBook
-                                                 : kConfirmationIsDestination;
+  return refusal == DestinationRefusal::key_book ? t::kDestinationIsKeyBook
+                                                 : t::kConfirmationIsDestination;
 }
 
 bool answer_confirms(const std::string& answer) {
@@ -44,11 +46,11 @@ bool accept_source(Console& console, const std::string& name,
   }
   if (usable) return true;
   write_line_break(console);
-  write_text(console, kSourceMissingLead);
+  write_text(console, t::kSourceMissingLead);
   write_text(console, name);
-  write_text(console, kSourceMissingTail);
+  write_text(console, t::kSourceMissingTail);
   write_line_break(console);
-  write_text(console, kSourceNotOpened);
+  write_text(console, t::kSourceNotOpened);
   write_line_break(console);
   return false;
 }
@@ -108,15 +110,15 @@ std::optional<std::string> ask_confirmation_file(Console& console,
                                                  Direction direction) {
   if (direction == Direction::encoding) {
     write_line_break(console);
-    write_text(console, kConfirmEncodingQuestion);
+    write_text(console, t::kConfirmEncodingQuestion);
   } else {
-    write_text(console, kConfirmDecodingQuestion);
+    write_text(console, t::kConfirmDecodingQuestion);
   }
   flush_console(console);
   if (!answer_confirms(read_word(console))) return std::nullopt;
   for (;;) {
     write_line_break(console);
-    write_text(console, kConfirmFilePrompt);
+    write_text(console, t::kConfirmFilePrompt);
     write_line_break(console);
     flush_console(console);
     const std::string name = read_word(console);
@@ -129,7 +131,7 @@ std::optional<std::string> ask_confirmation_file(Console& console,
       }
     }
     write_line_break(console);
-    write_text(console, kConfirmFileRefused);
+    write_text(console, t::kConfirmFileRefused);
     write_line_break(console);
   }
 }

@@ -17,13 +17,15 @@
 #include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
 
+namespace t = pipeline_texts;
+
 namespace {
 
 void write_clash(Console& console, const std::string& name) {
   write_line_break(console);
-  write_text(console, kClashLead);
+  write_text(console, t::kClashLead);
   write_text(console, name);
-  write_text(console, kClashTail);
+  write_text(console, t::kClashTail);
   write_line_break(console);
 }
 
@@ -81,10 +83,10 @@ std::optional<std::string> choose_confirmation(Console& console,
 
 void write_run_outcome(Console& console, const CipherJob& job) {
   if (job.whole) return;
-  if (job.source_changed) write_own_line(console, kSourceChanged);
-  std::string line(kRunFailedLead);
+  if (job.source_changed) write_own_line(console, t::kSourceChanged);
+  std::string line(t::kRunFailedLead);
   line += job.destination_name;
-  line += kRunFailedTail;
+  line += t::kRunFailedTail;
   write_own_line(console, line);
 }
 
@@ -143,4 +145,23 @@ bool reclaim_first_work_file(Console& console, CipherJob& job,
     return true;
   }
   return false;
+}
+
+void run_on_work_files(Console& console, CipherJob& job, const RunInput& input,
+                       const WorkFiles& work, RunStages stages) {
+  if (!names_chosen(job)) {
+    write_text(console, t::kNotProcessed);
+    return;
+  }
+  // At the prompts the run goes on even without work files, so that it
+  // asks every question; batch mode asks nothing and stops here.
+  const ClaimFailure failure = std::holds_alternative<GivenRun>(input)
+                                   ? ClaimFailure::cancels_run
+                                   : ClaimFailure::run_goes_on;
+  {
+    ClaimedWorkFiles claimed(console, work);
+    if (!claim_run_work_files(console, job, claimed, failure)) return;
+    stages(console, job, input, claimed, failure);
+  }  // discards the work files still held
+  write_run_outcome(console, job);
 }

@@ -64,6 +64,18 @@ void write_run_outcome(Console& console, const CipherJob& job);
 // replaced.
 bool claim_run_work_files(Console& console, CipherJob& job,
                           ClaimedWorkFiles& claimed, ClaimFailure failure);
+// The stages of one run on its claimed work files, with what a failed claim
+// means for it.
+using RunStages = void (*)(Console& console, CipherJob& job,
+                           const RunInput& input, ClaimedWorkFiles& claimed,
+                           ClaimFailure failure);
+// What both runs do once the names are chosen: "no procesa" when they were
+// not; else the work files claimed (a batch run is cancelled when it cannot
+// have them, a run at the prompts goes on and asks every question) and held
+// for the stages, then, once the files still held are discarded, the run's
+// outcome line.
+void run_on_work_files(Console& console, CipherJob& job, const RunInput& input,
+                       const WorkFiles& work, RunStages stages);
 // Decoding, before stage 10: claims the first work file anew after it was
 // discarded (guarding it once created). False on failure: the scope still
 // holds the second work file, which it discards when it ends; at the

@@ -84,6 +84,15 @@ class HookedInput : public std::streambuf {
   bool on_first_ = true;
 };
 
+// One run at the prompts or with given names, decoding or encoding.
+void run_either(bool decoding, Console& console, const ActiveKey& active,
+                const RunInput& input, const WorkFiles& work) {
+  if (decoding) {
+    decoding_run(console, active, input, work);
+  } else {
+    encoding_run(console, active, input, work);
+  }
+}
 
 class RunTest : public ::testing::Test {
  protected:
@@ -241,20 +250,12 @@ TEST_F(RunTest, ChecksBeforeTheRunTouchNothing) {
       std::istringstream in(path("in.txt") + "\n" + path("out.bin") + "\n");
       std::ostringstream out;
       Console console = make_console(in, out);
-      if (decoding) {
-        decoding_run(console, *c.active, RunInput{}, work_);
-      } else {
-        encoding_run(console, *c.active, RunInput{}, work_);
-      }
+      run_either(decoding, console, *c.active, RunInput{}, work_);
       EXPECT_EQ(out.str(), c.message);
       std::ostringstream batch_out;
       Console batch_console = make_console(in, batch_out);
       const RunInput given = GivenRun{path("in.txt"), path("out.bin"), {}, {}};
-      if (decoding) {
-        decoding_run(batch_console, *c.active, given, work_);
-      } else {
-        encoding_run(batch_console, *c.active, given, work_);
-      }
+      run_either(decoding, batch_console, *c.active, given, work_);
       EXPECT_EQ(batch_out.str(), c.message);
       EXPECT_EQ(files(), std::vector<std::string>{"in.txt"});
     }
@@ -457,11 +458,7 @@ TEST_F(RunTest, EncodingAndDecodingInPlace) {
                           "\ns\nn\nsiguiente\n");
     std::ostringstream out;
     Console console = make_console(in, out);
-    if (decoding) {
-      decoding_run(console, active_, RunInput{}, work_);
-    } else {
-      encoding_run(console, active_, RunInput{}, work_);
-    }
+    run_either(decoding, console, active_, RunInput{}, work_);
     EXPECT_EQ(read_word(console), "siguiente") << out.str();
     EXPECT_EQ(out.str().find("Error"), std::string::npos) << out.str();
   }
@@ -547,11 +544,7 @@ TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsNeverWritten) {
           path("destino.bin") + "\ns\ns\n" + name + "\nsiguiente\n");
       std::ostringstream out;
       Console console = make_console(in, out);
-      if (decoding) {
-        decoding_run(console, active_, RunInput{}, work_);
-      } else {
-        encoding_run(console, active_, RunInput{}, work_);
-      }
+      run_either(decoding, console, active_, RunInput{}, work_);
       const std::string text = out.str();
       EXPECT_EQ(count_of(text, refusal), 1u) << name << text;
       // The stage that writes the destination says it cannot open it, and
@@ -614,11 +607,7 @@ TEST_F(RunTest, AtThePromptsARunWithoutWorkFilesAsksEveryQuestion) {
                             answers + "siguiente\n");
       std::ostringstream out;
       Console console = make_console(in, out);
-      if (decoding) {
-        decoding_run(console, active_, RunInput{}, work_);
-      } else {
-        encoding_run(console, active_, RunInput{}, work_);
-      }
+      run_either(decoding, console, active_, RunInput{}, work_);
       const std::string text = out.str();
       EXPECT_EQ(count_of(text, "Error no se puede crear el fichero temporal " +
                                    path("no_hay/qvt01.qvt") + "\n"),
@@ -663,11 +652,7 @@ TEST_F(RunTest, ReadOnlyDestinationIsReportedByTheStageThatWritesIt) {
                                 "\nn\nsiguiente\n");
           std::ostringstream out;
           Console console = make_console(in, out);
-          if (decoding) {
-            decoding_run(console, active_, RunInput{}, work_);
-          } else {
-            encoding_run(console, active_, RunInput{}, work_);
-          }
+          run_either(decoding, console, active_, RunInput{}, work_);
           return read_word(console) + "|" + out.str();
         });
     ASSERT_TRUE(result.has_value());

@@ -10,12 +10,14 @@
 #include "platform/files.h"
 #include "platform/interrupt_cleanup.h"
 
+namespace t = pipeline_texts;
+
 namespace {
 
 void report_write_failure(Console& console, const std::string& name) {
-  write_text(console, kClearWriteHead);
+  write_text(console, t::kClearWriteHead);
   write_text(console, name);
-  write_text(console, kClearWriteTail);
+  write_text(console, t::kClearWriteTail);
   write_line_break(console);
 }
 
@@ -23,11 +25,11 @@ void report_write_failure(Console& console, const std::string& name) {
 // line: the file is left untouched and the clearing fails.
 bool refuse_clearing(Console& console, const std::string& name,
                      std::string_view tail) {
-  write_text(console, kClearFileWord);
+  write_text(console, t::kClearFileWord);
   write_text(console, name);
   write_text(console, tail);
   write_line_break(console);
-  write_text(console, kClearNotOpened);
+  write_text(console, t::kClearNotOpened);
   return false;
 }
 
@@ -43,21 +45,21 @@ bool leave_empty(const std::string& name) {
 
 bool secure_clear(Console& console, const std::string& name) {
   if (!file_exists(name)) {
-    return refuse_clearing(console, name, kClearMissingTail);
+    return refuse_clearing(console, name, t::kClearMissingTail);
   }
   // A folder, device, FIFO or symbolic link is never overwritten or cut,
   // and a link's target is never followed. The caller has already asked
   // every question of its dialogue: the refusal comes here, where the
   // overwrite would start, so a script of answers stays in step.
   if (is_symbolic_link(name)) {
-    return refuse_clearing(console, name, kClearLinkTail);
+    return refuse_clearing(console, name, t::kClearLinkTail);
   }
   if (!is_regular_file(name)) {
-    return refuse_clearing(console, name, kClearNotRegularTail);
+    return refuse_clearing(console, name, t::kClearNotRegularTail);
   }
   FileHandle file(open_regular_for_update(name));
   if (!file) {
-    return refuse_clearing(console, name, kClearMissingTail);
+    return refuse_clearing(console, name, t::kClearMissingTail);
   }
 
   // Overwrite every byte of data with '0' and make it reach the device
@@ -77,9 +79,9 @@ bool secure_clear(Console& console, const std::string& name) {
   file.reset(open_regular_for_update(name));
   if (!file || !truncate_open_file(file.get())) {
     file.reset();
-    write_text(console, kClearReopenHead);
+    write_text(console, t::kClearReopenHead);
     write_text(console, name);
-    write_text(console, kClearReopenTail);
+    write_text(console, t::kClearReopenTail);
     write_line_break(console);
     return false;
   }

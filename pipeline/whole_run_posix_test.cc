@@ -37,16 +37,6 @@ const std::string kRunFailed =
 const std::string kSourceChanged =
     "\nError el fichero ORIGEN ha cambiado durante la operacion\n";
 
-std::string pattern_bytes(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = seed * 2654435761u + 1;
-  for (char& byte : bytes) {
-    state = state * 1103515245u + 12345u;
-    byte = static_cast<char>(state >> 24);
-  }
-  return bytes;
-}
-
 bool ends_with(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() &&
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -59,27 +49,11 @@ std::string progress_line(bool encoding, int stage) {
          "...Espere un Momento Porfavor\n";
 }
 
-ActiveKey sample_active_key() {
-  ActiveKey active;
-  active.book_name = "libro.key";
-  active.record_number = 1;
-  active.record_count = 1;
-  MasterKey& key = active.key;
-  key.name = "Entera";
-  for (int k = 1; k <= 10; ++k) {
-    user_key(key, k) = "clave numero " + std::to_string(k);
-  }
-  key.fattening = 56789.12345;
-  key.disorder = 3.14;
-  key.disorder_point = 1;
-  return active;
-}
-
 class WholeRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     put_folder(memory_, "trabajo");
-    active_ = sample_active_key();
+    active_ = sample_active_key("Entera");
   }
 
   // A batch run; at_line is called once, when the output first ends with
@@ -234,7 +208,7 @@ TEST(WholeRunLimitTest, AFileSizeLimitKeepsTheEarlierDestination) {
     std::istringstream in;
     std::ostringstream out;
     Console console = make_console(in, out);
-    const ActiveKey active = sample_active_key();
+    const ActiveKey active = sample_active_key("Entera");
     WorkFiles work{(dir / "qvt01.qvt").string(), (dir / "qvt02.qvt").string()};
     batch_mode(console, active, {"libro.key", "1", "c", source, destination},
                work);

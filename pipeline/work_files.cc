@@ -12,6 +12,8 @@
 #include "platform/interrupt_cleanup.h"
 #include "platform/random_generator.h"
 
+namespace t = pipeline_texts;
+
 namespace {
 
 constexpr std::string_view kFirstSuffix = "qvt01.qvt";
@@ -71,10 +73,10 @@ bool claim_work_file(Console& console, std::string& name,
     return true;
   }
   write_line_break(console);
-  write_text(console, kClaimFailedHead);
+  write_text(console, t::kClaimFailedHead);
   write_text(console, name);
   if (failure == ClaimFailure::cancels_run) {
-    write_text(console, kClaimFailedTail);
+    write_text(console, t::kClaimFailedTail);
   }
   write_line_break(console);
   return false;
@@ -99,8 +101,8 @@ void discard_work_file(Console& console, const std::string& name, int which) {
     delete_and_unguard(name);
     return;
   }
-  write_own_line(console, which == 1 ? kDiscardFirstFailed
-                                     : kDiscardSecondFailed);
+  write_own_line(console, which == 1 ? t::kDiscardFirstFailed
+                                     : t::kDiscardSecondFailed);
   // A work file that could not be overwritten (a full disk, a file system
   // that refuses the write) must still not stay readable: cut it to nothing
   // and delete it. Only a regular file the run can open is cut; the
@@ -111,7 +113,7 @@ void discard_work_file(Console& console, const std::string& name, int which) {
                        sync_to_device(file.get());
   const bool closed = close_handle(file);
   if (emptied && closed && delete_and_unguard(name)) {
-    write_own_line(console, kDiscardEmptiedAndDeleted);
+    write_own_line(console, t::kDiscardEmptiedAndDeleted);
   }
 }
 

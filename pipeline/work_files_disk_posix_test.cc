@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "pipeline/batch_mode.h"
+#include "pipeline/run_test_support.h"
 #include "pipeline/secure_clearing.h"
 #include "pipeline/work_files.h"
 #include "platform/memory_file_system.h"
@@ -33,31 +34,11 @@ bool reports_loss(const std::string& out) {
          out.find(kCopyFailed) != std::string::npos;
 }
 
-std::string pattern_bytes(std::size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = seed * 2654435761u + 1;
-  for (char& byte : bytes) {
-    state = state * 1103515245u + 12345u;
-    byte = static_cast<char>(state >> 24);
-  }
-  return bytes;
-}
-
 class WorkFilesDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
     put_folder(memory_, "trabajo");
-    active_.book_name = "libro.key";
-    active_.record_number = 1;
-    active_.record_count = 1;
-    MasterKey& key = active_.key;
-    key.name = "Lleno";
-    for (int k = 1; k <= 10; ++k) {
-      user_key(key, k) = "clave numero " + std::to_string(k);
-    }
-    key.fattening = 56789.12345;
-    key.disorder = 3.14;
-    key.disorder_point = 1;
+    active_ = sample_active_key("Lleno");
   }
 
   std::string run(const std::string& direction, int expected_code) {

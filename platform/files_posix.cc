@@ -68,14 +68,14 @@ bool regular_only(FileOpen how) {
          how == FileOpen::regular_target_update;
 }
 
-// Keeps a file opened with O_NONBLOCK only when it is a regular file, then
+// Keeps a file opened with O_NONBLOCK when its kind is one it may be, then
 // makes its reads and writes blocking again; anything else is closed and
 // refused.
-std::FILE* keep_if_regular(std::FILE* file) {
+std::FILE* keep_if(std::FILE* file, bool (*kind_allowed)(mode_t mode)) {
   if (file == nullptr) return nullptr;
   const int fd = ::fileno(file);
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !kind_allowed(info.st_mode)) {
     std::fclose(file);
     errno = EINVAL;
     return nullptr;
@@ -85,23 +85,12 @@ std::FILE* keep_if_regular(std::FILE* file) {
   return file;
 }
 
-// Keeps a file opened for appending when it is a regular file, a character
-// device or a FIFO, then makes its writes blocking again (a FIFO's reader
-// takes them as it reads); anything else is closed and refused.
-std::FILE* keep_if_appendable(std::FILE* file) {
-  if (file == nullptr) return nullptr;
-  const int fd = ::fileno(file);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 ||
-      !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode) ||
-        S_ISFIFO(info.st_mode))) {
-    std::fclose(file);
-    errno = EINVAL;
-    return nullptr;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return file;
+bool regular_kind(mode_t mode) { return S_ISREG(mode); }
+
+// A file opened for appending may also be a character device or a FIFO
+// (a FIFO's reader takes the writes as it reads).
+bool appendable_kind(mode_t mode) {
+  return S_ISREG(mode) || S_ISCHR(mode) || S_ISFIFO(mode);
 }
 
 std::FILE* open_name(const std::string& name, FileOpen how) {
@@ -118,8 +107,8 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
     errno = error;
     return nullptr;
   }
-  if (how == FileOpen::appending) return keep_if_appendable(file);
-  return regular_only(how) ? keep_if_regular(file) : file;
+  if (how == FileOpen::appending) return keep_if(file, appendable_kind);
+  return regular_only(how) ? keep_if(file, regular_kind) : file;
 }
 
 bool probe_name(const std::string& name, FileProbe how) {

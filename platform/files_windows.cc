@@ -50,9 +50,8 @@ void set_errno_from_system() {
   }
 }
 
-HANDLE open_handle(const std::string& name, DWORD access, DWORD disposition,
+HANDLE open_handle(const std::wstring& wide, DWORD access, DWORD disposition,
                    DWORD flags) {
-  const std::wstring wide = wide_name(name);
   if (wide.empty()) {
     errno = ENOENT;
     return INVALID_HANDLE_VALUE;
@@ -89,7 +88,7 @@ std::FILE* stream_of(HANDLE handle, int crt_flags, const char* mode) {
   return file;
 }
 
-std::FILE* open_name(const std::string& name, FileOpen how) {
+std::FILE* open_wide(const std::wstring& wide, FileOpen how) {
   DWORD access = GENERIC_READ | GENERIC_WRITE;
   DWORD disposition = OPEN_EXISTING;
   DWORD flags = 0;
@@ -136,7 +135,7 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
       mode = "wb";
       break;
   }
-  HANDLE handle = open_handle(name, access, disposition, flags);
+  HANDLE handle = open_handle(wide, access, disposition, flags);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   if (regular_only && handle_kind(handle) != EntryKind::regular) {
     CloseHandle(handle);
@@ -151,9 +150,13 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
   }
   std::FILE* file = stream_of(handle, crt_flags, mode);
   if (file == nullptr && how == FileOpen::temporary) {
-    DeleteFileW(wide_name(name).c_str());
+    DeleteFileW(wide.c_str());
   }
   return file;
+}
+
+std::FILE* open_name(const std::string& name, FileOpen how) {
+  return open_wide(wide_name(name), how);
 }
 
 bool probe_name(const std::string& name, FileProbe how) {
@@ -161,7 +164,7 @@ bool probe_name(const std::string& name, FileProbe how) {
   DWORD disposition = OPEN_EXISTING;
   if (how == FileProbe::writing) access = GENERIC_WRITE;
   if (how == FileProbe::appending_creating) disposition = OPEN_ALWAYS;
-  HANDLE handle = open_handle(name, access, disposition, 0);
+  HANDLE handle = open_handle(wide_name(name), access, disposition, 0);
   if (handle == INVALID_HANDLE_VALUE) return false;
   CloseHandle(handle);
   return true;
@@ -412,6 +415,10 @@ std::size_t leaf_start(const std::string& name) {
 }
 
 }  // namespace
+
+std::FILE* open_wide_name(const std::wstring& name, FileOpen how) {
+  return open_wide(name, how);
+}
 
 std::wstring wide_name(const std::string& name) {
   if (name.empty()) return {};

@@ -32,9 +32,13 @@ std::string seal_marker() {
 }
 
 SealSlotSearch find_seal_slot(const std::string& path) {
-  SealSlotSearch search;
   FileHandle file(open_for_reading(path));
-  if (!file) return search;
+  return find_seal_slot(file.get());
+}
+
+SealSlotSearch find_seal_slot(std::FILE* file) {
+  SealSlotSearch search;
+  if (file == nullptr || !seek_file(file, 0)) return search;
   const std::string marker = seal_marker();
   // Each window is the last marker-size-minus-one bytes of what came before
   // plus the next chunk, so a marker that spans two chunks is found once.
@@ -43,7 +47,7 @@ SealSlotSearch find_seal_slot(const std::string& path) {
   std::int64_t window_start = 0;
   for (;;) {
     const std::size_t got =
-        read_fully(file.get(), window.data() + carried, kChunkSize);
+        read_fully(file, window.data() + carried, kChunkSize);
     if (got == 0) break;
     const std::size_t used = carried + got;
     const char* begin = window.data();
@@ -68,7 +72,7 @@ SealSlotSearch find_seal_slot(const std::string& path) {
     carried = keep;
     if (got < kChunkSize) break;
   }
-  search.readable = !std::ferror(file.get());
+  search.readable = !std::ferror(file);
   return search;
 }
 
@@ -76,7 +80,15 @@ bool seal_digest(const std::string& path, std::int64_t digest_offset,
                  std::array<unsigned char, kSealDigestSize>& digest,
                  std::array<unsigned char, kSealDigestSize>& stored) {
   FileHandle file(open_for_reading(path));
-  if (!file || digest_offset < 0) return false;
+  return seal_digest(file.get(), digest_offset, digest, stored);
+}
+
+bool seal_digest(std::FILE* file, std::int64_t digest_offset,
+                 std::array<unsigned char, kSealDigestSize>& digest,
+                 std::array<unsigned char, kSealDigestSize>& stored) {
+  if (file == nullptr || digest_offset < 0 || !seek_file(file, 0)) {
+    return false;
+  }
   Sha256 state;
   sha256_start(state);
   stored.fill(0);
@@ -85,7 +97,7 @@ bool seal_digest(const std::string& path, std::int64_t digest_offset,
   const std::int64_t digest_end =
       digest_offset + static_cast<std::int64_t>(kSealDigestSize);
   for (;;) {
-    const std::size_t got = read_fully(file.get(), chunk.data(), chunk.size());
+    const std::size_t got = read_fully(file, chunk.data(), chunk.size());
     if (got == 0) break;
     const std::int64_t chunk_end = position + static_cast<std::int64_t>(got);
     // The part of the digest field inside this chunk: kept, then hashed
@@ -101,13 +113,18 @@ bool seal_digest(const std::string& path, std::int64_t digest_offset,
     position = chunk_end;
     if (got < chunk.size()) break;
   }
-  if (std::ferror(file.get()) || position < digest_end) return false;
+  if (std::ferror(file) || position < digest_end) return false;
   digest = sha256_finish(state);
   return true;
 }
 
 SealStatus verify_seal(const std::string& executable_path) {
-  const SealSlotSearch search = find_seal_slot(executable_path);
+  FileHandle file(open_for_reading(executable_path));
+  return verify_seal(file.get());
+}
+
+SealStatus verify_seal(std::FILE* file) {
+  const SealSlotSearch search = find_seal_slot(file);
   if (!search.readable) return SealStatus::unreadable;
   if (search.occurrences != 1) return SealStatus::changed;
   std::array<unsigned char, kSealDigestSize> digest{};
@@ -118,7 +135,7 @@ SealStatus verify_seal(const std::string& executable_path) {
       search.file_size) {
     return SealStatus::changed;
   }
-  if (!seal_digest(executable_path, digest_offset, digest, stored)) {
+  if (!seal_digest(file, digest_offset, digest, stored)) {
     return SealStatus::unreadable;
   }
   bool all_zero = true;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 inline constexpr std::size_t kSealMarkerSize = 16;
@@ -20,6 +21,9 @@ enum class SealStatus {
 };
 
 SealStatus verify_seal(const std::string& executable_path);
+// The same for a file open for reading (read from its start); unreadable
+// for none.
+SealStatus verify_seal(std::FILE* file);
 
 // The marker bytes, taken at run time from this program's own slot (so the
 // marker occurs in an executable exactly once: in the slot).
@@ -33,11 +37,15 @@ struct SealSlotSearch {
   std::int64_t file_size = 0;
 };
 SealSlotSearch find_seal_slot(const std::string& path);
+SealSlotSearch find_seal_slot(std::FILE* file);
 
 // The file's digest with the digest bytes at digest_offset counted as
 // zeros; stored receives the bytes found there. False on a read failure or
 // when the file ends inside the digest.
 bool seal_digest(const std::string& path, std::int64_t digest_offset,
+                 std::array<unsigned char, kSealDigestSize>& digest,
+                 std::array<unsigned char, kSealDigestSize>& stored);
+bool seal_digest(std::FILE* file, std::int64_t digest_offset,
                  std::array<unsigned char, kSealDigestSize>& digest,
                  std::array<unsigned char, kSealDigestSize>& stored);
 

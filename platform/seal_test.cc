@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/executable_path.h"
+#include "platform/files.h"
 #include "platform/test_support.h"
 
 namespace fs = std::filesystem;
@@ -160,6 +161,25 @@ TEST_F(SealTest, ThisTestProgramHoldsExactlyOneSlotAndSeals) {
   bytes[bytes.size() / 3] = static_cast<char>(bytes[bytes.size() / 3] ^ 0x20);
   write_file(copy, bytes);
   EXPECT_EQ(verify_seal(copy), SealStatus::changed);
+}
+
+// A translation of typed names that would lose any name it is given.
+std::string elsewhere(const std::string& name) { return name + ".otro"; }
+
+TEST_F(SealTest, TheOwnExecutableOpensByTheNameTheSystemGave) {
+  const std::string folder = path("carpeta_\xC3\xB1");
+  fs::create_directory(folder);
+  const std::string copy = folder + "/prog";
+  write_file(copy, synthetic(5000, 1234));
+  ASSERT_EQ(seal_file(copy), SealResult::sealed);
+  set_name_translation(elsewhere);
+  FileHandle file(open_executable(copy));
+  FileHandle typed(open_for_reading(copy));
+  set_name_translation(nullptr);
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(typed);
+  EXPECT_EQ(verify_seal(file.get()), SealStatus::intact);
+  EXPECT_EQ(verify_seal(nullptr), SealStatus::unreadable);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ bool clear_screen_by_platform() {
                       static_cast<DWORD>(info.dwSize.Y);
   const COORD home = {0, 0};
   DWORD done = 0;
-  FillConsoleOutputCharacterA(output, ' ', cells, home, &done);
+  FillConsoleOutputCharacterW(output, L' ', cells, home, &done);
   FillConsoleOutputAttribute(output, info.wAttributes, cells, home, &done);
   SetConsoleCursorPosition(output, home);
   return true;

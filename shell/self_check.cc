@@ -2,13 +2,19 @@
 #include <string>
 
 #include "console/console.h"
+#include "platform/executable_path.h"
+#include "platform/files.h"
 #include "platform/seal.h"
 #include "shell/shell.h"
 #include "shell/shell_texts.h"
 
 bool self_check(Console& console, const std::string& executable_path) {
   SealStatus status = SealStatus::unreadable;
-  if (!executable_path.empty()) status = verify_seal(executable_path);
+  if (!executable_path.empty()) {
+    // By the name the system gave the program, whatever characters it holds.
+    FileHandle file(open_executable(executable_path));
+    status = verify_seal(file.get());
+  }
   std::string_view line = shell_texts::kSealUnreadable;
   switch (status) {
     case SealStatus::intact: line = shell_texts::kSealIntact; break;

@@ -15,7 +15,7 @@
 
 #include "console/console.h"
 #include "stages/stage_job.h"
-#include "stages/stage_texts.h"
+#include "stages/stages_texts.h"
 #include "platform/test_support.h"
 
 namespace block_test {
@@ -110,7 +110,7 @@ inline std::string completion(std::string_view text, std::uint64_t count) {
 
 // The lost-byte warning of a stage whose output fell short by count bytes.
 inline std::string lost(std::uint64_t count) {
-  return "\n" + std::string(stage_texts::kLostBytesHeader) +
+  return "\n" + std::string(stages_texts::kLostBytesHeader) +
          "\nSE HAN PERDIDO " + std::to_string(count) +
          " BYTES. ESTA CODIFICACION TIENE QUE DESECHARLA";
 }

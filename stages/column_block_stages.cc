@@ -15,7 +15,7 @@
 #include "stages/builtin_texts.h"
 #include "stages/stage_frame.h"
 #include "stages/stage_tables.h"
-#include "stages/stage_texts.h"
+#include "stages/stages_texts.h"
 #include "stages/stages.h"
 
 namespace {
@@ -131,12 +131,12 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
   plan.files = stage_files(job, stage, direction, first, second);
   // Both directions fail to open in the encoding words.
   plan.wording = Wording::encoding;
-  plan.path = stage_copies_plainly(job.active_key.key, stage)
+  plan.path = stage_is_plain_copy(job.active_key.key, stage)
                   ? StagePath::plain_copy
                   : StagePath::transform;
   plan.input_size = InputSize::set;
-  plan.progress = encoding ? stage_texts::kProgressEncoding
-                           : stage_texts::kProgressDecodingUpper;
+  plan.progress = encoding ? stages_texts::kProgressEncoding
+                           : stages_texts::kProgressDecodingUpper;
   run_stage(console, job, plan, [&](StageFiles& files) {
     ColumnEngine engine;
     start_column_coder(engine.coder, member,
@@ -148,8 +148,8 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
     // about rather than passed off as done.
     const std::size_t index = static_cast<std::size_t>(stage);
     write_completion_line(console,
-                          encoding ? stage_texts::kEncodingCompletion[index]
-                                   : stage_texts::kDecodingCompletion[index],
+                          encoding ? stages_texts::kEncodingCompletion[index]
+                                   : stages_texts::kDecodingCompletion[index],
                           files.length);
     check_output_size(console, files, files.length, written);
   });

@@ -11,7 +11,7 @@
 #include "stages/block_stages.h"
 #include "stages/block_test_support.h"
 #include "stages/builtin_texts.h"
-#include "stages/stage_texts.h"
+#include "stages/stages_texts.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The confirmation stage (23): keys the data with the bytes of a file the
 // user chooses and with the digits of the fattening and disorder numbers, or
-// copies the data unchanged when no confirmation is wanted.
+// makes a plain copy of the data when no confirmation is wanted.
 //
 // Byte i of the input (from 0), with A the confirmation file's length and N
 // the input's: the digit term is FD[i mod 10] - SD[i mod 10] when A >= N (the
@@ -16,7 +16,7 @@
 #include "platform/files.h"
 #include "stages/stage_frame.h"
 #include "stages/stage_progress.h"
-#include "stages/stage_texts.h"
+#include "stages/stages_texts.h"
 #include "stages/stages.h"
 #include "stages/substitution_stages.h"
 
@@ -45,8 +45,8 @@ StageFiles confirmation_files(CipherJob& job, Direction direction,
 }
 
 void decline(Console& console, const StageFiles& files) {
-  write_text(console, stage_texts::kConfirmDeclined);
-  copy_unchanged(console, files);
+  write_text(console, stages_texts::kConfirmDeclined);
+  make_plain_copy(console, files);
 }
 
 // The keyed pass over the input with an open confirmation file (closed here).

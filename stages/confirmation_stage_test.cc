@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "stages/block_test_support.h"
-#include "stages/stage_texts.h"
+#include "stages/stages_texts.h"
 #include "stages/stages.h"
 
 namespace {
@@ -131,14 +131,14 @@ TEST(ConfirmationStage, BatchWithoutUsableFileCopiesUnchanged) {
   run_confirmation_stage(console, f.job, Direction::encoding,
                          std::optional<std::string>(), f.second);
   EXPECT_EQ(read_file(f.job.destination_name), input);
-  EXPECT_EQ(out.str(), stage_texts::kConfirmDeclined);
+  EXPECT_EQ(out.str(), stages_texts::kConfirmDeclined);
   std::ostringstream out2;
   Console console2 = make_console(in, out2);
   run_confirmation_stage(console2, f.job, Direction::encoding,
                          std::optional<std::string>(f.dir.file("missing")),
                          f.second);
   EXPECT_EQ(read_file(f.job.destination_name), input);
-  EXPECT_EQ(out2.str(), stage_texts::kConfirmDeclined);
+  EXPECT_EQ(out2.str(), stages_texts::kConfirmDeclined);
   EXPECT_TRUE(in.str().empty());
 }
 

@@ -10,7 +10,7 @@
 #include "stages/block_engines.h"
 #include "stages/block_stages.h"
 #include "stages/stage_frame.h"
-#include "stages/stage_texts.h"
+#include "stages/stages_texts.h"
 #include "stages/stages.h"
 
 namespace {
@@ -104,11 +104,11 @@ int disorder_stage(Console& console, CipherJob& job, Direction direction,
   // Both directions fail to open, and show their progress, in the encoding
   // words.
   plan.wording = Wording::encoding;
-  plan.path = stage_copies_plainly(key, 12) ? StagePath::plain_copy
+  plan.path = stage_is_plain_copy(key, 12) ? StagePath::plain_copy
                                             : StagePath::transform;
   plan.input_size = direction == Direction::decoding ? InputSize::set
                                                      : InputSize::kept;
-  plan.progress = stage_texts::kProgressEncoding;
+  plan.progress = stages_texts::kProgressEncoding;
   run_stage(console, job, plan, [&](StageFiles& files) {
     const DisorderPlan disorder =
         disorder_plan(ten_digit_form(key.disorder).digits, key.disorder_sign,
@@ -127,14 +127,14 @@ int disorder_stage(Console& console, CipherJob& job, Direction direction,
     }
     write_completion_line(console,
                           direction == Direction::encoding
-                              ? stage_texts::kEncodingCompletion[12]
-                              : stage_texts::kDecodingCompletion[12],
+                              ? stages_texts::kEncodingCompletion[12]
+                              : stages_texts::kDecodingCompletion[12],
                           written,
-                          {stage_texts::kDisorderTimesLead, disorder.blocks,
-                           stage_texts::kDisorderTimesTail});
+                          {stages_texts::kDisorderTimesLead, disorder.blocks,
+                           stages_texts::kDisorderTimesTail});
     check_output_size(console, files, job.input_size, written);
     if (direction == Direction::encoding) {
-      write_own_line(console, stage_texts::kRemovingTemporaries);
+      write_own_line(console, stages_texts::kRemovingTemporaries);
     }
   });
   return 1;

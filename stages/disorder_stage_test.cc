@@ -9,7 +9,7 @@
 #include "stages/block_engines.h"
 #include "stages/block_stages.h"
 #include "stages/block_test_support.h"
-#include "stages/stage_texts.h"
+#include "stages/stages_texts.h"
 
 namespace {
 
@@ -200,7 +200,7 @@ TEST(DisorderStage, EncodingWarnsWhenTheInputLostBytes) {
   encode_stage_12(rig.console, rig.job, rig.first, rig.second);
   const std::string text = rig.take_output();
   const std::string expected =
-      "\n" + std::string(stage_texts::kLostBytesHeader) +
+      "\n" + std::string(stages_texts::kLostBytesHeader) +
       "\nSE HAN PERDIDO 1 BYTES. ESTA CODIFICACION TIENE QUE DESECHARLA" +
       "\nBorrando Ficheros Temporales, Espere un Momento Porfavor......\n";
   ASSERT_GE(text.size(), expected.size());

@@ -9,7 +9,7 @@
 #include "stages/block_engines.h"
 #include "stages/block_stages.h"
 #include "stages/stage_frame.h"
-#include "stages/stage_texts.h"
+#include "stages/stages_texts.h"
 
 namespace {
 
@@ -82,8 +82,8 @@ StagePlan fattening_stage_plan(CipherJob& job, Direction direction,
   plan.input_size = direction == Direction::encoding ? InputSize::set
                                                      : InputSize::kept;
   plan.progress = direction == Direction::encoding
-                      ? stage_texts::kProgressEncoding
-                      : stage_texts::kProgressDecodingUpper;
+                      ? stages_texts::kProgressEncoding
+                      : stages_texts::kProgressDecodingUpper;
   return plan;
 }
 
@@ -203,15 +203,15 @@ int encode_stage_11(Console& console, CipherJob& job, const std::string& first,
     engine.out.reserve(2 * static_cast<std::size_t>(std::min<std::uint64_t>(
                                files.length, files.buffer_size)));
     const std::uint64_t written = drive_stage(files, engine).written;
-    write_completion_line(console, stage_texts::kEncodingCompletion[11],
+    write_completion_line(console, stages_texts::kEncodingCompletion[11],
                           written,
-                          {stage_texts::kFatteningIncreased,
+                          {stages_texts::kFatteningIncreased,
                            engine.encoder.filler_total,
-                           stage_texts::kFatteningIncreasedBytes});
+                           stages_texts::kFatteningIncreasedBytes});
     // No size check here: a short write shows as lost bytes at the next
     // stage. The length the output must have:
     job.input_size = files.length + engine.encoder.filler_total;
-    write_own_line(console, stage_texts::kRemovingTemporaries);
+    write_own_line(console, stages_texts::kRemovingTemporaries);
   });
   return 1;
 }
@@ -225,11 +225,11 @@ int decode_stage_11(Console& console, CipherJob& job, const std::string& first,
     ThinningEngine engine;
     start_thinning(engine.decoder, fattening, files.length);
     const std::uint64_t written = drive_stage(files, engine).written;
-    write_completion_line(console, stage_texts::kDecodingCompletion[11],
+    write_completion_line(console, stages_texts::kDecodingCompletion[11],
                           written,
-                          {stage_texts::kFatteningDroppedAnd,
+                          {stages_texts::kFatteningDroppedAnd,
                            engine.decoder.dropped,
-                           stage_texts::kFatteningDroppedBytes});
+                           stages_texts::kFatteningDroppedBytes});
     // The data and the dropped filler together make up the expected size.
     check_output_size(console, files, job.input_size,
                       written + engine.decoder.dropped);

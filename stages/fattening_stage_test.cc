@@ -10,7 +10,7 @@
 #include "stages/block_engines.h"
 #include "stages/block_stages.h"
 #include "stages/block_test_support.h"
-#include "stages/stage_texts.h"
+#include "stages/stages_texts.h"
 
 namespace {
 
@@ -289,7 +289,7 @@ TEST(FatteningStage, DecodingWarnsWhenTheCountDisagrees) {
   decode_stage_11(rig.console, rig.job, rig.first, rig.second);
   EXPECT_EQ(rig.take_output(),
             decoded_messages(20, 6) + "\n" +
-                std::string(stage_texts::kLostBytesHeader) +
+                std::string(stages_texts::kLostBytesHeader) +
                 "\nSE HAN PERDIDO 4 BYTES. ESTA CODIFICACION TIENE QUE "
                 "DESECHARLA");
   EXPECT_EQ(rig.job.input_size, 20u);

@@ -24,7 +24,7 @@ StageTexts texts_for_stage(const PersonalisationTexts& texts, int stage) {
   return result;
 }
 
-bool stage_copies_plainly(const MasterKey& key, int stage) {
+bool stage_is_plain_copy(const MasterKey& key, int stage) {
   if (stage >= 1 && stage <= 10) {
     return up_to_zero(user_key(key, stage)).empty();
   }
@@ -46,9 +46,9 @@ bool stage_copies_plainly(const MasterKey& key, int stage) {
   return false;
 }
 
-bool key_copies_plainly(const MasterKey& key) {
+bool key_is_plain_copy(const MasterKey& key) {
   for (int stage = 1; stage <= 22; ++stage) {
-    if (!stage_copies_plainly(key, stage)) return false;
+    if (!stage_is_plain_copy(key, stage)) return false;
   }
   return true;
 }

@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "platform/terminal.h"
 #include "stages/stage_progress.h"
-#include "stages/stage_texts.h"
+#include "stages/stages_texts.h"
 
 namespace {
 
@@ -106,9 +106,9 @@ std::uint64_t held_by(std::FILE* output, std::uint64_t counted) {
 void write_lost_bytes_warning(Console& console, std::uint64_t expected,
                               std::uint64_t actual) {
   write_line_break(console);
-  write_text(console, stage_texts::kLostBytesHeader);
+  write_text(console, stages_texts::kLostBytesHeader);
   write_line_break(console);
-  write_text(console, stage_texts::kLostBytesLead);
+  write_text(console, stages_texts::kLostBytesLead);
   constexpr std::uint64_t k32 = std::numeric_limits<std::uint32_t>::max();
   if (expected <= k32 && actual <= k32) {
     // Byte counts of files under 4 GiB: the 32-bit difference, which wraps
@@ -119,7 +119,7 @@ void write_lost_bytes_warning(Console& console, std::uint64_t expected,
   } else {
     write_number(console, -static_cast<std::int64_t>(actual - expected));
   }
-  write_text(console, stage_texts::kLostBytesTail);
+  write_text(console, stages_texts::kLostBytesTail);
 }
 
 }  // namespace
@@ -231,25 +231,25 @@ void write_destination_problem(Console& console, const std::string& name,
     case DestinationProblem::none:
       return;
     case DestinationProblem::empty_name:
-      write_own_line(console, stage_texts::kDestinationEmptyName);
+      write_own_line(console, stages_texts::kDestinationEmptyName);
       return;
     case DestinationProblem::not_regular:
-      tail = stage_texts::kDestinationNotRegular;
+      tail = stages_texts::kDestinationNotRegular;
       break;
     case DestinationProblem::link_loop:
-      tail = stage_texts::kDestinationLinkLoop;
+      tail = stages_texts::kDestinationLinkLoop;
       break;
     case DestinationProblem::not_writable:
-      tail = stage_texts::kDestinationNotWritable;
+      tail = stages_texts::kDestinationNotWritable;
       break;
     case DestinationProblem::no_folder:
-      tail = stage_texts::kDestinationNoFolder;
+      tail = stages_texts::kDestinationNoFolder;
       break;
     case DestinationProblem::folder_closed:
-      tail = stage_texts::kDestinationFolderClosed;
+      tail = stages_texts::kDestinationFolderClosed;
       break;
   }
-  std::string line(stage_texts::kDestinationProblemLead);
+  std::string line(stages_texts::kDestinationProblemLead);
   line += name;
   line += tail;
   write_own_line(console, line);
@@ -267,19 +267,19 @@ void write_why_not_written(Console& console, const StageFiles& files) {
 void write_open_failure(Console& console, CipherJob& job, Wording wording) {
   job.whole = false;
   write_line_break(console);
-  write_text(console, stage_texts::kOpenFailureLead);
+  write_text(console, stages_texts::kOpenFailureLead);
   write_text(console, job.source_path.value_or(std::string()));
-  write_text(console, stage_texts::kOpenFailureOr);
+  write_text(console, stages_texts::kOpenFailureOr);
   write_text(console, job.destination_path.value_or(std::string()));
-  write_text(console, stage_texts::kOpenFailureTail);
+  write_text(console, stages_texts::kOpenFailureTail);
   write_line_break(console);
   write_text(console, wording == Wording::decoding
-                         ? stage_texts::kOpenFailureDecoding
-                         : stage_texts::kOpenFailureEncoding);
+                         ? stages_texts::kOpenFailureDecoding
+                         : stages_texts::kOpenFailureEncoding);
   write_line_break(console);
 }
 
-bool copy_unchanged(Console& console, const StageFiles& plan) {
+bool make_plain_copy(Console& console, const StageFiles& plan) {
   StageFiles files;
   files.input_name = plan.input_name;
   files.output_name = plan.output_name;
@@ -298,14 +298,14 @@ bool copy_unchanged(Console& console, const StageFiles& plan) {
   }
   if (failed) {
     write_line_break(console);
-    write_text(console, stage_texts::kCopyError);
+    write_text(console, stages_texts::kCopyError);
   } else if (files.replacement.file == nullptr) {
     const bool closed = std::fclose(files.output) == 0;
     files.output = nullptr;
     if (!closed) {
       failed = true;
       write_line_break(console);
-      write_text(console, stage_texts::kCopyError);
+      write_text(console, stages_texts::kCopyError);
     }
   }
   if (failed) note_failure(files);
@@ -315,10 +315,10 @@ bool copy_unchanged(Console& console, const StageFiles& plan) {
     // The copy could not be put in place of the destination.
     failed = true;
     write_line_break(console);
-    write_text(console, stage_texts::kCopyError);
+    write_text(console, stages_texts::kCopyError);
   }
   if (failed) {
-    write_text(console, stage_texts::kCopyDiskError);
+    write_text(console, stages_texts::kCopyDiskError);
     write_why_not_written(console, files);
   }
   return !failed && files.whole;
@@ -334,7 +334,7 @@ bool plain_copy_path(Console& console, StageFiles& files) {
   opened_first.job = nullptr;
   opened_first.reads_source = false;
   close_stage_files(opened_first);
-  return copy_unchanged(console, files);
+  return make_plain_copy(console, files);
 }
 
 void write_progress_line(Console& console, const CipherJob& job,
@@ -342,7 +342,7 @@ void write_progress_line(Console& console, const CipherJob& job,
   write_line_break(console);
   write_text(console, lead);
   write_text(console, job.source_name);
-  write_text(console, stage_texts::kProgressDestination);
+  write_text(console, stages_texts::kProgressDestination);
   write_text(console, job.destination_name);
   write_line_break(console);
   // The progress meter on a terminal starts at a line of its own.
@@ -405,9 +405,9 @@ void write_completion_line(Console& console, std::string_view text,
                            std::uint64_t count) {
   write_line_break(console);
   write_text(console, text);
-  write_text(console, stage_texts::kCompletionWith);
+  write_text(console, stages_texts::kCompletionWith);
   write_unsigned(console, count);
-  write_text(console, stage_texts::kCompletionBytes);
+  write_text(console, stages_texts::kCompletionBytes);
   write_line_break(console);
 }
 
@@ -415,9 +415,9 @@ void write_completion_line(Console& console, std::string_view text,
                            std::uint64_t count, const CompletionNote& note) {
   write_line_break(console);
   write_text(console, text);
-  write_text(console, stage_texts::kCompletionWith);
+  write_text(console, stages_texts::kCompletionWith);
   write_unsigned(console, count);
-  write_text(console, stage_texts::kCompletionBytes);
+  write_text(console, stages_texts::kCompletionBytes);
   write_text(console, note.lead);
   write_unsigned(console, note.number);
   write_text(console, note.tail);

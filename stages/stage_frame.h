@@ -249,7 +249,7 @@ void check_output_size(Console& console, StageFiles& files,
 // Does a stage set the job's input size to the length of its input, once
 // that opened?
 enum class InputSize { kept, set };
-// Does the stage transform its data or, its key empty, copy it unchanged?
+// Does the stage transform its data or, its key empty, make a plain copy?
 enum class StagePath { transform, plain_copy };
 
 // What the frame needs of a stage before it streams its data.
@@ -295,6 +295,6 @@ bool run_stage(Console& console, CipherJob& job, const StagePlan& plan,
 
 // Copies the input file to the output file unchanged, both opened afresh
 // (the input created empty when absent; the output as output_open says):
-// the unchanged-copy path of the frame for the names, stage, job and source
+// the plain copy of the frame for the names, stage, job and source
 // of plan, whose files are not open. True when the copy was whole.
-bool copy_unchanged(Console& console, const StageFiles& plan);
+bool make_plain_copy(Console& console, const StageFiles& plan);

@@ -9,7 +9,7 @@
 #include "platform/memory_file_system.h"
 #include "stages/block_test_support.h"
 #include "stages/stage_frame.h"
-#include "stages/stage_texts.h"
+#include "stages/stages_texts.h"
 #include "stages/stages.h"
 
 namespace {
@@ -106,7 +106,7 @@ TEST_F(StageFrameDiskTest, AFullDiskOrAFailedWriteIsReportedAsLostBytes) {
     }
     memory_.failing_write = c.failing_write;
     job_.input_size = kSize;
-    EXPECT_EQ(encode(2), progress(stage_texts::kProgressEncoding) +
+    EXPECT_EQ(encode(2), progress(stages_texts::kProgressEncoding) +
                              completion("\xA1OK!..Codificado clave 2 ", kSize) +
                              lost(kSize - c.kept))
         << c.what;
@@ -123,7 +123,7 @@ TEST_F(StageFrameDiskTest, AStageWithoutTheSizeCheckReportsTheShortOutput) {
   put_file(memory_, kFirst, data);
   put_file(memory_, kSecond, "x");
   memory_.capacity = 5000 + 1200;
-  EXPECT_EQ(decode(3), progress(stage_texts::kProgressDecoding) +
+  EXPECT_EQ(decode(3), progress(stages_texts::kProgressDecoding) +
                            completion("\xA1OK!..Decodificado clave 3", 5000) +
                            lost(3800));
   EXPECT_EQ(file_content(memory_, kSecond)->size(), 1200u);
@@ -177,7 +177,7 @@ TEST_F(StageFrameDiskTest, ADestinationThatDoesNotFitKeepsTheEarlierOne) {
     }
     job_.input_size = data.size();
     const std::string out = decode(1);
-    EXPECT_EQ(out.find(progress(stage_texts::kProgressDecoding)), 0u) << out;
+    EXPECT_EQ(out.find(progress(stages_texts::kProgressDecoding)), 0u) << out;
     EXPECT_NE(out.find(lost(data.size())), std::string::npos) << out;
     EXPECT_EQ(file_content(memory_, kDestination), "anterior") << failing;
     EXPECT_EQ(memory_.entries.size(), 2u) << failing;
@@ -190,7 +190,7 @@ TEST_F(StageFrameDiskTest, ADestinationThatDoesNotFitKeepsTheEarlierOne) {
   put_file(memory_, kDestination, "anterior");
   memory_.capacity = bytes_held(memory_) + static_cast<std::int64_t>(data.size());
   const std::string out = decode(1);
-  EXPECT_EQ(out.find(stage_texts::kLostBytesHeader), std::string::npos) << out;
+  EXPECT_EQ(out.find(stages_texts::kLostBytesHeader), std::string::npos) << out;
   EXPECT_EQ(file_content(memory_, kDestination)->size(), data.size());
   EXPECT_EQ(memory_.entries.size(), 2u);
 }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "stages/block_test_support.h"
-#include "stages/stage_texts.h"
+#include "stages/stages_texts.h"
 #include "stages/stages.h"
 #include "stages/substitution_stages.h"
 
@@ -116,7 +116,7 @@ TEST(StageFrame, EmptyInputOnTransformPathOfStage3) {
   write_file(f.second, {});
   write_file(f.first, {1, 2, 3});  // must exist; emptied
   encode_stage(f.console, f.job, 3, StageTexts{}, f.first, f.second);
-  EXPECT_EQ(f.out.str(), f.progress(stage_texts::kProgressEncoding) +
+  EXPECT_EQ(f.out.str(), f.progress(stages_texts::kProgressEncoding) +
                              completion("\xA1OK!..Codificado clave 3 ", 0));
   EXPECT_TRUE(read_file(f.first).empty());
 }
@@ -127,7 +127,7 @@ TEST(StageFrame, Stage2ReportsOneLostByte) {
   write_file(f.first, data);
   f.job.input_size = 1000;
   encode_stage(f.console, f.job, 2, StageTexts{}, f.first, f.second);
-  EXPECT_EQ(f.out.str(), f.progress(stage_texts::kProgressEncoding) +
+  EXPECT_EQ(f.out.str(), f.progress(stages_texts::kProgressEncoding) +
                              completion("\xA1OK!..Codificado clave 2 ", 999) +
                              lost(1));
   EXPECT_EQ(read_file(f.second).size(), 999u);
@@ -181,7 +181,7 @@ TEST(StageFrame, DecodingStage1OverLongerDestinationWithMessages) {
   Console console = make_console(f.in, out);
   decode_stage(console, f.job, 1, StageTexts{}, f.first, f.second);
   EXPECT_EQ(read_file(f.job.destination_name), source);
-  EXPECT_EQ(out.str(), f.progress(stage_texts::kProgressDecoding) +
+  EXPECT_EQ(out.str(), f.progress(stages_texts::kProgressDecoding) +
                            completion("\xA1OK!..Decodificado clave 1", 3000) +
                            "\nEspere un Momento Porfavor, Borrando Ficheros "
                            "Temporales....\n");
@@ -193,7 +193,7 @@ TEST(StageFrame, DecodingStage1CreatesAbsentInputAndChecks) {
   decode_stage(f.console, f.job, 1, StageTexts{}, f.first, f.second);
   EXPECT_TRUE(fs::exists(f.first));
   EXPECT_TRUE(read_file(f.job.destination_name).empty());
-  EXPECT_EQ(f.out.str(), f.progress(stage_texts::kProgressDecoding) +
+  EXPECT_EQ(f.out.str(), f.progress(stages_texts::kProgressDecoding) +
                              completion("\xA1OK!..Decodificado clave 1", 0) +
                              lost(5) +
                              "\nEspere un Momento Porfavor, Borrando "
@@ -204,7 +204,7 @@ TEST(StageFrame, DecodingStage2WritesTemporariesNotice) {
   Fixture f;
   write_file(f.second, {1, 2});
   decode_stage(f.console, f.job, 2, StageTexts{}, f.first, f.second);
-  EXPECT_EQ(f.out.str(), f.progress(stage_texts::kProgressDecoding) +
+  EXPECT_EQ(f.out.str(), f.progress(stages_texts::kProgressDecoding) +
                              completion("\xA1OK!..Decodificado clave 2", 2) +
                              "\nBorrando Ficheros Temporales, Espere un "
                              "Momento Porfavor......\n");
@@ -234,7 +234,7 @@ TEST(StageFrame, RunStageTellsWhetherTheStageWasWhole) {
     StagePlan plan;
     plan.files = stage_files(f.job, 2, Direction::encoding, f.first, f.second);
     plan.path = c.path;
-    plan.progress = stage_texts::kProgressEncoding;
+    plan.progress = stages_texts::kProgressEncoding;
     bool transformed = false;
     auto flip = [](unsigned char* bytes, std::size_t size, std::uint64_t) {
       for (std::size_t i = 0; i < size; ++i) bytes[i] ^= 0xFF;
@@ -363,14 +363,14 @@ TEST(StageFrame, FailedWriteIsReportedAsLostBytes) {
   f.job.input_size = 4096;
   // Encoding stage 2 writes the second work file: here a full device.
   encode_stage(f.console, f.job, 2, StageTexts{}, f.first, "/dev/full");
-  EXPECT_EQ(f.out.str(), f.progress(stage_texts::kProgressEncoding) +
+  EXPECT_EQ(f.out.str(), f.progress(stages_texts::kProgressEncoding) +
                              completion("\xA1OK!..Codificado clave 2 ", 4096) +
                              lost(4096));
   // A stage without the byte-count check still reports the short output.
   std::ostringstream out;
   Console console = make_console(f.in, out);
   decode_stage(console, f.job, 3, StageTexts{}, f.first, "/dev/full");
-  EXPECT_EQ(out.str(), f.progress(stage_texts::kProgressDecoding) +
+  EXPECT_EQ(out.str(), f.progress(stages_texts::kProgressDecoding) +
                            completion("\xA1OK!..Decodificado clave 3", 4096) +
                            lost(4096));
 }

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/terminal.h"
-#include "stages/stage_texts.h"
+#include "stages/stages_texts.h"
 
 namespace {
 
@@ -36,18 +36,18 @@ void show(StageProgress& progress, int percent) {
 std::string stage_progress_text(int stage, int percent) {
   std::string text;
   if (stage == kConfirmationStage) {
-    text += stage_texts::kMeterConfirmationLead;
+    text += stages_texts::kMeterConfirmationLead;
   } else if (stage > 0) {
-    text += stage_texts::kMeterStageLead;
+    text += stages_texts::kMeterStageLead;
     text += std::to_string(stage);
   } else {
     // No stage number: the lead without its trailing blank.
-    text += stage_texts::kMeterStageLead.substr(
-        0, stage_texts::kMeterStageLead.size() - 1);
+    text += stages_texts::kMeterStageLead.substr(
+        0, stages_texts::kMeterStageLead.size() - 1);
   }
-  text += stage_texts::kMeterSeparator;
+  text += stages_texts::kMeterSeparator;
   text += std::to_string(percent);
-  text += stage_texts::kMeterPercentSign;
+  text += stages_texts::kMeterPercentSign;
   return text;
 }
 

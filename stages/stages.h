@@ -26,10 +26,10 @@ StageTexts texts_for_stage(const PersonalisationTexts& texts, int stage);
 // 1 to 10 an empty user key of their number, 11 a fattening product of 0,
 // 12 a disorder product of 0, 13 to 22 a user key of fewer than six
 // characters.
-bool stage_copies_plainly(const MasterKey& key, int stage);
-// Does every stage of 1 .. 22 copy plainly, so that without a confirmation
+bool stage_is_plain_copy(const MasterKey& key, int stage);
+// Is every stage of 1 .. 22 a plain copy, so that without a confirmation
 // file an encoding leaves the file as it was?
-bool key_copies_plainly(const MasterKey& key);
+bool key_is_plain_copy(const MasterKey& key);
 
 // Stages 1 to 22 (texts are read by stages 1 to 10 only).
 int encode_stage(Console& console, CipherJob& job, int stage,

@@ -17,7 +17,7 @@
 #include "keybook/ten_digit_form.h"
 #include "stages/builtin_texts.h"
 #include "stages/stage_tables.h"
-#include "stages/stage_texts.h"
+#include "stages/stages_texts.h"
 #include "stages/stages.h"
 
 namespace {
@@ -304,12 +304,12 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
   plan.files = stage_files(job, stage, direction, first, second);
   plan.wording = encoding ? Wording::encoding : Wording::decoding;
   // The stage's own user key (key1 for stage 1, ...) empty: a plain copy.
-  plan.path = stage_copies_plainly(job.active_key.key, stage)
+  plan.path = stage_is_plain_copy(job.active_key.key, stage)
                   ? StagePath::plain_copy
                   : StagePath::transform;
   if (encoding && stage == 1) plan.input_size = InputSize::set;
-  plan.progress = encoding ? stage_texts::kProgressEncoding
-                           : stage_texts::kProgressDecoding;
+  plan.progress = encoding ? stages_texts::kProgressEncoding
+                           : stages_texts::kProgressDecoding;
   run_stage(console, job, plan, [&](StageFiles& files) {
     // The keystream holds copies of the texts: the caller's stay as they
     // are.
@@ -322,8 +322,8 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
     const std::uint64_t written = stream_stage(files, transform);
     const std::size_t index = static_cast<std::size_t>(stage);
     write_completion_line(console,
-                          encoding ? stage_texts::kEncodingCompletion[index]
-                                   : stage_texts::kDecodingCompletion[index],
+                          encoding ? stages_texts::kEncodingCompletion[index]
+                                   : stages_texts::kDecodingCompletion[index],
                           files.length);
     // The byte-count check against the size the run expects; every other
     // stage checks against its input length.
@@ -333,11 +333,11 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
                       written);
     if (!encoding && stage == 1) {
       write_line_break(console);
-      write_text(console, stage_texts::kWaitRemovingTemporaries);
+      write_text(console, stages_texts::kWaitRemovingTemporaries);
       write_line_break(console);
     } else if (!encoding && stage == 2) {
       write_line_break(console);
-      write_text(console, stage_texts::kRemovingTemporaries);
+      write_text(console, stages_texts::kRemovingTemporaries);
       write_line_break(console);
     }
   });

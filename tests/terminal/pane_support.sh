@@ -1,7 +1,10 @@
 # Shared pieces of the terminal tests, sourced by them: the outcome helpers
 # and, for the tests that drive the program in a tmux pane, reading and
 # typing into the pane "t". The pane helpers call tm, which the test defines
-# (tmux with its own socket and locale).
+# (tmux with its own socket and locale), and the start that the tests of the
+# Windows build in a Wine console share.
+
+pane_support_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
@@ -34,4 +37,37 @@ type_line() {
 # Checks that the captured text holds the part.
 shows() {
   if ! grep -qF -- "$2" <<<"$1"; then fail "the screen does not show: $2"; fi
+}
+
+# The start of a test of the Windows build in a Wine console, with the test's
+# name and its arguments: the one argument is the executable (set as exe);
+# skipped without tmux, Wine or a C.UTF-8 locale. Makes the work folder
+# (work), defines tm with the test's own tmux socket, makes a Wine prefix in
+# the work folder, and at exit stops tmux and Wine and removes the folder.
+wine_pane_start() {
+  local name="$1"
+  shift
+  if (($# != 1)); then
+    echo "usage: $0 TARVOSEN_EXE" >&2
+    exit 2
+  fi
+  exe="$(realpath -- "$1")"
+  [[ -f "$exe" ]] || { echo "no executable at $exe" >&2; exit 2; }
+  command -v tmux >/dev/null || skip "tmux is not installed"
+  source "$pane_support_dir/../../tools/wine-prefix.sh"
+  wine_find || skip "wine is not installed"
+  locale -a 2>/dev/null | grep -qix 'c.utf-\?8' || skip "no C.UTF-8 locale"
+
+  work="$(mktemp -d "${TMPDIR:-/tmp}/tarvosen-$name.XXXXXXXX")"
+  socket="tarvosen-$name-$$"
+  tm() { env -u TMUX LC_ALL=C.UTF-8 tmux -u -L "$socket" -f /dev/null "$@"; }
+  trap wine_pane_cleanup EXIT
+  wine_prefix_make "$work/prefix" ||
+    { echo "the Wine prefix could not be made" >&2; exit 2; }
+}
+
+wine_pane_cleanup() {
+  tm kill-server >/dev/null 2>&1
+  wine_prefix_stop
+  rm -rf -- "$work"
 }

@@ -12,30 +12,9 @@
 # tmux, Wine or a UTF-8 locale is missing.
 set -uo pipefail
 source "$(dirname "$0")/pane_support.sh"
-
-if (($# != 1)); then
-  echo "usage: $0 TARVOSEN_EXE" >&2
-  exit 2
-fi
-exe="$(realpath -- "$1")"
-[[ -f "$exe" ]] || { echo "no executable at $exe" >&2; exit 2; }
-command -v tmux >/dev/null || skip "tmux is not installed"
-source "$(dirname "$0")/../../tools/wine-prefix.sh"
-wine_find || skip "wine is not installed"
-locale -a 2>/dev/null | grep -qix 'c.utf-\?8' || skip "no C.UTF-8 locale"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/tarvosen-wine-console.XXXXXXXX")"
-socket="tarvosen-wine-console-$$"
-tm() { env -u TMUX LC_ALL=C.UTF-8 tmux -u -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1
-  wine_prefix_stop
-  rm -rf -- "$work"
-}
-trap cleanup EXIT
+wine_pane_start wine-console "$@"
 
 mkdir -p "$work/run"
-wine_prefix_make "$work/prefix" || { echo "the Wine prefix could not be made" >&2; exit 2; }
 cp -- "$exe" "$work/run/tarvosen.exe"
 # The console starts in code page 850, not the program's 1252, and must be
 # back in 850 once the program has ended.
@@ -149,9 +128,18 @@ cmp -s <(printf 'antes\r\n') "$work/run/señal.qvt" && fail "señal.qvt was not 
 others="$(cd "$work/run" && ls -A | grep -vxE 'tarvosen\.exe|run\.bat|libro\.lib|piña\.txt|canción\.txt|señal\.qvt|prefix' || true)"
 [[ -z "$others" ]] || fail "files under other names: $(tr '\n' ' ' <<<"$others")"
 
+# A program in a folder named with characters the ANSI code page cannot
+# hold still finds and checks its own file.
+far="$work/Программа 日本"
+mkdir -p "$far"
+cp -- "$exe" "$far/tarvosen.exe"
+check="$(cd "$far" && printf 'S\n\n' | timeout 120 "$wine_cmd" tarvosen.exe 2>/dev/null | tr -d '\r')"
+grep -qx 'Comprobacion de integridad: ejecutable correcto' <<<"$check" ||
+  fail "the program in a folder outside the ANSI code page does not check itself: $(grep -m1 Comprobacion <<<"$check")"
+
 if ((failures)); then
   echo "--- last screen"
   history
   exit 1
 fi
-echo "PASSED: Windows console under Wine: clearing, code pages, typed n with tilde"
+echo "PASSED: Windows console under Wine: clearing, code pages, typed n with tilde, self-check outside the ANSI code page"

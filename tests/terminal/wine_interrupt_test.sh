@@ -11,31 +11,9 @@
 # Exit status 0 when everything held, 1 on a failure, 77 (skipped) when
 # tmux, Wine or a UTF-8 locale is missing.
 set -uo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-source "$here/pane_support.sh"
-source "$here/../../tools/wine-prefix.sh"
+source "$(dirname "$0")/pane_support.sh"
+wine_pane_start wine-interrupt "$@"
 
-if (($# != 1)); then
-  echo "usage: $0 TARVOSEN_EXE" >&2
-  exit 2
-fi
-exe="$(realpath -- "$1")"
-[[ -f "$exe" ]] || { echo "no executable at $exe" >&2; exit 2; }
-command -v tmux >/dev/null || skip "tmux is not installed"
-wine_find || skip "wine is not installed"
-locale -a 2>/dev/null | grep -qix 'c.utf-\?8' || skip "no C.UTF-8 locale"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/tarvosen-wine-interrupt.XXXXXXXX")"
-socket="tarvosen-wine-interrupt-$$"
-tm() { env -u TMUX LC_ALL=C.UTF-8 tmux -u -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1
-  wine_prefix_stop
-  rm -rf -- "$work"
-}
-trap cleanup EXIT
-
-wine_prefix_make "$work/prefix" || { echo "the Wine prefix could not be made" >&2; exit 2; }
 run="$work/run"
 mkdir -p "$run"
 cp -- "$exe" "$run/tarvosen.exe"

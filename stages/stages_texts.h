@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-namespace stage_texts {
+namespace stages_texts {
 
 // Open failure (a line break, lead + source + or + destination + tail, a line
 // break, wording, a line break).
@@ -152,4 +152,4 @@ inline constexpr std::array<std::string_view, 23> kDecodingCompletion = {
     "\xA1OK!..DECodificado clave 21 ",
     "\xA1OK!..DECodificado clave 22 "};
 
-}  // namespace stage_texts
+}  // namespace stages_texts

@@ -1,0 +1,56 @@
+// The program's own executable file, from its wide module name: a folder
+// named with characters outside the ANSI code page is still named exactly.
+#include <windows.h>
+
+#include "platform/executable_path.h"
+#include "platform/file_system.h"
+#include "platform/files_windows.h"
+
+namespace {
+
+std::string utf8_of(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size,
+                                         nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return {};
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length,
+                      nullptr, nullptr);
+  return text;
+}
+
+std::wstring wide_of(const std::string& text, UINT code_page) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length =
+      MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+}  // namespace
+
+std::string own_executable_path(const char* argv0) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (int round = 0; round < 8; ++round) {
+    const DWORD length = GetModuleFileNameW(
+        nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) break;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return utf8_of(buffer);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  // The narrow argv is in the system's ANSI code page.
+  return argv0 != nullptr ? utf8_of(wide_of(argv0, CP_ACP)) : std::string();
+}
+
+std::FILE* open_executable(const std::string& path) {
+  const std::wstring wide = wide_of(path, CP_UTF8);
+  if (wide.empty()) return nullptr;
+  return open_wide_name(wide, FileOpen::reading);
+}
