@@ -56,6 +56,15 @@ class WholeRunTest : public ::testing::Test {
     active_ = sample_active_key("Entera");
   }
 
+  // The memory disk afresh: the work folder, the source and the earlier
+  // destination.
+  void fresh_disk(const std::string& source) {
+    clear_memory_file_system(memory_);
+    put_folder(memory_, "trabajo");
+    put_file(memory_, kSource, source);
+    put_file(memory_, kDestination, kEarlier);
+  }
+
   // A batch run; at_line is called once, when the output first ends with
   // line.
   std::string run(const std::string& direction, const std::string& line,
@@ -101,10 +110,7 @@ TEST_F(WholeRunTest, AFailedStageKeepsTheEarlierDestination) {
       {false, 22, false}, {false, 11, false}, {false, 2, false},
   };
   for (const Case& c : cases) {
-    clear_memory_file_system(memory_);
-    put_folder(memory_, "trabajo");
-    put_file(memory_, kSource, data);
-    put_file(memory_, kDestination, kEarlier);
+    fresh_disk(data);
     const std::string out =
         run(c.encoding ? "c" : "d", progress_line(c.encoding, c.stage), [&] {
           if (c.full_disk) {
@@ -138,10 +144,7 @@ TEST_F(WholeRunTest, AFailedStageKeepsTheEarlierDestination) {
   }
   // Without a fault the same runs replace the destination, with no last
   // line of their own, and decoding gives the source back.
-  clear_memory_file_system(memory_);
-  put_folder(memory_, "trabajo");
-  put_file(memory_, kSource, data);
-  put_file(memory_, kDestination, kEarlier);
+  fresh_disk(data);
   std::string out = run("c", "", [] {});
   EXPECT_EQ(out.find("Error: la operacion"), std::string::npos) << out;
   const std::optional<std::string> encoded = file_content(memory_, kDestination);
@@ -169,10 +172,7 @@ TEST_F(WholeRunTest, ASourceThatChangesDuringTheRunIsAFailure) {
       {false, 3, 150000},
   };
   for (const Case& c : cases) {
-    clear_memory_file_system(memory_);
-    put_folder(memory_, "trabajo");
-    put_file(memory_, kSource, data);
-    put_file(memory_, kDestination, kEarlier);
+    fresh_disk(data);
     const std::string out =
         run(c.encoding ? "c" : "d", progress_line(c.encoding, c.stage), [&] {
           // Written again: other bytes, and the time moves on.
