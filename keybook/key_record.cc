@@ -168,10 +168,9 @@ bool put_record(std::FILE* book, std::int64_t size, std::int32_t n,
   const std::int64_t start = (static_cast<std::int64_t>(n) - 1) * kRecordSize;
   std::string earlier;
   if (start < size) {
-    earlier.resize(static_cast<std::size_t>(
-        std::min<std::int64_t>(size - start, kRecordSize)));
-    if (!seek_file(book, start) ||
-        read_fully(book, earlier.data(), earlier.size()) != earlier.size()) {
+    earlier = stored_bytes(book, size, n);
+    if (earlier.size() != static_cast<std::size_t>(std::min<std::int64_t>(
+                              size - start, kRecordSize))) {
       return false;
     }
   }

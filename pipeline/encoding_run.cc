@@ -27,11 +27,12 @@ void write_encoding_progress(Console& console, int stage) {
 // Stages 1 to 23 on the claimed work files, then the line that they are
 // deleted (the scope discards them when the stages return).
 void encode_stages(Console& console, CipherJob& job, const RunInput& input,
-                   ClaimedWorkFiles& claimed, ClaimFailure failure) {
+                   ClaimedWorkFiles& claimed, ClaimFailure) {
   const WorkFiles& names = claimed.names;
-  const bool names_given = failure == ClaimFailure::cancels_run;
-  // At the prompts the confirmation is chosen only at stage 23.
+  // A batch run shows the key once more before stage 2. At the prompts the
+  // confirmation is chosen only at stage 23.
   const GivenRun* given = std::get_if<GivenRun>(&input);
+  const bool names_given = given != nullptr;
   const bool without_confirmation =
       given == nullptr || !given->confirmation.has_value();
   if (without_confirmation && key_is_plain_copy(job.active_key.key)) {

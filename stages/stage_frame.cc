@@ -401,23 +401,30 @@ StageStream end_drive(StageFiles& files, StageDrive& drive) {
   return result;
 }
 
-void write_completion_line(Console& console, std::string_view text,
-                           std::uint64_t count) {
+namespace {
+
+// Line break, text, " con ", count, " bytes ": the completion line up to
+// its note and its line break.
+void write_completion_start(Console& console, std::string_view text,
+                            std::uint64_t count) {
   write_line_break(console);
   write_text(console, text);
   write_text(console, stages_texts::kCompletionWith);
   write_unsigned(console, count);
   write_text(console, stages_texts::kCompletionBytes);
+}
+
+}  // namespace
+
+void write_completion_line(Console& console, std::string_view text,
+                           std::uint64_t count) {
+  write_completion_start(console, text, count);
   write_line_break(console);
 }
 
 void write_completion_line(Console& console, std::string_view text,
                            std::uint64_t count, const CompletionNote& note) {
-  write_line_break(console);
-  write_text(console, text);
-  write_text(console, stages_texts::kCompletionWith);
-  write_unsigned(console, count);
-  write_text(console, stages_texts::kCompletionBytes);
+  write_completion_start(console, text, count);
   write_text(console, note.lead);
   write_unsigned(console, note.number);
   write_text(console, note.tail);
