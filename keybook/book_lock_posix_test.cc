@@ -199,7 +199,7 @@ TEST(BookLock, ALockKeptElsewhereIsAFailedWrite) {
   const std::string book = folder.file("libro.tvk");
   const std::string before = records({"uno", "dos"});
   write_file(book, before);
-  set_book_lock_wait(std::chrono::milliseconds(100));
+  const ScopedBookLockWait short_wait(std::chrono::milliseconds(100));
 
   struct Case {
     const char* what;
@@ -249,7 +249,6 @@ TEST(BookLock, ALockKeptElsewhereIsAFailedWrite) {
     ::close(probe);
     write_file(book, before);
   }
-  set_book_lock_wait(kBookLockWait);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Ten significant digits of a number, rounded to nearest, with the point
 // position and the sign. Formatting goes through std::to_chars, which rounds
-// exactly and does not depend on the C locale.
+// the double's exact value, ties to even, and does not depend on the C
+// locale.
 #include "keybook/ten_digit_form.h"
 
 #include <charconv>

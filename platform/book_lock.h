@@ -17,5 +17,17 @@ void unlock_book(std::FILE* book);
 
 // How long lock_book waits for a lock another process holds.
 inline constexpr std::chrono::milliseconds kBookLockWait{5000};
-// Another wait in place of kBookLockWait (tests shorten it).
-void set_book_lock_wait(std::chrono::milliseconds wait);
+// Another wait in place of the one in use (kBookLockWait until changed);
+// returns the earlier wait.
+std::chrono::milliseconds set_book_lock_wait(std::chrono::milliseconds wait);
+
+// Another wait for as long as the scope lives (tests shorten it): the
+// earlier one is back on every exit (a failed assertion, an early return).
+struct ScopedBookLockWait {
+  explicit ScopedBookLockWait(std::chrono::milliseconds wait)
+      : earlier(set_book_lock_wait(wait)) {}
+  ~ScopedBookLockWait() { set_book_lock_wait(earlier); }
+  ScopedBookLockWait(const ScopedBookLockWait&) = delete;
+  ScopedBookLockWait& operator=(const ScopedBookLockWait&) = delete;
+  const std::chrono::milliseconds earlier;
+};

@@ -32,7 +32,11 @@ OVERLAPPED lock_place() {
 
 }  // namespace
 
-void set_book_lock_wait(std::chrono::milliseconds wait) { lock_wait = wait; }
+std::chrono::milliseconds set_book_lock_wait(std::chrono::milliseconds wait) {
+  const std::chrono::milliseconds earlier = lock_wait;
+  lock_wait = wait;
+  return earlier;
+}
 
 bool lock_book(std::FILE* book) {
   if (book == nullptr) return false;

@@ -39,8 +39,10 @@ void use_file_system(const FileSystem* file_system) {
   installed_file_system = file_system;
 }
 
-void set_name_translation(NameTranslation translation) {
+NameTranslation set_name_translation(NameTranslation translation) {
+  const NameTranslation earlier = name_translation;
   name_translation = translation;
+  return earlier;
 }
 
 std::string disk_name(const std::string& name) {

@@ -15,8 +15,20 @@
 // start-up installs a translation for such names; every file operation here
 // opens disk_name(name). Without one installed a name is used as it is.
 using NameTranslation = std::string (*)(const std::string& name);
-void set_name_translation(NameTranslation translation);
+// Installs the translation (nullptr: none); returns the earlier one.
+NameTranslation set_name_translation(NameTranslation translation);
 std::string disk_name(const std::string& name);
+
+// A translation installed for as long as the scope lives (tests): the
+// earlier one is back on every exit (a failed assertion, an early return).
+struct ScopedNameTranslation {
+  explicit ScopedNameTranslation(NameTranslation translation)
+      : earlier(set_name_translation(translation)) {}
+  ~ScopedNameTranslation() { set_name_translation(earlier); }
+  ScopedNameTranslation(const ScopedNameTranslation&) = delete;
+  ScopedNameTranslation& operator=(const ScopedNameTranslation&) = delete;
+  const NameTranslation earlier;
+};
 
 // An open stream that is closed when it goes out of scope.
 struct FileCloser {

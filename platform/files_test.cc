@@ -321,22 +321,28 @@ std::string upper_last_letter(const std::string& name) {
 
 TEST_F(FilesTest, InstalledNameTranslationIsWhatEveryOperationOpens) {
   write_file(path("datoX"), "abc");
-  set_name_translation(upper_last_letter);
   const std::string typed = path("datox");
-  EXPECT_EQ(disk_name(typed), path("datoX"));
-  EXPECT_TRUE(file_exists(typed));
-  EXPECT_TRUE(is_regular_file(typed));
-  EXPECT_TRUE(exists_writable(typed));
-  std::FILE* file = open_for_reading(typed);
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file_length(file), 3);
-  std::fclose(file);
-  EntryInfo info;
-  EXPECT_TRUE(describe_entry(typed, info));
-  EXPECT_EQ(info.name, typed);  // shown as typed
-  EXPECT_EQ(info.size, 3);
-  EXPECT_TRUE(delete_file(typed));
-  set_name_translation(nullptr);
+  {
+    const ScopedNameTranslation translated(upper_last_letter);
+    EXPECT_EQ(disk_name(typed), path("datoX"));
+    {
+      const ScopedNameTranslation none(nullptr);
+      EXPECT_EQ(disk_name(typed), typed);
+    }
+    EXPECT_EQ(disk_name(typed), path("datoX"));  // the earlier one is back
+    EXPECT_TRUE(file_exists(typed));
+    EXPECT_TRUE(is_regular_file(typed));
+    EXPECT_TRUE(exists_writable(typed));
+    std::FILE* file = open_for_reading(typed);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file_length(file), 3);
+    std::fclose(file);
+    EntryInfo info;
+    EXPECT_TRUE(describe_entry(typed, info));
+    EXPECT_EQ(info.name, typed);  // shown as typed
+    EXPECT_EQ(info.size, 3);
+    EXPECT_TRUE(delete_file(typed));
+  }
   EXPECT_FALSE(fs::exists(path("datoX")));
   EXPECT_EQ(disk_name(typed), typed);
 }

@@ -4,7 +4,16 @@
 // fopencookie), so the program reads and writes them as any other. It can
 // be told to fail: a disk that holds only so many bytes, a write that fails
 // from the Nth on, a write torn half-way, a file system that refuses every change, files and
-// folders that may not be written, and a FIFO.
+// folders that may not be written, and a FIFO. It can also crash: it drops
+// what did not reach the device, as a machine that loses its power does.
+//
+// What reaches the device, as on a POSIX disk that keeps nothing it was not
+// told to: a regular file's content when the file is synced (the content
+// it then has, every change before it, in place or appended, included); a
+// name made, deleted or renamed when its folder is synced. Until then a
+// crash leaves the content of the last sync (none: empty) and the names of
+// the last folder sync. Files and folders a test puts are there at once;
+// folders and FIFOs are only ever made by a test, so they always stay.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +56,22 @@ struct MemoryFileSystem {
   std::int64_t torn_write = 0;
   // Refuses every open for writing, creation, deletion and rename (EROFS).
   bool read_only = false;
+
+  // What a crash would leave. The regular files by name as their folder's
+  // last sync saw them (content: which file the name held), and each
+  // file's content as its last sync left it, by file.
+  std::map<std::string, MemoryEntry> durable_names;
+  std::map<std::shared_ptr<std::string>, std::string> durable_contents;
+  // Crash points. Every operation that changes the disk or what reached the
+  // device is a step: a creation, an open that empties a file, each write
+  // the streams hand to the file system, a truncation, a sync, the taking
+  // over of attributes, a deletion, a rename, a folder sync. After step
+  // crash_step (counted from 1) the regular files a crash would leave are
+  // recorded in crash_image, and the program goes on as before: a test runs
+  // an operation once per step and looks at each image. 0: none recorded.
+  std::int64_t crash_step = 0;
+  std::int64_t steps = 0;  // steps so far
+  std::optional<std::map<std::string, std::string>> crash_image;
 };
 
 // Puts the memory file system in place of the current one (nullptr: the
@@ -80,5 +105,13 @@ std::optional<std::string> file_content(const MemoryFileSystem& memory,
                                         const std::string& name);
 // Bytes all regular files hold together.
 std::int64_t bytes_held(const MemoryFileSystem& memory);
+// The regular files, by name, with their content, that a crash now would
+// leave.
+std::map<std::string, std::string> durable_files(const MemoryFileSystem& memory);
+// Crashes: every regular file not yet named on the device is gone, every
+// name deleted or renamed since its folder's last sync is back, and each
+// file holds what its last sync left in it. Streams open at the crash
+// belonged to the program that crashed: close them, and use them no more.
+void crash(MemoryFileSystem& memory);
 // Removes every entry, fault and count: an empty file system.
 void clear_memory_file_system(MemoryFileSystem& memory);

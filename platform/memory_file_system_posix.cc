@@ -107,6 +107,43 @@ bool may_write(const MemoryFileSystem& memory, const MemoryEntry& entry) {
   return true;
 }
 
+// What a crash leaves of one file: the content of its last sync.
+std::string durable_content_of(const MemoryFileSystem& memory,
+                               const std::shared_ptr<std::string>& file) {
+  const auto found = memory.durable_contents.find(file);
+  return found == memory.durable_contents.end() ? std::string()
+                                                : found->second;
+}
+
+// Forgets what reached the device of files that neither a name on the disk
+// or on the device nor an open stream holds any more.
+void forget_unreachable(MemoryFileSystem& memory) {
+  std::erase_if(memory.durable_contents,
+                [](const auto& held) { return held.first.use_count() == 1; });
+}
+
+// One step of the disk done: the crash image is recorded after the chosen
+// one.
+void count_step(MemoryFileSystem& memory) {
+  ++memory.steps;
+  if (memory.steps == memory.crash_step) {
+    memory.crash_image = durable_files(memory);
+  }
+}
+
+// The names and contents on the device are those of the disk now, as after
+// a test put them there.
+void make_durable(MemoryFileSystem& memory, const std::string& normal) {
+  const MemoryEntry* entry = find(memory, normal);
+  if (entry == nullptr || entry->kind != EntryKind::regular) {
+    memory.durable_names.erase(normal);
+  } else {
+    memory.durable_names[normal] = *entry;
+    memory.durable_contents[entry->content] = *entry->content;
+  }
+  forget_unreachable(memory);
+}
+
 // How many of size bytes written at position still fit on the disk.
 std::size_t fitting(const MemoryFileSystem& memory, const std::string& content,
                     std::int64_t position, std::size_t size) {
@@ -141,7 +178,7 @@ ssize_t read_cookie(void* cookie, char* buffer, std::size_t size) {
 // A failed write returns 0 with errno set, never -1: glibc's stream adds
 // the -1 of a large direct write to the bytes still to do and then copies
 // past its buffer. A short count marks the stream's error all the same.
-ssize_t write_cookie(void* cookie, const char* buffer, std::size_t size) {
+ssize_t write_bytes(void* cookie, const char* buffer, std::size_t size) {
   auto* file = static_cast<OpenFile*>(cookie);
   MemoryFileSystem& memory = *file->memory;
   if (!file->writable) {
@@ -176,6 +213,15 @@ ssize_t write_cookie(void* cookie, const char* buffer, std::size_t size) {
     return -1;
   }
   return static_cast<ssize_t>(count);
+}
+
+// Every write the stream hands over is a step, whether it works or not.
+ssize_t write_cookie(void* cookie, const char* buffer, std::size_t size) {
+  const ssize_t written = write_bytes(cookie, buffer, size);
+  const int error = errno;
+  count_step(*static_cast<OpenFile*>(cookie)->memory);
+  errno = error;
+  return written;
 }
 
 int seek_cookie(void* cookie, off64_t* offset, int whence) {
@@ -234,6 +280,7 @@ std::FILE* create(MemoryFileSystem& memory, const std::string& normal,
   entry.content = std::make_shared<std::string>();
   entry.modified = std::time(nullptr);
   memory.entries[normal] = entry;
+  count_step(memory);
   return stream_of(memory, normal, entry.content, readable, true);
 }
 
@@ -293,6 +340,7 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
   if (how == FileOpen::writing && entry->content) {
     entry->content->clear();
     entry->modified = std::time(nullptr);
+    count_step(memory);
   }
   return stream_of(memory, normal, entry->content, how != FileOpen::writing,
                    true);
@@ -340,10 +388,20 @@ bool truncate(std::FILE* file, std::int64_t length) {
     return false;
   }
   content.resize(static_cast<std::size_t>(length), '\0');
+  count_step(*open->memory);
   return true;
 }
 
-bool sync(std::FILE* file) { return std::fflush(file) == 0; }
+// The content as it is now reaches the device, when the stream's buffer
+// reached the file.
+bool sync(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+  OpenFile* open = open_file_of(file);
+  if (open == nullptr) return true;
+  if (open->content) open->memory->durable_contents[open->content] = *open->content;
+  count_step(*open->memory);
+  return true;
+}
 
 std::int64_t stored_size(std::FILE* file) {
   const OpenFile* open = open_file_of(file);
@@ -358,6 +416,7 @@ bool take_over_attributes(std::FILE* file, const std::string& target) {
   const OpenFile* open = open_file_of(file);
   if (open == nullptr) return false;
   if (MemoryEntry* own = find(memory, open->name)) own->writable = from->writable;
+  count_step(memory);
   return true;
 }
 
@@ -376,6 +435,7 @@ bool remove_name(const std::string& name) {
   }
   if (!may_change_folder_of(memory, normal)) return false;
   memory.entries.erase(normal);
+  count_step(memory);
   return true;
 }
 
@@ -405,10 +465,26 @@ bool rename_name(const std::string& from, const std::string& to) {
   for (auto& [stream, open] : open_files()) {
     if (open->memory == &memory && open->name == source) open->name = target;
   }
+  count_step(memory);
   return true;
 }
 
-void sync_folder(const std::string&) {}
+// The folder's names, as they are now, reach the device.
+void sync_folder(const std::string& folder) {
+  MemoryFileSystem& memory = *in_use;
+  const std::string normal = normal_name(folder.empty() ? "." : folder);
+  std::erase_if(memory.durable_names, [&](const auto& named) {
+    return !is_root(named.first) && parent_of(named.first) == normal;
+  });
+  for (const auto& [name, entry] : memory.entries) {
+    if (entry.kind == EntryKind::regular && !is_root(name) &&
+        parent_of(name) == normal) {
+      memory.durable_names[name] = entry;
+    }
+  }
+  forget_unreachable(memory);
+  count_step(memory);
+}
 
 EntryStatus status(const std::string& name, bool) {
   MemoryFileSystem& memory = *in_use;
@@ -495,6 +571,7 @@ void put_file(MemoryFileSystem& memory, const std::string& name,
   entry.writable = writable;
   entry.modified = std::time(nullptr);
   memory.entries[normal_name(name)] = entry;
+  make_durable(memory, normal_name(name));
 }
 
 void put_folder(MemoryFileSystem& memory, const std::string& name,
@@ -504,6 +581,7 @@ void put_folder(MemoryFileSystem& memory, const std::string& name,
   entry.writable = writable;
   entry.modified = std::time(nullptr);
   memory.entries[normal_name(name)] = entry;
+  make_durable(memory, normal_name(name));
 }
 
 void put_fifo(MemoryFileSystem& memory, const std::string& name) {
@@ -511,6 +589,7 @@ void put_fifo(MemoryFileSystem& memory, const std::string& name) {
   entry.kind = EntryKind::other;
   entry.modified = std::time(nullptr);
   memory.entries[normal_name(name)] = entry;
+  make_durable(memory, normal_name(name));
 }
 
 std::optional<std::string> file_content(const MemoryFileSystem& memory,
@@ -530,8 +609,49 @@ std::int64_t bytes_held(const MemoryFileSystem& memory) {
   return total;
 }
 
+std::map<std::string, std::string> durable_files(
+    const MemoryFileSystem& memory) {
+  std::map<std::string, std::string> files;
+  for (const auto& [name, entry] : memory.durable_names) {
+    files[name] = durable_content_of(memory, entry.content);
+  }
+  return files;
+}
+
+void crash(MemoryFileSystem& memory) {
+  std::map<std::string, MemoryEntry> after;
+  for (const auto& [name, entry] : memory.entries) {
+    if (entry.kind != EntryKind::regular) after[name] = entry;
+  }
+  // A file under two names on the device stays one file.
+  std::map<std::shared_ptr<std::string>, std::shared_ptr<std::string>> kept;
+  for (const auto& [name, entry] : memory.durable_names) {
+    std::shared_ptr<std::string>& content = kept[entry.content];
+    if (!content) {
+      content = std::make_shared<std::string>(
+          durable_content_of(memory, entry.content));
+    }
+    MemoryEntry survivor = entry;
+    survivor.content = content;
+    after[name] = survivor;
+  }
+  memory.entries = std::move(after);
+  memory.durable_names.clear();
+  memory.durable_contents.clear();
+  for (const auto& [name, entry] : memory.entries) {
+    if (entry.kind != EntryKind::regular) continue;
+    memory.durable_names[name] = entry;
+    memory.durable_contents[entry.content] = *entry.content;
+  }
+}
+
 void clear_memory_file_system(MemoryFileSystem& memory) {
   memory.entries.clear();
+  memory.durable_names.clear();
+  memory.durable_contents.clear();
+  memory.crash_step = 0;
+  memory.steps = 0;
+  memory.crash_image.reset();
   memory.capacity = -1;
   memory.failing_write = 0;
   memory.failing_last = 0;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,77 @@ TEST_F(MemoryFileSystemTest, ReplacementsRenameOverTheTarget) {
   abandon_replacement(replacement);
   EXPECT_EQ(file_content(memory_, "destino.bin"), "despues");
   EXPECT_EQ(memory_.entries.size(), 1u);
+}
+
+// A crash keeps a file's content as its last sync left it, and the names
+// of a folder as its last sync saw them; what a test put is there at once.
+TEST_F(MemoryFileSystemTest, ACrashKeepsWhatReachedTheDevice) {
+  using Files = std::map<std::string, std::string>;
+  put_folder(memory_, "carpeta");
+  put_file(memory_, "carpeta/a.bin", "viejo");
+  put_file(memory_, "b.bin", "bbb");
+  EXPECT_EQ(durable_files(memory_),
+            (Files{{"b.bin", "bbb"}, {"carpeta/a.bin", "viejo"}}));
+
+  std::FILE* file = open_existing_for_update("carpeta/a.bin");
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(write_fully(file, "NUEVO", 5));
+  ASSERT_EQ(std::fflush(file), 0);  // in the file, not on the device
+  EXPECT_EQ(durable_files(memory_).at("carpeta/a.bin"), "viejo");
+  ASSERT_TRUE(sync_to_device(file));
+  ASSERT_TRUE(write_fully(file, "++", 2));  // after the sync: lost
+  EXPECT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(durable_files(memory_).at("carpeta/a.bin"), "NUEVO");
+
+  // Made, renamed and deleted names wait for their folder's sync.
+  ASSERT_TRUE(write_whole("carpeta/c.bin", "ccc"));
+  file = open_existing_for_update("carpeta/c.bin");
+  ASSERT_TRUE(sync_to_device(file));
+  std::fclose(file);
+  ASSERT_TRUE(current_file_system().rename("carpeta/c.bin", "carpeta/d.bin"));
+  ASSERT_TRUE(delete_file("b.bin"));
+  const Files before_folder_sync = {{"b.bin", "bbb"},
+                                    {"carpeta/a.bin", "NUEVO"}};
+  EXPECT_EQ(durable_files(memory_), before_folder_sync);
+  current_file_system().sync_folder("carpeta");
+  const Files after_folder_sync = {{"b.bin", "bbb"},
+                                   {"carpeta/a.bin", "NUEVO"},
+                                   {"carpeta/d.bin", "ccc"}};
+  EXPECT_EQ(durable_files(memory_), after_folder_sync);
+  // A file made and written but never synced is named empty.
+  ASSERT_TRUE(write_whole("carpeta/e.bin", "eee"));
+  current_file_system().sync_folder("carpeta");
+  EXPECT_EQ(durable_files(memory_).at("carpeta/e.bin"), "");
+
+  crash(memory_);
+  EXPECT_EQ(file_content(memory_, "carpeta/a.bin"), "NUEVO");
+  EXPECT_EQ(file_content(memory_, "b.bin"), "bbb");  // its deletion is lost
+  EXPECT_EQ(file_content(memory_, "carpeta/d.bin"), "ccc");
+  EXPECT_EQ(file_content(memory_, "carpeta/e.bin"), "");
+  EXPECT_TRUE(file_exists("carpeta"));  // folders stay
+}
+
+// The crash point records what a crash after that step would leave, and
+// the program goes on: the disk itself is untouched by it.
+TEST_F(MemoryFileSystemTest, ACrashPointRecordsTheDeviceAfterItsStep) {
+  put_file(memory_, "a.bin", "viejo");
+  // The creation, the stream's write at the sync, the sync, the rename.
+  memory_.crash_step = 4;
+  std::FILE* file = open_for_writing("n.bin");
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(write_fully(file, "nuevo", 5));
+  EXPECT_FALSE(memory_.crash_image);
+  ASSERT_TRUE(sync_to_device(file));
+  EXPECT_FALSE(memory_.crash_image);
+  EXPECT_EQ(memory_.steps, 3);
+  std::fclose(file);
+  ASSERT_TRUE(current_file_system().rename("n.bin", "a.bin"));
+  // The rename waits for the folder's sync.
+  ASSERT_TRUE(memory_.crash_image);
+  EXPECT_EQ(*memory_.crash_image,
+            (std::map<std::string, std::string>{{"a.bin", "viejo"}}));
+  EXPECT_EQ(memory_.steps, 4);
+  EXPECT_EQ(file_content(memory_, "a.bin"), "nuevo");
 }
 
 // The scope's memory is what the files see while it lives, and the platform's

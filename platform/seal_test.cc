@@ -172,10 +172,13 @@ TEST_F(SealTest, TheOwnExecutableOpensByTheNameTheSystemGave) {
   const std::string copy = folder + "/prog";
   write_file(copy, synthetic(5000, 1234));
   ASSERT_EQ(seal_file(copy), SealResult::sealed);
-  set_name_translation(elsewhere);
-  FileHandle file(open_executable(copy));
-  FileHandle typed(open_for_reading(copy));
-  set_name_translation(nullptr);
+  FileHandle file;
+  FileHandle typed;
+  {
+    const ScopedNameTranslation translated(elsewhere);
+    file.reset(open_executable(copy));
+    typed.reset(open_for_reading(copy));
+  }
   ASSERT_TRUE(file);
   EXPECT_FALSE(typed);
   EXPECT_EQ(verify_seal(file.get()), SealStatus::intact);
