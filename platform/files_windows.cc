@@ -191,7 +191,23 @@ std::int64_t stored_size(std::FILE* file) {
 
 // ReplaceFileW gives the replacement the security descriptor and the
 // attributes of the file it replaces (rename_name): nothing to do before.
-bool take_over_attributes(std::FILE*, const std::string&) { return true; }
+TakenOver take_over_attributes(std::FILE*, const std::string&) {
+  return TakenOver::all;
+}
+
+// A name deleted while the file is still open stays until the last handle
+// closes, marked as pending deletion: it is not counted.
+std::int64_t names_of(std::FILE* file) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  FILE_STANDARD_INFO info{};
+  if (handle == INVALID_HANDLE_VALUE ||
+      !GetFileInformationByHandleEx(handle, FileStandardInfo, &info,
+                                    sizeof info)) {
+    return -1;
+  }
+  const auto names = static_cast<std::int64_t>(info.NumberOfLinks);
+  return info.DeletePending && names > 0 ? names - 1 : names;
+}
 
 bool remove_name(const std::string& name) {
   const std::wstring wide = wide_name(name);
@@ -392,6 +408,7 @@ constexpr FileSystem kWindowsFileSystem = {
     .sync = sync,
     .stored_size = stored_size,
     .take_over_attributes = take_over_attributes,
+    .names_of = names_of,
     .remove = remove_name,
     .rename = rename_name,
     .sync_folder = sync_folder,

@@ -89,9 +89,10 @@ TEST(KeptAttributes, ALoopOfLinksIsSeenAndCannotBeKept) {
   const std::string temporary = folder.file("nuevo.tmp");
   std::FILE* file = disk.open(temporary, FileOpen::temporary);
   ASSERT_NE(file, nullptr);
-  EXPECT_FALSE(disk.take_over_attributes(file, a));
+  EXPECT_EQ(disk.take_over_attributes(file, a), TakenOver::not_all);
   // A target that is not there yet is a new file: nothing to keep.
-  EXPECT_TRUE(disk.take_over_attributes(file, folder.file("ninguno")));
+  EXPECT_EQ(disk.take_over_attributes(file, folder.file("ninguno")),
+            TakenOver::all);
   std::fclose(file);
 }
 
