@@ -75,7 +75,8 @@ struct FileSystem {
   // what could not be given; all when target does not exist.
   TakenOver (*take_over_attributes)(std::FILE* file, const std::string& target);
   // The names the open file has now (hard links): 0 once its last name is
-  // gone, -1 when it cannot be told.
+  // gone (where the system counts names taken while the file is open, see
+  // files_os::counts_taken_names, those too), -1 when it cannot be told.
   std::int64_t (*names_of)(std::FILE* file);
   // Deletes a name that is not a folder.
   bool (*remove)(const std::string& name);

@@ -356,6 +356,8 @@ const FileSystem& platform_file_system() { return kPosixFileSystem; }
 
 namespace files_os {
 
+bool counts_taken_names() { return false; }
+
 bool local_time(std::time_t seconds, std::tm& local) {
   return localtime_r(&seconds, &local) != nullptr;
 }

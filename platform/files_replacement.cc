@@ -168,16 +168,23 @@ std::FILE* begin_replacement(const std::string& name,
 namespace {
 
 // Overwrites the content of a replaced file that no name leads to any more;
-// the note tells what could not be done.
-ReplacementNote clear_replaced(std::FILE* replaced) {
+// names_before: the names it had before the rename took one of them. The
+// note tells what could not be done.
+ReplacementNote clear_replaced(std::FILE* replaced,
+                               std::int64_t names_before) {
   if (replaced == nullptr) return ReplacementNote::not_cleared;
-  const std::int64_t names = current_file_system().names_of(replaced);
+  // Where the rename's name is still counted, the names left are those it
+  // had besides that one.
+  const std::int64_t names_left =
+      files_os::counts_taken_names()
+          ? (names_before > 0 ? names_before - 1 : -1)
+          : current_file_system().names_of(replaced);
   ReplacementNote note = ReplacementNote::none;
-  if (names > 0) {
+  if (names_left > 0) {
     note = ReplacementNote::other_names;
   } else {
     const std::int64_t size = file_length(replaced);
-    const bool cleared = names == 0 && size >= 0 &&
+    const bool cleared = names_left == 0 && size >= 0 &&
                          overwrite_with_zeros(replaced, size) &&
                          sync_to_device(replaced);
     if (!cleared) note = ReplacementNote::not_cleared;
@@ -222,6 +229,8 @@ bool finish_replacement(Replacement& replacement) {
       clear ? current_file_system().open(replacement.target,
                                          FileOpen::regular_update)
             : nullptr;
+  const std::int64_t names_before =
+      replaced != nullptr ? current_file_system().names_of(replaced) : -1;
   // The rename and the end of the guard's hold on the name are one step
   // for an interrupt: it finds either the temporary file or the target.
   const bool renamed = [&] {
@@ -238,7 +247,7 @@ bool finish_replacement(Replacement& replacement) {
   }
   current_file_system().sync_folder(files_os::folder_of(replacement.target));
   const ReplacementNote note =
-      clear ? clear_replaced(replaced) : ReplacementNote::none;
+      clear ? clear_replaced(replaced, names_before) : ReplacementNote::none;
   replacement = Replacement{};
   replacement.note = note;
   return true;

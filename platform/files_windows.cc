@@ -195,8 +195,8 @@ TakenOver take_over_attributes(std::FILE*, const std::string&) {
   return TakenOver::all;
 }
 
-// A name deleted while the file is still open stays until the last handle
-// closes, marked as pending deletion: it is not counted.
+// A name renamed over or deleted while the file is open is still counted
+// until the file is closed (files_os::counts_taken_names).
 std::int64_t names_of(std::FILE* file) {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   FILE_STANDARD_INFO info{};
@@ -205,8 +205,7 @@ std::int64_t names_of(std::FILE* file) {
                                     sizeof info)) {
     return -1;
   }
-  const auto names = static_cast<std::int64_t>(info.NumberOfLinks);
-  return info.DeletePending && names > 0 ? names - 1 : names;
+  return static_cast<std::int64_t>(info.NumberOfLinks);
 }
 
 bool remove_name(const std::string& name) {
@@ -485,6 +484,8 @@ EntryKind windows_entry_kind(DWORD attributes, DWORD reparse_tag,
 const FileSystem& platform_file_system() { return kWindowsFileSystem; }
 
 namespace files_os {
+
+bool counts_taken_names() { return true; }
 
 bool local_time(std::time_t seconds, std::tm& local) {
   return localtime_s(&local, &seconds) == 0;
