@@ -11,6 +11,7 @@
 #include "pipeline/pipeline_texts.h"
 #include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
+#include "platform/files.h"
 #include "stages/stages.h"
 
 namespace t = pipeline_texts;
@@ -58,5 +59,8 @@ void encoding_run(Console& console, const ActiveKey& active,
                   const RunInput& input, const WorkFiles& work) {
   CipherJob job;
   if (!start_run_job(console, active, Direction::encoding, input, job)) return;
+  // Encoding in place: the file replaced holds the plain text.
+  job.clears_replaced = names_chosen(job) &&
+                        same_file(*job.source_path, *job.destination_path);
   run_on_work_files(console, job, input, work, encode_stages);
 }

@@ -70,6 +70,22 @@ inline constexpr std::string_view kRunFailedLead =
 inline constexpr std::string_view kRunFailedTail = " no se ha cambiado";
 inline constexpr std::string_view kSourceChanged =
     "Error el fichero ORIGEN ha cambiado durante la operacion";
+// Lead + destination name + tail, before the end of the run: the new file
+// could not have the owner and group of the destination, which is kept; a
+// file encoded in place whose other names (hard links) still hold the plain
+// text; one whose replaced plain text could not be overwritten.
+inline constexpr std::string_view kOwnerNotKeptLead =
+    "Error el propietario o el grupo del fichero de destino ";
+inline constexpr std::string_view kOwnerNotKeptTail =
+    " no se pueden conservar";
+inline constexpr std::string_view kOtherNamesLead =
+    "Aviso: el fichero ";
+inline constexpr std::string_view kOtherNamesTail =
+    " tiene otros nombres (enlaces) que siguen guardando el texto sin cifrar";
+inline constexpr std::string_view kNotClearedLead =
+    "Aviso: no se ha podido borrar el texto sin cifrar que guardaba el "
+    "fichero ";
+inline constexpr std::string_view kNotClearedTail = "";
 
 // Before stage 1 of an encoding whose key leaves every stage a plain copy
 // and that has no confirmation file (a line of its own).

@@ -82,6 +82,25 @@ std::optional<std::string> choose_confirmation(Console& console,
 }
 
 void write_run_outcome(Console& console, const CipherJob& job) {
+  const auto note_line = [&](std::string_view lead, std::string_view tail) {
+    std::string line(lead);
+    line += job.destination_name;
+    line += tail;
+    write_own_line(console, line);
+  };
+  switch (job.replacement_note) {
+    case ReplacementNote::owner_not_kept:
+      note_line(t::kOwnerNotKeptLead, t::kOwnerNotKeptTail);
+      break;
+    case ReplacementNote::other_names:
+      note_line(t::kOtherNamesLead, t::kOtherNamesTail);
+      break;
+    case ReplacementNote::not_cleared:
+      note_line(t::kNotClearedLead, t::kNotClearedTail);
+      break;
+    case ReplacementNote::none:
+      break;
+  }
   if (job.whole) return;
   if (job.source_changed) write_own_line(console, t::kSourceChanged);
   std::string line(t::kRunFailedLead);

@@ -48,6 +48,14 @@ struct EntryStatus {
   std::string link_target;     // where a link points (links not followed)
 };
 
+// How much of a replaced file's identity a replacement took over.
+enum class TakenOver {
+  all,        // everything (or the target does not exist: a new file)
+  not_owner,  // its owner or group could not be given to the replacement
+  not_all,    // its mode or extended attributes could not be kept, or it
+              // cannot be looked at (a loop of symbolic links)
+};
+
 struct FileSystem {
   // nullptr on failure, with errno telling why (EEXIST: the name is taken,
   // ENAMETOOLONG: the name is too long for the file system).
@@ -62,11 +70,14 @@ struct FileSystem {
   bool (*sync)(std::FILE* file);
   // Size of the open file as the file system holds it; -1 when unknown.
   std::int64_t (*stored_size)(std::FILE* file);
-  // Gives the open file the permission bits (and, where allowed, the owner)
-  // and the extended attributes (an access list among them) of target;
-  // true when target does not exist, false when they cannot be kept or
-  // target cannot be looked at (a loop of symbolic links).
-  bool (*take_over_attributes)(std::FILE* file, const std::string& target);
+  // Gives the open file the owner and group, the permission bits and the
+  // extended attributes (an access list among them) of target, and tells
+  // what could not be given; all when target does not exist.
+  TakenOver (*take_over_attributes)(std::FILE* file, const std::string& target);
+  // The names the open file has now (hard links): 0 once its last name is
+  // gone (where the system counts names taken while the file is open, see
+  // files_os::counts_taken_names, those too), -1 when it cannot be told.
+  std::int64_t (*names_of)(std::FILE* file);
   // Deletes a name that is not a folder.
   bool (*remove)(const std::string& name);
   // Renames from over to in one step, replacing to when it exists.

@@ -15,6 +15,11 @@ bool local_time(std::time_t seconds, std::tm& local);
 // exist yet: the full, normalized name (Windows folds case).
 std::string comparable_name(const std::string& name);
 
+// Does the count of an open file's names still include a name that was
+// renamed over or deleted while the file is open, until the file is closed?
+// (Windows, and Wine, keep such a name until the last handle closes.)
+bool counts_taken_names();
+
 // Name arithmetic on the system's separators ('/' on POSIX; '\' and '/',
 // and a drive "C:", on Windows).
 bool is_absolute_name(const std::string& name);

@@ -213,31 +213,37 @@ bool take_over_extended_attributes(int fd, const std::string& target) {
   return true;
 }
 
-bool take_over_attributes(std::FILE* file, const std::string& target) {
+TakenOver take_over_attributes(std::FILE* file, const std::string& target) {
   struct stat info {};
   if (::stat(target.c_str(), &info) != 0) {
     // Only a target that is not there is a new file; one that cannot be
     // looked at (a loop of symbolic links, a folder that may not be
     // searched) cannot have its attributes kept.
-    return errno == ENOENT;
+    return errno == ENOENT ? TakenOver::all : TakenOver::not_all;
   }
   const int fd = ::fileno(file);
   struct stat own {};
-  if (::fstat(fd, &own) == 0 &&
-      (own.st_uid != info.st_uid || own.st_gid != info.st_gid)) {
-    // Only a privileged user may give a file away; a file of someone else's
-    // that this user may write becomes this user's, as any new file.
+  if (::fstat(fd, &own) != 0) return TakenOver::not_all;
+  if (own.st_uid != info.st_uid || own.st_gid != info.st_gid) {
+    // Only a privileged user may give a file away, and only a member of a
+    // group may give a file to it: a file of someone else's stays theirs
+    // or is not replaced at all.
     if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
-      // Keep at least the group where the user belongs to it; where the
-      // user does not, the group stays the user's own, as for a new file.
-      const int group_kept = ::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
-      static_cast<void>(group_kept);
+      return TakenOver::not_owner;
     }
   }
   // The mode first, then the attributes: an access list sets the group
   // bits of the mode as its mask, as the target has them.
   return ::fchmod(fd, info.st_mode & 07777) == 0 &&
-         take_over_extended_attributes(fd, target);
+                 take_over_extended_attributes(fd, target)
+             ? TakenOver::all
+             : TakenOver::not_all;
+}
+
+std::int64_t names_of(std::FILE* file) {
+  struct stat info {};
+  if (file == nullptr || ::fstat(::fileno(file), &info) != 0) return -1;
+  return static_cast<std::int64_t>(info.st_nlink);
 }
 
 bool remove_name(const std::string& name) {
@@ -333,6 +339,7 @@ constexpr FileSystem kPosixFileSystem = {
     .sync = sync,
     .stored_size = stored_size,
     .take_over_attributes = take_over_attributes,
+    .names_of = names_of,
     .remove = remove_name,
     .rename = rename_name,
     .sync_folder = sync_folder,
@@ -348,6 +355,8 @@ constexpr FileSystem kPosixFileSystem = {
 const FileSystem& platform_file_system() { return kPosixFileSystem; }
 
 namespace files_os {
+
+bool counts_taken_names() { return false; }
 
 bool local_time(std::time_t seconds, std::tm& local) {
   return localtime_r(&seconds, &local) != nullptr;

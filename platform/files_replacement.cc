@@ -165,6 +165,36 @@ std::FILE* begin_replacement(const std::string& name,
   return nullptr;
 }
 
+namespace {
+
+// Overwrites the content of a replaced file that no name leads to any more;
+// names_before: the names it had before the rename took one of them. The
+// note tells what could not be done.
+ReplacementNote clear_replaced(std::FILE* replaced,
+                               std::int64_t names_before) {
+  if (replaced == nullptr) return ReplacementNote::not_cleared;
+  // Where the rename's name is still counted, the names left are those it
+  // had besides that one.
+  const std::int64_t names_left =
+      files_os::counts_taken_names()
+          ? (names_before > 0 ? names_before - 1 : -1)
+          : current_file_system().names_of(replaced);
+  ReplacementNote note = ReplacementNote::none;
+  if (names_left > 0) {
+    note = ReplacementNote::other_names;
+  } else {
+    const std::int64_t size = file_length(replaced);
+    const bool cleared = names_left == 0 && size >= 0 &&
+                         overwrite_with_zeros(replaced, size) &&
+                         sync_to_device(replaced);
+    if (!cleared) note = ReplacementNote::not_cleared;
+  }
+  std::fclose(replaced);
+  return note;
+}
+
+}  // namespace
+
 bool finish_replacement(Replacement& replacement) {
   if (replacement.file == nullptr) return false;
   if (replacement.temporary.empty()) {
@@ -173,12 +203,15 @@ bool finish_replacement(Replacement& replacement) {
     replacement = Replacement{};
     return done;
   }
-  const bool complete =
-      sync_to_device(replacement.file) &&
-      current_file_system().take_over_attributes(replacement.file,
-                                                 replacement.target);
-  if (!complete) {
+  const bool synced = sync_to_device(replacement.file);
+  const TakenOver taken = synced ? current_file_system().take_over_attributes(
+                                       replacement.file, replacement.target)
+                                 : TakenOver::not_all;
+  if (taken != TakenOver::all) {
     discard_temporary(replacement);
+    if (taken == TakenOver::not_owner) {
+      replacement.note = ReplacementNote::owner_not_kept;
+    }
     return false;
   }
   const bool closed = std::fclose(replacement.file) == 0;
@@ -187,6 +220,17 @@ bool finish_replacement(Replacement& replacement) {
     discard_temporary(replacement);
     return false;
   }
+  // The file about to be replaced, held so that its content can still be
+  // reached once the rename has taken its name.
+  const bool clear = replacement.clear_replaced &&
+                     current_file_system().status(replacement.target, false)
+                             .kind == EntryKind::regular;
+  std::FILE* replaced =
+      clear ? current_file_system().open(replacement.target,
+                                         FileOpen::regular_update)
+            : nullptr;
+  const std::int64_t names_before =
+      replaced != nullptr ? current_file_system().names_of(replaced) : -1;
   // The rename and the end of the guard's hold on the name are one step
   // for an interrupt: it finds either the temporary file or the target.
   const bool renamed = [&] {
@@ -197,11 +241,15 @@ bool finish_replacement(Replacement& replacement) {
     return moved;
   }();
   if (!renamed) {
+    if (replaced != nullptr) std::fclose(replaced);
     discard_temporary(replacement);
     return false;
   }
   current_file_system().sync_folder(files_os::folder_of(replacement.target));
+  const ReplacementNote note =
+      clear ? clear_replaced(replaced, names_before) : ReplacementNote::none;
   replacement = Replacement{};
+  replacement.note = note;
   return true;
 }
 

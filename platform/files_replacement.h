@@ -23,12 +23,32 @@ enum class DestinationProblem {
 // is the null device.
 DestinationProblem destination_problem(const std::string& name);
 
+// What a finished replacement tells beyond whether it was put in place.
+enum class ReplacementNote {
+  none,
+  // Not put in place: the new file could not be given the owner and group
+  // of the file it would replace.
+  owner_not_kept,
+  // Put in place; the replaced file was to be cleared, but it has other
+  // names, which still hold its content: nothing was cleared.
+  other_names,
+  // Put in place; the replaced file was to be cleared, and its content
+  // could not be overwritten (or the file could not be opened to do so).
+  not_cleared,
+};
+
 struct Replacement {
   std::string target;     // the file replaced (a link's final target)
   std::string temporary;  // the name written meanwhile; empty when in place
   std::FILE* file = nullptr;
   // Why begin_replacement refused the name (none when it did not).
   DestinationProblem problem = DestinationProblem::none;
+  // Set before finish_replacement: the content of the file replaced is
+  // overwritten once it has no name left (it held what must not stay on
+  // the disk, as the plain text of a file encoded in place).
+  bool clear_replaced = false;
+  // What finish_replacement had to tell; the one field it leaves set.
+  ReplacementNote note = ReplacementNote::none;
 };
 
 // Opens the stream that will replace the named file:
@@ -44,10 +64,16 @@ struct Replacement {
 // tells why.
 std::FILE* begin_replacement(const std::string& name, Replacement& replacement);
 
-// Flushes the content to the device, gives it the permission bits (and,
-// where allowed, the owner) of the file it replaces, closes it and renames
-// it over the target. False when any step failed: the temporary file is
-// then cleared and deleted and the target left as it was.
+// Flushes the content to the device, gives it the owner and group, the
+// permission bits and the extended attributes of the file it replaces,
+// closes it and renames it over the target. False when any step failed
+// (note owner_not_kept when it was the owner or group): the temporary file
+// is then cleared and deleted and the target left as it was.
+// With clear_replaced, the replaced file is held open across the rename;
+// once the rename reached the device and the file has no name left, its
+// content is overwritten with '0' and that made to reach the device, as
+// secure clearing does. With another name left nothing is cleared (note
+// other_names).
 bool finish_replacement(Replacement& replacement);
 
 // Closes, clears and deletes the temporary file; the target stays as it

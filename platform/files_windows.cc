@@ -191,7 +191,22 @@ std::int64_t stored_size(std::FILE* file) {
 
 // ReplaceFileW gives the replacement the security descriptor and the
 // attributes of the file it replaces (rename_name): nothing to do before.
-bool take_over_attributes(std::FILE*, const std::string&) { return true; }
+TakenOver take_over_attributes(std::FILE*, const std::string&) {
+  return TakenOver::all;
+}
+
+// A name renamed over or deleted while the file is open is still counted
+// until the file is closed (files_os::counts_taken_names).
+std::int64_t names_of(std::FILE* file) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  FILE_STANDARD_INFO info{};
+  if (handle == INVALID_HANDLE_VALUE ||
+      !GetFileInformationByHandleEx(handle, FileStandardInfo, &info,
+                                    sizeof info)) {
+    return -1;
+  }
+  return static_cast<std::int64_t>(info.NumberOfLinks);
+}
 
 bool remove_name(const std::string& name) {
   const std::wstring wide = wide_name(name);
@@ -392,6 +407,7 @@ constexpr FileSystem kWindowsFileSystem = {
     .sync = sync,
     .stored_size = stored_size,
     .take_over_attributes = take_over_attributes,
+    .names_of = names_of,
     .remove = remove_name,
     .rename = rename_name,
     .sync_folder = sync_folder,
@@ -468,6 +484,8 @@ EntryKind windows_entry_kind(DWORD attributes, DWORD reparse_tag,
 const FileSystem& platform_file_system() { return kWindowsFileSystem; }
 
 namespace files_os {
+
+bool counts_taken_names() { return true; }
 
 bool local_time(std::time_t seconds, std::tm& local) {
   return localtime_s(&local, &seconds) == 0;

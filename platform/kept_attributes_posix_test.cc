@@ -1,7 +1,8 @@
 // A replaced file stays the same file to its users: its mode, its POSIX
 // access list and its other extended attributes come over to the new
-// content. A target that cannot be looked at (a loop of symbolic links)
-// has nothing that could be kept, and taking over its attributes fails.
+// content, and so do its owner and group, or the file is not replaced. A
+// target that cannot be looked at (a loop of symbolic links) has nothing
+// that could be kept, and taking over its attributes fails.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -11,12 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/files_replacement.h"
 #include "platform/test_support.h"
+#include "platform/unprivileged_test_support.h"
 
 namespace {
 
@@ -89,10 +93,65 @@ TEST(KeptAttributes, ALoopOfLinksIsSeenAndCannotBeKept) {
   const std::string temporary = folder.file("nuevo.tmp");
   std::FILE* file = disk.open(temporary, FileOpen::temporary);
   ASSERT_NE(file, nullptr);
-  EXPECT_FALSE(disk.take_over_attributes(file, a));
+  EXPECT_EQ(disk.take_over_attributes(file, a), TakenOver::not_all);
   // A target that is not there yet is a new file: nothing to keep.
-  EXPECT_TRUE(disk.take_over_attributes(file, folder.file("ninguno")));
+  EXPECT_EQ(disk.take_over_attributes(file, folder.file("ninguno")),
+            TakenOver::all);
   std::fclose(file);
+}
+
+// In a shared folder (setgid, group-writable), a member of its group
+// replaces a file of another user's: the new file would be the member's
+// own, so the replacement is given up and says why; the file keeps its
+// owner, group and content, and no temporary file is left. The member's own
+// file there is replaced, its group kept.
+TEST(KeptAttributes, AnOwnerThatCannotBeGivenKeepsTheFile) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to give a file to another user and to "
+                    "replace it as an unprivileged member of its group";
+  }
+  constexpr unsigned kGroup = 4242;
+  constexpr unsigned kOtherUser = 4243;
+  TempFolder top;
+  ASSERT_EQ(::chmod(top.path.c_str(), 0755), 0);
+  const std::string shared = top.file("compartida");
+  ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(shared.c_str(), 0, kGroup), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 02770), 0);
+  const std::string target = shared + "/f.txt";
+  for (const unsigned owner : {kOtherUser, test_support::kUnprivilegedId}) {
+    SCOPED_TRACE(testing::Message() << "owner " << owner);
+    const bool others = owner == kOtherUser;
+    write_file(target, "antes");
+    ASSERT_EQ(::chown(target.c_str(), owner, kGroup), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0660), 0);
+    const std::optional<std::string> result =
+        test_support::run_as_member(kGroup, [&] {
+          Replacement replacement;
+          std::FILE* file = begin_replacement(target, replacement);
+          if (file == nullptr) return std::string("not begun");
+          if (!write_fully(file, "despues", 7)) {
+            return std::string("not written");
+          }
+          const bool finished = finish_replacement(replacement);
+          return std::string(finished ? "finished" : "given up") +
+                 (replacement.note == ReplacementNote::owner_not_kept
+                      ? ", owner not kept"
+                      : "");
+        });
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, others ? "given up, owner not kept" : "finished");
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, owner);
+    EXPECT_EQ(after.st_gid, kGroup);
+    EXPECT_EQ(after.st_mode & 07777, 0660u);
+    EXPECT_EQ(read_file(target), others ? "antes" : "despues");
+    std::vector<std::string> names;
+    ASSERT_TRUE(list_folder(shared, names));
+    EXPECT_EQ(names, std::vector<std::string>{"f.txt"});
+    ASSERT_EQ(::unlink(target.c_str()), 0);
+  }
 }
 
 }  // namespace

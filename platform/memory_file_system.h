@@ -29,6 +29,7 @@
 struct MemoryEntry {
   EntryKind kind = EntryKind::regular;  // regular, directory or other (FIFO)
   std::shared_ptr<std::string> content; // of a regular file
+  // (Entries that share one content are names of one file: hard links.)
   // A file that may be written; a folder where names may be made, deleted
   // and renamed.
   bool writable = true;

@@ -409,15 +409,26 @@ std::int64_t stored_size(std::FILE* file) {
   return open->content ? static_cast<std::int64_t>(open->content->size()) : 0;
 }
 
-bool take_over_attributes(std::FILE* file, const std::string& target) {
+TakenOver take_over_attributes(std::FILE* file, const std::string& target) {
   MemoryFileSystem& memory = *in_use;
   const MemoryEntry* from = find(memory, normal_name(target));
-  if (from == nullptr) return true;
+  if (from == nullptr) return TakenOver::all;
   const OpenFile* open = open_file_of(file);
-  if (open == nullptr) return false;
+  if (open == nullptr) return TakenOver::not_all;
   if (MemoryEntry* own = find(memory, open->name)) own->writable = from->writable;
   count_step(memory);
-  return true;
+  return TakenOver::all;
+}
+
+// Entries that share one content are names of one file (hard links).
+std::int64_t names_of(std::FILE* file) {
+  const OpenFile* open = open_file_of(file);
+  if (open == nullptr || !open->content) return -1;
+  std::int64_t names = 0;
+  for (const auto& [name, entry] : open->memory->entries) {
+    if (entry.content == open->content) ++names;
+  }
+  return names;
 }
 
 bool remove_name(const std::string& name) {
@@ -545,6 +556,7 @@ constexpr FileSystem kMemoryFileSystem = {
     .sync = sync,
     .stored_size = stored_size,
     .take_over_attributes = take_over_attributes,
+    .names_of = names_of,
     .remove = remove_name,
     .rename = rename_name,
     .sync_folder = sync_folder,

@@ -76,6 +76,26 @@ inline ChildRun run_in_child(const std::function<std::string()>& work,
                  WEXITSTATUS(status) == 0;
   return run;
 }
+
+// Runs work in a child process as kUnprivilegedId with group as its one
+// supplementary group (a member of a shared folder's group); its text, or
+// nothing when the rights could not be changed or the child did not finish
+// in time. Only root can give the child those rights.
+inline std::optional<std::string> run_as_member(
+    unsigned group, const std::function<std::string()>& work) {
+  ChildRun run = run_in_child(
+      [&]() -> std::string {
+        const gid_t groups[] = {static_cast<gid_t>(group)};
+        if (::setgroups(1, groups) != 0 || ::setgid(kUnprivilegedId) != 0 ||
+            ::setuid(kUnprivilegedId) != 0) {
+          ::_exit(2);
+        }
+        return work();
+      },
+      false, 60);
+  if (!run.finished) return std::nullopt;
+  return std::move(run.text);
+}
 #endif
 
 // Runs work and returns its result. As root the work runs in a child

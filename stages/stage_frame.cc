@@ -81,7 +81,14 @@ void settle_replacement(StageFiles& files) {
     abandon_replacement(files.replacement);
     return;
   }
-  if (!finish_replacement(files.replacement)) note_failure(files);
+  if (files.job != nullptr) {
+    files.replacement.clear_replaced = files.job->clears_replaced;
+  }
+  const bool finished = finish_replacement(files.replacement);
+  if (files.job != nullptr) {
+    files.job->replacement_note = files.replacement.note;
+  }
+  if (!finished) note_failure(files);
 }
 
 // The engine of the plain copy: every byte as it is.

@@ -12,6 +12,7 @@
 
 #include "keybook/master_key.h"
 #include "platform/clock.h"
+#include "platform/files_replacement.h"
 
 // Size of the stream buffers every stage reads and writes through.
 inline constexpr std::size_t kStageBufferSize = std::size_t{1} << 20;
@@ -44,6 +45,12 @@ struct CipherJob {
   // write it reports an open failure with this line as the reason.
   std::string destination_refusal;
   SourceStamp source_stamp;
+  // Set by the run before its stages: the destination is the source itself
+  // (encoding in place), so the file it replaces holds the plain text, which
+  // is overwritten once the replacement has taken its name.
+  bool clears_replaced = false;
+  // What putting the destination in place had to tell, for the run's end.
+  ReplacementNote replacement_note = ReplacementNote::none;
   // The most a stage's stream buffers hold; tests make it small so that
   // small files cross buffer boundaries.
   std::size_t buffer_size = kStageBufferSize;

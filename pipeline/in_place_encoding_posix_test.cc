@@ -1,0 +1,295 @@
+// What a run leaves of the file its destination replaces. Encoding in place
+// overwrites the plain text it replaced once no name leads to it, and says
+// so when another name (a hard link) still holds it; decoding in place and
+// replacing another file clear nothing. A destination whose owner and
+// group the new file cannot have is kept, with a line that says so. Seen
+// over the memory file system (which keeps the replaced content reachable
+// for the test), on the real disk as an unprivileged member of a shared
+// folder's group, and on a fresh ext4 image, whose free blocks are searched
+// for the plain text.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "pipeline/batch_mode.h"
+#include "pipeline/run_test_support.h"
+#include "pipeline/work_files.h"
+#include "platform/memory_file_system.h"
+#include "platform/test_support.h"
+#include "platform/unprivileged_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kOtherNames =
+    "\nAviso: el fichero datos.txt tiene otros nombres (enlaces) que siguen "
+    "guardando el texto sin cifrar\n";
+const std::string kDeletingLine =
+    "\nEspere un momento, Borrando ficheros temporales.\n";
+
+// One batch run over the current file system; its output.
+std::string batch_run(const ActiveKey& active, const std::string& direction,
+                      const std::string& source, const std::string& destination,
+                      const WorkFiles& work, int expected_code) {
+  std::istringstream in;
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  const std::vector<std::string> parameters = {"libro.key", "1", direction,
+                                               source, destination};
+  EXPECT_EQ(batch_mode(console, active, parameters, work), expected_code);
+  return out.str();
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class InPlaceEncodingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { active_ = sample_active_key("EnSuSitio"); }
+
+  // The disk afresh: the work folder and datos.txt holding plain_.
+  void fresh_disk() {
+    clear_memory_file_system(memory_);
+    put_folder(memory_, "trabajo");
+    put_file(memory_, "datos.txt", plain_);
+  }
+
+  std::string run(const std::string& direction, const std::string& source,
+                  const std::string& destination) {
+    return batch_run(active_, direction, source, destination, work_,
+                     direction == "c" ? 4 : 3);
+  }
+
+  MemoryFileSystem memory_;
+  ScopedFileSystem in_place_{memory_};
+  ActiveKey active_;
+  WorkFiles work_{"trabajo/qvt01.qvt", "trabajo/qvt02.qvt"};
+  const std::string plain_ = pattern_bytes(70000, 11);
+};
+
+// Encoding in place: the replaced content is all '0' afterwards, and the
+// run says nothing more than before.
+TEST_F(InPlaceEncodingTest, EncodingInPlaceOverwritesThePlainText) {
+  for (const std::string destination : {"datos.txt", "./datos.txt"}) {
+    fresh_disk();
+    const std::shared_ptr<std::string> replaced =
+        memory_.entries.at("datos.txt").content;
+    const std::string out = run("c", "datos.txt", destination);
+    EXPECT_TRUE(ends_with(out, kDeletingLine)) << destination << out;
+    const std::optional<std::string> encoded =
+        file_content(memory_, "datos.txt");
+    ASSERT_TRUE(encoded.has_value());
+    EXPECT_GT(encoded->size(), plain_.size());
+    EXPECT_EQ(*replaced, std::string(plain_.size(), '0')) << destination;
+    // Decoding in place gives the plain text back and leaves what it
+    // replaced (the encoded text) as it was.
+    const std::shared_ptr<std::string> replaced_encoded =
+        memory_.entries.at("datos.txt").content;
+    const std::string decoded = run("d", "datos.txt", destination);
+    EXPECT_EQ(decoded.find("Aviso"), std::string::npos) << decoded;
+    EXPECT_EQ(decoded.find("Error"), std::string::npos) << decoded;
+    EXPECT_TRUE(file_content(memory_, "datos.txt") == plain_);
+    EXPECT_TRUE(*replaced_encoded == *encoded);
+  }
+}
+
+// A second name of the file: the line says that it still holds the plain
+// text, which it does, and nothing is overwritten.
+TEST_F(InPlaceEncodingTest, AnotherNameKeepsThePlainTextAndIsNamed) {
+  fresh_disk();
+  memory_.entries["otro.txt"] = memory_.entries.at("datos.txt");
+  const std::string out = run("c", "datos.txt", "datos.txt");
+  EXPECT_TRUE(ends_with(out, kDeletingLine + kOtherNames)) << out;
+  EXPECT_TRUE(file_content(memory_, "otro.txt") == plain_);
+  EXPECT_FALSE(file_content(memory_, "datos.txt") == plain_);
+}
+
+// Encoding to another file replaces it and clears nothing of it: it never
+// held this source's plain text.
+TEST_F(InPlaceEncodingTest, ReplacingAnotherFileClearsNothing) {
+  fresh_disk();
+  put_file(memory_, "salida.bin", "anterior");
+  const std::shared_ptr<std::string> replaced =
+      memory_.entries.at("salida.bin").content;
+  const std::string out = run("c", "datos.txt", "salida.bin");
+  EXPECT_TRUE(ends_with(out, kDeletingLine)) << out;
+  EXPECT_EQ(*replaced, "anterior");
+  EXPECT_TRUE(file_content(memory_, "datos.txt") == plain_);
+}
+
+// As a member of a shared folder's group (setgid, 2770), encoding in place
+// a file of another user's with group write: the new file could only be the
+// runner's own, so the file stays its owner's, with its content, and the run
+// says why before its closing line. The runner's own file in the same
+// folder is replaced, its group kept.
+TEST(InPlaceOwnerTest, AFileWhoseOwnerCannotBeKeptIsKept) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to give the file to another user and to "
+                    "run the encoding as an unprivileged member of its group";
+  }
+  constexpr unsigned kGroup = 4242;
+  constexpr unsigned kOtherUser = 4243;
+  test_support::TempFolder top("tarvosen_owner_");
+  ASSERT_EQ(::chmod(top.path.c_str(), 0755), 0);
+  const fs::path shared = top.path / "compartida";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chown(shared.c_str(), 0, kGroup), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 02770), 0);
+  const std::string plain = pattern_bytes(50000, 21);
+  const ActiveKey active = sample_active_key("Compartida");
+  struct Case {
+    unsigned owner;
+    bool kept;
+  };
+  for (const Case c :
+       {Case{kOtherUser, true}, Case{test_support::kUnprivilegedId, false}}) {
+    SCOPED_TRACE(testing::Message() << "owner " << c.owner);
+    const std::string name = (shared / "f.txt").string();
+    test_support::write_file(name, plain);
+    ASSERT_EQ(::chown(name.c_str(), c.owner, kGroup), 0);
+    ASSERT_EQ(::chmod(name.c_str(), 0660), 0);
+    const std::optional<std::string> out =
+        test_support::run_as_member(kGroup, [&] {
+          const WorkFiles work{(shared / "qvt01.qvt").string(),
+                               (shared / "qvt02.qvt").string()};
+          return batch_run(active, "c", name, name, work, 4);
+        });
+    ASSERT_TRUE(out.has_value())
+        << "the child could not become user " << test_support::kUnprivilegedId;
+    const std::string failed =
+        "\nError el propietario o el grupo del fichero de destino " + name +
+        " no se pueden conservar\n"
+        "\nError: la operacion no ha terminado bien; el fichero de destino " +
+        name + " no se ha cambiado\n";
+    EXPECT_EQ(ends_with(*out, failed), c.kept) << *out;
+    struct stat after {};
+    ASSERT_EQ(::stat(name.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, c.owner);
+    EXPECT_EQ(after.st_gid, kGroup);
+    EXPECT_EQ(after.st_mode & 07777, 0660u);
+    EXPECT_EQ(test_support::read_file(name) == plain, c.kept);
+    // Nothing else is left in the folder: no temporary, no work file.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(shared)) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"f.txt"});
+    fs::remove(name);
+  }
+}
+
+// Runs a shell command; true when it worked.
+bool shell(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A fresh ext4 file system on a loop-mounted image, unmounted and deleted
+// at the end.
+struct Ext4Image {
+  test_support::TempFolder folder{"tarvosen_ext4_"};
+  std::string image = (folder.path / "disco.img").string();
+  fs::path mount = folder.path / "montado";
+  bool mounted = false;
+  std::string why_not;
+
+  Ext4Image() {
+    fs::create_directory(mount);
+    if (!shell("truncate -s 64M '" + image + "'") ||
+        !shell("mkfs.ext4 -q -F -b 4096 '" + image + "'")) {
+      why_not = "mkfs.ext4 could not make an image";
+    } else if (!shell("mount -o loop '" + image + "' '" + mount.string() +
+                      "'")) {
+      why_not = "no loop device can be mounted here";
+    } else {
+      mounted = true;
+    }
+  }
+  bool unmount() {
+    if (mounted && shell("umount '" + mount.string() + "'")) mounted = false;
+    return !mounted;
+  }
+  ~Ext4Image() { unmount(); }
+};
+
+// The 4 KiB blocks of plain text: each begins its repeated mark with its
+// number, so a copy of each can be found anywhere on the image.
+std::string marked_blocks(int count) {
+  std::string text;
+  for (int block = 0; block < count; ++block) {
+    char mark[40];
+    std::snprintf(mark, sizeof mark, "TEXTO-PLANO-MARCADO-%06d ", block);
+    std::string content;
+    while (content.size() < 4096) content += mark;
+    text += content.substr(0, 4096);
+  }
+  return text;
+}
+
+// The 4 KiB blocks of the image that hold the mark of block 7.
+int blocks_with_mark(const std::string& image) {
+  std::ifstream in(image, std::ios::binary);
+  const std::string mark = "TEXTO-PLANO-MARCADO-000007 ";
+  std::vector<char> block(4096);
+  int found = 0;
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size()))) {
+    if (std::string_view(block.data(), block.size()).find(mark) !=
+        std::string_view::npos) {
+      ++found;
+    }
+  }
+  return found;
+}
+
+// Encoding in place with a real key on ext4, which overwrites a file's
+// blocks where they are: no block of the image holds the plain text after
+// the run; with a second hard link exactly that link's copy stays, and it
+// is named.
+TEST(InPlaceDiskTest, NoPlainTextIsLeftOnTheImage) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting an ext4 image needs root";
+  for (const bool second_name : {false, true}) {
+    SCOPED_TRACE(second_name ? "with a hard link" : "one name");
+    Ext4Image disk;
+    if (!disk.mounted) GTEST_SKIP() << disk.why_not;
+    const std::string name = (disk.mount / "datos.txt").string();
+    const std::string plain = marked_blocks(256);
+    test_support::write_file(name, plain);
+    const std::string link = (disk.mount / "otro.txt").string();
+    if (second_name) {
+      ASSERT_EQ(::link(name.c_str(), link.c_str()), 0);
+    }
+    ::sync();
+    const WorkFiles work{(disk.mount / "qvt01.qvt").string(),
+                         (disk.mount / "qvt02.qvt").string()};
+    const std::string out =
+        batch_run(sample_active_key("Disco"), "c", name, name, work, 4);
+    const std::string other_names = "\nAviso: el fichero " + name +
+                                    " tiene otros nombres (enlaces) que "
+                                    "siguen guardando el texto sin cifrar\n";
+    EXPECT_EQ(ends_with(out, kDeletingLine + other_names), second_name) << out;
+    EXPECT_NE(test_support::read_file(name), plain);
+    if (second_name) {
+      EXPECT_EQ(test_support::read_file(link), plain);
+    }
+    ASSERT_TRUE(disk.unmount());
+    EXPECT_EQ(blocks_with_mark(disk.image), second_name ? 1 : 0);
+  }
+}
+
+}  // namespace
