@@ -335,13 +335,6 @@ bool keep_typed_text(const Console& console, std::string& text) {
 
 std::string typed_name_on_disk(const std::string& name) { return cp1252_to_utf8(name); }
 
-std::size_t console_character_count(const Console& console, std::string_view text) {
-  if (!console.input_translated) return text.size();
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); i += marked_length(text, i)) ++count;
-  return count;
-}
-
 std::string utf8_to_cp1252(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -68,10 +68,6 @@ bool keep_typed_text(const Console& console, std::string& text);
 // For any bytes b, typed_name_on_disk(utf8_to_cp1252(b)) is b again.
 std::string typed_name_on_disk(const std::string& name);
 
-// How many characters translated text holds: a marked character or marked
-// stray byte counts as one, as it came in as one.
-std::size_t console_character_count(const Console& console, std::string_view text);
-
 // Incremental UTF-8 to Windows-1252 decoding, for input that arrives in
 // pieces: a character split between two pieces is held until it is whole.
 struct Utf8Decoder {

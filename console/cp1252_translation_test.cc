@@ -365,22 +365,20 @@ TEST(TypedText, KeptBytesOfTranslatedInput) {
   struct Case {
     std::string came_in;  // the UTF-8 bytes that came in
     std::string kept;     // the Windows-1252 bytes kept
-    std::size_t characters;
   };
   const Case cases[] = {
-      {"contrase\xC3\xB1" "a", "contrase\xF1" "a", 10},
-      {"\xE2\x82\xAC 1", "\x80 1", 3},                  // the euro sign
-      {"clave \xE6\x97\xA5\xE6\x9C\xAC", "clave ??", 8},  // CJK: one ? each
-      {"\xF0\x9F\x98\x80!", "?!", 2},                    // an emoji
-      {"a\xFF" "b\xC3", "a\xFF" "b\xC3", 4},              // no UTF-8: as it came
-      {"\xC2\x81", "?", 1},                              // U+0081 has no glyph
-      {"", "", 0},
+      {"contrase\xC3\xB1" "a", "contrase\xF1" "a"},
+      {"\xE2\x82\xAC 1", "\x80 1"},                  // the euro sign
+      {"clave \xE6\x97\xA5\xE6\x9C\xAC", "clave ??"},  // CJK: one ? each
+      {"\xF0\x9F\x98\x80!", "?!"},                    // an emoji
+      {"a\xFF" "b\xC3", "a\xFF" "b\xC3"},              // no UTF-8: as it came
+      {"\xC2\x81", "?"},                              // U+0081 has no glyph
+      {"", ""},
   };
   for (const Case& c : cases) {
     const std::string held = utf8_to_cp1252(c.came_in);
     console.input_translated = true;
     EXPECT_EQ(stored_typed_text(console, held), c.kept) << c.came_in;
-    EXPECT_EQ(console_character_count(console, held), c.characters) << c.came_in;
     std::string text = held;
     console.input_from_terminal = false;
     EXPECT_TRUE(keep_typed_text(console, text));
@@ -392,7 +390,6 @@ TEST(TypedText, KeptBytesOfTranslatedInput) {
     // Input that is not translated is kept byte for byte.
     console.input_translated = false;
     EXPECT_EQ(stored_typed_text(console, held), held);
-    EXPECT_EQ(console_character_count(console, held), held.size());
   }
 }
 
@@ -405,8 +402,8 @@ TEST(TypedNameOnDisk, TypedWindows1252BecomesTheUtf8Name) {
       {"datos.txt", "datos.txt"},                       // ASCII as it is
       {"a\xF1o.txt", "a\xC3\xB1o.txt"},                 // typed "año"
       {"\xBF" "qu\xE9?", "\xC2\xBF" "qu\xC3\xA9?"},      // typed "¿qué?"
-      // typed "aÃ±o": held names are always console text, never taken
-      // for UTF-8 already
+      // typed a, A with tilde, plus-minus, o: held names are always console
+      // text, never taken for UTF-8 already
       {"a\xC3\xB1o.txt", "a\xC3\x83\xC2\xB1o.txt"},
       {"\x80", "\xE2\x82\xAC"},                         // the euro sign
       // typed "日本.txt": two characters without a Windows-1252 form
