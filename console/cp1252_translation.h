@@ -92,16 +92,16 @@ bool locale_uses_utf8();
 bool locale_uses_utf8(const char* lc_all, const char* lc_ctype, const char* lang);
 
 // Replaces console.in and console.out by translating streams over the
-// current ones (terminals, pipes and files alike). The translating streams live until the end of the process;
-// the input stream is tied to the output stream, so a prompt is on the screen
-// before the program waits for typing. Calling it again on a console that
-// already translates changes nothing. The first call decides which streams
-// are translated; a later call for a console over other streams leaves that
-// console unchanged.
+// current ones (terminals, pipes and files alike). The translating streams
+// live until the end of the process; the input stream is tied to the output
+// stream, so a prompt is on the screen before the program waits for typing.
+// Calling it again on a console that already translates changes nothing. The
+// first call decides which streams are translated; a later call for a
+// console over other streams leaves that console unchanged.
 void translate_console_for_utf8_terminal(Console& console);
 // The same for one direction or both: the input is translated only when
 // translate_input, the output only when translate_output; a stream that is
-// not translated keeps passing its bytes unchanged. Whichever streams the console
-// ends up with, its input is tied to its output.
+// not translated keeps passing its bytes unchanged. Whichever streams the
+// console ends up with, its input is tied to its output.
 void translate_console_for_utf8_terminal(Console& console, bool translate_input,
                                          bool translate_output);
