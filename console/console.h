@@ -27,10 +27,15 @@ struct Console {
   // nothing was read yet: discarding "the rest of the line" then drops
   // nothing, so lines typed ahead or piped in survive.
   bool at_line_start = true;
-  // True when the input comes through the UTF-8 terminal translation: typed
-  // characters without a Windows-1252 form then arrive marked (see
-  // cp1252_translation.h) and the key fields ask for such text again.
+  // True when the input comes through the UTF-8 translation: characters
+  // without a Windows-1252 form then arrive marked (see
+  // cp1252_translation.h).
   bool input_translated = false;
+  // True when the input is typed at a terminal: only there do the key
+  // fields ask again for text they cannot keep. Piped answers are kept (a
+  // character without a Windows-1252 form as a question mark), so a script
+  // of answers stays in step.
+  bool input_from_terminal = false;
   // True in batch mode: the record display then names the key but writes
   // asterisks for its user keys and numbers, so that a run's output, often
   // kept in a log, never holds the key itself.

@@ -120,6 +120,20 @@ std::size_t convert_to_utf8(std::string_view text, std::string& out, bool whole)
   return i;
 }
 
+// How many bytes of translated text the character at text[i] takes: a
+// marked character its mark and UTF-8 bytes, a marked stray byte two, any
+// other byte one. A mark cut short by the end of the text takes what is
+// there.
+std::size_t marked_length(std::string_view text, std::size_t i) {
+  const char c = text[i];
+  if (i + 1 >= text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80) return 1;
+  if (c == kStrayMark) return 2;
+  if (c != kForeignMark) return 1;
+  const auto lead = static_cast<unsigned char>(text[i + 1]);
+  const std::size_t sequence = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  return std::min(1 + sequence, text.size() - i);
+}
+
 // The bytes of the pending sequence, each as a marked stray byte.
 void flush_strays(Utf8Decoder& decoder, std::string& out) {
   for (int k = 0; k < decoder.seen; ++k) {
@@ -290,14 +304,36 @@ bool is_valid_utf8(std::string_view text) {
 }
 
 bool typed_text_storable(const Console& console, std::string_view text) {
-  if (!console.input_translated) return true;
+  if (!console.input_translated || !console.input_from_terminal) return true;
   return text.find(kForeignMark) == std::string_view::npos &&
          text.find(kStrayMark) == std::string_view::npos;
 }
 
-std::string typed_name_on_disk(const std::string& name) {
-  return is_valid_utf8(name) ? name : cp1252_to_utf8(name);
+std::string stored_typed_text(const Console& console, std::string_view text) {
+  if (!console.input_translated) return std::string(text);
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = marked_length(text, i);
+    if (length == 1) {
+      kept.push_back(text[i]);
+    } else if (text[i] == kStrayMark) {
+      kept.push_back(text[i + 1]);
+    } else {
+      kept.push_back('?');
+    }
+    i += length;
+  }
+  return kept;
 }
+
+bool keep_typed_text(const Console& console, std::string& text) {
+  if (!typed_text_storable(console, text)) return false;
+  text = stored_typed_text(console, text);
+  return true;
+}
+
+std::string typed_name_on_disk(const std::string& name) { return cp1252_to_utf8(name); }
 
 std::string utf8_to_cp1252(std::string_view text) {
   std::string out;

@@ -347,13 +347,53 @@ TEST(TypedText, StorableUnlessMarkedOnATranslatedConsole) {
   EXPECT_TRUE(typed_text_storable(console, marked));
   EXPECT_TRUE(typed_text_storable(console, stray));
   console.input_translated = true;
+  console.input_from_terminal = true;
   EXPECT_FALSE(typed_text_storable(console, marked));
   EXPECT_FALSE(typed_text_storable(console, stray));
   EXPECT_TRUE(typed_text_storable(console, utf8_to_cp1252("contrase\xC3\xB1" "a \xE2\x82\xAC")));
   EXPECT_TRUE(typed_text_storable(console, ""));
+  // Translated input from a pipe: nobody could answer again, so it is kept.
+  console.input_from_terminal = false;
+  EXPECT_TRUE(typed_text_storable(console, marked));
+  EXPECT_TRUE(typed_text_storable(console, stray));
 }
 
-TEST(TypedNameOnDisk, TypedWindows1252BecomesTheUtf8NameAndUtf8Stays) {
+TEST(TypedText, KeptBytesOfTranslatedInput) {
+  std::istringstream in;
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  struct Case {
+    std::string came_in;  // the UTF-8 bytes that came in
+    std::string kept;     // the Windows-1252 bytes kept
+  };
+  const Case cases[] = {
+      {"contrase\xC3\xB1" "a", "contrase\xF1" "a"},
+      {"\xE2\x82\xAC 1", "\x80 1"},                  // the euro sign
+      {"clave \xE6\x97\xA5\xE6\x9C\xAC", "clave ??"},  // CJK: one ? each
+      {"\xF0\x9F\x98\x80!", "?!"},                    // an emoji
+      {"a\xFF" "b\xC3", "a\xFF" "b\xC3"},              // no UTF-8: as it came
+      {"\xC2\x81", "?"},                              // U+0081 has no glyph
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string held = utf8_to_cp1252(c.came_in);
+    console.input_translated = true;
+    EXPECT_EQ(stored_typed_text(console, held), c.kept) << c.came_in;
+    std::string text = held;
+    console.input_from_terminal = false;
+    EXPECT_TRUE(keep_typed_text(console, text));
+    EXPECT_EQ(text, c.kept);
+    text = held;
+    console.input_from_terminal = true;
+    EXPECT_EQ(keep_typed_text(console, text), held == c.kept) << c.came_in;
+    EXPECT_EQ(text, held == c.kept ? c.kept : held);
+    // Input that is not translated is kept byte for byte.
+    console.input_translated = false;
+    EXPECT_EQ(stored_typed_text(console, held), held);
+  }
+}
+
+TEST(TypedNameOnDisk, TypedWindows1252BecomesTheUtf8Name) {
   struct Case {
     std::string name;
     std::string on_disk;
@@ -362,7 +402,9 @@ TEST(TypedNameOnDisk, TypedWindows1252BecomesTheUtf8NameAndUtf8Stays) {
       {"datos.txt", "datos.txt"},                       // ASCII as it is
       {"a\xF1o.txt", "a\xC3\xB1o.txt"},                 // typed "año"
       {"\xBF" "qu\xE9?", "\xC2\xBF" "qu\xC3\xA9?"},      // typed "¿qué?"
-      {"a\xC3\xB1o.txt", "a\xC3\xB1o.txt"},             // already UTF-8
+      // typed a, A with tilde, plus-minus, o: held names are always console
+      // text, never taken for UTF-8 already
+      {"a\xC3\xB1o.txt", "a\xC3\x83\xC2\xB1o.txt"},
       {"\x80", "\xE2\x82\xAC"},                         // the euro sign
       // typed "日本.txt": two characters without a Windows-1252 form
       {"\x81\xE6\x97\xA5\x81\xE6\x9C\xAC.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt"},
@@ -372,6 +414,18 @@ TEST(TypedNameOnDisk, TypedWindows1252BecomesTheUtf8NameAndUtf8Stays) {
   for (const Case& c : cases) {
     EXPECT_EQ(typed_name_on_disk(c.name), c.on_disk) << c.name;
   }
+  // A name from the command line or the disk, held as console text, opens
+  // the file of its own bytes again, whatever they are.
+  const std::string on_disk[] = {
+      "pi\xC3\xB1" "a.txt", "a\xC3\x83\xC2\xB1o", "\xE6\x97\xA5\xE6\x9C\xAC.txt",
+      "latin1_\xF1", "\xC3", "\xC2\x81\xC2\x8D\xC2\x80\xC2\x9D", "\x81\x8D\xFF\xFE",
+      "\xE2\x82\xAC\xC5\xA0\xED\xA0\x80\xF4\x90\x80\x80", "plain"};
+  for (const std::string& name : on_disk) {
+    EXPECT_EQ(typed_name_on_disk(utf8_to_cp1252(name)), name) << name;
+    // What the console shows of it is those bytes again.
+    EXPECT_EQ(cp1252_to_utf8(utf8_to_cp1252(name)), name) << name;
+  }
+  EXPECT_EQ(utf8_to_cp1252("pi\xC3\xB1" "a.txt"), "pi\xF1" "a.txt");
   EXPECT_TRUE(is_valid_utf8("\xF0\x9F\x98\x80"));
   EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));       // overlong
   EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));   // surrogate

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/console_texts.h"
+#include "console/cp1252_translation.h"
 
 namespace {
 
@@ -68,6 +69,30 @@ bool drop_through_line_end(Console& console) {
 bool fits_int32(std::int64_t value) {
   return value >= std::numeric_limits<std::int32_t>::min() &&
          value <= std::numeric_limits<std::int32_t>::max();
+}
+
+// Tells, byte by byte, where the characters of translated input begin: a
+// mark begins one and the UTF-8 or stray bytes it carries belong to it.
+struct CharacterStarts {
+  bool lead_next = false;  // a foreign mark came; its lead byte is next
+  int carried = 0;         // bytes still carried by the current mark
+};
+
+bool starts_character(const Console& console, CharacterStarts& starts, unsigned char byte) {
+  if (!console.input_translated) return true;
+  if (byte >= 0x80 && starts.lead_next) {
+    starts.lead_next = false;
+    starts.carried = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+    return false;
+  }
+  if (byte >= 0x80 && starts.carried > 0) {
+    --starts.carried;
+    return false;
+  }
+  starts = CharacterStarts{};
+  if (byte == static_cast<unsigned char>(kForeignMark)) starts.lead_next = true;
+  if (byte == static_cast<unsigned char>(kStrayMark)) starts.carried = 1;
+  return true;
 }
 
 void refuse_number(Console& console, const std::string& word,
@@ -156,19 +181,30 @@ std::string read_line(Console& console) {
     return line;
   }
   // Keep one character beyond the 63 so that the '\r' of a CR LF end can be
-  // told from a character of the line.
+  // told from a character of the line. Characters are counted as they came
+  // in: on translated input a marked character is one, whatever its bytes.
+  std::size_t characters = 0;
+  std::size_t cut = 0;  // where the 64th character begins
+  CharacterStarts starts;
   while (c != kEnd && c != '\n') {
-    if (line.size() > kKept) {
-      // A longer line: the rest is dropped as it is read.
-      drop_through_line_end(console);
-      break;
+    if (starts_character(console, starts, static_cast<unsigned char>(c))) {
+      if (characters > kKept) {
+        // A longer line: the rest is dropped as it is read.
+        drop_through_line_end(console);
+        break;
+      }
+      if (characters == kKept) cut = line.size();
+      ++characters;
     }
     line.push_back(static_cast<char>(c));
     c = take(console);
   }
   if (c == kEnd) console.at_line_start = true;  // last line, no line break
-  if (c == '\n' && !line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > kKept) line.resize(kKept);
+  if (c == '\n' && !line.empty() && line.back() == '\r') {
+    line.pop_back();
+    --characters;
+  }
+  if (characters > kKept) line.resize(cut);
   return line;
 }
 

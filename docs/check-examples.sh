@@ -8,6 +8,8 @@
 #
 #   docs/check-examples.sh PROGRAM SOURCE_DIR
 set -euo pipefail
+# The examples as they run under the C locale (console bytes unchanged).
+export LC_ALL=C
 (($# == 2)) || { echo "usage: $0 PROGRAM SOURCE_DIR" >&2; exit 2; }
 program="$(realpath -- "$1")"
 source_dir="$(realpath -- "$2")"

@@ -70,15 +70,16 @@ void enter_key_fields(Console& console, ActiveKey& active) {
 
   // A name or key holding characters the book cannot keep (typed on a
   // UTF-8 terminal) is refused and asked for again, never stored altered.
-  // That question exists only on such a terminal: piped answers are never
-  // translated and always pass, so a script of answers stays in step.
+  // That question exists only on such a terminal: piped answers always
+  // pass (such a character kept as a question mark), so a script of
+  // answers stays in step.
   for (;;) {
     prompt(console, t::kNamePrompt);
     discard_line(console);
     typed.name = read_word(console);
     if (console.ended) return;
     discard_line(console);
-    if (typed_text_storable(console, typed.name)) break;
+    if (keep_typed_text(console, typed.name)) break;
     write_own_line(console, console_texts::kTextNotStorable);
   }
 
@@ -91,7 +92,7 @@ void enter_key_fields(Console& console, ActiveKey& active) {
       flush_console(console);
       user_key(typed, k) = read_line(console);
       if (console.ended) return;
-      if (typed_text_storable(console, user_key(typed, k))) break;
+      if (keep_typed_text(console, user_key(typed, k))) break;
       write_own_line(console, console_texts::kTextNotStorable);
     }
   }

@@ -39,6 +39,7 @@ TEST(UntranslatableText, TypedOnAUtf8TerminalIsAskedForAgain) {
   const DialogueRun run =
       run_dialogue(utf8_to_cp1252(typed_utf8), [&](Console& c) {
         c.input_translated = true;
+        c.input_from_terminal = true;
         enter_key_fields(c, active);
       });
   EXPECT_EQ(active.key.name, "casa");
@@ -74,6 +75,32 @@ TEST(UntranslatableText, PipedBytesAreKeptAndAskNothingMore) {
   EXPECT_EQ(active.key.key2, "\x81\xE6\x97\xA5");
   EXPECT_EQ(active.key.key10, "10");
   EXPECT_EQ(active.key.disorder, 3.14);
+}
+
+TEST(UntranslatableText, PipedUnderAUtf8LocaleBecomesQuestionMarksAndAsksNothingMore) {
+  // The terminal's answers piped in under a UTF-8 locale: translated, but
+  // nobody could answer again, so each answer lands on its own question. A
+  // character without a Windows-1252 form is kept as one question mark, a
+  // byte that is no UTF-8 as itself; key lines are cut at 63 characters as
+  // they came in, whatever the bytes of such characters.
+  const std::string key3 = kJapanese + std::string(62, 'x') + "zzz";
+  const std::string piped_utf8 = kCyrillic + "\nclave " + kJapanese + "\n" + kYear +
+                                 "\n\xFF" "b\n" + key3 + "\n5\n6\n7\n8\n9\n10\n123 3.14\n";
+  ActiveKey active;
+  const DialogueRun run =
+      run_dialogue(utf8_to_cp1252(piped_utf8), [&](Console& c) {
+        c.input_translated = true;
+        enter_key_fields(c, active);
+      });
+  EXPECT_EQ(count(run.output, kRefusal), 0u);
+  EXPECT_EQ(active.key.name, "??????");
+  EXPECT_EQ(active.key.key1, "clave ??");
+  EXPECT_EQ(active.key.key2, "a\xF1o");
+  EXPECT_EQ(active.key.key3, "\xFF" "b");
+  EXPECT_EQ(active.key.key4, "??" + std::string(61, 'x'));
+  EXPECT_EQ(active.key.key10, "10");
+  EXPECT_EQ(active.key.disorder, 3.14);
+  EXPECT_EQ(run.rest, "\n");
 }
 
 }  // namespace

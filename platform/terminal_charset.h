@@ -1,8 +1,11 @@
-// Where a terminal's character set comes from.
+// Where the console's character set comes from.
 #pragma once
 
-// Does a terminal here show and send text in the character set that the
-// environment's locale names (LC_ALL, LC_CTYPE, LANG)? POSIX terminals do.
-// The Windows console does not: it uses its code page, which
-// prepare_standard_streams sets to Windows-1252.
-bool terminal_charset_follows_locale();
+// The character set of the environment's locale for text, as the C library
+// chooses it from LC_ALL, LC_CTYPE and LANG (the first set and not empty).
+// unknown: the locale named there is not installed, so the library cannot
+// say. The Windows console never follows the locale: it uses its code page,
+// which prepare_standard_streams sets to Windows-1252, so there the answer
+// is always other.
+enum class LocaleCharset { utf8, other, unknown };
+LocaleCharset locale_charset();

@@ -1,4 +1,21 @@
-// POSIX terminals take their character set from the locale.
+// POSIX terminals, pipes and files take their character set from the
+// locale; the C library names it.
 #include "platform/terminal_charset.h"
 
-bool terminal_charset_follows_locale() { return true; }
+#include <langinfo.h>
+
+#include <clocale>
+#include <string>
+
+LocaleCharset locale_charset() {
+  // The environment's choice is taken for the question only: the program
+  // goes on in the C locale, so no library call it makes changes with it.
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return LocaleCharset::unknown;
+  std::string codeset;
+  for (const char* c = nl_langinfo(CODESET); c != nullptr && *c != '\0'; ++c) {
+    if (*c == '-' || *c == '_') continue;
+    codeset.push_back(*c >= 'A' && *c <= 'Z' ? static_cast<char>(*c - 'A' + 'a') : *c);
+  }
+  std::setlocale(LC_CTYPE, "C");
+  return codeset == "utf8" ? LocaleCharset::utf8 : LocaleCharset::other;
+}

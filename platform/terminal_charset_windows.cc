@@ -1,4 +1,4 @@
 // The Windows console takes its character set from its code page.
 #include "platform/terminal_charset.h"
 
-bool terminal_charset_follows_locale() { return false; }
+LocaleCharset locale_charset() { return LocaleCharset::other; }

@@ -18,14 +18,20 @@ int main(int argc, char** argv) {
   Console console = make_console(std::cin, std::cout);
   console.is_terminal = stdout_is_terminal();
   console.flush_each_line = !console.is_terminal;
-  // A UTF-8 terminal shows the Windows-1252 texts through a translation;
-  // pipes and files always get the bytes unchanged.
-  if (terminal_charset_follows_locale() && locale_uses_utf8()) {
-    translate_console_for_utf8_terminal(console, stdin_is_terminal(),
-                                        console.is_terminal);
-    // Typed names then arrive as Windows-1252; the disk's names are UTF-8.
-    if (stdin_is_terminal()) set_name_translation(typed_name_on_disk);
+  // Under a locale that uses UTF-8 the console speaks it, at a terminal as
+  // on pipes and files: the Windows-1252 texts go out as UTF-8 and what
+  // comes in is taken as UTF-8. Names are then held as console text and
+  // reach the disk as their UTF-8 names. Under any other locale the bytes
+  // pass unchanged.
+  const LocaleCharset charset = locale_charset();
+  const bool speaks_utf8 = charset == LocaleCharset::utf8 ||
+                           (charset == LocaleCharset::unknown && locale_uses_utf8());
+  if (speaks_utf8) {
+    translate_console_for_utf8_terminal(console);
+    console.input_from_terminal = stdin_is_terminal();
+    set_name_translation(typed_name_on_disk);
   }
-  const std::vector<std::string> parameters = program_parameters(argc, argv);
+  std::vector<std::string> parameters = program_parameters(argc, argv);
+  if (speaks_utf8) hold_parameter_names_as_console_text(parameters);
   return run_program(console, parameters, own_executable_path(argv[0]));
 }

@@ -27,6 +27,13 @@ struct ProgramState {
 int run_program(Console& console, const std::vector<std::string>& parameters,
                 const std::string& executable_path);
 
+// On a console translated for a UTF-8 locale, the parameters that name
+// files (the key book, the source, the destination and the confirmation
+// file) become console text, as a typed name is: shown once translated, and
+// opened by their own bytes again. The other parameters stay bytes: the
+// personalisation texts go into the encoded file as given.
+void hold_parameter_names_as_console_text(std::vector<std::string>& parameters);
+
 // The integrity self-check of the program's own executable; reports on the
 // console and returns whether the file is intact.
 bool self_check(Console& console, const std::string& executable_path);

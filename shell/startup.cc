@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/cp1252_translation.h"
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/key_record.h"
@@ -59,6 +60,15 @@ std::int32_t record_number_parameter(const std::string& parameter) {
     return std::numeric_limits<std::int32_t>::min();
   }
   return static_cast<std::int32_t>(value);
+}
+
+void hold_parameter_names_as_console_text(std::vector<std::string>& parameters) {
+  // Parameter 1 is a book name in every mode; 4, 5 and 6 are the batch
+  // run's files (in the console mode of three or four parameters nothing
+  // reads them).
+  for (const std::size_t index : {0u, 3u, 4u, 5u}) {
+    if (index < parameters.size()) parameters[index] = utf8_to_cp1252(parameters[index]);
+  }
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -59,6 +60,11 @@ struct CaseState {
   fs::path data_dir;
   std::string pending_input;
   bool unprivileged = false;  // runs drop root for an unprivileged user
+  // Environment variables every later run gets (set, or with no value
+  // removed). The program speaks the locale's character set, so a native
+  // run starts under the C locale, whose console bytes are the program's
+  // own, unless the case says otherwise.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
   RunResult last;
   int failures = 0;    // errors: the case could not be carried out
   int mismatches = 0;  // expectations that did not hold
@@ -238,6 +244,8 @@ constexpr uid_t kUnprivilegedId = 65534;
 RunResult run_process(const Options& options, const std::string& program,
                       const std::vector<std::string>& args, const fs::path& dir,
                       const std::string& input, bool unprivileged,
+                      const std::vector<std::pair<std::string, std::optional<std::string>>>&
+                          environment,
                       std::string& error) {
   RunResult result;
   const fs::path in_path = dir.parent_path() / (dir.filename().string() + ".stdin");
@@ -274,6 +282,11 @@ RunResult run_process(const Options& options, const std::string& program,
         (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 ||
          setuid(kUnprivilegedId) != 0)) {
       _exit(125);
+    }
+    for (const auto& [name, value] : environment) {
+      if (value ? setenv(name.c_str(), value->c_str(), 1) != 0 : unsetenv(name.c_str()) != 0) {
+        _exit(125);
+      }
     }
     setpgid(0, 0);
     execvp(argv[0], argv.data());
@@ -554,6 +567,11 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
       fail(state, line, "cannot change the mode of " + words[1]);
       return false;
     }
+  } else if (step == "env" || step == "unset") {
+    if (!need_words(state, line, words, step == "env" ? 3 : 2)) return false;
+    std::optional<std::string> value;
+    if (step == "env") value = words[2];
+    state.environment.emplace_back(words[1], value);
   } else if (step == "as-user") {
     // Anyone may make and delete names in the working directory.
     fs::permissions(state.dir, fs::perms::all, code);
@@ -619,7 +637,7 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
     }
     std::string error;
     state.last = run_process(options, program, args, state.dir, state.pending_input,
-                             state.unprivileged, error);
+                             state.unprivileged, state.environment, error);
     state.pending_input.clear();
     if (!error.empty()) {
       fail(state, line, error);
@@ -725,6 +743,7 @@ bool run_case(const Options& options, const fs::path& case_path) {
   std::error_code absolute_error;
   state.data_dir = fs::absolute(case_path, absolute_error).parent_path().parent_path() / "data";
   state.utf8_names = options.utf8_names;
+  if (options.runner.empty()) state.environment.emplace_back("LC_ALL", "C");
   std::ifstream in(case_path, std::ios::binary);
   if (!in) {
     std::cerr << case_path.string() << ": cannot read the transcript\n";

@@ -8,6 +8,9 @@
 #
 # Exit status 0 when the lines came one by one, 1 otherwise.
 set -uo pipefail
+# The program speaks the locale's character set; this test means the C
+# locale, whose console bytes are the program's own.
+export LC_ALL=C
 
 if (($# != 1)); then
   echo "usage: $0 TARVOSEN" >&2

@@ -10,6 +10,9 @@
 # Exit status 0 when everything held, 1 on a failure, 77 (skipped) when GNU
 # time is not available to measure the peak memory.
 set -uo pipefail
+# The program speaks the locale's character set; this test means the C
+# locale, whose console bytes are the program's own.
+export LC_ALL=C
 shopt -s lastpipe  # run, last in a pipeline, sets its variables here
 
 if (($# != 1)); then

@@ -11,6 +11,9 @@
 # Exit status 0 when everything held, 1 on a failure, 77 (skipped) when tmux
 # is not available.
 set -uo pipefail
+# The program speaks the locale's character set; this test means the C
+# locale, whose console bytes are the program's own.
+export LC_ALL=C
 source "$(dirname "$0")/pane_support.sh"
 
 if (($# != 1)); then

@@ -172,9 +172,10 @@ expect_field 215 65 "bf 71 75 e9 3f" "key 4 with 0xBF and e acute as 0xE9"
 # Typed names with n tilde name the files of their UTF-8 names on disk.
 [[ -s "$work/cifrado_ñ.bin" ]] || fail "no encoded file under the typed UTF-8 name cifrado_ñ.bin"
 
-# The key typed on the terminal decodes in batch mode (no terminal, no
-# translation): the book is the same as one written anywhere else.
-(cd "$work" && "$exe" libro.lib 1 d cifrado_ñ.bin vuelta.txt </dev/null >batch.out 2>&1)
+# The key typed on the terminal decodes in batch mode under the C locale (no
+# terminal, no translation, the names as their bytes): the book is the same
+# as one written anywhere else.
+(cd "$work" && LC_ALL=C "$exe" libro.lib 1 d cifrado_ñ.bin vuelta.txt </dev/null >batch.out 2>&1)
 batch_code=$?
 [[ "$batch_code" == 3 ]] || fail "batch decoding ended with $batch_code, expected 3"
 cmp -s "$work/$source_name" "$work/vuelta.txt" || fail "batch decoding did not give the source back"
