@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -184,6 +185,12 @@ int seek_cookie(void* cookie, off64_t* offset, int whence) {
     errno = ESPIPE;
     return -1;
   }
+  if (const MemoryEntry* entry = find(*file->memory, file->name);
+      entry != nullptr && entry->seek_fails &&
+      entry->content == file->content) {
+    errno = EIO;
+    return -1;
+  }
   std::int64_t base = 0;
   if (whence == SEEK_CUR) base = file->position;
   if (whence == SEEK_END) base = static_cast<std::int64_t>(file->content->size());
@@ -265,18 +272,19 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
         return nullptr;
       }
   }
-  const bool regular_only = how == FileOpen::reading ||
-                            how == FileOpen::regular_update ||
+  const bool reading =
+      how == FileOpen::reading || how == FileOpen::own_reading;
+  const bool regular_only = reading || how == FileOpen::regular_update ||
                             how == FileOpen::regular_target_update;
   if (folder) {
-    errno = regular_only && how == FileOpen::reading ? EINVAL : EISDIR;
+    errno = regular_only && reading ? EINVAL : EISDIR;
     return nullptr;
   }
   if (entry->kind != EntryKind::regular && regular_only) {
     errno = EINVAL;
     return nullptr;
   }
-  if (how == FileOpen::reading) {
+  if (reading) {
     return stream_of(memory, normal, entry->content, true, false);
   }
   if (how == FileOpen::appending) {
@@ -344,6 +352,18 @@ bool truncate(std::FILE* file, std::int64_t length) {
 }
 
 bool sync(std::FILE* file) { return std::fflush(file) == 0; }
+
+// A file's content is its inode: a rename keeps it, a new file has its own,
+// and hard links share it.
+bool identity(std::FILE* file, FileIdentity& identity) {
+  const OpenFile* open = open_file_of(file);
+  if (open == nullptr || !open->content) return false;
+  identity.known = true;
+  identity.device = 1;
+  identity.file = static_cast<std::uint64_t>(
+      reinterpret_cast<std::uintptr_t>(open->content.get()));
+  return true;
+}
 
 std::int64_t stored_size(std::FILE* file) {
   const OpenFile* open = open_file_of(file);
@@ -467,6 +487,7 @@ constexpr FileSystem kMemoryFileSystem = {
     .tell = tell,
     .truncate = truncate,
     .sync = sync,
+    .identity = identity,
     .stored_size = stored_size,
     .take_over_attributes = take_over_attributes,
     .remove = remove_name,
@@ -495,6 +516,21 @@ void put_file(MemoryFileSystem& memory, const std::string& name,
   entry.writable = writable;
   entry.modified = std::time(nullptr);
   memory.entries[normal_name(name)] = entry;
+}
+
+bool put_hard_link(MemoryFileSystem& memory, const std::string& name,
+                   const std::string& existing) {
+  const auto found = memory.entries.find(normal_name(existing));
+  if (found == memory.entries.end() || !found->second.content) return false;
+  MemoryEntry entry = found->second;
+  entry.seek_fails = false;
+  memory.entries[normal_name(name)] = entry;
+  return true;
+}
+
+void set_seek_fails(MemoryFileSystem& memory, const std::string& name) {
+  const auto found = memory.entries.find(normal_name(name));
+  if (found != memory.entries.end()) found->second.seek_fails = true;
 }
 
 void put_folder(MemoryFileSystem& memory, const std::string& name,

@@ -80,7 +80,9 @@ class StageFrameDiskTest : public ::testing::Test {
 // Encoding stage 2 reads the first work file and writes the second. Where
 // the disk fills up part of the way the second holds what fitted, and the
 // bytes that did not are reported lost; a write that fails outright loses
-// them all.
+// them all. A stage whose writes failed never writes its completion line,
+// whose count would be the cut size. The second work file is rewritten over
+// its own bytes, so a full disk still takes as many as it held.
 TEST_F(StageFrameDiskTest, AFullDiskOrAFailedWriteIsReportedAsLostBytes) {
   constexpr std::size_t kSize = 3 * kFileBuffer / 2;
   const std::string data = pattern_bytes(kSize);
@@ -94,7 +96,7 @@ TEST_F(StageFrameDiskTest, AFullDiskOrAFailedWriteIsReportedAsLostBytes) {
       {"fills up within the first write", 1000, 0, 1000},
       {"fills up within the last write", kFileBuffer + 7, 0,
        kFileBuffer + 7},
-      {"already full", 0, 0, 0},
+      {"already full", 0, 0, 8},
       {"first write fails", -1, 1, 0},
   };
   for (const Case& c : cases) {
@@ -107,7 +109,6 @@ TEST_F(StageFrameDiskTest, AFullDiskOrAFailedWriteIsReportedAsLostBytes) {
     memory_.failing_write = c.failing_write;
     job_.input_size = kSize;
     EXPECT_EQ(encode(2), progress(stages_texts::kProgressEncoding) +
-                             completion("\xA1OK!..Codificado clave 2 ", kSize) +
                              lost(kSize - c.kept))
         << c.what;
     EXPECT_EQ(file_content(memory_, kSecond)->size(), c.kept) << c.what;
@@ -123,9 +124,7 @@ TEST_F(StageFrameDiskTest, AStageWithoutTheSizeCheckReportsTheShortOutput) {
   put_file(memory_, kFirst, data);
   put_file(memory_, kSecond, "x");
   memory_.capacity = 5000 + 1200;
-  EXPECT_EQ(decode(3), progress(stages_texts::kProgressDecoding) +
-                           completion("\xA1OK!..Decodificado clave 3", 5000) +
-                           lost(3800));
+  EXPECT_EQ(decode(3), progress(stages_texts::kProgressDecoding) + lost(3800));
   EXPECT_EQ(file_content(memory_, kSecond)->size(), 1200u);
 }
 
