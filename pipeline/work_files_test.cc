@@ -313,13 +313,18 @@ TEST_F(WorkFilesTest, ClaimFailingOnTheSecondRemovesTheFirst) {
 
 TEST_F(WorkFilesTest, ClaimedScopeDiscardsWhatItStillHolds) {
   WorkFiles chosen{path("qvt01.qvt"), path("qvt02.qvt")};
-  ASSERT_TRUE(claim_work_files(console_, chosen));
+  FileIdentity first;
+  FileIdentity second;
+  ASSERT_TRUE(claim_work_files(console_, chosen, ClaimFailure::cancels_run,
+                               &first, &second));
   write_file(chosen.first, "first");
   write_file(chosen.second, "second");
   {
     ClaimedWorkFiles claimed(console_, chosen);
     claimed.holds_first = true;
     claimed.holds_second = true;
+    claimed.first_identity = first;
+    claimed.second_identity = second;
     discard_claimed(claimed, 2);
     EXPECT_FALSE(fs::exists(chosen.second));
     EXPECT_TRUE(fs::exists(chosen.first));
