@@ -115,7 +115,7 @@ std::FILE* keep_if_same(std::FILE* file, const FileIdentity& identity) {
   if (file == nullptr) return nullptr;
   if (!same_identity(file_identity(file), identity)) {
     std::fclose(file);
-    errno = ESTALE;
+    errno = ENOENT;  // the file made is not under that name
     return nullptr;
   }
   return file;

@@ -55,8 +55,8 @@ FileIdentity file_identity(std::FILE* file);
 bool same_identity(const FileIdentity& a, const FileIdentity& b);
 // A file the program made for itself, opened again by its name: only when
 // the name is no link (a final link is never followed) and still stands for
-// the file of that identity; nullptr otherwise (errno ESTALE for another
-// file), touching nothing. For reading, or for update positioned at 0
+// the file of that identity; nullptr otherwise (for another
+// file: ENOENT), touching nothing. For reading, or for update positioned at 0
 // without emptying it.
 std::FILE* open_own_for_reading(const std::string& name,
                                 const FileIdentity& identity);
