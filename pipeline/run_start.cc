@@ -111,6 +111,19 @@ void write_run_outcome(Console& console, const CipherJob& job) {
 
 namespace {
 
+// The stages open a work file again only while its name stands for the
+// file the run made (a later claim of the same name replaces the entry).
+void note_own_file(CipherJob& job, const std::string& name,
+                   const FileIdentity& identity) {
+  for (OwnFile& own : job.own_files) {
+    if (own.name == name) {
+      own.identity = identity;
+      return;
+    }
+  }
+  job.own_files.push_back(OwnFile{name, identity});
+}
+
 // A run at the prompts that cannot have its work files: it goes on with
 // names that open nothing, and the destination is never replaced.
 void give_up_work_file(CipherJob& job, std::string& name) {
@@ -123,7 +136,8 @@ void give_up_work_file(CipherJob& job, std::string& name) {
 bool claim_run_work_files(Console& console, CipherJob& job,
                           ClaimedWorkFiles& claimed, ClaimFailure failure) {
   WorkFiles& names = claimed.names;
-  if (!claim_work_files(console, names, failure)) {
+  if (!claim_work_files(console, names, failure, &claimed.first_identity,
+                        &claimed.second_identity)) {
     if (failure == ClaimFailure::cancels_run) return false;
     give_up_work_file(job, names.first);
     give_up_work_file(job, names.second);
@@ -139,6 +153,8 @@ bool claim_run_work_files(Console& console, CipherJob& job,
   }
   claimed.holds_first = true;
   claimed.holds_second = true;
+  note_own_file(job, names.first, claimed.first_identity);
+  note_own_file(job, names.second, claimed.second_identity);
   return true;
 }
 
@@ -147,7 +163,8 @@ bool reclaim_first_work_file(Console& console, CipherJob& job,
   WorkFiles& names = claimed.names;
   // Never made (or given up): the stages report their failures.
   if (names.first.empty()) return true;
-  bool ok = claim_work_file(console, names.first, names.second, failure);
+  bool ok = claim_work_file(console, names.first, names.second, failure,
+                            &claimed.first_identity);
   if (ok) {
     if (const std::string* name = clashing_name(job, names)) {
       delete_and_unguard(names.first);
@@ -157,6 +174,7 @@ bool reclaim_first_work_file(Console& console, CipherJob& job,
   }
   if (ok) {
     claimed.holds_first = true;
+    note_own_file(job, names.first, claimed.first_identity);
     return true;
   }
   if (failure == ClaimFailure::run_goes_on) {

@@ -33,9 +33,16 @@ bool refuse_clearing(Console& console, const std::string& name,
   return false;
 }
 
+// Opens the regular file itself (never through a link) for update; with
+// own, only while the name stands for that file.
+std::FILE* open_to_clear(const std::string& name, const FileIdentity* own) {
+  return own != nullptr ? open_own_for_update(name, *own)
+                        : open_regular_for_update(name);
+}
+
 // Reopens the file and cuts it to nothing; true when it is left empty.
-bool leave_empty(const std::string& name) {
-  FileHandle file(open_regular_for_update(name));
+bool leave_empty(const std::string& name, const FileIdentity* own) {
+  FileHandle file(open_to_clear(name, own));
   const bool emptied = file && truncate_open_file(file.get()) &&
                        sync_to_device(file.get());
   return close_handle(file) && emptied;
@@ -43,7 +50,8 @@ bool leave_empty(const std::string& name) {
 
 }  // namespace
 
-bool secure_clear(Console& console, const std::string& name) {
+bool secure_clear(Console& console, const std::string& name,
+                  const FileIdentity* own) {
   if (!file_exists(name)) {
     return refuse_clearing(console, name, t::kClearMissingTail);
   }
@@ -57,7 +65,9 @@ bool secure_clear(Console& console, const std::string& name) {
   if (!is_regular_file(name)) {
     return refuse_clearing(console, name, t::kClearNotRegularTail);
   }
-  FileHandle file(open_regular_for_update(name));
+  // A name that stands for another file than the one made is as good as
+  // missing: that file is not the one to clear.
+  FileHandle file(open_to_clear(name, own));
   if (!file) {
     return refuse_clearing(console, name, t::kClearMissingTail);
   }
@@ -76,7 +86,7 @@ bool secure_clear(Console& console, const std::string& name) {
   }
 
   // Second opening: cut to nothing, then leave the single byte '0'.
-  file.reset(open_regular_for_update(name));
+  file.reset(open_to_clear(name, own));
   if (!file || !truncate_open_file(file.get())) {
     file.reset();
     write_text(console, t::kClearReopenHead);
@@ -90,7 +100,7 @@ bool secure_clear(Console& console, const std::string& name) {
   written = close_handle(file) && written;
   // No room for that one byte (a full disk) leaves nothing of the old
   // content either: the file stays cut to nothing and the clearing holds.
-  if (!written && !leave_empty(name)) {
+  if (!written && !leave_empty(name, own)) {
     report_write_failure(console, name);
     return false;
   }

@@ -5,12 +5,16 @@
 #include <string>
 
 #include "console/console.h"
+#include "platform/file_system.h"
 
 // Overwrites the file with '0' bytes, makes that reach the device, then cuts
 // it to the single byte '0'. Anything that is no regular file itself (a
 // folder, device, FIFO, symbolic link) is refused with a message and left
-// untouched; false, with a message, when the clearing fails.
-bool secure_clear(Console& console, const std::string& name);
+// untouched; false, with a message, when the clearing fails. With own (a
+// file the program made for itself), a name that no longer stands for that
+// file is refused the same way: nothing is written through it.
+bool secure_clear(Console& console, const std::string& name,
+                  const FileIdentity* own = nullptr);
 // Deletes the file by its typed name, taking the name out of the interrupt
 // guard (platform/interrupt_cleanup.h) in the same step, so no interrupt
 // falls between the two. A name the guard does not hold is just deleted.

@@ -44,7 +44,8 @@ WorkFiles choose_work_file_names(const std::vector<std::string>& parameters,
 }
 
 bool claim_work_file(Console& console, std::string& name,
-                     const std::string& other, ClaimFailure failure) {
+                     const std::string& other, ClaimFailure failure,
+                     FileIdentity* made) {
   for (int attempt = 0; attempt < kClaimTries; ++attempt) {
     const std::string candidate =
         attempt == 0 ? name : name + "_" + std::to_string(attempt);
@@ -65,10 +66,12 @@ bool claim_work_file(Console& console, std::string& name,
       if (file_exists(candidate)) continue;
       break;
     }
+    const FileIdentity identity = file_identity(file.get());
     if (!close_handle(file)) {
       delete_and_unguard(candidate);
       break;
     }
+    if (made != nullptr) *made = identity;
     name = candidate;
     return true;
   }
@@ -83,21 +86,26 @@ bool claim_work_file(Console& console, std::string& name,
 }
 
 bool claim_work_files(Console& console, WorkFiles& files,
-                      ClaimFailure failure) {
-  if (!claim_work_file(console, files.first, files.second, failure)) {
+                      ClaimFailure failure, FileIdentity* first_made,
+                      FileIdentity* second_made) {
+  FileIdentity first;
+  if (!claim_work_file(console, files.first, files.second, failure, &first)) {
     return false;
   }
-  if (!claim_work_file(console, files.second, files.first, failure)) {
-    secure_clear(console, files.first);
+  if (first_made != nullptr) *first_made = first;
+  if (!claim_work_file(console, files.second, files.first, failure,
+                       second_made)) {
+    secure_clear(console, files.first, &first);
     delete_and_unguard(files.first);
     return false;
   }
   return true;
 }
 
-void discard_work_file(Console& console, const std::string& name, int which) {
+void discard_work_file(Console& console, const std::string& name, int which,
+                       const FileIdentity* own) {
   if (name.empty()) return;
-  if (secure_clear(console, name)) {
+  if (secure_clear(console, name, own)) {
     delete_and_unguard(name);
     return;
   }
@@ -105,10 +113,11 @@ void discard_work_file(Console& console, const std::string& name, int which) {
                                      : t::kDiscardSecondFailed);
   // A work file that could not be overwritten (a full disk, a file system
   // that refuses the write) must still not stay readable: cut it to nothing
-  // and delete it. Only a regular file the run can open is cut; the
-  // deletion never reaches a folder.
+  // and delete it. Only a regular file the run can open is cut (with own:
+  // only the file the run made); the deletion never reaches a folder.
   if (!is_regular_file(name)) return;
-  FileHandle file(open_regular_for_update(name));
+  FileHandle file(own != nullptr ? open_own_for_update(name, *own)
+                                 : open_regular_for_update(name));
   const bool emptied = file && truncate_open_file(file.get()) &&
                        sync_to_device(file.get());
   const bool closed = close_handle(file);
@@ -133,5 +142,7 @@ void discard_claimed(ClaimedWorkFiles& claimed, int which) {
   holds = false;
   discard_work_file(claimed.console,
                     which == 1 ? claimed.names.first : claimed.names.second,
-                    which);
+                    which,
+                    which == 1 ? &claimed.first_identity
+                               : &claimed.second_identity);
 }

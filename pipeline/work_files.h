@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "pipeline/secure_clearing.h"
+#include "platform/file_system.h"
 
 struct WorkFiles {
   std::string first;   // "qvt01.qvt" or derived from parameter 4
@@ -21,8 +22,11 @@ WorkFiles choose_work_file_names(const std::vector<std::string>& parameters,
                                  std::int64_t now_seconds);
 
 // Secure clearing then deletion; which = 1 or 2 names the message. An
-// empty name (a work file the run could not create) is left alone.
-void discard_work_file(Console& console, const std::string& name, int which);
+// empty name (a work file the run could not create) is left alone. With
+// own, the identity of the file the run made: a name that now stands for
+// anything else is never written nor cut.
+void discard_work_file(Console& console, const std::string& name, int which,
+                       const FileIdentity* own = nullptr);
 
 // What a failed claim means for the run, which its message says: the run
 // is cancelled (batch mode), or it goes on and its stages report that they
@@ -38,15 +42,20 @@ enum class ClaimFailure { cancels_run, run_goes_on };
 // of it when it is deleted, so an interrupt clears and deletes exactly the
 // work files the run holds at that moment. False, with a message, when no
 // free name could be created within a bounded number of tries. The
-// distinguishing suffixes are plain counters, not clock readings.
+// distinguishing suffixes are plain counters, not clock readings. Where
+// given, the identities of the two files made are kept in first_made and
+// second_made.
 bool claim_work_files(Console& console, WorkFiles& files,
-                      ClaimFailure failure = ClaimFailure::cancels_run);
+                      ClaimFailure failure = ClaimFailure::cancels_run,
+                      FileIdentity* first_made = nullptr,
+                      FileIdentity* second_made = nullptr);
 // The same for one work file (decoding recreates the first one before
 // stage 10); other is the other work file's name, never chosen for this
 // one. Guards the file it created against interrupts.
 bool claim_work_file(Console& console, std::string& name,
                      const std::string& other,
-                     ClaimFailure failure = ClaimFailure::cancels_run);
+                     ClaimFailure failure = ClaimFailure::cancels_run,
+                     FileIdentity* made = nullptr);
 
 // The work files a run holds, for as long as the run holds any: the stages
 // read and write them by these names (an empty name, a work file the run
@@ -65,6 +74,10 @@ struct ClaimedWorkFiles {
   WorkFiles names;
   bool holds_first = false;
   bool holds_second = false;
+  // Which files the run made under those names: they are opened again,
+  // and cleared, only while the names still stand for them.
+  FileIdentity first_identity;
+  FileIdentity second_identity;
 };
 
 // Discards the claimed work file which (1 or 2) now, if the run holds it.

@@ -311,15 +311,40 @@ TEST_F(WorkFilesTest, ClaimFailingOnTheSecondRemovesTheFirst) {
   EXPECT_FALSE(fs::exists(path("d/qvt01.qvt")));
 }
 
+// A work file whose name someone else made stand for another file (a hard
+// link to theirs) is never overwritten nor cut when the run discards it:
+// the discard says a trace is left. The run's own file is cleared as ever.
+TEST_F(WorkFilesTest, DiscardNeverClearsAnotherFileUnderAWorkFilesName) {
+  WorkFiles chosen{path("qvt01.qvt"), path("qvt02.qvt")};
+  FileIdentity first;
+  FileIdentity second;
+  ASSERT_TRUE(claim_work_files(console_, chosen, ClaimFailure::cancels_run,
+                               &first, &second));
+  write_file(path("ajeno"), "de otro");
+  fs::remove(chosen.first);
+  fs::create_hard_link(path("ajeno"), chosen.first);
+  discard_work_file(console_, chosen.first, 1, &first);
+  EXPECT_EQ(read_file(path("ajeno")), "de otro");
+  EXPECT_NE(output().find("!Queda Un Rastro!"), std::string::npos) << output();
+  write_file(chosen.second, "datos");
+  discard_work_file(console_, chosen.second, 2, &second);
+  EXPECT_FALSE(fs::exists(chosen.second));
+}
+
 TEST_F(WorkFilesTest, ClaimedScopeDiscardsWhatItStillHolds) {
   WorkFiles chosen{path("qvt01.qvt"), path("qvt02.qvt")};
-  ASSERT_TRUE(claim_work_files(console_, chosen));
+  FileIdentity first;
+  FileIdentity second;
+  ASSERT_TRUE(claim_work_files(console_, chosen, ClaimFailure::cancels_run,
+                               &first, &second));
   write_file(chosen.first, "first");
   write_file(chosen.second, "second");
   {
     ClaimedWorkFiles claimed(console_, chosen);
     claimed.holds_first = true;
     claimed.holds_second = true;
+    claimed.first_identity = first;
+    claimed.second_identity = second;
     discard_claimed(claimed, 2);
     EXPECT_FALSE(fs::exists(chosen.second));
     EXPECT_TRUE(fs::exists(chosen.first));

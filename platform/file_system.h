@@ -21,6 +21,9 @@ enum class FileOpen {
   regular_update,        // existing regular file, a final link not followed
   regular_target_update, // existing regular file, links followed
   exclusive,             // created new; the name must not be taken
+  // A regular file only, for reading, a final link not followed (a file the
+  // program made for itself, opened again by its name).
+  own_reading,
   temporary,             // created new, a final link not followed
   // Existing, for appending, links followed: a regular file, a character
   // device, or a FIFO that has a reader (one without is refused at once,
@@ -36,6 +39,14 @@ enum class FileProbe {
 };
 
 enum class EntryKind { none, regular, directory, link, other };
+
+// Which file an open stream stands for, as the file system tells files
+// apart (device and inode; volume serial and file index on Windows).
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+};
 
 // What the file system tells about a name.
 struct EntryStatus {
@@ -68,6 +79,8 @@ struct FileSystem {
   bool (*truncate)(std::FILE* file, std::int64_t length);
   // Flushes the stream and makes its content reach the storage device.
   bool (*sync)(std::FILE* file);
+  // Which file the open stream stands for; false when it cannot be told.
+  bool (*identity)(std::FILE* file, FileIdentity& identity);
   // Size of the open file as the file system holds it; -1 when unknown.
   std::int64_t (*stored_size)(std::FILE* file);
   // Gives the open file the owner and group, the permission bits and the

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "platform/file_extents.h"
@@ -99,6 +100,41 @@ std::FILE* open_existing_regular_for_update(const std::string& name) {
   return open_as(name, FileOpen::regular_target_update);
 }
 
+FileIdentity file_identity(std::FILE* file) {
+  FileIdentity identity;
+  if (file == nullptr || !disk().identity(file, identity)) return FileIdentity{};
+  return identity;
+}
+
+bool same_identity(const FileIdentity& a, const FileIdentity& b) {
+  return a.known && b.known && a.device == b.device && a.file == b.file;
+}
+
+namespace {
+
+// Keeps an opened file only when it is the one of that identity.
+std::FILE* keep_if_same(std::FILE* file, const FileIdentity& identity) {
+  if (file == nullptr) return nullptr;
+  if (!same_identity(file_identity(file), identity)) {
+    std::fclose(file);
+    errno = ENOENT;  // the file made is not under that name
+    return nullptr;
+  }
+  return file;
+}
+
+}  // namespace
+
+std::FILE* open_own_for_reading(const std::string& name,
+                                const FileIdentity& identity) {
+  return keep_if_same(open_as(name, FileOpen::own_reading), identity);
+}
+
+std::FILE* open_own_for_update(const std::string& name,
+                               const FileIdentity& identity) {
+  return keep_if_same(open_as(name, FileOpen::regular_update), identity);
+}
+
 bool exists_writable(const std::string& name) {
   return disk().probe(disk_name(name), FileProbe::appending);
 }
@@ -147,6 +183,11 @@ bool truncate_open_file(std::FILE* file) {
   if (file == nullptr || std::fflush(file) != 0) return false;
   if (!disk().truncate(file, 0)) return false;
   return disk().seek(file, 0, SEEK_SET);
+}
+
+bool cut_open_file(std::FILE* file, std::int64_t length) {
+  if (file == nullptr || length < 0 || std::fflush(file) != 0) return false;
+  return disk().truncate(file, length);
 }
 
 bool delete_file(const std::string& name) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
+
 // Names typed on a console that hands typed text over as Windows-1252 bytes
 // (a translated UTF-8 terminal) do not match the UTF-8 names on disk. The
 // start-up installs a translation for such names; every file operation here
@@ -58,6 +60,21 @@ std::FILE* open_existing_for_appending(const std::string& name);
 // Creates a new file that must not exist yet; nullptr when the name is taken.
 std::FILE* create_exclusive(const std::string& name);
 
+// Which file an open stream stands for; unknown (known false) when the
+// file system cannot tell.
+FileIdentity file_identity(std::FILE* file);
+// Do two identities, both known, name one file?
+bool same_identity(const FileIdentity& a, const FileIdentity& b);
+// A file the program made for itself, opened again by its name: only when
+// the name is no link (a final link is never followed) and still stands for
+// the file of that identity; nullptr otherwise (for another
+// file: ENOENT), touching nothing. For reading, or for update positioned at 0
+// without emptying it.
+std::FILE* open_own_for_reading(const std::string& name,
+                                const FileIdentity& identity);
+std::FILE* open_own_for_update(const std::string& name,
+                               const FileIdentity& identity);
+
 // Can the file be opened for appending without creating it?
 bool exists_writable(const std::string& name);
 // Creates the file empty when it is missing (open for appending, creating).
@@ -80,6 +97,9 @@ bool seek_file(std::FILE* file, std::int64_t offset);
 bool sync_to_device(std::FILE* file);
 // Empties an open file.
 bool truncate_open_file(std::FILE* file);
+// Cuts (or extends) an open file to length bytes, its written bytes flushed
+// first; the position is left where it was.
+bool cut_open_file(std::FILE* file, std::int64_t length);
 bool delete_file(const std::string& name);
 
 // Reads up to size bytes, as many as the file still has; the count read.

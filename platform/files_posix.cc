@@ -26,6 +26,8 @@ int open_flags(FileOpen how) {
       // to measure. O_NONBLOCK: a FIFO without a writer is refused at once
       // instead of waiting forever for one.
       return O_RDONLY | O_NONBLOCK;
+    case FileOpen::own_reading:
+      return O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
     case FileOpen::writing:
       return O_WRONLY | O_CREAT | O_TRUNC;
     case FileOpen::update:
@@ -49,6 +51,7 @@ int open_flags(FileOpen how) {
 const char* stream_mode(FileOpen how) {
   switch (how) {
     case FileOpen::reading:
+    case FileOpen::own_reading:
       return "rb";
     case FileOpen::writing:
     case FileOpen::exclusive:
@@ -64,7 +67,8 @@ const char* stream_mode(FileOpen how) {
 // The opens that take only a regular file check what was opened, not the
 // name, so nothing can be swapped in between.
 bool regular_only(FileOpen how) {
-  return how == FileOpen::reading || how == FileOpen::regular_update ||
+  return how == FileOpen::reading || how == FileOpen::own_reading ||
+         how == FileOpen::regular_update ||
          how == FileOpen::regular_target_update;
 }
 
@@ -141,6 +145,15 @@ bool sync(std::FILE* file) {
     result = ::fsync(::fileno(file));
   } while (result != 0 && errno == EINTR);
   return result == 0;
+}
+
+bool identity(std::FILE* file, FileIdentity& identity) {
+  struct stat info {};
+  if (file == nullptr || ::fstat(::fileno(file), &info) != 0) return false;
+  identity.known = true;
+  identity.device = static_cast<std::uint64_t>(info.st_dev);
+  identity.file = static_cast<std::uint64_t>(info.st_ino);
+  return true;
 }
 
 std::int64_t stored_size(std::FILE* file) {
@@ -337,6 +350,7 @@ constexpr FileSystem kPosixFileSystem = {
     .tell = tell,
     .truncate = truncate,
     .sync = sync,
+    .identity = identity,
     .stored_size = stored_size,
     .take_over_attributes = take_over_attributes,
     .names_of = names_of,

@@ -416,6 +416,44 @@ TEST_F(FilesTest, SeekFileReachesPositionsPastFourGibibytes) {
   std::fclose(file);
 }
 
+#ifndef _WIN32
+// A file the program made, opened again by its name: only the file itself,
+// never through a symbolic link (even to that very file), and never another
+// file that took its name (a hard link to another file, a new file).
+TEST_F(FilesTest, OwnFileOpensOnlyAsTheFileThatWasMade) {
+  FileHandle made(create_exclusive(path("propio")));
+  ASSERT_TRUE(made);
+  const FileIdentity own = file_identity(made.get());
+  ASSERT_TRUE(own.known);
+  ASSERT_TRUE(write_fully(made.get(), "datos", 5));
+  ASSERT_TRUE(close_handle(made));
+  write_file(path("ajeno"), "de otro");
+
+  using Open = std::FILE* (*)(const std::string&, const FileIdentity&);
+  for (const Open open : {Open{open_own_for_reading}, Open{open_own_for_update}}) {
+    FileHandle again(open(path("propio"), own));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(same_identity(file_identity(again.get()), own));
+    again.reset();
+
+    fs::create_symlink(path("propio"), path("enlace"));
+    EXPECT_EQ(open(path("enlace"), own), nullptr);
+    fs::remove(path("enlace"));
+
+    fs::rename(path("propio"), path("aparte"));
+    fs::create_hard_link(path("ajeno"), path("propio"));
+    EXPECT_EQ(open(path("propio"), own), nullptr);
+    fs::remove(path("propio"));
+    write_file(path("propio"), "nuevo");
+    EXPECT_EQ(open(path("propio"), own), nullptr);
+    fs::remove(path("propio"));
+    fs::rename(path("aparte"), path("propio"));
+  }
+  EXPECT_EQ(read_file(path("propio")), "datos");
+  EXPECT_EQ(read_file(path("ajeno")), "de otro");
+}
+#endif
+
 TEST(TextFiles, LineEndIsTheSystems) {
 #ifdef _WIN32
   EXPECT_EQ(text_line_end(), "\r\n");

@@ -102,6 +102,14 @@ std::FILE* open_wide(const std::wstring& wide, FileOpen how) {
       mode = "rb";
       regular_only = true;
       break;
+    case FileOpen::own_reading:
+      // The link itself is opened, and so refused, never its target.
+      access = GENERIC_READ;
+      flags = FILE_FLAG_OPEN_REPARSE_POINT;
+      crt_flags = _O_RDONLY;
+      mode = "rb";
+      regular_only = true;
+      break;
     case FileOpen::writing:
       access = GENERIC_WRITE;
       disposition = OPEN_ALWAYS;  // emptied below, keeping its attributes
@@ -183,6 +191,20 @@ bool truncate(std::FILE* file, std::int64_t length) {
 bool sync(std::FILE* file) {
   if (std::fflush(file) != 0) return false;
   return _commit(_fileno(file)) == 0;
+}
+
+bool identity(std::FILE* file, FileIdentity& identity) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE ||
+      !GetFileInformationByHandle(handle, &info)) {
+    return false;
+  }
+  identity.known = true;
+  identity.device = info.dwVolumeSerialNumber;
+  identity.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+                  info.nFileIndexLow;
+  return true;
 }
 
 std::int64_t stored_size(std::FILE* file) {
@@ -405,6 +427,7 @@ constexpr FileSystem kWindowsFileSystem = {
     .tell = tell,
     .truncate = truncate,
     .sync = sync,
+    .identity = identity,
     .stored_size = stored_size,
     .take_over_attributes = take_over_attributes,
     .names_of = names_of,

@@ -4,7 +4,8 @@
 // fopencookie), so the program reads and writes them as any other. It can
 // be told to fail: a disk that holds only so many bytes, a write that fails
 // from the Nth on, a write torn half-way, a file system that refuses every change, files and
-// folders that may not be written, and a FIFO. It can also crash: it drops
+// folders that may not be written, a file whose seeks fail, and a FIFO.
+// Each file has an identity (its content, shared by hard links). It can also crash: it drops
 // what did not reach the device, as a machine that loses its power does.
 //
 // What reaches the device, as on a POSIX disk that keeps nothing it was not
@@ -34,6 +35,9 @@ struct MemoryEntry {
   // and renamed.
   bool writable = true;
   std::time_t modified = 0;
+  // Every seek on a stream of this file fails (EIO): its length cannot be
+  // measured.
+  bool seek_fails = false;
 };
 
 struct MemoryFileSystem {
@@ -99,6 +103,12 @@ void put_file(MemoryFileSystem& memory, const std::string& name,
               const std::string& content, bool writable = true);
 void put_folder(MemoryFileSystem& memory, const std::string& name,
                 bool writable = true);
+// A second name of the existing regular file (a hard link: one content, one
+// identity), replacing any entry of that name; false when there is none.
+bool put_hard_link(MemoryFileSystem& memory, const std::string& name,
+                   const std::string& existing);
+// Makes every seek on the named file fail from now on.
+void set_seek_fails(MemoryFileSystem& memory, const std::string& name);
 // A FIFO with a reader: it takes every byte written and reads as empty.
 void put_fifo(MemoryFileSystem& memory, const std::string& name);
 // The content of a regular file; nothing when there is none of that name.

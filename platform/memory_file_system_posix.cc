@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -230,6 +231,12 @@ int seek_cookie(void* cookie, off64_t* offset, int whence) {
     errno = ESPIPE;
     return -1;
   }
+  if (const MemoryEntry* entry = find(*file->memory, file->name);
+      entry != nullptr && entry->seek_fails &&
+      entry->content == file->content) {
+    errno = EIO;
+    return -1;
+  }
   std::int64_t base = 0;
   if (whence == SEEK_CUR) base = file->position;
   if (whence == SEEK_END) base = static_cast<std::int64_t>(file->content->size());
@@ -312,18 +319,19 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
         return nullptr;
       }
   }
-  const bool regular_only = how == FileOpen::reading ||
-                            how == FileOpen::regular_update ||
+  const bool reading =
+      how == FileOpen::reading || how == FileOpen::own_reading;
+  const bool regular_only = reading || how == FileOpen::regular_update ||
                             how == FileOpen::regular_target_update;
   if (folder) {
-    errno = regular_only && how == FileOpen::reading ? EINVAL : EISDIR;
+    errno = regular_only && reading ? EINVAL : EISDIR;
     return nullptr;
   }
   if (entry->kind != EntryKind::regular && regular_only) {
     errno = EINVAL;
     return nullptr;
   }
-  if (how == FileOpen::reading) {
+  if (reading) {
     return stream_of(memory, normal, entry->content, true, false);
   }
   if (how == FileOpen::appending) {
@@ -400,6 +408,18 @@ bool sync(std::FILE* file) {
   if (open == nullptr) return true;
   if (open->content) open->memory->durable_contents[open->content] = *open->content;
   count_step(*open->memory);
+  return true;
+}
+
+// A file's content is its inode: a rename keeps it, a new file has its own,
+// and hard links share it.
+bool identity(std::FILE* file, FileIdentity& identity) {
+  const OpenFile* open = open_file_of(file);
+  if (open == nullptr || !open->content) return false;
+  identity.known = true;
+  identity.device = 1;
+  identity.file = static_cast<std::uint64_t>(
+      reinterpret_cast<std::uintptr_t>(open->content.get()));
   return true;
 }
 
@@ -554,6 +574,7 @@ constexpr FileSystem kMemoryFileSystem = {
     .tell = tell,
     .truncate = truncate,
     .sync = sync,
+    .identity = identity,
     .stored_size = stored_size,
     .take_over_attributes = take_over_attributes,
     .names_of = names_of,
@@ -584,6 +605,21 @@ void put_file(MemoryFileSystem& memory, const std::string& name,
   entry.modified = std::time(nullptr);
   memory.entries[normal_name(name)] = entry;
   make_durable(memory, normal_name(name));
+}
+
+bool put_hard_link(MemoryFileSystem& memory, const std::string& name,
+                   const std::string& existing) {
+  const auto found = memory.entries.find(normal_name(existing));
+  if (found == memory.entries.end() || !found->second.content) return false;
+  MemoryEntry entry = found->second;
+  entry.seek_fails = false;
+  memory.entries[normal_name(name)] = entry;
+  return true;
+}
+
+void set_seek_fails(MemoryFileSystem& memory, const std::string& name) {
+  const auto found = memory.entries.find(normal_name(name));
+  if (found != memory.entries.end()) found->second.seek_fails = true;
 }
 
 void put_folder(MemoryFileSystem& memory, const std::string& name,

@@ -147,11 +147,13 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
     // The completion line reports the input size; a short output is warned
     // about rather than passed off as done.
     const std::size_t index = static_cast<std::size_t>(stage);
-    write_completion_line(console,
-                          encoding ? stages_texts::kEncodingCompletion[index]
-                                   : stages_texts::kDecodingCompletion[index],
-                          files.length);
-    check_output_size(console, files, files.length, written);
+    if (!report_failed_write(console, files, files.length, written)) {
+      write_completion_line(console,
+                            encoding ? stages_texts::kEncodingCompletion[index]
+                                     : stages_texts::kDecodingCompletion[index],
+                            files.length);
+      check_output_size(console, files, files.length, written);
+    }
   });
   return 1;
 }

@@ -53,8 +53,17 @@ void decline(Console& console, const StageFiles& files) {
 void confirm(Console& console, CipherJob& job, Direction direction,
              const StageFiles& names, std::FILE* confirmation) {
   const std::int64_t measured = file_length(confirmation);
+  if (measured < 0) {
+    // A confirmation file of unknown length would key the data with
+    // bytes it does not have: the stage fails and writes nothing.
+    std::fclose(confirmation);
+    write_open_failure(console, job,
+                       direction == Direction::decoding ? Wording::decoding
+                                                        : Wording::encoding);
+    return;
+  }
   const std::uint64_t confirmation_length =
-      measured > 0 ? static_cast<std::uint64_t>(measured) : 0;
+      static_cast<std::uint64_t>(measured);
 
   StagePlan plan;
   plan.files = names;
@@ -104,7 +113,9 @@ void confirm(Console& console, CipherJob& job, Direction direction,
     // No completion line; a short output (failed write, shrinking input)
     // is reported with the frame's lost-byte warning.
     const std::uint64_t written = stream_stage(files, transform);
-    check_output_size(console, files, files.length, written);
+    if (!report_failed_write(console, files, files.length, written)) {
+      check_output_size(console, files, files.length, written);
+    }
   });
   std::fclose(confirmation);
 }

@@ -125,14 +125,16 @@ int disorder_stage(Console& console, CipherJob& job, Direction direction,
       }
       written = drive_stage(files, engine).written;
     }
-    write_completion_line(console,
-                          direction == Direction::encoding
-                              ? stages_texts::kEncodingCompletion[12]
-                              : stages_texts::kDecodingCompletion[12],
-                          written,
-                          {stages_texts::kDisorderTimesLead, disorder.blocks,
-                           stages_texts::kDisorderTimesTail});
-    check_output_size(console, files, job.input_size, written);
+    if (!report_failed_write(console, files, job.input_size, written)) {
+      write_completion_line(console,
+                            direction == Direction::encoding
+                                ? stages_texts::kEncodingCompletion[12]
+                                : stages_texts::kDecodingCompletion[12],
+                            written,
+                            {stages_texts::kDisorderTimesLead, disorder.blocks,
+                             stages_texts::kDisorderTimesTail});
+      check_output_size(console, files, job.input_size, written);
+    }
     if (direction == Direction::encoding) {
       write_own_line(console, stages_texts::kRemovingTemporaries);
     }

@@ -203,14 +203,17 @@ int encode_stage_11(Console& console, CipherJob& job, const std::string& first,
     engine.out.reserve(2 * static_cast<std::size_t>(std::min<std::uint64_t>(
                                files.length, files.buffer_size)));
     const std::uint64_t written = drive_stage(files, engine).written;
-    write_completion_line(console, stages_texts::kEncodingCompletion[11],
-                          written,
-                          {stages_texts::kFatteningIncreased,
-                           engine.encoder.filler_total,
-                           stages_texts::kFatteningIncreasedBytes});
-    // No size check here: a short write shows as lost bytes at the next
-    // stage. The length the output must have:
+    // The length the output must have:
     job.input_size = files.length + engine.encoder.filler_total;
+    // No size check here: a short output shows as lost bytes at the next
+    // stage. A failed write is told here, never as a completion.
+    if (!report_failed_write(console, files, job.input_size, written)) {
+      write_completion_line(console, stages_texts::kEncodingCompletion[11],
+                            written,
+                            {stages_texts::kFatteningIncreased,
+                             engine.encoder.filler_total,
+                             stages_texts::kFatteningIncreasedBytes});
+    }
     write_own_line(console, stages_texts::kRemovingTemporaries);
   });
   return 1;
@@ -225,14 +228,17 @@ int decode_stage_11(Console& console, CipherJob& job, const std::string& first,
     ThinningEngine engine;
     start_thinning(engine.decoder, fattening, files.length);
     const std::uint64_t written = drive_stage(files, engine).written;
-    write_completion_line(console, stages_texts::kDecodingCompletion[11],
-                          written,
-                          {stages_texts::kFatteningDroppedAnd,
-                           engine.decoder.dropped,
-                           stages_texts::kFatteningDroppedBytes});
     // The data and the dropped filler together make up the expected size.
-    check_output_size(console, files, job.input_size,
-                      written + engine.decoder.dropped);
+    if (!report_failed_write(console, files, job.input_size,
+                             written + engine.decoder.dropped)) {
+      write_completion_line(console, stages_texts::kDecodingCompletion[11],
+                            written,
+                            {stages_texts::kFatteningDroppedAnd,
+                             engine.decoder.dropped,
+                             stages_texts::kFatteningDroppedBytes});
+      check_output_size(console, files, job.input_size,
+                        written + engine.decoder.dropped);
+    }
     job.input_size = written;
   });
   return 1;

@@ -16,11 +16,14 @@
 
 namespace {
 
-// The length of an open file, 0 when it cannot be measured.
-std::uint64_t measure(std::FILE* file) {
-  if (file == nullptr) return 0;
-  const std::int64_t length = file_length(file);
-  return length > 0 ? static_cast<std::uint64_t>(length) : 0;
+// The length of an open file; false when it cannot be measured (a failed
+// seek), which is never taken for an empty file.
+bool measure(std::FILE* file, std::uint64_t& length) {
+  length = 0;
+  const std::int64_t measured = file_length(file);
+  if (measured < 0) return false;
+  length = static_cast<std::uint64_t>(measured);
+  return true;
 }
 
 void close_file(std::FILE*& file) {
@@ -30,22 +33,49 @@ void close_file(std::FILE*& file) {
   }
 }
 
-std::FILE* open_input(const std::string& name, InputOpen mode) {
-  return mode == InputOpen::create_if_absent ? open_for_reading_creating(name)
-                                             : open_for_reading(name);
+// The identity of the named file when it is one the run made for itself.
+const FileIdentity* own_identity(const StageFiles& files,
+                                 const std::string& name) {
+  if (files.job == nullptr || name.empty()) return nullptr;
+  for (const OwnFile& own : files.job->own_files) {
+    if (own.name == name) return &own.identity;
+  }
+  return nullptr;
 }
 
-std::FILE* open_output(const std::string& name, OutputOpen mode,
-                       Replacement& replacement) {
-  switch (mode) {
-    case OutputOpen::must_exist_and_empty:
-      return open_existing_for_writing(name);
-    case OutputOpen::replace:
-      return begin_replacement(name, replacement);
-    case OutputOpen::create_or_empty:
-      break;
+std::FILE* open_input(const StageFiles& files) {
+  // A work file of the run's is never made anew: only the one it made.
+  if (const FileIdentity* own = own_identity(files, files.input_name)) {
+    return open_own_for_reading(files.input_name, *own);
   }
-  return open_for_writing(name);
+  return files.input_open == InputOpen::create_if_absent
+             ? open_for_reading_creating(files.input_name)
+             : open_for_reading(files.input_name);
+}
+
+// A work file for rewriting over its own blocks: not emptied, positioned at
+// its start; created empty when it may be and is missing.
+std::FILE* open_rewritten(const StageFiles& files) {
+  const std::string& name = files.output_name;
+  if (const FileIdentity* own = own_identity(files, name)) {
+    return open_own_for_update(name, *own);
+  }
+  std::FILE* file = open_existing_for_update(name);
+  if (file == nullptr && files.output_open == OutputOpen::create_or_empty &&
+      !file_exists(name)) {
+    file = open_for_writing(name);
+  }
+  return file;
+}
+
+std::FILE* open_output(StageFiles& files) {
+  files.rewrite = false;
+  if (files.output_open == OutputOpen::replace) {
+    return begin_replacement(files.output_name, files.replacement);
+  }
+  std::FILE* file = open_rewritten(files);
+  files.rewrite = file != nullptr;
+  return file;
 }
 
 // What the file system tells of the named file now, links followed.
@@ -102,11 +132,17 @@ struct CopyEngine {
 };
 
 // After a failed write or flush: what the output file really holds, never
-// more than was counted.
-std::uint64_t held_by(std::FILE* output, std::uint64_t counted) {
-  const long long on_disk = open_file_size(output);
-  if (on_disk < 0) return 0;
-  return std::min<std::uint64_t>(counted, static_cast<std::uint64_t>(on_disk));
+// more than was counted. A rewritten work file still holds its earlier
+// content beyond the written bytes: there the stream's position tells how
+// far the writes reached (the stream drops what it could not write).
+std::uint64_t held_after_failure(const StageFiles& files,
+                                 const StageDrive& drive) {
+  const std::uint64_t counted = std::max(drive.written, drive.attempted);
+  const std::int64_t reached = files.rewrite
+                                   ? current_file_system().tell(files.output)
+                                   : open_file_size(files.output);
+  if (reached < 0) return files.rewrite ? drive.written : 0;
+  return std::min<std::uint64_t>(counted, static_cast<std::uint64_t>(reached));
 }
 
 // The lost-byte warning: expected - actual bytes lost.
@@ -169,18 +205,23 @@ StageFiles stage_files(CipherJob& job, int stage, Direction direction,
 }
 
 bool open_stage_files(StageFiles& files) {
-  files.input = open_input(files.input_name, files.input_open);
-  files.length = measure(files.input);
+  files.input = open_input(files);
+  // An input that cannot be measured is not read: its length is unknown.
+  if (files.input != nullptr && !measure(files.input, files.length)) {
+    close_file(files.input);
+  }
   if (files.reads_source && files.input != nullptr && files.job != nullptr &&
       !files.job->source_stamp.taken) {
-    files.job->source_stamp = stamp_of(files.input_name);
+    const SourceStamp stamp = stamp_of(files.input_name);
+    // A source whose state cannot be told can never be found unchanged.
+    if (stamp.size < 0) {
+      close_file(files.input);
+    } else {
+      files.job->source_stamp = stamp;
+    }
   }
   // The output is opened (created or emptied) even when the input failed.
-  files.output =
-      refuses_output(files)
-          ? nullptr
-          : open_output(files.output_name, files.output_open,
-                        files.replacement);
+  files.output = refuses_output(files) ? nullptr : open_output(files);
   return files.input != nullptr && files.output != nullptr;
 }
 
@@ -189,6 +230,12 @@ void close_stage_files(StageFiles& files) {
   // A source read in full that has grown or was written meanwhile.
   if (files.driven && files.reads_source && files.job != nullptr &&
       !source_unchanged(*files.job)) {
+    files.whole = false;
+  }
+  // A rewritten output whose stage never streamed its data is left empty,
+  // as opening it for writing would have left it.
+  if (files.rewrite && !files.driven && files.output != nullptr &&
+      !cut_open_file(files.output, 0)) {
     files.whole = false;
   }
   if (!files.whole && files.job != nullptr) files.job->whole = false;
@@ -340,6 +387,8 @@ bool plain_copy_path(Console& console, StageFiles& files) {
   files.replacement = Replacement{};
   opened_first.job = nullptr;
   opened_first.reads_source = false;
+  // Not cut: the copy writes its output over the same blocks again.
+  opened_first.rewrite = false;
   close_stage_files(opened_first);
   return make_plain_copy(console, files);
 }
@@ -390,22 +439,44 @@ StageStream end_drive(StageFiles& files, StageDrive& drive) {
     drive.failed = true;
   }
   files.driven = true;
-  // An input that ended early (it shrank after it was measured) or a
-  // failed write: the stage did not do its whole work.
-  result.complete = !drive.failed && drive.read_total == files.length;
-  if (!result.complete) note_failure(files);
   if (files.replacement.file != nullptr &&
       !files.replacement.temporary.empty()) {
     // Under a temporary name: after a failed write none of these bytes
     // will reach the destination.
     result.written = drive.failed ? 0 : drive.written;
-    return result;
+  } else {
+    result.written = drive.failed ? held_after_failure(files, drive)
+                                  : drive.written;
+    // A rewritten work file keeps only what this stage wrote: the earlier
+    // content beyond it goes.
+    if (files.rewrite &&
+        !cut_open_file(files.output,
+                       static_cast<std::int64_t>(result.written))) {
+      drive.failed = true;
+    }
   }
-  result.written =
-      drive.failed
-          ? held_by(files.output, std::max(drive.written, drive.attempted))
-          : drive.written;
+  files.write_failed = drive.failed;
+  files.output_length = result.written;
+  // An input that ended early (it shrank after it was measured) or a
+  // failed write: the stage did not do its whole work.
+  result.complete = !drive.failed && drive.read_total == files.length;
+  if (!result.complete) note_failure(files);
   return result;
+}
+
+bool report_failed_write(Console& console, StageFiles& files,
+                         std::uint64_t expected, std::uint64_t actual) {
+  if (!files.write_failed) return false;
+  note_failure(files);
+  if (actual < expected) {
+    write_lost_bytes_warning(console, expected, actual);
+  } else {
+    write_line_break(console);
+    write_text(console, stages_texts::kCopyError);
+    write_text(console, stages_texts::kCopyDiskError);
+    write_line_break(console);
+  }
+  return true;
 }
 
 namespace {

@@ -54,6 +54,15 @@ struct StageFiles {
   // driven: its data went through the driver.
   bool whole = true;
   bool driven = false;
+  // The output is a work file rewritten over its own blocks: opened without
+  // emptying it, written from its start, and cut to the bytes the stage
+  // wrote once its data went through (to nothing when it never did), so
+  // its content is made anew as by emptying it, on the blocks it had.
+  bool rewrite = false;
+  // A write to the output (its flush, its cut) failed; output_length: the
+  // bytes the output holds from its start when the data went through.
+  bool write_failed = false;
+  std::uint64_t output_length = 0;
 };
 
 // The input and output names and open modes of stage 1 .. 22 in a direction,
@@ -63,8 +72,11 @@ StageFiles stage_files(CipherJob& job, int stage, Direction direction,
                        const std::string& first, const std::string& second);
 
 // Opens the input (and measures it), then the output. True when both opened.
-// The run's source, opened for the first time, has its size and time kept
-// in the job. A destination the job refuses is never opened.
+// An input whose length or state cannot be told counts as not opened. The
+// run's source, opened for the first time, has its size and time kept in
+// the job. A destination the job refuses is never opened. A work file of
+// the job's own files is opened only when its name is no link and still
+// stands for the file the run made.
 bool open_stage_files(StageFiles& files);
 // Closes both and tells the job whether the stage was whole. A replacement
 // is put in place only when the stage's data went through whole and the
@@ -154,7 +166,8 @@ StageDrive start_drive(const StageFiles& files, std::size_t unit,
                        bool separate_output);
 // Writes what a step gave, unless a write failed before.
 void write_step(StageFiles& files, StageDrive& drive, const StageStep& step);
-// Ends the meter, flushes the output and tells what the stream did.
+// Ends the meter, flushes the output, cuts a rewritten output to what it
+// holds, and tells what the stream did.
 StageStream end_drive(StageFiles& files, StageDrive& drive);
 
 // The frame's one streaming driver: reads at most files.length bytes of
@@ -245,6 +258,14 @@ void write_completion_line(Console& console, std::string_view text,
 // so a short output is never reported as a success.
 void check_output_size(Console& console, StageFiles& files,
                        std::uint64_t expected, std::uint64_t actual);
+
+// After the stage streamed its data: when a write failed, the line that
+// says so in place of the completion line, whose count would be a cut size:
+// the lost-byte warning for the bytes of expected that the output does not
+// hold (actual), or, when none are missing by count, the write-failure
+// line. True then; the stage writes no completion line nor size check.
+bool report_failed_write(Console& console, StageFiles& files,
+                         std::uint64_t expected, std::uint64_t actual);
 
 // Does a stage set the job's input size to the length of its input, once
 // that opened?

@@ -80,7 +80,9 @@ class StageFrameDiskTest : public ::testing::Test {
 // Encoding stage 2 reads the first work file and writes the second. Where
 // the disk fills up part of the way the second holds what fitted, and the
 // bytes that did not are reported lost; a write that fails outright loses
-// them all.
+// them all. A stage whose writes failed never writes its completion line,
+// whose count would be the cut size. The second work file is rewritten over
+// its own bytes, so a full disk still takes as many as it held.
 TEST_F(StageFrameDiskTest, AFullDiskOrAFailedWriteIsReportedAsLostBytes) {
   constexpr std::size_t kSize = 3 * kFileBuffer / 2;
   const std::string data = pattern_bytes(kSize);
@@ -94,7 +96,7 @@ TEST_F(StageFrameDiskTest, AFullDiskOrAFailedWriteIsReportedAsLostBytes) {
       {"fills up within the first write", 1000, 0, 1000},
       {"fills up within the last write", kFileBuffer + 7, 0,
        kFileBuffer + 7},
-      {"already full", 0, 0, 0},
+      {"already full", 0, 0, 8},
       {"first write fails", -1, 1, 0},
   };
   for (const Case& c : cases) {
@@ -107,7 +109,6 @@ TEST_F(StageFrameDiskTest, AFullDiskOrAFailedWriteIsReportedAsLostBytes) {
     memory_.failing_write = c.failing_write;
     job_.input_size = kSize;
     EXPECT_EQ(encode(2), progress(stages_texts::kProgressEncoding) +
-                             completion("\xA1OK!..Codificado clave 2 ", kSize) +
                              lost(kSize - c.kept))
         << c.what;
     EXPECT_EQ(file_content(memory_, kSecond)->size(), c.kept) << c.what;
@@ -123,10 +124,130 @@ TEST_F(StageFrameDiskTest, AStageWithoutTheSizeCheckReportsTheShortOutput) {
   put_file(memory_, kFirst, data);
   put_file(memory_, kSecond, "x");
   memory_.capacity = 5000 + 1200;
-  EXPECT_EQ(decode(3), progress(stages_texts::kProgressDecoding) +
-                           completion("\xA1OK!..Decodificado clave 3", 5000) +
-                           lost(3800));
+  EXPECT_EQ(decode(3), progress(stages_texts::kProgressDecoding) + lost(3800));
   EXPECT_EQ(file_content(memory_, kSecond)->size(), 1200u);
+}
+
+// Which file the name stands for now.
+FileIdentity identity_of(const std::string& name) {
+  std::FILE* file = open_for_reading(name);
+  const FileIdentity identity = file_identity(file);
+  if (file != nullptr) std::fclose(file);
+  return identity;
+}
+
+// The work files of a run are its own: a stage opens one again only while
+// its name stands for the file the run made. A name that now stands for
+// another file (a hard link to someone else's, a new file put there) is an
+// open failure of the stage and of the run, and nothing is read from it or
+// written into it. A file renamed away and back is still the run's own.
+TEST_F(StageFrameDiskTest, AWorkFileThatIsNoLongerTheRunsOwnIsNeitherReadNorWritten) {
+  const std::string data = pattern_bytes(3000);
+  const std::string victim = "el fichero de otro";
+  struct Case {
+    const char* what;
+    const char* swapped;  // encoding stage 2 reads the first, writes the second
+    bool hard_link;       // else a new file of that name
+  };
+  const Case cases[] = {
+      {"input: a hard link to another file", kFirst, true},
+      {"input: another file", kFirst, false},
+      {"output: a hard link to another file", kSecond, true},
+      {"output: another file", kSecond, false},
+  };
+  const auto set_up = [&] {
+    clear_memory_file_system(memory_);
+    put_file(memory_, kFirst, data);
+    put_file(memory_, kSecond, "");
+    put_file(memory_, "ajeno", victim);
+    job_.own_files = {{kFirst, identity_of(kFirst)},
+                      {kSecond, identity_of(kSecond)}};
+    job_.whole = true;
+    job_.input_size = data.size();
+  };
+  for (const Case& c : cases) {
+    set_up();
+    if (c.hard_link) {
+      ASSERT_TRUE(put_hard_link(memory_, c.swapped, "ajeno"));
+    } else {
+      put_file(memory_, c.swapped, victim);
+    }
+    EXPECT_EQ(encode(2), kOpenFailureEncoding) << c.what;
+    EXPECT_FALSE(job_.whole) << c.what;
+    EXPECT_EQ(file_content(memory_, "ajeno"), victim) << c.what;
+    EXPECT_EQ(file_content(memory_, c.swapped), victim) << c.what;
+  }
+  set_up();
+  ASSERT_TRUE(current_file_system().rename(kSecond, "aparte"));
+  ASSERT_TRUE(current_file_system().rename("aparte", kSecond));
+  EXPECT_EQ(encode(2), progress(stages_texts::kProgressEncoding) +
+                           completion("\xA1OK!..Codificado clave 2 ",
+                                      data.size()));
+  EXPECT_TRUE(job_.whole);
+  EXPECT_EQ(file_content(memory_, kSecond)->size(), data.size());
+}
+
+// A stage's input whose length cannot be measured (its seeks fail) is never
+// taken for an empty file: the stage fails as on an open failure, and a
+// destination is never replaced.
+TEST_F(StageFrameDiskTest, AnInputThatCannotBeMeasuredFailsTheStage) {
+  const std::string data = pattern_bytes(3000);
+  // Encoding stage 2 on an unmeasurable first work file, and stage 1 on an
+  // unmeasurable source.
+  for (const int stage : {1, 2}) {
+    clear_memory_file_system(memory_);
+    put_file(memory_, kSource, data);
+    put_file(memory_, kFirst, data);
+    put_file(memory_, kSecond, "anterior");
+    set_seek_fails(memory_, stage == 1 ? kSource : kFirst);
+    job_.whole = true;
+    job_.input_size = 0;
+    EXPECT_EQ(encode(stage), kOpenFailureEncoding) << stage;
+    EXPECT_FALSE(job_.whole) << stage;
+    EXPECT_EQ(file_content(memory_, stage == 1 ? kSource : kFirst), data);
+  }
+  // Decoding stage 1 writes the destination: the earlier one stays, even
+  // where a length of 0 would have matched the expected size.
+  clear_memory_file_system(memory_);
+  put_file(memory_, kFirst, data);
+  put_file(memory_, kDestination, "anterior");
+  set_seek_fails(memory_, kFirst);
+  job_.whole = true;
+  job_.input_size = 0;
+  const std::string out = decode(1);
+  EXPECT_NE(out.find(" Error no se ha abierto el archivo para decodificar"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("\xA1OK!"), std::string::npos) << out;
+  EXPECT_FALSE(job_.whole);
+  EXPECT_EQ(file_content(memory_, kDestination), "anterior");
+  EXPECT_EQ(memory_.entries.size(), 2u);
+}
+
+// The fattening stage, which makes no size check of its own, reports a
+// write that failed mid-stage as lost bytes, never with its completion line
+// and the cut size.
+TEST_F(StageFrameDiskTest, AFatteningStageWhoseWriteFailsReportsNoCompletion) {
+  const std::string data = pattern_bytes(3 * kFileBuffer);
+  // Blocks of ten bytes, each followed by three filler bytes.
+  job_.active_key.key.fattening = 3.11117;
+  job_.active_key.key.disorder_sign = 0;
+  job_.active_key.key.disorder_point = 1;
+  for (const std::int64_t failing : {1, 2, 3}) {
+    clear_memory_file_system(memory_);
+    // Encoding stage 11 reads the second work file and writes the first.
+    put_file(memory_, kSecond, data);
+    put_file(memory_, kFirst, "");
+    memory_.failing_write = failing;
+    job_.whole = true;
+    const std::string out = encode(11);
+    const std::size_t held = file_content(memory_, kFirst)->size();
+    EXPECT_LT(held, job_.input_size) << failing;
+    EXPECT_EQ(out.find("\xA1OK!"), std::string::npos) << out;
+    EXPECT_NE(out.find(lost(job_.input_size - held)), std::string::npos)
+        << failing << "\n" << out;
+    EXPECT_FALSE(job_.whole) << failing;
+  }
 }
 
 // An output that may not be written: the stage does not open and says so,

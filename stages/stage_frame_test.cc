@@ -363,16 +363,15 @@ TEST(StageFrame, FailedWriteIsReportedAsLostBytes) {
   f.job.input_size = 4096;
   // Encoding stage 2 writes the second work file: here a full device.
   encode_stage(f.console, f.job, 2, StageTexts{}, f.first, "/dev/full");
-  EXPECT_EQ(f.out.str(), f.progress(stages_texts::kProgressEncoding) +
-                             completion("\xA1OK!..Codificado clave 2 ", 4096) +
-                             lost(4096));
+  // No completion line: its count would pass a failed output off as done.
+  EXPECT_EQ(f.out.str(),
+            f.progress(stages_texts::kProgressEncoding) + lost(4096));
   // A stage without the byte-count check still reports the short output.
   std::ostringstream out;
   Console console = make_console(f.in, out);
   decode_stage(console, f.job, 3, StageTexts{}, f.first, "/dev/full");
-  EXPECT_EQ(out.str(), f.progress(stages_texts::kProgressDecoding) +
-                           completion("\xA1OK!..Decodificado clave 3", 4096) +
-                           lost(4096));
+  EXPECT_EQ(out.str(),
+            f.progress(stages_texts::kProgressDecoding) + lost(4096));
 }
 
 TEST(StageFrame, FileRoundTripsThroughAllSubstitutionStages) {

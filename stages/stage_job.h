@@ -9,10 +9,12 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "keybook/master_key.h"
 #include "platform/clock.h"
 #include "platform/files_replacement.h"
+#include "platform/file_system.h"
 
 // Size of the stream buffers every stage reads and writes through.
 inline constexpr std::size_t kStageBufferSize = std::size_t{1} << 20;
@@ -24,6 +26,14 @@ struct SourceStamp {
   std::int64_t size = 0;
   std::time_t modified = 0;
   std::int64_t modified_nanoseconds = 0;
+};
+
+// A file the run made for itself (a work file), as it was made: a stage
+// opens it again only by this name, never through a link, and only while
+// the name still stands for this file.
+struct OwnFile {
+  std::string name;
+  FileIdentity identity;
 };
 
 struct CipherJob {
@@ -51,6 +61,10 @@ struct CipherJob {
   bool clears_replaced = false;
   // What putting the destination in place had to tell, for the run's end.
   ReplacementNote replacement_note = ReplacementNote::none;
+  // The work files of the run, as it claimed them. A stage file of one of
+  // these names that is a link or another file is a failure of the stage;
+  // nothing is read or written through it.
+  std::vector<OwnFile> own_files;
   // The most a stage's stream buffers hold; tests make it small so that
   // small files cross buffer boundaries.
   std::size_t buffer_size = kStageBufferSize;

@@ -321,16 +321,18 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
     };
     const std::uint64_t written = stream_stage(files, transform);
     const std::size_t index = static_cast<std::size_t>(stage);
-    write_completion_line(console,
-                          encoding ? stages_texts::kEncodingCompletion[index]
-                                   : stages_texts::kDecodingCompletion[index],
-                          files.length);
     // The byte-count check against the size the run expects; every other
     // stage checks against its input length.
     const bool checks_run_size = encoding ? stage == 2 : stage == 1;
-    check_output_size(console, files,
-                      checks_run_size ? job.input_size : files.length,
-                      written);
+    const std::uint64_t expected =
+        checks_run_size ? job.input_size : files.length;
+    if (!report_failed_write(console, files, expected, written)) {
+      write_completion_line(console,
+                            encoding ? stages_texts::kEncodingCompletion[index]
+                                     : stages_texts::kDecodingCompletion[index],
+                            files.length);
+      check_output_size(console, files, expected, written);
+    }
     if (!encoding && stage == 1) {
       write_line_break(console);
       write_text(console, stages_texts::kWaitRemovingTemporaries);

@@ -648,3 +648,127 @@ TEST_F(InterruptedRunTest, AnotherRunsWorkFileSurvivesThisRunsInterrupt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The closing line of a run whose destination was kept.
+std::string run_failed_line(const std::string& destination) {
+  return "Error: la operacion no ha terminado bien; el fichero de destino " +
+         destination + " no se ha cambiado";
+}
+
+}  // namespace
+
+// What the stopped child has written and the test not read yet.
+void read_available(ChildOutput& output) {
+  const int flags = fcntl(output.fd, F_GETFL);
+  fcntl(output.fd, F_SETFL, flags | O_NONBLOCK);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(output.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    output.text.append(buffer, static_cast<std::size_t>(n));
+  }
+  fcntl(output.fd, F_SETFL, flags);
+}
+
+// Someone who may write the folder puts a link (symbolic or hard) to
+// another file in place of a work file while the run streams: the run
+// reads and writes nothing through it, fails, and keeps its destination.
+// The swap is made while the program is stopped, right after its own
+// output shows the stage that holds the work file open, and only when
+// that output shows the stage still streaming (else it is tried again).
+TEST_F(InterruptedRunTest, AWorkFileSwappedForALinkIsNeverWrittenThrough) {
+  {
+    // Long enough for a stage to be caught streaming.
+    std::ofstream source(dir_ / "large.bin", std::ios::binary);
+    const std::string big = read_file(dir_ / "big.bin");
+    for (int i = 0; i < 8; ++i) source << big;
+  }
+  const std::string victim_text = "un fichero de otro que nadie debe tocar";
+  const fs::path elsewhere = logs_ / "ajeno.txt";
+  for (const bool symbolic : {true, false}) {
+    const std::string which = symbolic ? "symbolic link" : "hard link";
+    bool swapped = false;
+    for (int attempt = 0; attempt < 10 && !swapped; ++attempt) {
+      std::ofstream(elsewhere, std::ios::binary | std::ios::trunc)
+          << victim_text;
+      std::ofstream(dir_ / "out.bin", std::ios::binary | std::ios::trunc)
+          << "la salida anterior";
+      ChildOutput output;
+      // Five parameters: the work files are qvt01.qvt and qvt02.qvt here.
+      const pid_t child = start_reading(
+          {"libro.key", "1", "c", "large.bin", "out.bin"}, output);
+      ASSERT_GT(child, 0);
+      // Stage 16 (which transforms with this key) writes the second work
+      // file; stages 17 to 23 open it again.
+      const std::size_t after = read_to_stage(output, false, 16);
+      ASSERT_NE(after, std::string::npos) << which << "\n" << output.text;
+      ASSERT_TRUE(freeze(child)) << which;
+      read_available(output);
+      swapped = nothing_after(output.text, after);
+      const fs::path work = dir_ / "qvt02.qvt";
+      if (swapped) {
+        ASSERT_TRUE(fs::is_regular_file(work)) << which;
+        fs::rename(work, dir_ / "movido.qvt");
+        if (symbolic) {
+          fs::create_symlink(elsewhere, work);
+        } else {
+          fs::create_hard_link(elsewhere, work);
+        }
+      }
+      kill(child, SIGCONT);
+      const int status = wait_for(child);
+      read_rest(output);
+      ASSERT_TRUE(WIFEXITED(status)) << which;
+      EXPECT_EQ(WEXITSTATUS(status), 4) << which;
+      EXPECT_EQ(read_file(elsewhere), victim_text) << which;
+      if (!swapped) continue;
+      EXPECT_EQ(read_file(dir_ / "out.bin"), "la salida anterior") << which;
+      EXPECT_TRUE(contains(output.text.substr(after),
+                           " Error no se ha abierto el archivo para codificar"))
+          << which << "\n" << output.text.substr(after);
+      EXPECT_TRUE(contains(output.text, run_failed_line("out.bin")))
+          << which << "\n" << output.text.substr(after);
+      // The swapped-in name is left alone.
+      EXPECT_EQ(symbolic, fs::is_symlink(work)) << which;
+      fs::remove(work);
+      fs::remove(dir_ / "movido.qvt");
+    }
+    EXPECT_TRUE(swapped) << which << ": the stage always ended first";
+    fs::remove(dir_ / "out.bin");
+    EXPECT_TRUE(work_files().empty()) << which;
+  }
+}
+
+// A file-size limit (ulimit -f) that the fattening stage's output crosses:
+// that stage reports the bytes it lost, never its completion line with the
+// cut size, and the run keeps no destination.
+TEST_F(InterruptedRunTest, AStageCutByAFileSizeLimitNeverReportsCompletion) {
+  {
+    std::ofstream source(dir_ / "s.txt", std::ios::binary);
+    // Under the limit, which the filler bytes of this key (about 1 in
+    // 3000) take it past.
+    source << std::string(901000, 'a');
+  }
+  Launch limited;
+  limited.file_size_limit = 880 * 1024;  // 901120 bytes
+  const int status = wait_for(start(program_, dir_,
+                                    {"libro.key", "1", "c", "s.txt", "d.txt"},
+                                    logs_ / "empty.in", logs_ / "run.out",
+                                    limited));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 4);
+  const std::string out = read_file(logs_ / "run.out");
+  const std::size_t stage = out.find(stage_heading(false, 11));
+  const std::size_t next = out.find(stage_heading(false, 12));
+  ASSERT_NE(stage, std::string::npos) << out.substr(0, 3000);
+  ASSERT_NE(next, std::string::npos) << out.substr(stage, 3000);
+  const std::string own = out.substr(stage, next - stage);
+  EXPECT_TRUE(contains(own, "SE HAN PERDIDO ")) << own;
+  EXPECT_FALSE(contains(own, "\xA1OK!")) << own;
+  EXPECT_TRUE(contains(out, run_failed_line("d.txt")));
+  EXPECT_FALSE(fs::exists(dir_ / "d.txt"));
+  EXPECT_TRUE(work_files().empty());
+}
