@@ -158,11 +158,11 @@ std::string stored_bytes(std::FILE* book, std::int64_t size, std::int32_t n) {
 }
 
 // Writes image as record n of the open book, size bytes long, and makes it
-// reach the device: the record goes into the stream's buffer whole and
-// reaches the file in the one write of the flush (a failed flush leaves
-// nothing in the buffer to reach it later). A write that fails puts the book back as
-// it was: the bytes that stood there are written back and a grown book is
-// cut to its earlier length, so no half record is ever left behind.
+// reach the device: the whole record in one write at its offset, past the
+// stream, so that no buffer boundary splits it into two. A write that fails
+// or stores only part of the record puts the book back as it was: the
+// bytes that stood there are written back and a grown book is cut to its
+// earlier length, so no half record is ever left behind.
 bool put_record(std::FILE* book, std::int64_t size, std::int32_t n,
                 const std::string& image) {
   const std::int64_t start = (static_cast<std::int64_t>(n) - 1) * kRecordSize;
@@ -174,13 +174,13 @@ bool put_record(std::FILE* book, std::int64_t size, std::int32_t n,
       return false;
     }
   }
-  if (seek_file(book, start) && write_fully(book, image.data(), image.size()) &&
+  if (write_whole_at(book, start, image.data(), image.size()) &&
       sync_to_device(book)) {
     return true;
   }
   std::clearerr(book);
-  if (!earlier.empty() && seek_file(book, start)) {
-    (void)write_fully(book, earlier.data(), earlier.size());
+  if (!earlier.empty()) {
+    (void)write_whole_at(book, start, earlier.data(), earlier.size());
   }
   if (start + static_cast<std::int64_t>(image.size()) > size) {
     (void)current_file_system().truncate(book, size);
