@@ -90,11 +90,16 @@ FieldRead read_field(std::string_view bytes, std::size_t offset) {
 
 // Opens the existing book for update (never creating or truncating it; only
 // a regular file), takes its lock and measures it under the lock. nullptr
-// when it cannot be opened or the lock cannot be had within the wait.
-std::FILE* open_locked(const std::string& name, std::int64_t& size) {
+// when it cannot be opened or the lock cannot be had within the wait; a
+// lock that another process kept all that time is said on a line of its
+// own, before the caller's refusal.
+std::FILE* open_locked(Console& console, const std::string& name,
+                       std::int64_t& size) {
   std::FILE* book = open_existing_regular_for_update(name);
   if (book == nullptr) return nullptr;
-  if (!lock_book(book) || (size = file_length(book)) < 0) {
+  const BookLock lock = lock_book(book);
+  if (lock == BookLock::busy) write_own_line(console, t::kBookBusy);
+  if (lock != BookLock::held || (size = file_length(book)) < 0) {
     std::fclose(book);
     return nullptr;
   }
@@ -115,7 +120,7 @@ bool close_locked(std::FILE* book) {
 std::FILE* open_for_update(Console& console, const ActiveKey& active,
                            std::int32_t n, bool may_append,
                            std::int64_t& size) {
-  std::FILE* book = open_locked(active.book_name, size);
+  std::FILE* book = open_locked(console, active.book_name, size);
   if (book == nullptr) {
     write_text(console, t::kBookNotOpened);
     return nullptr;
@@ -187,6 +192,16 @@ bool put_record(std::FILE* book, std::int64_t size, std::int32_t n,
   }
   (void)sync_to_device(book);
   return false;
+}
+
+// The line of a record that another process changed since it was shown.
+void write_record_changed(Console& console, std::int32_t n,
+                          std::string_view end) {
+  write_line_break(console);
+  write_text(console, t::kRecordChanged);
+  write_number(console, n);
+  write_text(console, end);
+  write_line_break(console);
 }
 
 // Writes the image as record n and closes the book.
@@ -359,10 +374,12 @@ AddedRecord add_record(Console& console, ActiveKey& active) {
   // book's lock: another process cannot take the slot in between.
   // A book removed meanwhile is made again, as measuring it makes it.
   create_book_if_missing(active.book_name);
-  std::int64_t size = 0;
-  std::FILE* book = open_locked(active.book_name, size);
-  const std::int32_t free = book != nullptr ? free_slot_in(book, size) : 0;
+  // The line break the free-slot search ends with comes first: a lock kept
+  // elsewhere is then said just before the refusal.
   write_line_break(console);
+  std::int64_t size = 0;
+  std::FILE* book = open_locked(console, active.book_name, size);
+  const std::int32_t free = book != nullptr ? free_slot_in(book, size) : 0;
   if (book == nullptr) {
     write_text(console, t::kBookNotOpened);
     return added;
@@ -385,7 +402,7 @@ AddedRecord add_record(Console& console, ActiveKey& active) {
 RecordRewrite rewrite_record(Console& console, ActiveKey& active,
                              std::int32_t n, std::string_view shown) {
   std::int64_t size = 0;
-  std::FILE* book = open_locked(active.book_name, size);
+  std::FILE* book = open_locked(console, active.book_name, size);
   if (book == nullptr) {
     write_text(console, t::kBookNotOpened);
     return RecordRewrite::failed;
@@ -394,15 +411,28 @@ RecordRewrite rewrite_record(Console& console, ActiveKey& active,
   // while the user typed its new fields.
   if (n < 1 || n > size / kRecordSize || stored_bytes(book, size, n) != shown) {
     close_locked(book);
-    write_line_break(console);
-    write_text(console, t::kRecordChanged);
-    write_number(console, n);
-    write_text(console, t::kRecordChangedEnd);
-    write_line_break(console);
+    write_record_changed(console, n, t::kRecordChangedEnd);
     return RecordRewrite::changed;
   }
   return write_image_at(console, book, size, n,
                         record_image(console, active.key))
+             ? RecordRewrite::written
+             : RecordRewrite::failed;
+}
+
+RecordRewrite delete_shown_record(Console& console, ActiveKey& active,
+                                  std::int32_t n, std::string_view shown) {
+  std::int64_t size = 0;
+  std::FILE* book = open_for_update(console, active, n, false, size);
+  if (book == nullptr) return RecordRewrite::failed;
+  // Read again under the lock: another process may have deleted the record
+  // and put another key in its slot while the user was asked.
+  if (stored_bytes(book, size, n) != shown) {
+    close_locked(book);
+    write_record_changed(console, n, t::kRecordChangedDeleteEnd);
+    return RecordRewrite::changed;
+  }
+  return write_image_at(console, book, size, n, deleted_record_image())
              ? RecordRewrite::written
              : RecordRewrite::failed;
 }

@@ -67,3 +67,8 @@ AddedRecord add_record(Console& console, ActiveKey& active);
 enum class RecordRewrite { written, failed, changed };
 RecordRewrite rewrite_record(Console& console, ActiveKey& active,
                              std::int32_t n, std::string_view shown);
+// Deletes record n in one locked step, only while it still holds the bytes
+// shown to the user; otherwise deletes nothing and says that it changed. A
+// number outside the book is refused as delete_record refuses it.
+RecordRewrite delete_shown_record(Console& console, ActiveKey& active,
+                                  std::int32_t n, std::string_view shown);

@@ -31,6 +31,11 @@ inline constexpr std::string_view kBookNotOpened =
     " Error no se ha abierto el fichero";
 inline constexpr std::string_view kNoBookOpen =
     "Error no se puede realizar la operacion hasta que abra un libro de claves";
+// Before " Error no se ha abierto el fichero" when another process kept the
+// book's lock for the whole wait (a line of its own).
+inline constexpr std::string_view kBookBusy =
+    "Error otro proceso esta usando el libro de claves y no lo ha dejado "
+    "libre a tiempo";
 inline constexpr std::string_view kRecordMissing =
     "lo siento registro no existente; Repita la Operacion";
 
@@ -38,6 +43,8 @@ inline constexpr std::string_view kRecordMissing =
 inline constexpr std::string_view kRecordChanged = "Error el registro ";
 inline constexpr std::string_view kRecordChangedEnd =
     " ha cambiado mientras se modificaba; no se ha modificado";
+inline constexpr std::string_view kRecordChangedDeleteEnd =
+    " ha cambiado desde que se mostro; no se ha borrado";
 
 // The key-book dialogues: common refusals.
 inline constexpr std::string_view kNoBookOpenAdd =
