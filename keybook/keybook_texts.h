@@ -172,6 +172,8 @@ inline constexpr std::string_view kPrintNotOpened =
     " Error no se ha podido abrir el fichero de impresion";
 inline constexpr std::string_view kPrintNotRegular =
     " Error el nombre no es un fichero normal; no se imprime";
+inline constexpr std::string_view kPrintIsKeyBook =
+    "Error el fichero de impresion es el libro de claves; no se imprime";
 inline constexpr std::string_view kPrintWriteFailed =
     " Error escribiendo el fichero de impresion";
 
