@@ -69,6 +69,10 @@ inline constexpr std::string_view kTheFile = " el Archivo ";
 inline constexpr std::string_view kCreateQuestion =
     " no Existe, \xBFLo Creo Nuevo? (S/N) :";
 inline constexpr std::string_view kCreated = "el fichero Creado es:_";
+// A typed book name longer than a name field holds (a line of its own).
+inline constexpr std::string_view kBookNameTooLong =
+    "Error el nombre del libro de claves es demasiado largo (303 caracteres "
+    "como maximo); no se abre ningun libro";
 inline constexpr std::string_view kNotOpened =
     " Error no se ha abierto el archivo";
 inline constexpr std::string_view kNotCreated =
