@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ios>
 #include <limits>
+#include <sstream>
 
 #include "console/readers.h"
 #include "keybook/keybook_texts.h"
@@ -331,6 +332,16 @@ void read_record(Console& console, std::istream& book, MasterKey& key) {
       sign_and_point.size() > 1 ? std::string(sign_and_point.substr(1))
                                 : std::string();
   key.disorder_point = static_cast<std::int32_t>(leading_integer(point));
+}
+
+MasterKey stored_key(const MasterKey& key) {
+  std::istringstream no_input;
+  std::ostringstream unheard;
+  Console quiet = make_console(no_input, unheard);
+  std::istringstream record(record_image(quiet, key));
+  MasterKey stored;
+  read_record(quiet, record, stored);
+  return stored;
 }
 
 bool write_record(Console& console, ActiveKey& active, std::int32_t n) {

@@ -36,6 +36,11 @@ std::int32_t measured_record_count(ActiveKey& active);
 // byte) into key, with the read and conversion messages.
 void read_record(Console& console, std::istream& book, MasterKey& key);
 
+// The key as the book gives it back once written (a fattening of 123 as
+// 1230000000, the disorder sign and point set), without any message: what
+// the stages will see of a key just typed.
+MasterKey stored_key(const MasterKey& key);
+
 // Writes active.key as record n (n = count + 1 appends); the book must exist.
 // Returns false after " Error no se ha abierto el fichero".
 bool write_record(Console& console, ActiveKey& active, std::int32_t n);

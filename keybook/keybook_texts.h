@@ -203,8 +203,9 @@ inline constexpr std::string_view kDisorderReplaced =
     "Aviso: el numero de DESORDEN no cabe en el libro de claves; se guarda "
     "el mas cercano que cabe: ";
 
-// After the display of a key typed (added or modified) with all ten user
-// keys empty: a line of its own.
+// After the display of a key typed (added or modified), and after the
+// selection of a record, when every stage keyed with it copies the file
+// unchanged (key_is_plain_copy): a line of its own.
 inline constexpr std::string_view kKeyEncryptsNothing =
     "Aviso: esta clave maestra no cifra: todas sus etapas copian el fichero "
     "tal cual";

@@ -258,9 +258,10 @@ void modify_command(Console& console, ActiveKey& active) {
     return;
   }
   // Written or not (a book that cannot be written), the record is selected
-  // as it is stored, with the selection's messages.
+  // as it is stored, with the selection's messages; a key written is the
+  // one just typed, already named if it encrypts nothing.
   const std::int32_t count = measured_record_count(active);
-  select_record(console, active, n, count);
+  select_record(console, active, n, count, rewrite != RecordRewrite::written);
 }
 
 void list_command(Console& console, ActiveKey& active) {
