@@ -1,11 +1,7 @@
 // Stage dispatch: stage numbers 1 .. 22 to the stage operations, and the
 // personalisation texts of a batch run to the texts of each stage.
 #include <cstddef>
-#include <string_view>
 
-#include "keybook/master_key.h"
-#include "keybook/ten_digit_form.h"
-#include "stages/block_engines.h"
 #include "stages/block_stages.h"
 #include "stages/stage_frame.h"
 #include "stages/stages.h"
