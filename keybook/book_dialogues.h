@@ -29,9 +29,12 @@ void modify_command(Console& console, ActiveKey& active);
 void list_command(Console& console, ActiveKey& active);
 void search_command(Console& console, ActiveKey& active);
 
-// Selecting: returns the selected number, 0 when nothing was selected.
+// Selecting: returns the selected number, 0 when nothing was selected. A
+// selected key that encrypts nothing (key_is_plain_copy) is named on a line
+// after the selection's, unless name_plain_key is false (adding and
+// modifying, which have named the key just typed).
 std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
-                           std::int32_t count);
+                           std::int32_t count, bool name_plain_key = true);
 void select_command(Console& console, ActiveKey& active);
 // What viewing, printing and the runs need first: a book open and a record
 // active. Otherwise writes the refusal of the one missing (the book first)

@@ -172,6 +172,58 @@ TEST(BookLock, AModifyOfARecordChangedMeanwhileWritesNothing) {
   EXPECT_EQ(read_file(book), records({"uno", "nueva", "tres"}));
 }
 
+// A deletes record 2 and waits at its question; meanwhile B deletes record
+// 2 and adds a key, which takes slot 2. A's yes then finds the record
+// changed: nothing is deleted, one line says so, and B's key stays. The
+// same delete with nobody else at the book deletes the record.
+TEST(BookLock, ADeleteOfARecordChangedMeanwhileDeletesNothing) {
+  TempFolder folder;
+  const std::string book = folder.file("libro.tvk");
+  write_file(book, records({"uno", "dos", "tres"}));
+
+  ActiveKey a;
+  a.book_name = book;
+  PipedDialogue deleter([&](Console& console) {
+    delete_command(console, a);
+    write_text(console, "fin del borrado");
+  });
+  ASSERT_GT(deleter.pid, 0);
+  deleter.answer("2\n");
+  ASSERT_TRUE(deleter.wait_for("esta seguro de querer borrar el registro num_ :2"
+                               "(s/n): "))
+      << deleter.seen;
+
+  ActiveKey b;
+  b.book_name = book;
+  const DialogueRun deleting = run_dialogue(
+      "2\ns\n", [&](Console& console) { delete_command(console, b); });
+  EXPECT_TRUE(contains(deleting.output, std::string(keybook_texts::kDeleted)))
+      << deleting.output;
+  const DialogueRun adding =
+      run_dialogue("1\n" + typed_fields("nueva"),
+                   [&](Console& console) { add_records(console, b); });
+  EXPECT_TRUE(contains(adding.output, "numero :_2 activado satisfactoriamente"))
+      << adding.output;
+  EXPECT_EQ(read_file(book), records({"uno", "nueva", "tres"}));
+
+  deleter.answer("s\n");
+  ASSERT_TRUE(deleter.finish()) << deleter.seen;
+  EXPECT_TRUE(contains(deleter.seen,
+                       "(s/n): \nError el registro 2 ha cambiado desde que se "
+                       "mostro; no se ha borrado\nfin del borrado"))
+      << deleter.seen;
+  EXPECT_FALSE(contains(deleter.seen, std::string(keybook_texts::kDeleted)));
+  EXPECT_FALSE(contains(deleter.seen, std::string(keybook_texts::kNotDeleted)));
+  EXPECT_EQ(read_file(book), records({"uno", "nueva", "tres"}));
+
+  const DialogueRun unchanged = run_dialogue(
+      "2\ns\n", [&](Console& console) { delete_command(console, a); });
+  EXPECT_TRUE(contains(unchanged.output, std::string(keybook_texts::kDeleted)))
+      << unchanged.output;
+  EXPECT_EQ(read_file(book),
+            stored_record("uno") + deleted_record_image() + stored_record("tres"));
+}
+
 // The same modify with nobody else at the book writes the record and
 // selects it: the re-read under the lock finds what was shown.
 TEST(BookLock, AModifyOfAnUnchangedRecordIsWritten) {
@@ -226,6 +278,13 @@ TEST(BookLock, ALockKeptElsewhereIsAFailedWrite) {
     const DialogueRun refused = run_dialogue(
         c.input, [&](Console& console) { c.step(console, active); });
     EXPECT_TRUE(contains(refused.output, c.refusal)) << c.what << refused.output;
+    // Another process is named as the reason, on a line of its own just
+    // before the refusal.
+    EXPECT_TRUE(contains(refused.output,
+                         "\nError otro proceso esta usando el libro de claves "
+                         "y no lo ha dejado libre a tiempo\n" +
+                             std::string(c.refusal)))
+        << c.what << refused.output;
     const std::size_t refusal_at = refused.output.find(c.refusal);
     const std::string after_refusal =
         refusal_at == std::string::npos ? "" : refused.output.substr(refusal_at);
@@ -243,6 +302,7 @@ TEST(BookLock, ALockKeptElsewhereIsAFailedWrite) {
     const DialogueRun done = run_dialogue(
         c.input, [&](Console& console) { c.step(console, active); });
     EXPECT_FALSE(contains(done.output, c.refusal)) << c.what << done.output;
+    EXPECT_FALSE(contains(done.output, "otro proceso")) << c.what;
     EXPECT_NE(read_file(book), before) << c.what;
     const int probe = ::open(book.c_str(), O_RDONLY);
     EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0) << c.what;

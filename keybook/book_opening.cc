@@ -50,16 +50,21 @@ void open_book_prompted(Console& console, ActiveKey& active) {
   const std::string name = read_word(console);
   if (console.ended) return;
   discard_line(console);
-  if (!name_fits(console, name)) return;
   open_book_named(console, active, name);
 }
 
 void open_book_named(Console& console, ActiveKey& active,
                      const std::string& name) {
-  if (!name_fits(console, name)) return;
-  active.book_name = name;
+  // A name longer than the book name can hold goes through the dialogue
+  // as any other, so that a script of answers stays in step, and is
+  // refused where it would be kept: no book is open afterwards, and the
+  // console key menu asks for a name again.
+  const bool fits = name.size() <= kFileNameLength;
+  active.book_name = fits ? name : std::string();
   if (!name.empty() && exists_writable(name)) {
-    if (is_regular_target(name)) {
+    if (!fits) {
+      write_own_line(console, t::kBookNameTooLong);
+    } else if (is_regular_target(name)) {
       write_book_line(console, t::kOpened, name);
     } else {
       // Writable but no regular file (a device, a FIFO with a reader): the
@@ -78,6 +83,10 @@ void open_book_named(Console& console, ActiveKey& active,
   write_text(console, t::kCreateQuestion);
   flush_console(console);
   const char answer = read_answer(console);
+  if ((answer == 's' || answer == 'S') && !console.ended && !fits) {
+    write_own_line(console, t::kBookNameTooLong);
+    return;
+  }
   if ((answer == 's' || answer == 'S') && !console.ended) {
     // On yes the name stays in every case, as when the book is created;
     // only the message tells what was found.

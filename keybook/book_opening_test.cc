@@ -128,27 +128,68 @@ TEST(BookOpening, SecondBookKeepsTheSelection) {
   EXPECT_EQ(active.key.fattening, 1230000000);
 }
 
-TEST(BookOpening, OverlongNameIsRefusedAndNothingOpened) {
+// A name longer than the book name holds is asked the creation question
+// as any missing book is; a yes is then refused on a line of its own, a no
+// as the design refuses it, and either way no book is open afterwards and
+// nothing is created. A long name that exists is refused without a
+// question, as an existing book is opened without one. The next typed
+// line is left for the menu.
+TEST(BookOpening, OverlongNameIsAskedThenRefusedAndNothingOpened) {
   TempFolder folder;
   const std::string name = folder.path.string() + "/" +
                            std::string(320 - folder.path.string().size(), 'a');
+  const std::string refusal =
+      "\nError el nombre del libro de claves es demasiado largo (303 "
+      "caracteres como maximo); no se abre ningun libro\n";
+  struct Case {
+    const char* what;
+    bool typed;
+    std::string answer, said;
+  };
+  const Case cases[] = {
+      {"typed, yes", true, "s\n", refusal},
+      {"typed, no", true, "n\n", " Error no se ha abierto el archivo"},
+      {"given, yes", false, "s\n", refusal},
+  };
+  for (const Case& c : cases) {
+    ActiveKey active;
+    active.book_name = "previo.lib";
+    const DialogueRun run =
+        run_dialogue((c.typed ? name + " resto\n" : "") + c.answer + "NEXT\n",
+                     [&](Console& console) {
+                       if (c.typed) {
+                         open_book_prompted(console, active);
+                       } else {
+                         open_book_named(console, active, name);
+                       }
+                     });
+    // The typed name is kept to 304 characters by the word input.
+    const std::string shown = c.typed ? name.substr(0, 304) : name;
+    EXPECT_TRUE(run.output.ends_with(" el Archivo " + shown +
+                                     " no Existe, \xBFLo Creo Nuevo? (S/N) :" +
+                                     c.said))
+        << c.what << run.output;
+    EXPECT_TRUE(active.book_name.empty()) << c.what;
+    EXPECT_EQ(run.rest, "NEXT\n") << c.what;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path)) << c.what;
+  }
+
+  // A long name of a book that is there: no question.
+  std::string existing = folder.path.string();
+  while (existing.size() < 320) {
+    existing += "/" + std::string(100, 'd');
+    std::filesystem::create_directory(existing);
+  }
+  existing += "/libro.lib";
+  write_file(existing, "");
   ActiveKey active;
   active.book_name = "previo.lib";
-  const DialogueRun run = run_dialogue(name + " s\nNEXT\n", [&](Console& c) {
-    open_book_prompted(c, active);
+  const DialogueRun run = run_dialogue("NEXT\n", [&](Console& console) {
+    open_book_named(console, active, existing);
   });
-  EXPECT_TRUE(contains(
-      run.output,
-      "\nError nombre de fichero demasiado largo (maximo 303 caracteres)\n"));
-  EXPECT_FALSE(contains(run.output, "Lo Creo"));
-  EXPECT_EQ(active.book_name, "previo.lib");
+  EXPECT_EQ(run.output, refusal);
+  EXPECT_TRUE(active.book_name.empty());
   EXPECT_EQ(run.rest, "NEXT\n");
-
-  const DialogueRun named = run_dialogue("s\n", [&](Console& c) {
-    open_book_named(c, active, name);
-  });
-  EXPECT_EQ(active.book_name, "previo.lib");
-  EXPECT_EQ(named.rest, "s\n");
 }
 
 TEST(BookOpening, EndOfInputStopsAtOnce) {

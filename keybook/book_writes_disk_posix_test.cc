@@ -171,6 +171,68 @@ TEST_F(BookWritesDiskTest, RefusedWritesLeaveTheBookAsItWas) {
   }
 }
 
+// Every record reaches the file in one write at its offset, wherever it
+// falls: record 12 runs across 8 KiB, the buffer of a stream, and records 6
+// and 18 across a 4 KiB block. Overwriting, deleting and appending alike;
+// nothing else of the book changes.
+TEST_F(BookWritesDiskTest, ARecordIsOneWrite) {
+  std::string book;
+  for (int n = 1; n <= 20; ++n) book += image("clave" + std::to_string(n));
+  for (std::int32_t n = 1; n <= 21; ++n) {
+    for (const bool deleting : {false, true}) {
+      if (deleting && n == 21) continue;
+      clear_memory_file_system(memory_);
+      put_file(memory_, kBook, book);
+      bool done = false;
+      const std::string said =
+          deleting ? erase(n, done) : write(n, "nueva", done);
+      EXPECT_EQ(said, "") << n;
+      EXPECT_TRUE(done) << n;
+      EXPECT_EQ(memory_.writes, 1) << "record " << n << (deleting ? " deleted" : "");
+      std::string expected = book;
+      const std::string written = deleting ? deleted_record_image() : image("nueva");
+      const auto at = static_cast<std::size_t>((n - 1) * kRecordSize);
+      if (at < expected.size()) {
+        expected.replace(at, written.size(), written);
+      } else {
+        expected += written;
+      }
+      EXPECT_EQ(file_content(memory_, kBook), expected) << n;
+    }
+  }
+}
+
+// A write that stores only part of a record is a failure, as a failed one
+// is: a disk with room for half a record when appending, a write torn
+// half-way at a record that crosses a buffer's end. The book is put back.
+TEST_F(BookWritesDiskTest, APartWrittenRecordIsPutBack) {
+  std::string book;
+  for (int n = 1; n <= 12; ++n) book += image("clave" + std::to_string(n));
+  struct Case {
+    const char* what;
+    std::int32_t n;
+    std::int64_t room;  // free bytes; -1 no limit
+    std::int64_t torn;
+  };
+  const Case cases[] = {
+      {"half a record of room, appending", 13, 352, 0},
+      {"torn at record 12", 12, -1, 1},
+      {"torn appending", 13, -1, 1},
+  };
+  for (const Case& c : cases) {
+    clear_memory_file_system(memory_);
+    put_file(memory_, kBook, book);
+    if (c.room >= 0) memory_.capacity = bytes_held(memory_) + c.room;
+    memory_.torn_write = c.torn;
+    bool written = true;
+    EXPECT_EQ(write(c.n, "nueva", written),
+              std::string(keybook_texts::kBookNotOpened))
+        << c.what;
+    EXPECT_FALSE(written) << c.what;
+    EXPECT_EQ(file_content(memory_, kBook), book) << c.what;
+  }
+}
+
 // A new book cannot be made where nothing may be written; opening an
 // existing book that may not be written leaves it open for reading only.
 TEST_F(BookWritesDiskTest, BooksWhereNothingMayBeWritten) {

@@ -193,8 +193,9 @@ TEST_F(HostileNamesTest, OddButValidNamesAreTakenLiterally) {
 }
 
 TEST_F(HostileNamesTest, TypedBookNamesOfEveryLength) {
-  // 303 characters fit the name field; 304 are refused before any file is
-  // touched; a path into a missing folder creates nothing.
+  // 303 characters fit the name field; 304 are asked the creation question
+  // and then refused, with no file touched and no book open; a path into a
+  // missing folder creates nothing.
   const std::string fits = name_of_length(folder_.path.string(), 303, true);
   ASSERT_EQ(fits.size(), 303u);
   ActiveKey active;
@@ -212,12 +213,13 @@ TEST_F(HostileNamesTest, TypedBookNamesOfEveryLength) {
   run = run_dialogue(too_long + "\ns\nS\n", [&](Console& c) {
     open_book_prompted(c, active);
   });
-  EXPECT_TRUE(contains(
-      run.output, "Error nombre de fichero demasiado largo (maximo 303 caracteres)"));
-  EXPECT_EQ(active.book_name, "anterior.lib");
+  EXPECT_TRUE(contains(run.output, "\xBFLo Creo Nuevo? (S/N) :\nError el nombre "
+                                   "del libro de claves es demasiado largo"))
+      << run.output;
+  EXPECT_TRUE(active.book_name.empty());
   EXPECT_FALSE(fs::exists(too_long));
   // The rest of the input is left for the menu.
-  EXPECT_EQ(run.rest, "s\nS\n");
+  EXPECT_EQ(run.rest, "S\n");
 
   const std::string missing = folder_.file("no_hay/libro.lib");
   active = ActiveKey{};

@@ -34,13 +34,6 @@ void prompt(Console& console, std::string_view text) {
   flush_console(console);
 }
 
-bool all_user_keys_empty(const MasterKey& key) {
-  for (int k = 1; k <= 10; ++k) {
-    if (!user_key(key, k).empty()) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool disorder_storable(double disorder) {
@@ -125,9 +118,11 @@ void enter_key_fields(Console& console, ActiveKey& active) {
   active.key = typed;
   show_key(console, active.key);
   write_line_break(console);
-  if (all_user_keys_empty(active.key)) {
-    // Such a key is kept and used as typed; the user only learns that
-    // every stage keyed with it copies the file unchanged.
+  // Asked of the key as the book will give it back: the two numbers key
+  // stages 11 and 12 through their stored digits, sign and point. Such a
+  // key is kept and used as typed; the user only learns that every stage
+  // keyed with it copies the file unchanged.
+  if (key_is_plain_copy(stored_key(active.key))) {
     write_text(console, t::kKeyEncryptsNothing);
     write_line_break(console);
   }
@@ -160,6 +155,8 @@ void add_records(Console& console, ActiveKey& active) {
       active.key = before;
       continue;
     }
-    select_record(console, active, stored.number, stored.count);
+    // The key stored is the one just typed, already named if it encrypts
+    // nothing.
+    select_record(console, active, stored.number, stored.count, false);
   }
 }

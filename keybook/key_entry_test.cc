@@ -193,6 +193,34 @@ TEST(FieldInput, KeyWithoutUserKeysIsNamedAfterItsDisplay) {
   }
 }
 
+// Without user keys, the two numbers decide: the line is written only when
+// the fattening and disorder stages copy too, judged on the numbers as the
+// book will keep them (not on a sign or point left from an earlier key).
+TEST(FieldInput, KeyWithoutUserKeysIsNamedOnlyWhenItsNumbersCopyToo) {
+  struct Case {
+    const char* fattening;
+    const char* disorder;
+    bool named;
+  } cases[] = {{"123", "3.14", true},
+               {"12345", "1.23456789", false},
+               {"12345", "0.5", true},
+               {"1234", "-1.2345", false},
+               {"1234500000", "3.14", false},
+               {"77", "12345.6789", false}};
+  for (const Case& c : cases) {
+    std::string input = "vacia\n";
+    for (int k = 1; k <= 10; ++k) input += "\n";
+    input += std::string(c.fattening) + "\n" + c.disorder + "\n";
+    ActiveKey active;
+    active.key.disorder_point = 0;
+    active.key.disorder_sign = 1;
+    const DialogueRun run =
+        run_dialogue(input, [&](Console& con) { enter_key_fields(con, active); });
+    EXPECT_EQ(contains(run.output, "Aviso: esta clave maestra no cifra"), c.named)
+        << c.fattening << " " << c.disorder << run.output;
+  }
+}
+
 TEST(FieldInput, EndOfInputLeavesTheKeyUnchanged) {
   const std::string full = typed_fields("casa");
   // Cut the answers anywhere before the disorder number is begun (a partly

@@ -76,10 +76,21 @@ std::string printed_block(const ActiveKey& active) {
   return block;
 }
 
+// Is the print file the open key book (the name itself, a link to it, a
+// hard link)? The key is never appended to the book it came from: that
+// is said on a line of its own and nothing is written.
+bool is_the_key_book(Console& console, const std::string& name,
+                     const std::string& book) {
+  if (book.empty() || !same_file(name, book)) return false;
+  write_own_line(console, t::kPrintIsKeyBook);
+  return true;
+}
+
 // Opens the print file for appending: an existing file after the user's
 // consent, a new one created for the purpose. nullptr when nothing may or
 // can be written.
-std::FILE* open_print_file(Console& console, const std::string& name) {
+std::FILE* open_print_file(Console& console, const std::string& name,
+                           const std::string& book) {
   if (exists_writable(name)) {
     write_line_break(console);
     write_text(console, t::kPrintTarget);
@@ -100,7 +111,8 @@ std::FILE* open_print_file(Console& console, const std::string& name) {
     // appended. Links are followed, as for the key book; a character device
     // (the null device among them) or a FIFO that has a reader takes the
     // key as any file. A folder, a block device or a FIFO without a reader
-    // (never waited on) is refused.
+    // (never waited on) is refused, and so is the key book.
+    if (is_the_key_book(console, name, book)) return nullptr;
     std::FILE* file = open_existing_for_appending(name);
     if (file == nullptr) {
       write_own_line(console, is_regular_target(name) ? t::kPrintNotOpened
@@ -118,6 +130,8 @@ std::FILE* open_print_file(Console& console, const std::string& name) {
     write_own_line(console, t::kPrintNotOpened);
     return nullptr;
   }
+  // A book removed meanwhile is not made again as a print file.
+  if (is_the_key_book(console, name, book)) return nullptr;
   std::FILE* file = create_exclusive(name);
   if (file == nullptr) {
     write_own_line(console, t::kPrintNotCreated);
@@ -157,7 +171,7 @@ void print_key(Console& console, ActiveKey& active) {
   discard_line(console);
   if (!name_fits(console, name)) return;
 
-  std::FILE* file = open_print_file(console, name);
+  std::FILE* file = open_print_file(console, name, active.book_name);
   if (file == nullptr) return;
 
   write_line_break(console);

@@ -173,6 +173,51 @@ TEST(Printing, RefusedNamesWriteNothing) {
   EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 
+// The open key book is never a print file: its own name, the same name
+// spelled otherwise, a link to it or a hard link. The append question is
+// asked and answered as for any existing file; the yes is then refused on a
+// line of its own and the book keeps its bytes. A book that is gone is not
+// made again by a print under its name. The next typed line is left for
+// the next command.
+TEST(Printing, TheKeyBookIsNeverAPrintFile) {
+  TempFolder folder;
+  const std::string book = folder.file("claves.lib");
+  const std::string stored = stored_record("casa");
+  write_file(book, stored);
+  ActiveKey active = casa_selected();
+  active.book_name = book;
+  std::vector<std::string> names = {
+      book, folder.path.string() + "/./claves.lib"};
+#ifndef _WIN32
+  const std::string link = folder.file("enlace");
+  std::filesystem::create_symlink(book, link);
+  const std::string hard = folder.file("otro_nombre");
+  std::filesystem::create_hard_link(book, hard);
+  names.push_back(link);
+  names.push_back(hard);
+#endif
+  const std::string refusal =
+      "\nError el fichero de impresion es el libro de claves; no se imprime\n";
+  for (const std::string& name : names) {
+    const DialogueRun run = run_dialogue(
+        name + "\ns\nNEXT\n", [&](Console& c) { print_key(c, active); });
+    EXPECT_TRUE(run.output.ends_with("\n el Fichero de Destino: " + name +
+                                     " existe , !lo A\xF1" "ade?(s/n): " +
+                                     refusal))
+        << run.output;
+    EXPECT_FALSE(contains(run.output, "PROCESANDO")) << name;
+    EXPECT_EQ(run.rest, "NEXT\n") << name;
+    EXPECT_EQ(read_file(book), stored) << name;
+  }
+
+  std::filesystem::remove(book);
+  const DialogueRun gone = run_dialogue(
+      book + "\nNEXT\n", [&](Console& c) { print_key(c, active); });
+  EXPECT_TRUE(gone.output.ends_with(refusal)) << gone.output;
+  EXPECT_FALSE(std::filesystem::exists(book));
+  EXPECT_EQ(gone.rest, "NEXT\n");
+}
+
 #ifndef _WIN32
 // Names that pass the existence test (open for appending) but are no plain
 // regular file: the append question is asked and its answer read in every

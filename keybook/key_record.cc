@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ios>
 #include <limits>
+#include <sstream>
 
 #include "console/readers.h"
 #include "keybook/keybook_texts.h"
@@ -90,11 +91,16 @@ FieldRead read_field(std::string_view bytes, std::size_t offset) {
 
 // Opens the existing book for update (never creating or truncating it; only
 // a regular file), takes its lock and measures it under the lock. nullptr
-// when it cannot be opened or the lock cannot be had within the wait.
-std::FILE* open_locked(const std::string& name, std::int64_t& size) {
+// when it cannot be opened or the lock cannot be had within the wait; a
+// lock that another process kept all that time is said on a line of its
+// own, before the caller's refusal.
+std::FILE* open_locked(Console& console, const std::string& name,
+                       std::int64_t& size) {
   std::FILE* book = open_existing_regular_for_update(name);
   if (book == nullptr) return nullptr;
-  if (!lock_book(book) || (size = file_length(book)) < 0) {
+  const BookLock lock = lock_book(book);
+  if (lock == BookLock::busy) write_own_line(console, t::kBookBusy);
+  if (lock != BookLock::held || (size = file_length(book)) < 0) {
     std::fclose(book);
     return nullptr;
   }
@@ -115,7 +121,7 @@ bool close_locked(std::FILE* book) {
 std::FILE* open_for_update(Console& console, const ActiveKey& active,
                            std::int32_t n, bool may_append,
                            std::int64_t& size) {
-  std::FILE* book = open_locked(active.book_name, size);
+  std::FILE* book = open_locked(console, active.book_name, size);
   if (book == nullptr) {
     write_text(console, t::kBookNotOpened);
     return nullptr;
@@ -158,11 +164,11 @@ std::string stored_bytes(std::FILE* book, std::int64_t size, std::int32_t n) {
 }
 
 // Writes image as record n of the open book, size bytes long, and makes it
-// reach the device: the record goes into the stream's buffer whole and
-// reaches the file in the one write of the flush (a failed flush leaves
-// nothing in the buffer to reach it later). A write that fails puts the book back as
-// it was: the bytes that stood there are written back and a grown book is
-// cut to its earlier length, so no half record is ever left behind.
+// reach the device: the whole record in one write at its offset, past the
+// stream, so that no buffer boundary splits it into two. A write that fails
+// or stores only part of the record puts the book back as it was: the
+// bytes that stood there are written back and a grown book is cut to its
+// earlier length, so no half record is ever left behind.
 bool put_record(std::FILE* book, std::int64_t size, std::int32_t n,
                 const std::string& image) {
   const std::int64_t start = (static_cast<std::int64_t>(n) - 1) * kRecordSize;
@@ -174,19 +180,29 @@ bool put_record(std::FILE* book, std::int64_t size, std::int32_t n,
       return false;
     }
   }
-  if (seek_file(book, start) && write_fully(book, image.data(), image.size()) &&
+  if (write_whole_at(book, start, image.data(), image.size()) &&
       sync_to_device(book)) {
     return true;
   }
   std::clearerr(book);
-  if (!earlier.empty() && seek_file(book, start)) {
-    (void)write_fully(book, earlier.data(), earlier.size());
+  if (!earlier.empty()) {
+    (void)write_whole_at(book, start, earlier.data(), earlier.size());
   }
   if (start + static_cast<std::int64_t>(image.size()) > size) {
     (void)current_file_system().truncate(book, size);
   }
   (void)sync_to_device(book);
   return false;
+}
+
+// The line of a record that another process changed since it was shown.
+void write_record_changed(Console& console, std::int32_t n,
+                          std::string_view end) {
+  write_line_break(console);
+  write_text(console, t::kRecordChanged);
+  write_number(console, n);
+  write_text(console, end);
+  write_line_break(console);
 }
 
 // Writes the image as record n and closes the book.
@@ -318,6 +334,16 @@ void read_record(Console& console, std::istream& book, MasterKey& key) {
   key.disorder_point = static_cast<std::int32_t>(leading_integer(point));
 }
 
+MasterKey stored_key(const MasterKey& key) {
+  std::istringstream no_input;
+  std::ostringstream unheard;
+  Console quiet = make_console(no_input, unheard);
+  std::istringstream record(record_image(quiet, key));
+  MasterKey stored;
+  read_record(quiet, record, stored);
+  return stored;
+}
+
 bool write_record(Console& console, ActiveKey& active, std::int32_t n) {
   std::int64_t size = 0;
   std::FILE* book = open_for_update(console, active, n, true, size);
@@ -359,10 +385,12 @@ AddedRecord add_record(Console& console, ActiveKey& active) {
   // book's lock: another process cannot take the slot in between.
   // A book removed meanwhile is made again, as measuring it makes it.
   create_book_if_missing(active.book_name);
-  std::int64_t size = 0;
-  std::FILE* book = open_locked(active.book_name, size);
-  const std::int32_t free = book != nullptr ? free_slot_in(book, size) : 0;
+  // The line break the free-slot search ends with comes first: a lock kept
+  // elsewhere is then said just before the refusal.
   write_line_break(console);
+  std::int64_t size = 0;
+  std::FILE* book = open_locked(console, active.book_name, size);
+  const std::int32_t free = book != nullptr ? free_slot_in(book, size) : 0;
   if (book == nullptr) {
     write_text(console, t::kBookNotOpened);
     return added;
@@ -385,7 +413,7 @@ AddedRecord add_record(Console& console, ActiveKey& active) {
 RecordRewrite rewrite_record(Console& console, ActiveKey& active,
                              std::int32_t n, std::string_view shown) {
   std::int64_t size = 0;
-  std::FILE* book = open_locked(active.book_name, size);
+  std::FILE* book = open_locked(console, active.book_name, size);
   if (book == nullptr) {
     write_text(console, t::kBookNotOpened);
     return RecordRewrite::failed;
@@ -394,15 +422,28 @@ RecordRewrite rewrite_record(Console& console, ActiveKey& active,
   // while the user typed its new fields.
   if (n < 1 || n > size / kRecordSize || stored_bytes(book, size, n) != shown) {
     close_locked(book);
-    write_line_break(console);
-    write_text(console, t::kRecordChanged);
-    write_number(console, n);
-    write_text(console, t::kRecordChangedEnd);
-    write_line_break(console);
+    write_record_changed(console, n, t::kRecordChangedEnd);
     return RecordRewrite::changed;
   }
   return write_image_at(console, book, size, n,
                         record_image(console, active.key))
+             ? RecordRewrite::written
+             : RecordRewrite::failed;
+}
+
+RecordRewrite delete_shown_record(Console& console, ActiveKey& active,
+                                  std::int32_t n, std::string_view shown) {
+  std::int64_t size = 0;
+  std::FILE* book = open_for_update(console, active, n, false, size);
+  if (book == nullptr) return RecordRewrite::failed;
+  // Read again under the lock: another process may have deleted the record
+  // and put another key in its slot while the user was asked.
+  if (stored_bytes(book, size, n) != shown) {
+    close_locked(book);
+    write_record_changed(console, n, t::kRecordChangedDeleteEnd);
+    return RecordRewrite::changed;
+  }
+  return write_image_at(console, book, size, n, deleted_record_image())
              ? RecordRewrite::written
              : RecordRewrite::failed;
 }

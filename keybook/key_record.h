@@ -36,6 +36,11 @@ std::int32_t measured_record_count(ActiveKey& active);
 // byte) into key, with the read and conversion messages.
 void read_record(Console& console, std::istream& book, MasterKey& key);
 
+// The key as the book gives it back once written (a fattening of 123 as
+// 1230000000, the disorder sign and point set), without any message: what
+// the stages will see of a key just typed.
+MasterKey stored_key(const MasterKey& key);
+
 // Writes active.key as record n (n = count + 1 appends); the book must exist.
 // Returns false after " Error no se ha abierto el fichero".
 bool write_record(Console& console, ActiveKey& active, std::int32_t n);
@@ -67,3 +72,8 @@ AddedRecord add_record(Console& console, ActiveKey& active);
 enum class RecordRewrite { written, failed, changed };
 RecordRewrite rewrite_record(Console& console, ActiveKey& active,
                              std::int32_t n, std::string_view shown);
+// Deletes record n in one locked step, only while it still holds the bytes
+// shown to the user; otherwise deletes nothing and says that it changed. A
+// number outside the book is refused as delete_record refuses it.
+RecordRewrite delete_shown_record(Console& console, ActiveKey& active,
+                                  std::int32_t n, std::string_view shown);

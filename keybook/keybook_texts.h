@@ -31,6 +31,11 @@ inline constexpr std::string_view kBookNotOpened =
     " Error no se ha abierto el fichero";
 inline constexpr std::string_view kNoBookOpen =
     "Error no se puede realizar la operacion hasta que abra un libro de claves";
+// Before " Error no se ha abierto el fichero" when another process kept the
+// book's lock for the whole wait (a line of its own).
+inline constexpr std::string_view kBookBusy =
+    "Error otro proceso esta usando el libro de claves y no lo ha dejado "
+    "libre a tiempo";
 inline constexpr std::string_view kRecordMissing =
     "lo siento registro no existente; Repita la Operacion";
 
@@ -38,6 +43,8 @@ inline constexpr std::string_view kRecordMissing =
 inline constexpr std::string_view kRecordChanged = "Error el registro ";
 inline constexpr std::string_view kRecordChangedEnd =
     " ha cambiado mientras se modificaba; no se ha modificado";
+inline constexpr std::string_view kRecordChangedDeleteEnd =
+    " ha cambiado desde que se mostro; no se ha borrado";
 
 // The key-book dialogues: common refusals.
 inline constexpr std::string_view kNoBookOpenAdd =
@@ -62,6 +69,10 @@ inline constexpr std::string_view kTheFile = " el Archivo ";
 inline constexpr std::string_view kCreateQuestion =
     " no Existe, \xBFLo Creo Nuevo? (S/N) :";
 inline constexpr std::string_view kCreated = "el fichero Creado es:_";
+// A typed book name longer than a name field holds (a line of its own).
+inline constexpr std::string_view kBookNameTooLong =
+    "Error el nombre del libro de claves es demasiado largo (303 caracteres "
+    "como maximo); no se abre ningun libro";
 inline constexpr std::string_view kNotOpened =
     " Error no se ha abierto el archivo";
 inline constexpr std::string_view kNotCreated =
@@ -165,6 +176,8 @@ inline constexpr std::string_view kPrintNotOpened =
     " Error no se ha podido abrir el fichero de impresion";
 inline constexpr std::string_view kPrintNotRegular =
     " Error el nombre no es un fichero normal; no se imprime";
+inline constexpr std::string_view kPrintIsKeyBook =
+    "Error el fichero de impresion es el libro de claves; no se imprime";
 inline constexpr std::string_view kPrintWriteFailed =
     " Error escribiendo el fichero de impresion";
 
@@ -190,8 +203,9 @@ inline constexpr std::string_view kDisorderReplaced =
     "Aviso: el numero de DESORDEN no cabe en el libro de claves; se guarda "
     "el mas cercano que cabe: ";
 
-// After the display of a key typed (added or modified) with all ten user
-// keys empty: a line of its own.
+// After the display of a key typed (added or modified), and after the
+// selection of a record, when every stage keyed with it copies the file
+// unchanged (key_is_plain_copy): a line of its own.
 inline constexpr std::string_view kKeyEncryptsNothing =
     "Aviso: esta clave maestra no cifra: todas sus etapas copian el fichero "
     "tal cual";

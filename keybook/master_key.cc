@@ -1,9 +1,35 @@
 // The master key in memory: its field widths must match the key record
 // layout (name field 20 bytes, user key fields 65 bytes, each with a zero
-// byte after the characters).
+// byte after the characters); and the condition under which each stage
+// copies its file unchanged.
 #include "keybook/master_key.h"
+
+#include "keybook/ten_digit_form.h"
 
 static_assert(kNameLength + 1 == 20, "name field of the key record");
 static_assert(kUserKeyLength + 1 == 65, "user key field of the key record");
 static_assert(kFileNameLength + 1 == 304, "file name field");
 static_assert(kUserKeys.size() == 10, "ten user keys");
+
+bool stage_is_plain_copy(const MasterKey& key, int stage) {
+  if (stage >= 1 && stage <= 10) {
+    return up_to_zero(user_key(key, stage)).empty();
+  }
+  if (stage == 11 || stage == 12) {
+    const double number = stage == 11 ? key.fattening : key.disorder;
+    return digit_numbers(ten_digit_form(number).digits, key.disorder_sign,
+                         key.disorder_point)
+               .product == 0;
+  }
+  if (stage >= 13 && stage <= 22) {
+    return up_to_zero(user_key(key, stage - 12)).size() < kShortestColumnKey;
+  }
+  return false;
+}
+
+bool key_is_plain_copy(const MasterKey& key) {
+  for (int stage = 1; stage <= 22; ++stage) {
+    if (!stage_is_plain_copy(key, stage)) return false;
+  }
+  return true;
+}

@@ -42,6 +42,20 @@ inline std::string_view up_to_zero(std::string_view text) {
   return text.substr(0, text.find('\0'));
 }
 
+// Does stage 1 .. 22 take the plain-copy path under this key (its file
+// passes unchanged)? The one statement of each stage's condition, which the
+// stages take their path from: stages 1 to 10 an empty user key of their
+// number; 11 a fattening product of 0 and 12 a disorder product of 0 (the
+// ten digits of the number with the disorder sign and point, as
+// digit_numbers in ten_digit_form.h multiplies them); 13 to 22 a user key
+// (number stage - 12) of fewer than kShortestColumnKey characters.
+bool stage_is_plain_copy(const MasterKey& key, int stage);
+// Does the key encrypt nothing: is every stage of 1 .. 22 a plain copy, so
+// that without a confirmation file an encoding leaves the file as it was?
+bool key_is_plain_copy(const MasterKey& key);
+// The shortest user key a column-block stage transforms with.
+inline constexpr std::size_t kShortestColumnKey = 6;
+
 struct ActiveKey {
   MasterKey key;                    // the selected record as read back
   std::int32_t record_count = 0;    // records in the open book

@@ -194,7 +194,10 @@ void delete_command(Console& console, ActiveKey& active) {
   const std::int32_t n = read_record_number(console);
   if (n == 0) return;
   write_line_break(console);
-  list_records(console, active, n, 1);
+  // What the user is shown is what the record must still hold when it is
+  // deleted.
+  std::string shown;
+  list_records_shown(console, active, n, 1, &shown);
   write_line_break(console);
   write_text(console, t::kDeleteQuestion);
   write_number(console, n);
@@ -206,13 +209,14 @@ void delete_command(Console& console, ActiveKey& active) {
   // A number outside the book, or a book that cannot be written, is
   // refused only now, after the question was asked and answered: a script
   // of answers stays in step with the dialogue.
-  if (delete_record(console, active, n)) {
+  const RecordRewrite deleted = delete_shown_record(console, active, n, shown);
+  if (deleted == RecordRewrite::written) {
     write_line_break(console);
     write_text(console, t::kDeleted);
     write_line_break(console);
-  } else {
-    // delete_record has written its refusal: " Error no se ha abierto el
-    // fichero" or the missing-record message.
+  } else if (deleted == RecordRewrite::failed) {
+    // The refusal is written: " Error no se ha abierto el fichero" or the
+    // missing-record message. A record changed meanwhile has had its line.
     write_line_break(console);
     write_text(console, t::kNotDeleted);
     write_line_break(console);
@@ -254,9 +258,10 @@ void modify_command(Console& console, ActiveKey& active) {
     return;
   }
   // Written or not (a book that cannot be written), the record is selected
-  // as it is stored, with the selection's messages.
+  // as it is stored, with the selection's messages; a key written is the
+  // one just typed, already named if it encrypts nothing.
   const std::int32_t count = measured_record_count(active);
-  select_record(console, active, n, count);
+  select_record(console, active, n, count, rewrite != RecordRewrite::written);
 }
 
 void list_command(Console& console, ActiveKey& active) {

@@ -33,7 +33,7 @@ bool book_and_record_active(Console& console, const ActiveKey& active) {
 }
 
 std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
-                           std::int32_t count) {
+                           std::int32_t count, bool name_plain_key) {
   // Compared as unsigned numbers: a negative n lies beyond the last record.
   if (n == 0 ||
       static_cast<std::uint32_t>(count) < static_cast<std::uint32_t>(n)) {
@@ -73,6 +73,12 @@ std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
   write_number(console, n);
   write_text(console, t::kSelectedEnd);
   write_line_break(console);
+  // As read back, so a record of zero bytes (no keys, numbers read as 0)
+  // is named too.
+  if (name_plain_key && key_is_plain_copy(active.key)) {
+    write_text(console, t::kKeyEncryptsNothing);
+    write_line_break(console);
+  }
   return active.record_number;
 }
 

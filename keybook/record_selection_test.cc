@@ -41,6 +41,49 @@ TEST(Selection, SelectsAndShowsTheKeyAsReadBack) {
   EXPECT_TRUE(run.output.ends_with("numero :_3 activado satisfactoriamente\n"));
 }
 
+// A selected key that encrypts nothing is named on a line after the
+// selection's: one without user keys whose numbers copy too, and a record
+// of zero bytes. A key with keys, or whose numbers key stages 11 and 12, is
+// not.
+TEST(Selection, AKeyThatEncryptsNothingIsNamed) {
+  const std::string notice =
+      "numero :_1 activado satisfactoriamente\nAviso: esta clave maestra no "
+      "cifra: todas sus etapas copian el fichero tal cual\n";
+  std::string no_keys = text_field("vacia", 20);
+  for (int k = 1; k <= 10; ++k) no_keys += text_field("", 65);
+  std::string copying = no_keys + "1230000000" + '\0' + ",,,,";
+  copying += std::string("3140000000.01") + '\0' + "------";
+  std::string keyed = no_keys + "1234500000" + '\0' + ",,,,";
+  keyed += std::string("1234567890.01") + '\0' + "------";
+  struct Case {
+    const char* what;
+    std::string record;
+    bool named;
+  };
+  const Case cases[] = {
+      {"no keys, numbers that copy", copying, true},
+      {"zero bytes", std::string(705, '\0'), true},
+      {"no keys, numbers that key", keyed, false},
+      {"keys", stored_record("casa"), false},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    ActiveKey active;
+    active.book_name = folder.file("claves.lib");
+    write_file(active.book_name, c.record);
+    const DialogueRun run = run_dialogue("1\n", [&](Console& console) {
+      select_command(console, active);
+    });
+    EXPECT_EQ(active.record_number, 1) << c.what;
+    if (c.named) {
+      EXPECT_TRUE(run.output.ends_with(notice)) << c.what << run.output;
+    } else {
+      EXPECT_TRUE(run.output.ends_with("numero :_1 activado satisfactoriamente\n"))
+          << c.what << run.output;
+    }
+  }
+}
+
 TEST(Selection, NumbersOutsideTheBookAreRefused) {
   ThreeBook book;
   book.active.record_number = 2;

@@ -34,10 +34,14 @@ void encode_stages(Console& console, CipherJob& job, const RunInput& input,
   // confirmation is chosen only at stage 23.
   const GivenRun* given = std::get_if<GivenRun>(&input);
   const bool names_given = given != nullptr;
-  const bool without_confirmation =
-      given == nullptr || !given->confirmation.has_value();
-  if (without_confirmation && key_is_plain_copy(job.active_key.key)) {
-    write_own_line(console, t::kKeyEncryptsNothing);
+  if (key_is_plain_copy(job.active_key.key)) {
+    // At the prompts the confirmation file is still to be chosen: only
+    // then is the destination known to equal the source.
+    if (!names_given) {
+      write_own_line(console, t::kKeyEncryptsNothingAsked);
+    } else if (!given->confirmation.has_value()) {
+      write_own_line(console, t::kKeyEncryptsNothing);
+    }
   }
   for (int stage = 1; stage <= 22; ++stage) {
     write_encoding_progress(console, stage);

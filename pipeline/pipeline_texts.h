@@ -88,10 +88,15 @@ inline constexpr std::string_view kNotClearedLead =
 inline constexpr std::string_view kNotClearedTail = "";
 
 // Before stage 1 of an encoding whose key leaves every stage a plain copy
-// and that has no confirmation file (a line of its own).
+// (a line of its own): in batch mode without a confirmation file; at the
+// prompts, where stage 23's question is still to come.
 inline constexpr std::string_view kKeyEncryptsNothing =
     "Aviso: esta clave maestra no cifra: todas sus etapas copian el fichero "
     "tal cual; el destino sera igual al origen";
+inline constexpr std::string_view kKeyEncryptsNothingAsked =
+    "Aviso: esta clave maestra no cifra: todas sus etapas copian el fichero "
+    "tal cual; el destino sera igual al origen si no se elige un fichero de "
+    "confirmacion";
 
 // Source and destination prompts.
 inline constexpr std::string_view kEncodingSourcePrompt =

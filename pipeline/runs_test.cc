@@ -678,12 +678,19 @@ TEST_F(RunTest, ReadOnlyDestinationIsReportedByTheStageThatWritesIt) {
 
 // A key whose every stage is a plain copy is named before stage 1 of an
 // encoding without a confirmation file, and still encodes as before: the
-// destination equals the source. One user key of six characters, or a
+// destination equals the source. At the prompts, where stage 23's question
+// is still to come, the line says that this holds unless a confirmation
+// file is chosen, and one chosen there changes the output. One user key
+// of six characters, numbers whose digits key stages 11 and 12, or a
 // confirmation file in batch mode, and the line is not written.
 TEST_F(RunTest, AKeyThatEncryptsNothingIsNamed) {
   const std::string warning =
       "\nAviso: esta clave maestra no cifra: todas sus etapas copian el "
       "fichero tal cual; el destino sera igual al origen\n";
+  const std::string asked_warning =
+      "\nAviso: esta clave maestra no cifra: todas sus etapas copian el "
+      "fichero tal cual; el destino sera igual al origen si no se elige un "
+      "fichero de confirmacion\n";
   MasterKey& key = active_.key;
   for (int k = 1; k <= 10; ++k) user_key(key, k).clear();
   key.fattening = 123;
@@ -695,16 +702,35 @@ TEST_F(RunTest, AKeyThatEncryptsNothingIsNamed) {
   std::string out = batch(parameters("c", "in.bin", "out.bin"), 4);
   EXPECT_NE(out.find(warning + encoding_progress(1)), std::string::npos) << out;
   EXPECT_EQ(read_file(path("out.bin")), bytes);
-  // At the prompts it is written before stage 1 as well.
+  // At the prompts it is written before stage 1 as well, saying only what
+  // holds before stage 23's question.
   out = encode(path("in.bin") + "\n" + path("out.bin") + "\ns\nn\n");
-  EXPECT_NE(out.find(warning + encoding_progress(1)), std::string::npos) << out;
+  EXPECT_NE(out.find(asked_warning + encoding_progress(1)), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find(warning), std::string::npos) << out;
   EXPECT_EQ(read_file(path("out.bin")), bytes);
+  out = encode(path("in.bin") + "\n" + path("out.bin") + "\ns\ns\n" +
+               path("conf.bin") + "\n");
+  EXPECT_NE(out.find(asked_warning + encoding_progress(1)), std::string::npos)
+      << out;
+  EXPECT_NE(read_file(path("out.bin")), bytes);
   out = batch(parameters("c", "in.bin", "out.bin", {path("conf.bin")}), 4);
   EXPECT_EQ(out.find("Aviso: esta clave"), std::string::npos) << out;
   EXPECT_NE(read_file(path("out.bin")), bytes);
   // Decoding never writes it.
   out = batch(parameters("d", "in.bin", "out.bin"), 3);
   EXPECT_EQ(out.find("Aviso: esta clave"), std::string::npos) << out;
+  // Fattening 12345 and disorder 1.23456789 as the book gives them back:
+  // the fattening stage adds its filler and the disorder stage shuffles.
+  key.fattening = 1234500000;
+  key.disorder = 1234567890.01;
+  key.disorder_point = 1;
+  out = batch(parameters("c", "in.bin", "out.bin"), 4);
+  EXPECT_EQ(out.find("Aviso: esta clave"), std::string::npos) << out;
+  EXPECT_GT(read_file(path("out.bin")).size(), bytes.size());
+  key.fattening = 123;
+  key.disorder = 3.14;
+  key.disorder_point = 0;
   key.key7 = "seis.6";
   out = batch(parameters("c", "in.bin", "out.bin"), 4);
   EXPECT_EQ(out.find("Aviso: esta clave"), std::string::npos) << out;

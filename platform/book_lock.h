@@ -7,11 +7,15 @@
 #include <chrono>
 #include <cstdio>
 
+// What taking the lock came to: held, kept by another process for the whole
+// wait, or refused by the system (a file system without locks).
+enum class BookLock { held, busy, failed };
+
 // Takes the lock on the open book, waiting for it as long as the lock wait
-// (a few seconds); false when another process holds it all that time. A
+// (a few seconds); busy when another process holds it all that time. A
 // stream without a descriptor of the system (a file held in memory) is this
 // process's own and counts as locked at once.
-bool lock_book(std::FILE* book);
+BookLock lock_book(std::FILE* book);
 // Gives the lock up (the book stays open).
 void unlock_book(std::FILE* book);
 

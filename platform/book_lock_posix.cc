@@ -21,16 +21,16 @@ std::chrono::milliseconds set_book_lock_wait(std::chrono::milliseconds wait) {
   return earlier;
 }
 
-bool lock_book(std::FILE* book) {
-  if (book == nullptr) return false;
+BookLock lock_book(std::FILE* book) {
+  if (book == nullptr) return BookLock::failed;
   const int fd = ::fileno(book);
-  if (fd < 0) return true;
+  if (fd < 0) return BookLock::held;
   const auto deadline = std::chrono::steady_clock::now() + lock_wait;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return BookLock::held;
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return false;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (errno != EWOULDBLOCK) return BookLock::failed;
+    if (std::chrono::steady_clock::now() >= deadline) return BookLock::busy;
     std::this_thread::sleep_for(kRetry);
   }
 }

@@ -38,19 +38,19 @@ std::chrono::milliseconds set_book_lock_wait(std::chrono::milliseconds wait) {
   return earlier;
 }
 
-bool lock_book(std::FILE* book) {
-  if (book == nullptr) return false;
+BookLock lock_book(std::FILE* book) {
+  if (book == nullptr) return BookLock::failed;
   const HANDLE handle = handle_of(book);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) return BookLock::failed;
   const auto deadline = std::chrono::steady_clock::now() + lock_wait;
   for (;;) {
     OVERLAPPED place = lock_place();
     if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
                    0, 1, 0, &place)) {
-      return true;
+      return BookLock::held;
     }
-    if (GetLastError() != ERROR_LOCK_VIOLATION) return false;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (GetLastError() != ERROR_LOCK_VIOLATION) return BookLock::failed;
+    if (std::chrono::steady_clock::now() >= deadline) return BookLock::busy;
     std::this_thread::sleep_for(kRetry);
   }
 }

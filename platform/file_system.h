@@ -75,6 +75,11 @@ struct FileSystem {
   // 64-bit positions of an open file (whence as for fseek).
   bool (*seek)(std::FILE* file, std::int64_t offset, int whence);
   std::int64_t (*tell)(std::FILE* file);
+  // Writes size bytes at offset of the open file in one call of the system,
+  // not through the stream (whose position and buffer it leaves alone): the
+  // count written, fewer on a short write, -1 on failure (errno tells why).
+  std::int64_t (*write_at)(std::FILE* file, std::int64_t offset,
+                           const void* data, std::size_t size);
   // Cuts or extends the open file to length bytes (the caller has flushed).
   bool (*truncate)(std::FILE* file, std::int64_t length);
   // Flushes the stream and makes its content reach the storage device.

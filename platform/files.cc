@@ -179,6 +179,13 @@ bool sync_to_device(std::FILE* file) {
   return file != nullptr && disk().sync(file);
 }
 
+bool write_whole_at(std::FILE* file, std::int64_t offset, const void* data,
+                    std::size_t size) {
+  if (file == nullptr || offset < 0) return false;
+  return disk().write_at(file, offset, data, size) ==
+         static_cast<std::int64_t>(size);
+}
+
 bool truncate_open_file(std::FILE* file) {
   if (file == nullptr || std::fflush(file) != 0) return false;
   if (!disk().truncate(file, 0)) return false;

@@ -106,6 +106,10 @@ bool delete_file(const std::string& name);
 std::size_t read_fully(std::FILE* file, void* data, std::size_t size);
 // Writes all bytes; false on a failed write.
 bool write_fully(std::FILE* file, const void* data, std::size_t size);
+// Writes the bytes at offset in one call of the system, not through the
+// stream; false when that call failed or wrote fewer of them.
+bool write_whole_at(std::FILE* file, std::int64_t offset, const void* data,
+                    std::size_t size);
 // Writes '0' over every data range of the open file of the given length
 // (as file_length measured it); a sparse file's holes hold nothing and stay
 // holes. False on a failed write; the position is then undefined.

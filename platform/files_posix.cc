@@ -134,6 +134,15 @@ std::int64_t tell(std::FILE* file) {
   return static_cast<std::int64_t>(::ftello(file));
 }
 
+std::int64_t write_at(std::FILE* file, std::int64_t offset, const void* data,
+                      std::size_t size) {
+  ssize_t put = 0;
+  do {
+    put = ::pwrite(::fileno(file), data, size, static_cast<off_t>(offset));
+  } while (put < 0 && errno == EINTR);
+  return static_cast<std::int64_t>(put);
+}
+
 bool truncate(std::FILE* file, std::int64_t length) {
   return ::ftruncate(::fileno(file), static_cast<off_t>(length)) == 0;
 }
@@ -348,6 +357,7 @@ constexpr FileSystem kPosixFileSystem = {
     .probe = probe_name,
     .seek = seek,
     .tell = tell,
+    .write_at = write_at,
     .truncate = truncate,
     .sync = sync,
     .identity = identity,

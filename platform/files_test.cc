@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/test_support.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,25 @@ TEST_F(FilesTest, OpenExistingForUpdateKeepsContent) {
   EXPECT_TRUE(write_fully(file, "AB", 2));
   std::fclose(file);
   EXPECT_EQ(read_file(path("a")), "AB23456789");
+}
+
+// A positioned write lands at its offset, over the bytes there or past the
+// end (the gap then reads as zero bytes), and leaves the stream where it
+// was: the next read through the stream goes on from there.
+TEST_F(FilesTest, AWriteAtAnOffsetLeavesTheStreamWhereItWas) {
+  const std::string name = path("libro.bin");
+  write_file(name, "0123456789");
+  std::FILE* file = open_existing_for_update(name);
+  ASSERT_NE(file, nullptr);
+  char two[2] = {};
+  ASSERT_EQ(read_fully(file, two, 2), 2u);
+  EXPECT_TRUE(write_whole_at(file, 4, "abc", 3));
+  EXPECT_TRUE(write_whole_at(file, 12, "xy", 2));
+  EXPECT_FALSE(write_whole_at(file, -1, "z", 1));
+  EXPECT_TRUE(sync_to_device(file));
+  EXPECT_EQ(current_file_system().tell(file), 2);
+  EXPECT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(read_file(name), std::string("0123abc789\0\0xy", 14));
 }
 
 TEST_F(FilesTest, CreateExclusiveRefusesTakenNameAndLeavesItAlone) {

@@ -184,6 +184,25 @@ bool seek(std::FILE* file, std::int64_t offset, int whence) {
 
 std::int64_t tell(std::FILE* file) { return _ftelli64(file); }
 
+std::int64_t write_at(std::FILE* file, std::int64_t offset, const void* data,
+                      std::size_t size) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE || size > 0xFFFFFFFFu) {
+    errno = EINVAL;
+    return -1;
+  }
+  // The offset given with the write: one call, wherever the handle stands.
+  OVERLAPPED place{};
+  place.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
+  place.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  DWORD put = 0;
+  if (!WriteFile(handle, data, static_cast<DWORD>(size), &put, &place)) {
+    set_errno_from_system();
+    return -1;
+  }
+  return static_cast<std::int64_t>(put);
+}
+
 bool truncate(std::FILE* file, std::int64_t length) {
   return _chsize_s(_fileno(file), length) == 0;
 }
@@ -425,6 +444,7 @@ constexpr FileSystem kWindowsFileSystem = {
     .probe = probe_name,
     .seek = seek,
     .tell = tell,
+    .write_at = write_at,
     .truncate = truncate,
     .sync = sync,
     .identity = identity,

@@ -49,7 +49,8 @@ struct MemoryFileSystem {
   // disk.
   std::int64_t capacity = -1;
   // The write (counted from 1, as writes reach the file system from the
-  // streams) from which every write fails with EIO; 0: none fails.
+  // streams or as positioned writes) from which every write fails with EIO;
+  // 0: none fails.
   std::int64_t failing_write = 0;
   // The last failing write when not 0: the writes from failing_write to
   // failing_last fail, the later ones work again (a passing fault).

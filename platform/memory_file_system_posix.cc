@@ -225,6 +225,56 @@ ssize_t write_cookie(void* cookie, const char* buffer, std::size_t size) {
   return written;
 }
 
+// A positioned write of the file behind an open stream, past the stream:
+// one write as the faults count them (failing, torn, a full disk), at
+// offset, leaving the stream's position alone.
+std::int64_t write_at_bytes(std::FILE* stream, std::int64_t offset,
+                            const void* data, std::size_t size) {
+  OpenFile* file = open_file_of(stream);
+  if (file == nullptr || !file->writable || offset < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  MemoryFileSystem& memory = *file->memory;
+  ++memory.writes;
+  if (memory.failing_write > 0 && memory.writes >= memory.failing_write &&
+      (memory.failing_last == 0 || memory.writes <= memory.failing_last)) {
+    errno = EIO;
+    return -1;
+  }
+  if (!file->content) return static_cast<std::int64_t>(size);
+  std::string& content = *file->content;
+  std::size_t count = fitting(memory, content, offset, size);
+  const bool torn = memory.writes == memory.torn_write;
+  if (torn) count /= 2;
+  if (count == 0 && size > 0) {
+    errno = torn ? EIO : ENOSPC;
+    return -1;
+  }
+  const auto at = static_cast<std::size_t>(offset);
+  if (content.size() < at + count) content.resize(at + count, '\0');
+  std::memcpy(content.data() + at, data, count);
+  if (MemoryEntry* entry = find(memory, file->name);
+      entry != nullptr && entry->content == file->content) {
+    entry->modified = std::time(nullptr);
+  }
+  if (torn) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<std::int64_t>(count);
+}
+
+// A positioned write is a step too, whether it works or not.
+std::int64_t write_at(std::FILE* stream, std::int64_t offset, const void* data,
+                      std::size_t size) {
+  const std::int64_t written = write_at_bytes(stream, offset, data, size);
+  const int error = errno;
+  if (const OpenFile* file = open_file_of(stream)) count_step(*file->memory);
+  errno = error;
+  return written;
+}
+
 int seek_cookie(void* cookie, off64_t* offset, int whence) {
   auto* file = static_cast<OpenFile*>(cookie);
   if (!file->content) {
@@ -572,6 +622,7 @@ constexpr FileSystem kMemoryFileSystem = {
     .probe = probe_name,
     .seek = seek,
     .tell = tell,
+    .write_at = write_at,
     .truncate = truncate,
     .sync = sync,
     .identity = identity,

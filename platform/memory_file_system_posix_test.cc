@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/files_replacement.h"
 
@@ -265,6 +266,46 @@ TEST(ScopedFileSystemTest, PutsTheMemoryInPlaceAndThePlatformsBack) {
   }
   EXPECT_EQ(&current_file_system(), &platform_file_system());
   EXPECT_FALSE(file_exists("solo_en_memoria.bin"));
+}
+
+// A positioned write is one write of the counted ones and meets every
+// fault a stream's write meets: the failing writes, a torn one (half of it
+// stored) and a full disk (what fits stored). The count tells how much.
+TEST_F(MemoryFileSystemTest, AWriteAtAnOffsetIsOneCountedWrite) {
+  struct Case {
+    const char* what;
+    std::int64_t failing_write, torn_write, room;
+    std::int64_t put;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"whole", 0, 0, -1, 6, "abcXYZUVWjkl"},
+      {"past the end", 0, 0, -1, 6, ""},
+      {"failing", 1, 0, -1, -1, "abcdefghijkl"},
+      {"torn", 0, 1, -1, -1, "abcXYZghijkl"},
+      {"full disk", 0, 0, 2, 5, ""},
+  };
+  for (const Case& c : cases) {
+    clear_memory_file_system(memory_);
+    put_file(memory_, "f.bin", "abcdefghijkl");
+    memory_.failing_write = c.failing_write;
+    memory_.torn_write = c.torn_write;
+    if (c.room >= 0) memory_.capacity = bytes_held(memory_) + c.room;
+    std::FILE* file = open_existing_for_update("f.bin");
+    ASSERT_NE(file, nullptr);
+    const bool past_end = c.after.empty();
+    const std::int64_t offset = past_end ? 9 : 3;
+    EXPECT_EQ(current_file_system().write_at(file, offset, "XYZUVW", 6), c.put)
+        << c.what;
+    EXPECT_EQ(memory_.writes, 1) << c.what;
+    EXPECT_EQ(current_file_system().tell(file), 0) << c.what;
+    std::fclose(file);
+    const std::string expected =
+        !past_end ? c.after
+                  : "abcdefghi" + std::string("XYZUVW").substr(
+                                      0, static_cast<std::size_t>(c.put));
+    EXPECT_EQ(file_content(memory_, "f.bin"), expected) << c.what;
+  }
 }
 
 }  // namespace

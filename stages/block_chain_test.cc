@@ -9,6 +9,7 @@
 #include "keybook/master_key.h"
 #include "stages/block_stages.h"
 #include "stages/block_test_support.h"
+#include "stages/stages.h"
 
 namespace {
 
@@ -71,6 +72,47 @@ TEST(BlockStageChain, EncodingThenDecodingRestoresTheFile) {
     EXPECT_EQ(messages.find("SE HAN PERDIDO"), std::string::npos);
     EXPECT_EQ(messages.find("no puede Abrirse"), std::string::npos);
   }
+}
+
+// Each of stages 11 to 22 leaves its file unchanged exactly when the key
+// book's condition says it copies (stage_is_plain_copy), the condition the
+// field input, the selection and the runs name a key by.
+TEST(BlockStageChain, EachStageCopiesExactlyWhenTheKeyBookSaysSo) {
+  MasterKey copying;
+  copying.fattening = 1230000000;
+  copying.disorder = 3140000000.01;
+  copying.disorder_point = 1;
+  MasterKey numbers = copying;
+  numbers.fattening = 1234500000;
+  numbers.disorder = 1234567890.01;
+  MasterKey short_and_long = copying;
+  short_and_long.key3 = "cinco";
+  short_and_long.key8 = "seis.6";
+  short_and_long.key10 = "una clave bastante larga";
+  const MasterKey keys[] = {copying, numbers, short_and_long};
+  const Bytes in = block_test::random_bytes(4096, 77);
+  int transforming = 0;
+  for (const MasterKey& key : keys) {
+    for (int stage = 11; stage <= 22; ++stage) {
+      SCOPED_TRACE(stage);
+      StageRig rig;
+      rig.job.active_key.key = key;
+      rig.job.input_size = in.size();
+      // Odd stages read the second work file, even ones the first.
+      const std::string& input = stage % 2 == 1 ? rig.second : rig.first;
+      const std::string& output = stage % 2 == 1 ? rig.first : rig.second;
+      block_test::write_file(input, in);
+      block_test::write_file(output, Bytes());
+      encode_stage(rig.console, rig.job, stage, StageTexts{}, rig.first,
+                   rig.second);
+      const bool copied = block_test::read_file(output) == in;
+      EXPECT_EQ(copied, stage_is_plain_copy(key, stage));
+      if (!copied) ++transforming;
+    }
+  }
+  // Stages 11 and 12 under the numbers; 20 and 22 under the keys (key3 of
+  // five characters leaves stage 15 a copy).
+  EXPECT_EQ(transforming, 4);
 }
 
 }  // namespace

@@ -10,27 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "keybook/ten_digit_form.h"
 #include "platform/random_generator.h"
 #include "stages/stage_frame.h"
 #include "stages/stage_tables.h"
 
-// ---------------------------------------------------------------------------
-// The digits of the fattening and disorder numbers.
-
-// The value of digit i of a ten-digit form; 0 past its end or for a
-// character that is no digit.
-std::uint32_t digit_value(std::string_view digits, std::size_t i);
-
-// What both stages take from their ten digits, in 32-bit two's-complement
-// arithmetic (it wraps for point positions far outside -9 .. 99): the
-// product point * d4 (d4 only when the sign is 0) * d3 * d2 * d1 * d0, and
-// that product plus d5 .. d9 (the block size or half length).
-struct DigitNumbers {
-  std::uint32_t product = 0;
-  std::uint32_t length = 0;
-};
-DigitNumbers digit_numbers(std::string_view digits, std::int32_t disorder_sign,
-                           std::int32_t disorder_point);
+// The digits of the fattening and disorder numbers (digit_value and
+// digit_numbers) come with the ten-digit form: keybook/ten_digit_form.h.
 
 // ---------------------------------------------------------------------------
 // Fattening stage: whole blocks of g bytes, each followed by d0 filler bytes.

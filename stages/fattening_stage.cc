@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "keybook/master_key.h"
 #include "keybook/ten_digit_form.h"
 #include "platform/files.h"
 #include "stages/block_engines.h"
@@ -71,14 +72,15 @@ struct ThinningEngine {
 
 // The plan of either direction; both fail to open in the encoding words.
 StagePlan fattening_stage_plan(CipherJob& job, Direction direction,
-                               const FatteningPlan& fattening,
                                const std::string& first,
                                const std::string& second) {
   StagePlan plan;
   plan.files = stage_files(job, 11, direction, first, second);
   plan.wording = Wording::encoding;
-  plan.path =
-      fattening.plain_copy ? StagePath::plain_copy : StagePath::transform;
+  // The key book's condition, which the engine's plan agrees with.
+  plan.path = stage_is_plain_copy(job.active_key.key, 11)
+                  ? StagePath::plain_copy
+                  : StagePath::transform;
   plan.input_size = direction == Direction::encoding ? InputSize::set
                                                      : InputSize::kept;
   plan.progress = direction == Direction::encoding
@@ -195,7 +197,7 @@ int encode_stage_11(Console& console, CipherJob& job, const std::string& first,
                     const std::string& second) {
   const FatteningPlan fattening = key_fattening_plan(job.active_key.key);
   const StagePlan plan =
-      fattening_stage_plan(job, Direction::encoding, fattening, first, second);
+      fattening_stage_plan(job, Direction::encoding, first, second);
   run_stage(console, job, plan, [&](StageFiles& files) {
     FatteningEngine engine;
     start_fattening(engine.encoder, fattening, read_clock(job));
@@ -223,7 +225,7 @@ int decode_stage_11(Console& console, CipherJob& job, const std::string& first,
                     const std::string& second) {
   const FatteningPlan fattening = key_fattening_plan(job.active_key.key);
   const StagePlan plan =
-      fattening_stage_plan(job, Direction::decoding, fattening, first, second);
+      fattening_stage_plan(job, Direction::decoding, first, second);
   run_stage(console, job, plan, [&](StageFiles& files) {
     ThinningEngine engine;
     start_thinning(engine.decoder, fattening, files.length);

@@ -1,11 +1,7 @@
 // Stage dispatch: stage numbers 1 .. 22 to the stage operations, and the
 // personalisation texts of a batch run to the texts of each stage.
 #include <cstddef>
-#include <string_view>
 
-#include "keybook/master_key.h"
-#include "keybook/ten_digit_form.h"
-#include "stages/block_engines.h"
 #include "stages/block_stages.h"
 #include "stages/stage_frame.h"
 #include "stages/stages.h"
@@ -22,35 +18,6 @@ StageTexts texts_for_stage(const PersonalisationTexts& texts, int stage) {
     }
   }
   return result;
-}
-
-bool stage_is_plain_copy(const MasterKey& key, int stage) {
-  if (stage >= 1 && stage <= 10) {
-    return up_to_zero(user_key(key, stage)).empty();
-  }
-  if (stage == 11) {
-    return fattening_plan(ten_digit_form(key.fattening).digits,
-                          key.disorder_sign, key.disorder_point)
-        .plain_copy;
-  }
-  if (stage == 12) {
-    return disorder_plan(ten_digit_form(key.disorder).digits,
-                         key.disorder_sign, key.disorder_point, 0,
-                         Direction::encoding)
-        .plain_copy;
-  }
-  if (stage >= 13 && stage <= 22) {
-    return column_key(user_key(key, column_member(stage).user_key)).size() <
-           6;
-  }
-  return false;
-}
-
-bool key_is_plain_copy(const MasterKey& key) {
-  for (int stage = 1; stage <= 22; ++stage) {
-    if (!stage_is_plain_copy(key, stage)) return false;
-  }
-  return true;
 }
 
 int encode_stage(Console& console, CipherJob& job, int stage,

@@ -224,6 +224,16 @@ constexpr bool rows_well_formed() {
   return true;
 }
 static_assert(rows_well_formed(), "own key read, columns without gaps");
+
+// Column-block stage s cuts user key s - 12 into its blocks: the key book's
+// plain-copy condition (stage_is_plain_copy) reads the same key.
+constexpr bool column_keys_follow_stages() {
+  for (const ColumnRow& row : kColumnRows) {
+    if (row.user_key != row.stage - 12) return false;
+  }
+  return true;
+}
+static_assert(column_keys_follow_stages(), "stage s reads user key s - 12");
 static_assert(personalisation_count() == 14,
               "fourteen personalisation texts: stages 1-8, 9 A-C, 10 A-C");
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "keybook/master_key.h"
 #include "stages/stage_job.h"
 #include "stages/stage_frame.h"
 
@@ -21,15 +22,9 @@ using StageTexts = std::array<std::optional<std::string>, 3>;
 using PersonalisationTexts = std::array<std::optional<std::string>, 14>;
 StageTexts texts_for_stage(const PersonalisationTexts& texts, int stage);
 
-// Does stage 1 .. 22 take the plain-copy path under this key (its file
-// passes unchanged)? The one statement of each stage's condition: stages
-// 1 to 10 an empty user key of their number, 11 a fattening product of 0,
-// 12 a disorder product of 0, 13 to 22 a user key of fewer than six
-// characters.
-bool stage_is_plain_copy(const MasterKey& key, int stage);
-// Is every stage of 1 .. 22 a plain copy, so that without a confirmation
-// file an encoding leaves the file as it was?
-bool key_is_plain_copy(const MasterKey& key);
+// Whether stage 1 .. 22 copies its file unchanged under a key, and whether
+// the whole key does: stage_is_plain_copy and key_is_plain_copy beside the
+// master key (keybook/master_key.h), where the key book asks it too.
 
 // Stages 1 to 22 (texts are read by stages 1 to 10 only).
 int encode_stage(Console& console, CipherJob& job, int stage,

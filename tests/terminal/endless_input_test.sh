@@ -64,12 +64,13 @@ endless a | run
 check_peak "menu word"
 [[ "$code" == 5 ]] || fail "menu word: exit code $code, expected 5"
 
-# 2. An endless key-book name is refused whole (nothing is created under a
-#    cut name), and the next line still answers the same prompt's menu.
+# 2. An endless key-book name is asked the creation question and then
+#    refused whole (nothing is created under a cut name); the next lines
+#    answer the question and the same pass's menu.
 { printf 'C\n'; endless n; printf '\nS\nS\n\n'; } | run
 check_peak "book name"
 [[ "$code" == 5 ]] || fail "book name: exit code $code, expected 5"
-grep -qF "Error nombre de fichero demasiado largo (maximo 303 caracteres)" out.txt ||
+grep -qF "Error el nombre del libro de claves es demasiado largo" out.txt ||
   fail "book name: the long name was not refused"
 if [[ -n "$(ls -A | grep -v -x -e time.txt -e out.txt -e err.txt)" ]]; then
   fail "book name: a file was created: $(ls -A)"
