@@ -54,9 +54,11 @@ void encode_stages(Console& console, CipherJob& job, const RunInput& input,
 
 }  // namespace
 
-void encoding_run(Console& console, const ActiveKey& active,
-                  const RunInput& input, const WorkFiles& work) {
+RunEnd encoding_run(Console& console, const ActiveKey& active,
+                    const RunInput& input, const WorkFiles& work) {
   CipherJob job;
-  if (!start_run_job(console, active, Direction::encoding, input, job)) return;
-  run_on_work_files(console, job, input, work, encode_stages);
+  if (!start_run_job(console, active, Direction::encoding, input, job)) {
+    return RunEnd::refused;
+  }
+  return run_on_work_files(console, job, input, work, encode_stages);
 }
