@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +43,11 @@ std::string executable() {
   return TARVOSEN_PROGRAM;
 }
 
+
+// Every catchable signal whose default ends the process.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT,
+                                  SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
+                                  SIGPROF, SIGXCPU,   SIGPIPE, SIGXFSZ};
 
 // How a child is started besides its parameters.
 struct Launch {
@@ -77,6 +83,11 @@ pid_t start(const std::string& program, const fs::path& dir,
     dup2(out, 1);
     const struct rlimit no_core {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
+    // Every signal as a shell started without ignores gives it.
+    for (int signal_number : kEndingSignals) signal(signal_number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (launch.file_size_limit >= 0) {
       const rlim_t limit = static_cast<rlim_t>(launch.file_size_limit);
       const struct rlimit size_limit {limit, limit};
@@ -316,6 +327,56 @@ TEST_F(InterruptedRunTest, InterruptedRunsLeaveNoWorkFile) {
       fs::remove(dir_ / "out.bin", error);
       EXPECT_EQ(files(), (std::vector<std::string>{"big.bin", "enc.bin",
                                                    "libro.key"}))
+          << which;
+      EXPECT_EQ(read_file(dir_ / "enc.bin"), enc_bytes) << which;
+    }
+    EXPECT_TRUE(in_stage) << which << ": the stage always ended first";
+  }
+}
+
+TEST_F(InterruptedRunTest, EverySignalThatEndsARunCleansUp) {
+  const std::vector<std::string> encode = {"libro.key", "1", "c", "big.bin",
+                                           "enc.bin"};
+  whole_run(encode, 4);
+  const std::string enc_bytes = read_file(dir_ / "enc.bin");
+  const std::string earlier = "the earlier destination\n";
+  // Each signal in its own stage, encoding and decoding in turn; the run is
+  // stopped once the stage's own progress line is whole.
+  int index = 0;
+  for (const int signal_number : kEndingSignals) {
+    const bool decoding = index % 2 == 1;
+    const int stage = decoding ? 22 - index : 2 + index;
+    ++index;
+    const std::string which = std::string(strsignal(signal_number)) +
+                              (decoding ? " decoding in stage "
+                                        : " encoding in stage ") +
+                              std::to_string(stage);
+    const std::vector<std::string> words = {
+        "libro.key", "1", decoding ? "d" : "c",
+        decoding ? "enc.bin" : "big.bin", "out.bin"};
+    bool in_stage = false;
+    for (int attempt = 0; attempt < 10 && !in_stage; ++attempt) {
+      std::ofstream(dir_ / "out.bin", std::ios::binary) << earlier;
+      ChildOutput output;
+      const pid_t child = start_reading(words, output);
+      ASSERT_GT(child, 0);
+      const std::size_t after = read_to_stage(output, decoding, stage);
+      const bool seen = !work_files().empty();
+      if (after != std::string::npos) kill(child, signal_number);
+      const int status = wait_for(child);
+      read_rest(output);
+      ASSERT_NE(after, std::string::npos)
+          << which << ": no progress line\n" << output.text;
+      in_stage = nothing_after(output.text, after);
+      if (in_stage) {
+        EXPECT_TRUE(seen) << which << ": no work file before the signal";
+        ASSERT_TRUE(WIFSIGNALED(status)) << which;
+        EXPECT_EQ(WTERMSIG(status), signal_number) << which;
+        EXPECT_EQ(read_file(dir_ / "out.bin"), earlier) << which;
+      }
+      EXPECT_TRUE(work_files().empty()) << which;
+      EXPECT_EQ(files(), (std::vector<std::string>{"big.bin", "enc.bin",
+                                                   "libro.key", "out.bin"}))
           << which;
       EXPECT_EQ(read_file(dir_ / "enc.bin"), enc_bytes) << which;
     }
