@@ -660,6 +660,65 @@ TEST_F(InterruptedRunTest, AFullDiskUnderTheDestinationKeepsTheEarlierOne) {
   EXPECT_TRUE(work_files().empty());
 }
 
+// The strict exit status of runs that start and then fail: 2, the earlier
+// destination kept and no work file left; the same runs without the option
+// end with the direction's code.
+TEST_F(InterruptedRunTest, StrictRunsThatFailMidRunEndWithTwo) {
+  whole_run({"libro.key", "1", "c", "big.bin", "enc.bin"}, 4);
+  test_support::SmallDisk disk;
+  const bool small_disk = disk.mount(dir_ / "pequeno", "1m");
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    long long file_size_limit;
+    bool on_small_disk;
+    int code;
+  };
+  const std::string full = (disk.path / "salida.bin").string();
+  const Case cases[] = {
+      {"encoding past the file-size limit",
+       {"--estricto", "libro.key", "1", "c", "big.bin", "out.bin"}, 1 << 20,
+       false, 2},
+      {"decoding past the file-size limit",
+       {"--strict", "libro.key", "1", "d", "enc.bin", "out.bin"}, 1 << 20,
+       false, 2},
+      {"without the option", {"libro.key", "1", "d", "enc.bin", "out.bin"},
+       1 << 20, false, 3},
+      {"encoding onto a full disk",
+       {"--estricto", "libro.key", "1", "c", "big.bin", full}, -1, true, 2},
+      {"decoding onto a full disk",
+       {"--estricto", "libro.key", "1", "d", "enc.bin", full}, -1, true, 2},
+      {"whole, for comparison",
+       {"--estricto", "libro.key", "1", "d", "enc.bin", "out.bin"}, -1,
+       false, 0},
+  };
+  const std::string earlier = "la salida anterior";
+  for (const Case& c : cases) {
+    if (c.on_small_disk && !small_disk) continue;  // no tmpfs here
+    const fs::path destination =
+        c.on_small_disk ? fs::path(full) : dir_ / "out.bin";
+    std::ofstream(destination, std::ios::binary) << earlier;
+    Launch launch;
+    launch.file_size_limit = c.file_size_limit;
+    const int status = wait_for(start(program_, dir_, c.words,
+                                      logs_ / "empty.in", logs_ / "run.out",
+                                      launch));
+    ASSERT_TRUE(WIFEXITED(status))
+        << c.what << ": ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.what;
+    const std::string out = read_file(logs_ / "run.out");
+    if (c.code == 0) {
+      EXPECT_EQ(read_file(destination), read_file(dir_ / "big.bin")) << c.what;
+    } else {
+      EXPECT_TRUE(contains(out, "Error: la operacion no ha terminado bien"))
+          << c.what << "\n" << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+      EXPECT_EQ(read_file(destination), earlier) << c.what;
+    }
+    EXPECT_TRUE(work_files().empty()) << c.what;
+  }
+  if (!small_disk) GTEST_SKIP() << "mounting a tmpfs is not permitted";
+}
+
 TEST_F(InterruptedRunTest, AnotherRunsWorkFileSurvivesThisRunsInterrupt) {
   // Run A ends its encoding: it has discarded its first work file
   // (qvt01.qvt) and clears the second. Run B, on the same source name in the
