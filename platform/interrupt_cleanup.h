@@ -7,7 +7,8 @@
 // While it holds any, an interrupt (Ctrl-C, closing the console window, and
 // every catchable signal whose default ends the process: SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-// and SIGPIPE and SIGXFSZ sent by another process) overwrites each of them
+// on Linux SIGPWR, SIGIO and SIGSTKFLT, and SIGPIPE and SIGXFSZ sent by
+// another process) overwrites each of them
 // with '0', makes that reach the device, cuts it to one byte, deletes it,
 // and ends the process as the interrupt would have. The SIGPIPE or SIGXFSZ
 // of the process's own write (into a pipe without a reader, past the

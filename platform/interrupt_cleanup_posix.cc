@@ -13,11 +13,21 @@
 
 namespace {
 
-// SIGPIPE and SIGXFSZ last: the two a failed write of the process itself
-// raises (failed_write_signal).
-constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,
-                            SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM,
-                            SIGPROF, SIGXCPU, SIGPIPE,   SIGXFSZ};
+// SIGPIPE and SIGXFSZ are the two a failed write of the process itself
+// raises (raised_by_own_write).
+// Linux ends a process on SIGPWR, SIGIO and SIGSTKFLT too.
+constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1,
+                            SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPWR
+                            SIGPWR,
+#endif
+#ifdef SIGIO
+                            SIGIO,
+#endif
+#ifdef SIGSTKFLT
+                            SIGSTKFLT,
+#endif
+                            SIGPIPE, SIGXFSZ};
 constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 struct sigaction previous_actions[kSignalCount];
 bool caught[kSignalCount] = {};

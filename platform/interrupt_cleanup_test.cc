@@ -75,9 +75,19 @@ class InterruptCleanupTest : public ::testing::Test {
 
 // Every catchable signal whose default ends the process, SIGPIPE and
 // SIGXFSZ among them when another process sends them.
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT,
-                                  SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM,
-                                  SIGPROF, SIGXCPU,   SIGPIPE, SIGXFSZ};
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,
+                                  SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM,
+                                  SIGPROF, SIGXCPU,
+#ifdef SIGPWR
+                                  SIGPWR,
+#endif
+#ifdef SIGIO
+                                  SIGIO,
+#endif
+#ifdef SIGSTKFLT
+                                  SIGSTKFLT,
+#endif
+                                  SIGPIPE, SIGXFSZ};
 
 TEST_F(InterruptCleanupTest, InterruptClearsAndDeletesBothFiles) {
   for (int signal_number : kEndingSignals) {
