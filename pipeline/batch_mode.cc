@@ -130,11 +130,12 @@ int batch_mode(Console& console, const ActiveKey& active,
   const char letter = parameters[2].empty() ? 0 : parameters[2][0];
   const bool decoding = letter == 'd' || letter == 'D';
   const bool encoding = letter == 'c' || letter == 'C';
-  if (!decoding && !encoding) return strict ? strict_exit_status(RunEnd::refused) : 2;
-  const int exit_code = decoding ? 3 : 4;
+  // Another letter runs nothing: 2, or refused in a strict run.
+  const int exit_code = decoding ? 3 : encoding ? 4 : 2;
   const auto outcome = [&](RunEnd end) {
     return strict ? strict_exit_status(end) : exit_code;
   };
+  if (!decoding && !encoding) return outcome(RunEnd::refused);
 
   if (!check_batch_parameters(console, parameters)) {
     return outcome(RunEnd::refused);

@@ -85,8 +85,9 @@ using RunStages = void (*)(Console& console, CipherJob& job,
 // have them, a run at the prompts goes on and asks every question) and held
 // for the stages, then, once the files still held are discarded, the run's
 // outcome line. Returns how the run ended.
-RunEnd run_on_work_files(Console& console, CipherJob& job, const RunInput& input,
-                       const WorkFiles& work, RunStages stages);
+RunEnd run_on_work_files(Console& console, CipherJob& job,
+                         const RunInput& input, const WorkFiles& work,
+                         RunStages stages);
 // Decoding, before stage 10: claims the first work file anew after it was
 // discarded (guarding it once created). False on failure: the scope still
 // holds the second work file, which it discards when it ends; at the

@@ -693,8 +693,9 @@ TEST_F(RunTest, AnImpossibleDestinationIsRefusedWithItsReason) {
                           "\nn\nsiguiente\n");
     std::ostringstream out;
     Console console = make_console(in, out);
-    const RunEnd end = decoding ? decoding_run(console, active_, RunInput{}, work_)
-                                : encoding_run(console, active_, RunInput{}, work_);
+    const RunEnd end =
+        decoding ? decoding_run(console, active_, RunInput{}, work_)
+                 : encoding_run(console, active_, RunInput{}, work_);
     EXPECT_EQ(end, RunEnd::failed) << which;
     EXPECT_EQ(read_word(console), "siguiente") << which;
     const std::string text = out.str();

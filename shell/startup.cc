@@ -150,14 +150,16 @@ int run_program(Console& console, const std::vector<std::string>& parameters,
   state.executable_path = executable_path;
   // The strict exit status is asked for before the parameters; they are
   // then counted and numbered from the word after it.
-  const bool strict = !parameters.empty() && asks_for_strict_status(parameters[0]);
+  const bool strict =
+      !parameters.empty() && asks_for_strict_status(parameters[0]);
   const auto first = parameters.begin() + (strict ? 1 : 0);
   const std::size_t given = static_cast<std::size_t>(parameters.end() - first);
   state.parameters.assign(
       first, first + static_cast<std::ptrdiff_t>(
                          given < kMaxParameters ? given : kMaxParameters));
   // The version line alone: no self-check, no file named or opened.
-  if (state.parameters.size() == 1 && asks_for_version(state.parameters[0])) {
+  if (!strict && state.parameters.size() == 1 &&
+      asks_for_version(state.parameters[0])) {
     write_text(console, version_line());
     write_line_break(console);
     flush_console(console);

@@ -721,7 +721,8 @@ TEST_F(InterruptedRunTest, StrictRunsThatFailMidRunEndWithTwo) {
       EXPECT_EQ(read_file(destination), read_file(dir_ / "big.bin")) << c.what;
     } else {
       EXPECT_TRUE(contains(out, "Error: la operacion no ha terminado bien"))
-          << c.what << "\n" << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+          << c.what << "\n"
+          << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
       EXPECT_EQ(read_file(destination), earlier) << c.what;
     }
     EXPECT_TRUE(work_files().empty()) << c.what;
