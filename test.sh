@@ -48,6 +48,8 @@ cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release "$werror" \
 cmake --build build/windows -j "$jobs"
 # The same end-to-end cases against the Windows executable under Wine.
 tools/wine-e2e.sh build/windows/shell/tarvosen.exe tests/e2e/cases build/release/tests/e2e/tarvosen_e2e
+# The cases only Windows has (its device names and the characters its names lack).
+tools/wine-e2e.sh build/windows/shell/tarvosen.exe tests/e2e/windows_cases build/release/tests/e2e/tarvosen_e2e
 # The kinds the Windows file layer gives entries (links, junctions, devices).
 tools/wine-prefix.sh build/windows/platform/entry_kinds_windows_check.exe
 # The Windows console itself: clearing, code pages, typed Windows-1252.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "console/console.h"
@@ -110,22 +111,42 @@ bool check_batch_parameters(Console& console,
   return fit;
 }
 
+int strict_exit_status(RunEnd end) {
+  switch (end) {
+    case RunEnd::whole:
+      return 0;
+    case RunEnd::refused:
+      return 1;
+    case RunEnd::failed:
+      return 2;
+  }
+  return 2;
+}
+
 int batch_mode(Console& console, const ActiveKey& active,
                const std::vector<std::string>& parameters,
-               const WorkFiles& work) {
+               const WorkFiles& work, BatchStatus status) {
+  const bool strict = status == BatchStatus::strict;
   const char letter = parameters[2].empty() ? 0 : parameters[2][0];
   const bool decoding = letter == 'd' || letter == 'D';
   const bool encoding = letter == 'c' || letter == 'C';
-  if (!decoding && !encoding) return 2;
-  const int exit_code = decoding ? 3 : 4;
+  // Another letter runs nothing: 2, or refused in a strict run.
+  const int exit_code = decoding ? 3 : encoding ? 4 : 2;
+  const auto outcome = [&](RunEnd end) {
+    return strict ? strict_exit_status(end) : exit_code;
+  };
+  if (!decoding && !encoding) return outcome(RunEnd::refused);
 
-  if (!check_batch_parameters(console, parameters)) return exit_code;
-
-  const RunInput input = batch_run_input(parameters);
-  if (decoding) {
-    decoding_run(console, active, input, work);
-  } else {
-    encoding_run(console, active, input, work);
+  if (!check_batch_parameters(console, parameters)) {
+    return outcome(RunEnd::refused);
   }
-  return exit_code;
+
+  RunInput input = batch_run_input(parameters);
+  if (strict) {
+    std::get<GivenRun>(input).missing_confirmation =
+        MissingConfirmation::refuses_run;
+  }
+  const RunEnd end = decoding ? decoding_run(console, active, input, work)
+                              : encoding_run(console, active, input, work);
+  return outcome(end);
 }

@@ -57,9 +57,11 @@ void decode_claimed(Console& console, CipherJob& job, const RunInput& input,
 
 }  // namespace
 
-void decoding_run(Console& console, const ActiveKey& active,
-                  const RunInput& input, const WorkFiles& work) {
+RunEnd decoding_run(Console& console, const ActiveKey& active,
+                    const RunInput& input, const WorkFiles& work) {
   CipherJob job;
-  if (!start_run_job(console, active, Direction::decoding, input, job)) return;
-  run_on_work_files(console, job, input, work, decode_claimed);
+  if (!start_run_job(console, active, Direction::decoding, input, job)) {
+    return RunEnd::refused;
+  }
+  return run_on_work_files(console, job, input, work, decode_claimed);
 }

@@ -59,12 +59,14 @@ void encode_stages(Console& console, CipherJob& job, const RunInput& input,
 
 }  // namespace
 
-void encoding_run(Console& console, const ActiveKey& active,
-                  const RunInput& input, const WorkFiles& work) {
+RunEnd encoding_run(Console& console, const ActiveKey& active,
+                    const RunInput& input, const WorkFiles& work) {
   CipherJob job;
-  if (!start_run_job(console, active, Direction::encoding, input, job)) return;
+  if (!start_run_job(console, active, Direction::encoding, input, job)) {
+    return RunEnd::refused;
+  }
   // Encoding in place: the file replaced holds the plain text.
   job.clears_replaced = names_chosen(job) &&
                         same_file(*job.source_path, *job.destination_path);
-  run_on_work_files(console, job, input, work, encode_stages);
+  return run_on_work_files(console, job, input, work, encode_stages);
 }

@@ -148,6 +148,18 @@ inline constexpr std::string_view kConfirmationIsDestination =
     "Error el fichero de confirmacion es el fichero de DESTINO, no se escribe "
     "el DESTINO, operacion cancelada";
 
+// A batch run's confirmation file (parameter 6) that does not open for
+// reading, before stage 1 (a line of its own): lead + name + tail. The run
+// goes on without stage 23, or, in a strict run, is refused.
+inline constexpr std::string_view kConfirmationMissingLead =
+    "Aviso: el fichero de confirmacion ";
+inline constexpr std::string_view kConfirmationMissingTail =
+    " no existe o no se puede leer; se sigue sin la clave 23 de confirmacion";
+inline constexpr std::string_view kConfirmationMissingRefusedLead =
+    "Error el fichero de confirmacion ";
+inline constexpr std::string_view kConfirmationMissingRefusedTail =
+    " no existe o no se puede leer, operacion cancelada";
+
 // Files a run refuses to work on.
 inline constexpr std::string_view kDestinationIsKeyBook =
     "Error el fichero de DESTINO es el libro de claves, operacion cancelada";

@@ -29,6 +29,26 @@ std::string_view stage_refusal_line(DestinationRefusal refusal) {
                                                  : t::kConfirmationIsDestination;
 }
 
+// A confirmation file that stage 23 would not open (the same test) is
+// named now, before stage 1: true when the run goes on.
+bool confirmation_usable(Console& console,
+                         const std::optional<std::string>& confirmation,
+                         MissingConfirmation missing) {
+  if (!confirmation.has_value()) return true;
+  if (std::FILE* file = open_for_reading(*confirmation)) {
+    std::fclose(file);
+    return true;
+  }
+  const bool refused = missing == MissingConfirmation::refuses_run;
+  std::string line(refused ? t::kConfirmationMissingRefusedLead
+                           : t::kConfirmationMissingLead);
+  line += *confirmation;
+  line += refused ? t::kConfirmationMissingRefusedTail
+                  : t::kConfirmationMissingTail;
+  write_own_line(console, line);
+  return !refused;
+}
+
 bool answer_confirms(const std::string& answer) {
   return !answer.empty() && (answer[0] == 's' || answer[0] == 'S');
 }
@@ -82,7 +102,8 @@ void mark_refused_destination(CipherJob& job, const std::string& key_book,
 
 void check_given_names(Console& console, CipherJob& job,
                        const std::string& key_book,
-                       const std::optional<std::string>& confirmation) {
+                       const std::optional<std::string>& confirmation,
+                       MissingConfirmation missing) {
   if (!job.source_path.has_value()) return;
   // A source that cannot be read would become an empty output reported as
   // a success, and the destination would be emptied.
@@ -99,8 +120,11 @@ void check_given_names(Console& console, CipherJob& job,
     write_own_line(console, batch_refusal_line(refusal));
   } else {
     const DestinationProblem problem = destination_problem(destination);
-    if (problem == DestinationProblem::none) return;
-    write_destination_problem(console, job.destination_name, problem);
+    if (problem == DestinationProblem::none) {
+      if (confirmation_usable(console, confirmation, missing)) return;
+    } else {
+      write_destination_problem(console, job.destination_name, problem);
+    }
   }
   job.destination_path.reset();
   job.destination_name.clear();

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "pipeline/cipher_job.h"
+#include "pipeline/run_start.h"
 #include "stages/stage_frame.h"
 
 // How a source is tested: at the prompts it must open for appending (so
@@ -33,12 +34,15 @@ void mark_refused_destination(CipherJob& job, const std::string& key_book,
 
 // Batch mode, after the key display: a source that cannot be read, and a
 // destination that is refused or cannot be written through a replacement
-// (a FIFO, a device, a link loop, a missing or closed folder), are reported
-// now and leave their path absent, so the run writes "no procesa" and
-// touches no file.
+// (a FIFO, a device, a link loop, a missing or closed folder, a name the
+// system cannot make), are reported now and leave their path absent, so the
+// run writes "no procesa" and touches no file. A confirmation file named
+// but not openable for reading is then named in a line of its own: the run
+// goes on without stage 23, or is refused in the same way (missing).
 void check_given_names(Console& console, CipherJob& job,
                        const std::string& key_book,
-                       const std::optional<std::string>& confirmation);
+                       const std::optional<std::string>& confirmation,
+                       MissingConfirmation missing);
 
 // The confirmation question of stage 23 and its prompt loop, in the
 // direction's words: the name of the confirmation file chosen (one that

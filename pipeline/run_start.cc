@@ -54,7 +54,8 @@ bool start_run_job(Console& console, const ActiveKey& active,
   load_key(job, active);
   show_key(console, job.active_key.key);
   if (given != nullptr) {
-    check_given_names(console, job, active.book_name, given->confirmation);
+    check_given_names(console, job, active.book_name, given->confirmation,
+                      given->missing_confirmation);
   } else if (direction == Direction::encoding) {
     ask_names_for_encoding(console, job, active.book_name);
   } else {
@@ -184,11 +185,12 @@ bool reclaim_first_work_file(Console& console, CipherJob& job,
   return false;
 }
 
-void run_on_work_files(Console& console, CipherJob& job, const RunInput& input,
-                       const WorkFiles& work, RunStages stages) {
+RunEnd run_on_work_files(Console& console, CipherJob& job,
+                         const RunInput& input, const WorkFiles& work,
+                         RunStages stages) {
   if (!names_chosen(job)) {
     write_text(console, t::kNotProcessed);
-    return;
+    return RunEnd::refused;
   }
   // At the prompts the run goes on even without work files, so that it
   // asks every question; batch mode asks nothing and stops here.
@@ -197,8 +199,12 @@ void run_on_work_files(Console& console, CipherJob& job, const RunInput& input,
                                    : ClaimFailure::run_goes_on;
   {
     ClaimedWorkFiles claimed(console, work);
-    if (!claim_run_work_files(console, job, claimed, failure)) return;
+    // Nothing was touched: the files just made are gone again.
+    if (!claim_run_work_files(console, job, claimed, failure)) {
+      return RunEnd::refused;
+    }
     stages(console, job, input, claimed, failure);
   }  // discards the work files still held
   write_run_outcome(console, job);
+  return job.whole ? RunEnd::whole : RunEnd::failed;
 }

@@ -20,20 +20,31 @@
 // parameters (absent = the stage's built-in text), and a confirmation file
 // name or none.
 struct AskedRun {};
+// What a confirmation file named but not there (not openable for reading)
+// does to a run given its names: it goes on without stage 23, after a line
+// that says so, or it is refused before stage 1.
+enum class MissingConfirmation { run_goes_on, refuses_run };
 struct GivenRun {
   std::string source;
   std::string destination;
   PersonalisationTexts texts;
   std::optional<std::string> confirmation;
+  MissingConfirmation missing_confirmation = MissingConfirmation::run_goes_on;
 };
 using RunInput = std::variant<AskedRun, GivenRun>;
 
+// How a run ended: whole (every stage whole, the destination in place),
+// refused before stage 1 (no file touched: "no procesa", a book or record
+// not active, work files it could not have), or failed once it ran (the
+// destination as it was).
+enum class RunEnd { whole, refused, failed };
+
 // The two runs. With given names the key is shown a second time, between
 // the progress line of encoding stage 2 and the stage itself.
-void encoding_run(Console& console, const ActiveKey& active,
-                  const RunInput& input, const WorkFiles& work);
-void decoding_run(Console& console, const ActiveKey& active,
-                  const RunInput& input, const WorkFiles& work);
+RunEnd encoding_run(Console& console, const ActiveKey& active,
+                    const RunInput& input, const WorkFiles& work);
+RunEnd decoding_run(Console& console, const ActiveKey& active,
+                    const RunInput& input, const WorkFiles& work);
 
 // The start of both runs: book_and_record_active, then the job with the selected
 // key and the given names (none when they are to be asked), then the key
@@ -73,9 +84,10 @@ using RunStages = void (*)(Console& console, CipherJob& job,
 // not; else the work files claimed (a batch run is cancelled when it cannot
 // have them, a run at the prompts goes on and asks every question) and held
 // for the stages, then, once the files still held are discarded, the run's
-// outcome line.
-void run_on_work_files(Console& console, CipherJob& job, const RunInput& input,
-                       const WorkFiles& work, RunStages stages);
+// outcome line. Returns how the run ended.
+RunEnd run_on_work_files(Console& console, CipherJob& job,
+                         const RunInput& input, const WorkFiles& work,
+                         RunStages stages);
 // Decoding, before stage 10: claims the first work file anew after it was
 // discarded (guarding it once created). False on failure: the scope still
 // holds the second work file, which it discards when it ends; at the

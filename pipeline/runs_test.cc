@@ -676,6 +676,59 @@ TEST_F(RunTest, ReadOnlyDestinationIsReportedByTheStageThatWritesIt) {
   }
 }
 
+// A destination no file system could make (a name part longer than the file
+// system allows) is refused at the prompts by the stage that writes the
+// destination, with its reason, after every question of the run; in batch
+// mode before stage 1. The runs tell how they ended.
+TEST_F(RunTest, AnImpossibleDestinationIsRefusedWithItsReason) {
+  make_file("in.bin", random_text(3000, 43));
+  const std::string destination = path(std::string(256, 'e'));
+  const std::string reason =
+      "Error el fichero de DESTINO " + destination +
+      " no se puede crear: una parte de su nombre es mas larga de lo que "
+      "admite el sistema de ficheros\n";
+  for (bool decoding : {false, true}) {
+    const std::string which = decoding ? "decoding" : "encoding";
+    std::istringstream in(path("in.bin") + "\n" + destination +
+                          "\nn\nsiguiente\n");
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    const RunEnd end =
+        decoding ? decoding_run(console, active_, RunInput{}, work_)
+                 : encoding_run(console, active_, RunInput{}, work_);
+    EXPECT_EQ(end, RunEnd::failed) << which;
+    EXPECT_EQ(read_word(console), "siguiente") << which;
+    const std::string text = out.str();
+    EXPECT_NE(text.find(reason), std::string::npos) << which << text;
+    EXPECT_EQ(text.find("no procesa"), std::string::npos) << which;
+    EXPECT_EQ(files(), std::vector<std::string>{"in.bin"}) << which;
+  }
+  // In batch mode: before stage 1, and nothing touched.
+  for (const char* direction : {"c", "d"}) {
+    GivenRun given;
+    given.source = path("in.bin");
+    given.destination = destination;
+    std::istringstream in;
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    const RunEnd end =
+        direction[0] == 'd' ? decoding_run(console, active_, given, work_)
+                            : encoding_run(console, active_, given, work_);
+    EXPECT_EQ(end, RunEnd::refused) << direction;
+    EXPECT_TRUE(out.str().find(reason + "no procesa") != std::string::npos)
+        << out.str();
+    EXPECT_EQ(files(), std::vector<std::string>{"in.bin"}) << direction;
+  }
+  // The longest name the file system allows is made.
+  std::istringstream in(path("in.bin") + "\n" + path(std::string(255, 'e')) +
+                        "\nn\n");
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  EXPECT_EQ(encoding_run(console, active_, RunInput{}, work_), RunEnd::whole)
+      << out.str();
+  EXPECT_EQ(files().size(), 2u);
+}
+
 // A key whose every stage is a plain copy is named before stage 1 of an
 // encoding without a confirmation file, and still encodes as before: the
 // destination equals the source. At the prompts, where stage 23's question

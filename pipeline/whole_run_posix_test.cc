@@ -88,10 +88,104 @@ class WholeRunTest : public ::testing::Test {
     return watched.text();
   }
 
+  // A strict batch run (parameters 4 and 5 given); at_line as for run.
+  // Returns the exit code.
+  int strict_run(const std::string& direction, const std::string& source,
+                 const std::string& destination, const std::string& line,
+                 const std::function<void()>& at_line, std::string& text) {
+    bool done = false;
+    WatchedOutput watched([&](const std::string& written) {
+      if (!done && !line.empty() && ends_with(written, line)) {
+        done = true;
+        at_line();
+      }
+    });
+    std::ostream out(&watched);
+    std::istringstream in;
+    Console console = make_console(in, out);
+    WorkFiles work{"trabajo/qvt01.qvt", "trabajo/qvt02.qvt"};
+    const int code =
+        batch_mode(console, active_, {"libro.key", "1", direction, source,
+                                      destination},
+                   work, BatchStatus::strict);
+    EXPECT_TRUE(done || line.empty()) << line;
+    text = watched.text();
+    return code;
+  }
+
   MemoryFileSystem memory_;
   ScopedFileSystem in_place_{memory_};
   ActiveKey active_;
 };
+
+// The strict exit status over the memory disk: 0 for whole runs, 2 for runs
+// that failed in a stage (the earlier destination kept), 1 for runs refused
+// before stage 1 (nothing touched).
+TEST_F(WholeRunTest, TheStrictStatusTellsHowTheRunEnded) {
+  const std::string data = pattern_bytes(120000, 4);
+  fresh_disk(data);
+  std::string out;
+  ASSERT_EQ(strict_run("c", kSource, kDestination, "", [] {}, out), 0) << out;
+  const std::string encoded = file_content(memory_, kDestination).value();
+  struct Case {
+    const char* label;
+    bool encoding;
+    std::string source;
+    std::string destination;
+    int stage;  // the fault comes with this stage's line; 0: none
+    bool full_disk;
+    int code;
+  };
+  const std::string long_name(256, 'e');
+  const Case cases[] = {
+      {"whole decoding", false, kSource, kDestination, 0, false, 0},
+      {"encoding on a full disk", true, kSource, kDestination, 11, true, 2},
+      {"decoding on a full disk", false, kSource, kDestination, 12, true, 2},
+      {"decoding with a failed write", false, kSource, kDestination, 3, false,
+       2},
+      {"a missing source", true, "nada.bin", kDestination, 0, false, 1},
+      {"a name too long", false, kSource, "trabajo/" + long_name, 0, false, 1},
+  };
+  for (const Case& c : cases) {
+    fresh_disk(c.encoding ? data : encoded);
+    const std::string line = c.stage == 0 ? std::string()
+                                          : progress_line(c.encoding, c.stage);
+    const int code = strict_run(
+        c.encoding ? "c" : "d", c.source, c.destination, line,
+        [&] {
+          if (c.full_disk) {
+            // Room for 1000 bytes once the stage has emptied its output.
+            const bool first_out =
+                c.encoding ? c.stage % 2 == 1 : c.stage % 2 == 0;
+            const std::string output =
+                first_out ? "trabajo/qvt01.qvt" : "trabajo/qvt02.qvt";
+            memory_.capacity = bytes_held(memory_) + 1000 -
+                               static_cast<std::int64_t>(
+                                   file_content(memory_, output)
+                                       .value_or(std::string())
+                                       .size());
+          } else {
+            memory_.failing_write = memory_.writes + 1;
+            memory_.failing_last = memory_.writes + 1;
+          }
+        },
+        out);
+    EXPECT_EQ(code, c.code) << c.label << "\n" << out;
+    if (c.code == 0) {
+      EXPECT_EQ(file_content(memory_, kDestination), data) << c.label;
+    } else {
+      EXPECT_EQ(file_content(memory_, kDestination), kEarlier) << c.label;
+      EXPECT_EQ(memory_.entries.size(), 3u) << c.label;
+    }
+    if (c.code == 1) {
+      EXPECT_TRUE(ends_with(out, "no procesa")) << c.label << out;
+      EXPECT_EQ(out.find("CLAVE 1"), std::string::npos) << c.label;
+    }
+    if (c.code == 2) {
+      EXPECT_TRUE(ends_with(out, kRunFailed)) << c.label << out;
+    }
+  }
+}
 
 // A disk that fills up or a write that fails once, in stage 2, 11 or 22 of
 // either direction: the later stages (the last one among them) work, yet

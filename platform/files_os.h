@@ -20,6 +20,16 @@ std::string comparable_name(const std::string& name);
 // (Windows, and Wine, keep such a name until the last handle closes.)
 bool counts_taken_names();
 
+// Why the system could never make a file of that name, whatever the disk
+// holds: a part of it longer than its file system allows (NAME_MAX, or the
+// folder's own limit; 255 characters on Windows), a device name of Windows
+// (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, CONIN$, CONOUT$, in any
+// case and with any extension), or on Windows a character no file name may
+// hold, among them the '?' that stands for a character the program's code
+// page lacks. The null device itself is no fault.
+enum class NameFault { none, part_too_long, device_name, foreign_characters };
+NameFault name_fault(const std::string& name);
+
 // Name arithmetic on the system's separators ('/' on POSIX; '\' and '/',
 // and a drive "C:", on Windows).
 bool is_absolute_name(const std::string& name);

@@ -398,6 +398,31 @@ bool is_absolute_name(const std::string& name) {
   return !name.empty() && name[0] == '/';
 }
 
+NameFault name_fault(const std::string& name) {
+  // Each part is held to the limit of the folder it would be made in; a
+  // folder that is not there keeps the limit last known.
+  long limit = NAME_MAX;
+  std::string folder = is_absolute_name(name) ? "/" : ".";
+  std::size_t start = 0;
+  while (start < name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::size_t length = end - start;
+    if (length > 0) {
+      errno = 0;
+      const long here = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+      if (here > 0) limit = here;
+      if (here < 0 && errno == 0) limit = -1;  // no limit there
+      if (limit > 0 && length > static_cast<std::size_t>(limit)) {
+        return NameFault::part_too_long;
+      }
+      folder = joined_name(folder, name.substr(start, length));
+    }
+    start = end + 1;
+  }
+  return NameFault::none;
+}
+
 std::string folder_of(const std::string& name) {
   const std::size_t slash = name.rfind('/');
   if (slash == std::string::npos) return {};

@@ -78,6 +78,16 @@ DestinationProblem problem_of(const std::string& target, bool& in_place) {
     in_place = true;
     return DestinationProblem::none;
   }
+  switch (files_os::name_fault(target)) {
+    case files_os::NameFault::none:
+      break;
+    case files_os::NameFault::part_too_long:
+      return DestinationProblem::name_too_long;
+    case files_os::NameFault::device_name:
+      return DestinationProblem::device_name;
+    case files_os::NameFault::foreign_characters:
+      return DestinationProblem::foreign_characters;
+  }
   // Links that still lead on after the limit never end at a file.
   if (disk.status(target, false).kind == EntryKind::link) {
     return DestinationProblem::link_loop;

@@ -16,6 +16,10 @@ enum class DestinationProblem {
   not_writable,   // an existing file that may not be written
   no_folder,      // the folder it would be made in is missing
   folder_closed,  // no new file may be made in its folder
+  // Names no file system here could make (platform/files_os.h, name_fault):
+  name_too_long,       // a part longer than its file system allows
+  device_name,         // a Windows device (CON, PRN, COM1, ...)
+  foreign_characters,  // Windows: a character its code page or names lack
 };
 
 // What stands in the way of replacing the named file, found without

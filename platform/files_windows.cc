@@ -552,6 +552,73 @@ bool is_absolute_name(const std::string& name) {
   return name.size() >= 3 && name[1] == ':' && is_separator(name[2]);
 }
 
+namespace {
+
+constexpr std::size_t kLongestPart = 255;
+
+char upper_case(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// A part whose base (up to its first dot, trailing blanks left out) is a
+// device: the system opens the device, whatever the extension.
+bool is_device_part(const std::string& part) {
+  std::string base = part.substr(0, part.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = upper_case(c);
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" ||
+      base == "CONIN$" || base == "CONOUT$") {
+    return true;
+  }
+  if (base.size() != 4) return false;
+  const std::string head = base.substr(0, 3);
+  if (head != "COM" && head != "LPT") return false;
+  // 1 to 9, and the superscript digits one, two and three of Windows-1252.
+  const char digit = base[3];
+  return (digit >= '1' && digit <= '9') || digit == '\xB9' ||
+         digit == '\xB2' || digit == '\xB3';
+}
+
+// Characters no part of a file name may hold.
+bool has_foreign_character(const std::string& part) {
+  for (const char c : part) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20) return true;
+    switch (c) {
+      case '<': case '>': case ':': case '"': case '|': case '?': case '*':
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+NameFault name_fault(const std::string& name) {
+  std::size_t start = 0;
+  // The prefixes of device and long names (two separators, a dot or a
+  // question mark, a separator), then a drive.
+  if (name.size() >= 4 && is_separator(name[0]) && is_separator(name[1]) &&
+      (name[2] == '.' || name[2] == '?') && is_separator(name[3])) {
+    start = 4;
+  }
+  if (name.size() >= start + 2 && name[start + 1] == ':') start += 2;
+  while (start < name.size()) {
+    std::size_t end = start;
+    while (end < name.size() && !is_separator(name[end])) ++end;
+    const std::string part = name.substr(start, end - start);
+    if (!part.empty() && part != "." && part != "..") {
+      if (part.size() > kLongestPart) return NameFault::part_too_long;
+      if (has_foreign_character(part)) return NameFault::foreign_characters;
+      if (is_device_part(part)) return NameFault::device_name;
+    }
+    start = end + 1;
+  }
+  return NameFault::none;
+}
+
 std::string folder_of(const std::string& name) {
   std::string folder = name.substr(0, leaf_start(name));
   // Separators before the leaf go, but never those of the root ("C:\\",

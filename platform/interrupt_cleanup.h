@@ -4,10 +4,16 @@
 #include <string>
 
 // The guard holds the names of the files the run created and still owns.
-// While it holds any, an interrupt (Ctrl-C, SIGINT, SIGTERM, SIGHUP, SIGQUIT,
-// closing the console window) overwrites each of them with '0', makes that
-// reach the device, cuts it to one byte, deletes it, and ends the process as
-// the interrupt would have.
+// While it holds any, an interrupt (Ctrl-C, closing the console window, and
+// every catchable signal whose default ends the process: SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+// on Linux SIGPWR, SIGIO and SIGSTKFLT, and SIGPIPE and SIGXFSZ sent by
+// another process) overwrites each of them
+// with '0', makes that reach the device, cuts it to one byte, deletes it,
+// and ends the process as the interrupt would have. The SIGPIPE or SIGXFSZ
+// of the process's own write (into a pipe without a reader, past the
+// file-size limit) ends nothing: the write fails with EPIPE or EFBIG and is
+// reported as a write error.
 //
 // A name is given to the guard only after the run created that file itself
 // (an exclusive creation that succeeded), and taken out of it before the
@@ -42,5 +48,6 @@ struct InterruptHold {
 
 // A write into a closed pipe (SIGPIPE) or past the file-size limit (SIGXFSZ)
 // then fails as a write error the program reports, instead of ending the
-// process with its files left behind. Called once at start-up.
+// process with its files left behind. Called once at start-up, before any
+// file is guarded; a signal of the two that was ignored then stays ignored.
 void ignore_failed_write_signals();

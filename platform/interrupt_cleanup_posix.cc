@@ -1,6 +1,6 @@
-// Interrupt cleanup on POSIX systems: signal handlers for SIGINT, SIGTERM,
-// SIGHUP and SIGQUIT. Everything here may run inside a signal handler, so it
-// calls only async-signal-safe functions.
+// Interrupt cleanup on POSIX systems: handlers for every catchable signal
+// whose default ends the process. Everything here may run inside a signal
+// handler, so it calls only async-signal-safe functions.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,13 +13,55 @@
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// SIGPIPE and SIGXFSZ are the two a failed write of the process itself
+// raises (raised_by_own_write).
+// Linux ends a process on SIGPWR, SIGIO and SIGSTKFLT too.
+constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1,
+                            SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPWR
+                            SIGPWR,
+#endif
+#ifdef SIGIO
+                            SIGIO,
+#endif
+#ifdef SIGSTKFLT
+                            SIGSTKFLT,
+#endif
+                            SIGPIPE, SIGXFSZ};
 constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 struct sigaction previous_actions[kSignalCount];
 bool caught[kSignalCount] = {};
 sigset_t mask_before_hold;
+// SIGPIPE and SIGXFSZ were ignored when the process started (nohup, a
+// parent that ignores them): they then stay ignored during a run too.
+bool failed_write_signal_ignored[2] = {};
+bool start_up_dispositions_known = false;
 
-void on_interrupt(int signal_number) {
+bool is_failed_write_signal(int signal_number) {
+  return signal_number == SIGPIPE || signal_number == SIGXFSZ;
+}
+
+// The kernel sends SIGPIPE (a write into a pipe without a reader) and
+// SIGXFSZ (a write past the file-size limit) to the writing process itself,
+// as from its own id; the write then fails with EPIPE or EFBIG, which the
+// stage or the console reports as the write error it is. Only the same
+// signal sent by another process ends the run.
+bool raised_by_own_write(int signal_number, const siginfo_t* info) {
+  return is_failed_write_signal(signal_number) && info != nullptr &&
+         info->si_code == SI_USER && info->si_pid == ::getpid();
+}
+
+// A signal the process was told to ignore (nohup, background job) stays
+// ignored. SIGPIPE and SIGXFSZ are ignored by the program itself
+// (ignore_failed_write_signals): for them what counts is how it started.
+bool stays_ignored(int signal_number, const struct sigaction& current) {
+  if (signal_number == SIGPIPE) return failed_write_signal_ignored[0];
+  if (signal_number == SIGXFSZ) return failed_write_signal_ignored[1];
+  return current.sa_handler == SIG_IGN;
+}
+
+void on_interrupt(int signal_number, siginfo_t* info, void*) {
+  if (raised_by_own_write(signal_number, info)) return;
   interrupt_os::clean_up_guarded_files();
   // End as the signal would have ended the process.
   struct sigaction standard {};
@@ -77,14 +119,12 @@ void install_handlers() {
     if (caught[i]) continue;
     struct sigaction current {};
     if (::sigaction(kSignals[i], nullptr, &current) != 0) continue;
-    // A signal the process was told to ignore (nohup, background job)
-    // stays ignored.
-    if (current.sa_handler == SIG_IGN) continue;
+    if (stays_ignored(kSignals[i], current)) continue;
     struct sigaction action {};
-    action.sa_handler = on_interrupt;
+    action.sa_sigaction = on_interrupt;
     sigemptyset(&action.sa_mask);
     for (int other : kSignals) sigaddset(&action.sa_mask, other);
-    action.sa_flags = 0;
+    action.sa_flags = SA_SIGINFO;
     if (::sigaction(kSignals[i], &action, &previous_actions[i]) == 0)
       caught[i] = true;
   }
@@ -113,6 +153,14 @@ void ignore_failed_write_signals() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGPIPE, &ignore, nullptr);
-  ::sigaction(SIGXFSZ, &ignore, nullptr);
+  const bool first_call = !start_up_dispositions_known;
+  start_up_dispositions_known = true;
+  int index = 0;
+  for (int signal_number : {SIGPIPE, SIGXFSZ}) {
+    struct sigaction before {};
+    if (::sigaction(signal_number, &ignore, &before) == 0 && first_call) {
+      failed_write_signal_ignored[index] = before.sa_handler == SIG_IGN;
+    }
+    ++index;
+  }
 }

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +45,10 @@ class InterruptCleanupTest : public ::testing::Test {
     if (child < 0) return -1;
     if (child == 0) {
       ::close(ready[0]);
+      // As the program starts; a child the signal never reaches ends by
+      // its alarm instead of hanging the test.
+      ignore_failed_write_signals();
+      ::alarm(60);
       guard_file(first);
       guard_file(second);
       if (release) unguard_all_files();
@@ -66,8 +73,24 @@ class InterruptCleanupTest : public ::testing::Test {
   fs::path dir_;
 };
 
+// Every catchable signal whose default ends the process, SIGPIPE and
+// SIGXFSZ among them when another process sends them.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,
+                                  SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM,
+                                  SIGPROF, SIGXCPU,
+#ifdef SIGPWR
+                                  SIGPWR,
+#endif
+#ifdef SIGIO
+                                  SIGIO,
+#endif
+#ifdef SIGSTKFLT
+                                  SIGSTKFLT,
+#endif
+                                  SIGPIPE, SIGXFSZ};
+
 TEST_F(InterruptCleanupTest, InterruptClearsAndDeletesBothFiles) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int signal_number : kEndingSignals) {
     const std::string first = path("w1");
     const std::string second = path("w2");
     write_file(first, std::string(3 * 100 * 1000 + 17, 'S'));
@@ -121,6 +144,47 @@ TEST_F(InterruptCleanupTest, DirectoriesAndLinksAreNeverTouched) {
   EXPECT_EQ(WTERMSIG(status), SIGINT);
   EXPECT_EQ(read_file(path("dir/inside")), "keep");
   EXPECT_EQ(read_file(path("target")), "target data");
+}
+
+// The SIGXFSZ of a write past the file-size limit and the SIGPIPE of a write
+// into a pipe without a reader, raised by the process's own writes, end
+// nothing while files are guarded: the writes fail with EFBIG and EPIPE, as
+// a stage sees them, and the guarded file stays.
+TEST_F(InterruptCleanupTest, OwnFailedWritesEndNothing) {
+  const std::string guarded = path("w1");
+  write_file(guarded, "work");
+  const std::string limited = path("limited");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ignore_failed_write_signals();
+    ::alarm(60);
+    guard_file(guarded);
+    const struct rlimit small {1000, 1000};
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(80);
+    const int fd = ::open(limited.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) ::_exit(81);
+    const std::string block(4096, 'x');
+    // Up to the limit, then nothing more: EFBIG.
+    if (::write(fd, block.data(), block.size()) != 1000) ::_exit(82);
+    errno = 0;
+    if (::write(fd, block.data(), block.size()) != -1 || errno != EFBIG) {
+      ::_exit(83);
+    }
+    ::close(fd);
+    int ends[2];
+    if (::pipe(ends) != 0) ::_exit(84);
+    ::close(ends[0]);
+    errno = 0;
+    if (::write(ends[1], block.data(), 1) != -1 || errno != EPIPE) ::_exit(85);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(guarded), "work");
+  EXPECT_EQ(fs::file_size(limited), 1000u);
 }
 
 // An interrupt that arrives while holds are in scope waits: past the end of

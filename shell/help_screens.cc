@@ -32,6 +32,7 @@ void show_help(Console& console) {
 
   write_line_break(console);
   write_lines(console, shell_texts::kHelpPage2);
+  write_lines(console, shell_texts::kHelpStrict);
   write_line_break(console);
   pause_page(console, shell_texts::kHelpPause2);
 

@@ -23,7 +23,7 @@ struct ProgramState {
 };
 
 // The whole program after the standard streams are set up: start-up,
-// dispatch and the exit code (0 .. 7).
+// dispatch and the exit code (0 .. 7; with --estricto first, 0 .. 2).
 int run_program(Console& console, const std::vector<std::string>& parameters,
                 const std::string& executable_path);
 
@@ -54,6 +54,9 @@ int exit_code_for(StartMode mode, int result);
 // Does a single parameter ask for the help screens? Besides the first
 // characters of the help mode, the usual words -h, --help and /? do.
 bool asks_for_help(const std::string& parameter);
+// Does the first word ask for the strict exit status of a batch run
+// (--estricto or --strict)? The batch parameters then follow it.
+bool asks_for_strict_status(const std::string& parameter);
 // Does a single parameter ask for the version line (--version or -V)?
 bool asks_for_version(const std::string& parameter);
 // The version line: "tarvosen" and the version number.

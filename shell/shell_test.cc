@@ -137,12 +137,15 @@ TEST(HelpScreens, ThreePagesWithTwoPauses) {
   const std::string pause2 = "\n\n" + underscores(25) + "pulse retorno para Continuar...\n";
   EXPECT_NE(out.find("(300 Kb maximo.)" + pause1 + "RETORNOS DEL PROGRAMA"), std::string::npos);
   EXPECT_NE(out.find("\n" + underscores(70) + "\n.-Retorna 0"), std::string::npos);
-  EXPECT_NE(out.find("el programa" + pause2 + "Nota: Parametros Obligatorios"),
+  // Page 2 ends with the strict exit status of a batch run.
+  EXPECT_NE(out.find("coje el que tiene por defecto el programa\n.-Con --estricto"),
+            std::string::npos);
+  EXPECT_NE(out.find("estaba) .-" + pause2 + "Nota: Parametros Obligatorios"),
             std::string::npos);
   EXPECT_NE(out.find("parametro 2.- \n"), std::string::npos);
   const std::string end = "exactamente igual que al codificar (o a la inversa)";
   EXPECT_EQ(out.size() - out.rfind(end), end.size());  // no line break at the end
-  EXPECT_EQ(occurrences(out, "\n"), std::size_t{1 + 23 + 21 + 16});
+  EXPECT_EQ(occurrences(out, "\n"), std::size_t{1 + 23 + 25 + 16});
 }
 
 TEST(HelpScreens, EndOfInputDoesNotStopTheHelp) {

@@ -31,6 +31,10 @@ using keybook_texts::kNoBookOpen;
 inline constexpr std::string_view kBookNameTooLong =
     "Error el nombre del libro de claves es demasiado largo (303 caracteres "
     "como maximo); no se abre ningun libro";
+// --estricto without the five parameters of a batch run (a line of its own).
+inline constexpr std::string_view kStrictOnlyForBatch =
+    "Error --estricto (--strict) es solo para codificar o decodificar con "
+    "parametros: van detras los cinco primeros como minimo";
 inline constexpr std::string_view kPressEnterToLeave = "pulse retorno para salir...";
 
 // Help screens.
@@ -81,6 +85,13 @@ inline constexpr std::array<std::string_view, 19> kHelpPage2 = {
     "            (el programa entra en pantalla secundaria de Claves)",
     "            llamado con uno o dos parametros",
     "Nota: Si se pasa parametro como 0 no lo utiliza y coje el que tiene por defecto el programa",
+};
+// After page 2's lines: the exit status of a strict batch run.
+inline constexpr std::array<std::string_view, 4> kHelpStrict = {
+    ".-Con --estricto (o --strict) delante de los parametros, al codificar o",
+    "            decodificar retorna 0 si lo hizo todo, 1 si no empezo (no toca",
+    "            ningun fichero) y 2 si empezo y fallo (el destino queda como",
+    "            estaba) .-",
 };
 inline constexpr std::string_view kHelpPause2 =
     "_________________________pulse retorno para Continuar...";

@@ -40,6 +40,10 @@ bool asks_for_help(const std::string& parameter) {
   }
 }
 
+bool asks_for_strict_status(const std::string& parameter) {
+  return parameter == "--estricto" || parameter == "--strict";
+}
+
 bool asks_for_version(const std::string& parameter) {
   return parameter == "--version" || parameter == "-V";
 }
@@ -126,22 +130,26 @@ int two_parameter_start(Console& console, ProgramState& state) {
   return exit_code_for(StartMode::two_parameters, result);
 }
 
-int batch_start(Console& console, ProgramState& state) {
+int batch_start(Console& console, ProgramState& state, BatchStatus status) {
   // Nobody typed the key in this run and its output is often kept in a
   // log: every record display names the key and hides the rest.
   console.hide_keys = true;
+  // No record selected: nothing ran and nothing was touched.
+  const int unselected = status == BatchStatus::strict
+                             ? strict_exit_status(RunEnd::refused)
+                             : 0;
   const std::string& name = state.parameters[0];
   if (name.empty()) {
     write_own_line(console, shell_texts::kNoBookOpen);
-    return 0;
+    return unselected;
   }
   if (name.size() > kFileNameLength) {
     write_own_line(console, shell_texts::kBookNameTooLong);
-    return 0;
+    return unselected;
   }
   ActiveKey trial;
-  if (trial_selection(console, state, trial) == 0) return 0;
-  return batch_mode(console, trial, state.parameters, state.work);
+  if (trial_selection(console, state, trial) == 0) return unselected;
+  return batch_mode(console, trial, state.parameters, state.work, status);
 }
 
 }  // namespace
@@ -150,13 +158,18 @@ int run_program(Console& console, const std::vector<std::string>& parameters,
                 const std::string& executable_path) {
   ProgramState state;
   state.executable_path = executable_path;
-  state.parameters.assign(parameters.begin(),
-                          parameters.begin() + static_cast<std::ptrdiff_t>(
-                                                   parameters.size() < kMaxParameters
-                                                       ? parameters.size()
-                                                       : kMaxParameters));
+  // The strict exit status is asked for before the parameters; they are
+  // then counted and numbered from the word after it.
+  const bool strict =
+      !parameters.empty() && asks_for_strict_status(parameters[0]);
+  const auto first = parameters.begin() + (strict ? 1 : 0);
+  const std::size_t given = static_cast<std::size_t>(parameters.end() - first);
+  state.parameters.assign(
+      first, first + static_cast<std::ptrdiff_t>(
+                         given < kMaxParameters ? given : kMaxParameters));
   // The version line alone: no self-check, no file named or opened.
-  if (state.parameters.size() == 1 && asks_for_version(state.parameters[0])) {
+  if (!strict && state.parameters.size() == 1 &&
+      asks_for_version(state.parameters[0])) {
     write_text(console, version_line());
     write_line_break(console);
     flush_console(console);
@@ -171,7 +184,15 @@ int run_program(Console& console, const std::vector<std::string>& parameters,
   // 4. Dispatch on the parameter count.
   const std::size_t n = state.parameters.size();
   int code = 5;
-  if (n == 1 && asks_for_help(state.parameters[0])) {
+  if (strict) {
+    // Only a batch run has an outcome to tell.
+    if (n >= 5) {
+      code = batch_start(console, state, BatchStatus::strict);
+    } else {
+      write_own_line(console, shell_texts::kStrictOnlyForBatch);
+      code = strict_exit_status(RunEnd::refused);
+    }
+  } else if (n == 1 && asks_for_help(state.parameters[0])) {
     show_help(console);
     code = 0;
   } else if (n == 1) {
@@ -179,7 +200,7 @@ int run_program(Console& console, const std::vector<std::string>& parameters,
   } else if (n == 2) {
     code = two_parameter_start(console, state);
   } else if (n >= 5) {
-    code = batch_start(console, state);
+    code = batch_start(console, state, BatchStatus::by_direction);
   } else {
     code = console_main_menu(console, state);
   }

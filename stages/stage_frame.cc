@@ -302,6 +302,15 @@ void write_destination_problem(Console& console, const std::string& name,
     case DestinationProblem::folder_closed:
       tail = stages_texts::kDestinationFolderClosed;
       break;
+    case DestinationProblem::name_too_long:
+      tail = stages_texts::kDestinationNameTooLong;
+      break;
+    case DestinationProblem::device_name:
+      tail = stages_texts::kDestinationDeviceName;
+      break;
+    case DestinationProblem::foreign_characters:
+      tail = stages_texts::kDestinationForeignCharacters;
+      break;
   }
   std::string line(stages_texts::kDestinationProblemLead);
   line += name;

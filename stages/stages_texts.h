@@ -35,6 +35,14 @@ inline constexpr std::string_view kDestinationNoFolder =
     " no se puede crear: su carpeta no existe";
 inline constexpr std::string_view kDestinationFolderClosed =
     " no se puede crear: no se pueden crear ficheros en su carpeta";
+inline constexpr std::string_view kDestinationNameTooLong =
+    " no se puede crear: una parte de su nombre es mas larga de lo que admite "
+    "el sistema de ficheros";
+inline constexpr std::string_view kDestinationDeviceName =
+    " no se puede crear: es el nombre de un dispositivo de Windows";
+inline constexpr std::string_view kDestinationForeignCharacters =
+    " no se puede crear: su nombre tiene caracteres que no admite Windows o "
+    "que no tiene Windows-1252";
 inline constexpr std::string_view kDestinationEmptyName =
     "Error el fichero de DESTINO no tiene nombre";
 

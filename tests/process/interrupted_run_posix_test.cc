@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +43,21 @@ std::string executable() {
   return TARVOSEN_PROGRAM;
 }
 
+
+// Every catchable signal whose default ends the process.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,
+                                  SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM,
+                                  SIGPROF, SIGXCPU,
+#ifdef SIGPWR
+                                  SIGPWR,
+#endif
+#ifdef SIGIO
+                                  SIGIO,
+#endif
+#ifdef SIGSTKFLT
+                                  SIGSTKFLT,
+#endif
+                                  SIGPIPE, SIGXFSZ};
 
 // How a child is started besides its parameters.
 struct Launch {
@@ -77,6 +93,11 @@ pid_t start(const std::string& program, const fs::path& dir,
     dup2(out, 1);
     const struct rlimit no_core {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
+    // Every signal as a shell started without ignores gives it.
+    for (int signal_number : kEndingSignals) signal(signal_number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (launch.file_size_limit >= 0) {
       const rlim_t limit = static_cast<rlim_t>(launch.file_size_limit);
       const struct rlimit size_limit {limit, limit};
@@ -316,6 +337,56 @@ TEST_F(InterruptedRunTest, InterruptedRunsLeaveNoWorkFile) {
       fs::remove(dir_ / "out.bin", error);
       EXPECT_EQ(files(), (std::vector<std::string>{"big.bin", "enc.bin",
                                                    "libro.key"}))
+          << which;
+      EXPECT_EQ(read_file(dir_ / "enc.bin"), enc_bytes) << which;
+    }
+    EXPECT_TRUE(in_stage) << which << ": the stage always ended first";
+  }
+}
+
+TEST_F(InterruptedRunTest, EverySignalThatEndsARunCleansUp) {
+  const std::vector<std::string> encode = {"libro.key", "1", "c", "big.bin",
+                                           "enc.bin"};
+  whole_run(encode, 4);
+  const std::string enc_bytes = read_file(dir_ / "enc.bin");
+  const std::string earlier = "the earlier destination\n";
+  // Each signal in its own stage, encoding and decoding in turn; the run is
+  // stopped once the stage's own progress line is whole.
+  int index = 0;
+  for (const int signal_number : kEndingSignals) {
+    const bool decoding = index % 2 == 1;
+    const int stage = decoding ? 22 - index : 2 + index;
+    ++index;
+    const std::string which = std::string(strsignal(signal_number)) +
+                              (decoding ? " decoding in stage "
+                                        : " encoding in stage ") +
+                              std::to_string(stage);
+    const std::vector<std::string> words = {
+        "libro.key", "1", decoding ? "d" : "c",
+        decoding ? "enc.bin" : "big.bin", "out.bin"};
+    bool in_stage = false;
+    for (int attempt = 0; attempt < 10 && !in_stage; ++attempt) {
+      std::ofstream(dir_ / "out.bin", std::ios::binary) << earlier;
+      ChildOutput output;
+      const pid_t child = start_reading(words, output);
+      ASSERT_GT(child, 0);
+      const std::size_t after = read_to_stage(output, decoding, stage);
+      const bool seen = !work_files().empty();
+      if (after != std::string::npos) kill(child, signal_number);
+      const int status = wait_for(child);
+      read_rest(output);
+      ASSERT_NE(after, std::string::npos)
+          << which << ": no progress line\n" << output.text;
+      in_stage = nothing_after(output.text, after);
+      if (in_stage) {
+        EXPECT_TRUE(seen) << which << ": no work file before the signal";
+        ASSERT_TRUE(WIFSIGNALED(status)) << which;
+        EXPECT_EQ(WTERMSIG(status), signal_number) << which;
+        EXPECT_EQ(read_file(dir_ / "out.bin"), earlier) << which;
+      }
+      EXPECT_TRUE(work_files().empty()) << which;
+      EXPECT_EQ(files(), (std::vector<std::string>{"big.bin", "enc.bin",
+                                                   "libro.key", "out.bin"}))
           << which;
       EXPECT_EQ(read_file(dir_ / "enc.bin"), enc_bytes) << which;
     }
@@ -597,6 +668,66 @@ TEST_F(InterruptedRunTest, AFullDiskUnderTheDestinationKeepsTheEarlierOne) {
                           fs::directory_iterator()),
             1);
   EXPECT_TRUE(work_files().empty());
+}
+
+// The strict exit status of runs that start and then fail: 2, the earlier
+// destination kept and no work file left; the same runs without the option
+// end with the direction's code.
+TEST_F(InterruptedRunTest, StrictRunsThatFailMidRunEndWithTwo) {
+  whole_run({"libro.key", "1", "c", "big.bin", "enc.bin"}, 4);
+  test_support::SmallDisk disk;
+  const bool small_disk = disk.mount(dir_ / "pequeno", "1m");
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    long long file_size_limit;
+    bool on_small_disk;
+    int code;
+  };
+  const std::string full = (disk.path / "salida.bin").string();
+  const Case cases[] = {
+      {"encoding past the file-size limit",
+       {"--estricto", "libro.key", "1", "c", "big.bin", "out.bin"}, 1 << 20,
+       false, 2},
+      {"decoding past the file-size limit",
+       {"--strict", "libro.key", "1", "d", "enc.bin", "out.bin"}, 1 << 20,
+       false, 2},
+      {"without the option", {"libro.key", "1", "d", "enc.bin", "out.bin"},
+       1 << 20, false, 3},
+      {"encoding onto a full disk",
+       {"--estricto", "libro.key", "1", "c", "big.bin", full}, -1, true, 2},
+      {"decoding onto a full disk",
+       {"--estricto", "libro.key", "1", "d", "enc.bin", full}, -1, true, 2},
+      {"whole, for comparison",
+       {"--estricto", "libro.key", "1", "d", "enc.bin", "out.bin"}, -1,
+       false, 0},
+  };
+  const std::string earlier = "la salida anterior";
+  for (const Case& c : cases) {
+    if (c.on_small_disk && !small_disk) continue;  // no tmpfs here
+    const fs::path destination =
+        c.on_small_disk ? fs::path(full) : dir_ / "out.bin";
+    std::ofstream(destination, std::ios::binary) << earlier;
+    Launch launch;
+    launch.file_size_limit = c.file_size_limit;
+    const int status = wait_for(start(program_, dir_, c.words,
+                                      logs_ / "empty.in", logs_ / "run.out",
+                                      launch));
+    ASSERT_TRUE(WIFEXITED(status))
+        << c.what << ": ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.what;
+    const std::string out = read_file(logs_ / "run.out");
+    if (c.code == 0) {
+      EXPECT_EQ(read_file(destination), read_file(dir_ / "big.bin")) << c.what;
+    } else {
+      EXPECT_TRUE(contains(out, "Error: la operacion no ha terminado bien"))
+          << c.what << "\n"
+          << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+      EXPECT_EQ(read_file(destination), earlier) << c.what;
+    }
+    EXPECT_TRUE(work_files().empty()) << c.what;
+  }
+  if (!small_disk) GTEST_SKIP() << "mounting a tmpfs is not permitted";
 }
 
 TEST_F(InterruptedRunTest, AnotherRunsWorkFileSurvivesThisRunsInterrupt) {
