@@ -3,8 +3,10 @@
 # manual pages quote every example block word for word, and the script, run
 # against the built program in an empty folder, leaves what the pages say it
 # does: a one-record key book, a letter encoded and given back, a folder
-# encoded with its one refusal reported, every file decoded equal, and the
-# decoded copy erased.
+# encoded one file after another and then in parallel, its one refusal
+# reported by each, every file decoded equal, and the decoded copy erased.
+# The script runs under a UTF-8 locale, as a Linux user's shell does, so
+# its logs are UTF-8.
 #
 #   docs/check-examples.sh PROGRAM SOURCE_DIR
 set -euo pipefail
@@ -52,10 +54,11 @@ trap 'rm -rf -- "$work"' EXIT
 mkdir "$work/bin" "$work/run"
 ln -s "$program" "$work/bin/tarvosen"
 # (The script's own status is that of its last command, the eraser's 5.)
-(cd "$work/run" && PATH="$work/bin:$PATH" sh "$examples" >"$work/out" 2>"$work/err") || true
+(cd "$work/run" && PATH="$work/bin:$PATH" LC_ALL=C.UTF-8 sh "$examples" >"$work/out" 2>"$work/err") || true
 cd "$work/run"
 
-expected=$'iguales\nno se ha cifrado: documentos/subcarpeta'
+refusal='no se ha cifrado: documentos/subcarpeta'
+expected="iguales"$'\n'"$refusal"$'\n'"$refusal"
 [[ "$(cat "$work/out")" == "$expected" ]] ||
   fail "the examples wrote [$(cat "$work/out")], not [$expected]"
 [[ ! -s "$work/err" ]] || fail "the examples wrote errors: $(head -c 400 "$work/err")"
@@ -72,12 +75,17 @@ expected=$'iguales\nno se ha cifrado: documentos/subcarpeta'
 if cmp -s carta.txt carta.qvt; then fail "carta.qvt equals the letter"; fi
 cmp -s carta.txt carta-vuelta.txt || fail "carta-vuelta.txt is not the letter"
 [[ "$(stat -c %a carta-vuelta.txt)" == 600 ]] || fail "the decoded letter is not mode 0600"
-# A run that went well writes each stage's OK line and none of the words the
-# loop looks for.
+# A run that went well writes the OK lines of its transforming stages, in
+# UTF-8 under a UTF-8 locale (the inverted exclamation mark is C2 A1), and
+# no failure line.
 for log in cifrado.log descifrado.log; do
-  LC_ALL=C grep -q $'^\xa1OK!' "$log" || fail "$log has no OK line"
+  LC_ALL=C grep -q $'^\xc2\xa1OK!' "$log" || fail "$log has no UTF-8 OK line"
   if grep -Eiq 'error|no procesa|perdido' "$log"; then fail "$log has a failure word"; fi
 done
+# The pages count them for the encoding: 14 for its 23 stages (copying
+# stages and stage 23 write none).
+[[ "$(LC_ALL=C grep -c $'^\xc2\xa1OK!' cifrado.log)" == 14 ]] ||
+  fail "cifrado.log has $(LC_ALL=C grep -c $'^\xc2\xa1OK!' cifrado.log) OK lines, not 14"
 
 # The folder: each file encoded, the subfolder refused and left out, no work
 # file left beside the sources.

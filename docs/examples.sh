@@ -30,20 +30,23 @@ cmp carta.txt carta-vuelta.txt && echo iguales
 # example: loop
 mkdir -p cifrados
 for f in documentos/*; do
-  tarvosen claves.lib 1 c "$f" "cifrados/${f##*/}.qvt" 0 >registro.log
-  codigo=$?
-  if [ "$codigo" -ne 4 ] ||
-     grep -Eiq 'error|no procesa|perdido' registro.log; then
+  tarvosen --estricto claves.lib 1 c "$f" "cifrados/${f##*/}.qvt" 0 >registro.log ||
     echo "no se ha cifrado: $f"
-  fi
 done
+# end
+
+# example: parallel
+printf '%s\0' documentos/* |
+  xargs -0 -n 1 -P "$(nproc)" sh -c '
+    tarvosen --estricto claves.lib 1 c "$1" "cifrados/${1##*/}.qvt" 0 >/dev/null ||
+      echo "no se ha cifrado: $1"' sh
 # end
 
 # example: compare
 for c in cifrados/*.qvt; do
   f="documentos/$(basename "$c" .qvt)"
-  tarvosen claves.lib 1 d "$c" vuelta.tmp 0 >registro.log
-  cmp -s "$f" vuelta.tmp || echo "distinto: $f"
+  tarvosen --estricto claves.lib 1 d "$c" vuelta.tmp 0 >registro.log &&
+    cmp -s "$f" vuelta.tmp || echo "distinto: $f"
 done
 # end
 
