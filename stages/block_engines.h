@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/random_generator.h"
-#include "stages/stage_frame.h"
+#include "stages/direction.h"
 #include "stages/stage_tables.h"
 
 // ---------------------------------------------------------------------------

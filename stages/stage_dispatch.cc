@@ -7,7 +7,6 @@
 #include "keybook/ten_digit_form.h"
 #include "stages/block_engines.h"
 #include "stages/block_stages.h"
-#include "stages/stage_frame.h"
 #include "stages/stages.h"
 #include "stages/substitution_stages.h"
 
