@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "pipeline/cipher_job.h"
 #include "pipeline/run_start.h"
-#include "stages/stage_frame.h"
+#include "stages/direction.h"
 
 // How a source is tested: at the prompts it must open for appending (so
 // exist and be writable); in batch mode it must open for reading.

@@ -12,7 +12,7 @@
 
 #include "keybook/ten_digit_form.h"
 #include "platform/random_generator.h"
-#include "stages/stage_frame.h"
+#include "stages/direction.h"
 #include "stages/stage_tables.h"
 
 // The digits of the fattening and disorder numbers (digit_value and

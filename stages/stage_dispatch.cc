@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "stages/block_stages.h"
-#include "stages/stage_frame.h"
 #include "stages/stages.h"
 #include "stages/substitution_stages.h"
 

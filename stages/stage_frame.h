@@ -14,15 +14,11 @@
 #include <type_traits>
 
 #include "console/console.h"
+#include "stages/direction.h"
 #include "stages/stage_job.h"
 #include "platform/files.h"
 #include "platform/files_replacement.h"
 #include "stages/stage_progress.h"
-
-enum class Direction { encoding, decoding };
-// The words of a stage's open-failure message: " ... para codificar" or
-// " ... para decodificar".
-enum class Wording { encoding, decoding };
 
 // How a stage opens its files.
 enum class InputOpen { must_exist, create_if_absent };

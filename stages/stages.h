@@ -10,8 +10,8 @@
 
 #include "console/console.h"
 #include "keybook/master_key.h"
+#include "stages/direction.h"
 #include "stages/stage_job.h"
-#include "stages/stage_frame.h"
 
 // Key texts handed to a stage, slots A, B, C; an absent text selects the
 // stage's built-in text for that slot. Stages 1 to 8 use slot A only.

@@ -16,6 +16,7 @@
 
 #include "keybook/ten_digit_form.h"
 #include "stages/builtin_texts.h"
+#include "stages/stage_frame.h"
 #include "stages/stage_tables.h"
 #include "stages/stages_texts.h"
 #include "stages/stages.h"

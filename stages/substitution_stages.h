@@ -12,8 +12,8 @@
 
 #include "console/console.h"
 #include "keybook/master_key.h"
+#include "stages/direction.h"
 #include "stages/stage_job.h"
-#include "stages/stage_frame.h"
 #include "stages/stages.h"
 
 // Bytes transformed per pass of every source (small enough to stay in cache).
