@@ -4,18 +4,12 @@
 #include "stages/stage_frame.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <new>
-#include <system_error>
-#include <thread>
 
 #include "platform/file_system.h"
 #include "platform/files.h"
-#include "platform/interrupt_cleanup.h"
 #include "platform/terminal.h"
 #include "stages/stage_progress.h"
 #include "stages/stages_texts.h"
@@ -382,113 +376,7 @@ void write_step(StageFiles& files, StageDrive& drive, const StageStep& step) {
   }
 }
 
-// The reading thread and its two buffers. The main thread asks for one
-// piece at a time and waits for it before it asks again, so a buffer is
-// never read into while the driver uses it.
-struct StageReadAhead {
-  std::FILE* input = nullptr;
-  StageRead read = nullptr;
-  void* engine = nullptr;
-  std::size_t room = 0;  // before each piece
-  std::unique_ptr<unsigned char[]> buffers[2];
-  std::mutex lock;
-  std::condition_variable changed;
-  unsigned char* target = nullptr;  // the piece asked for
-  std::size_t size = 0;
-  std::size_t got = 0;
-  bool asked = false;  // a piece waits to be read
-  bool ready = true;   // the piece asked last has arrived
-  bool stop = false;
-  std::thread thread;
-};
-
-namespace {
-
-void read_pieces(StageReadAhead& ahead) {
-  std::unique_lock<std::mutex> held(ahead.lock);
-  for (;;) {
-    ahead.changed.wait(held, [&] { return ahead.asked || ahead.stop; });
-    if (ahead.stop) return;
-    ahead.asked = false;
-    unsigned char* const target = ahead.target;
-    const std::size_t size = ahead.size;
-    held.unlock();
-    const std::size_t got = ahead.read(ahead.engine, ahead.input, target, size);
-    held.lock();
-    ahead.got = got;
-    ahead.ready = true;
-    ahead.changed.notify_all();
-  }
-}
-
-}  // namespace
-
-void StageReadAheadEnd::operator()(StageReadAhead* ahead) const {
-  {
-    std::unique_lock<std::mutex> held(ahead->lock);
-    ahead->stop = true;
-  }
-  ahead->changed.notify_all();
-  if (ahead->thread.joinable()) ahead->thread.join();
-  delete ahead;
-}
-
-bool start_read_ahead(StageFiles& files, StageDrive& drive, StageRead read,
-                      void* engine) {
-  std::unique_ptr<StageReadAhead> ahead(new (std::nothrow) StageReadAhead);
-  if (!ahead) return false;
-  ahead->input = files.input;
-  ahead->read = read;
-  ahead->engine = engine;
-  // The bytes carried into a step: what the engine left of the last one
-  // (at most a buffer) and the input read but not handed (at most what it
-  // left of the one before). Pages never touched cost no memory.
-  ahead->room = 2 * drive.capacity;
-  for (auto& buffer : ahead->buffers) {
-    buffer.reset(new (std::nothrow) unsigned char[ahead->room + drive.capacity]);
-    if (!buffer) return false;
-  }
-  try {
-    // Started under a hold, the thread keeps the interrupt signals blocked
-    // for its whole life: they act on the main thread, between steps.
-    const InterruptHold hold;
-    StageReadAhead* const raw = ahead.get();
-    ahead->thread = std::thread([raw] { read_pieces(*raw); });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  drive.in.reset();
-  drive.ahead.reset(ahead.release());
-  return true;
-}
-
-void ask_piece(StageDrive& drive, std::size_t index, std::size_t size) {
-  StageReadAhead& ahead = *drive.ahead;
-  {
-    std::unique_lock<std::mutex> held(ahead.lock);
-    ahead.target = piece_start(drive, index);
-    ahead.size = size;
-    ahead.got = 0;
-    ahead.ready = size == 0;
-    ahead.asked = size > 0;
-  }
-  if (size > 0) ahead.changed.notify_all();
-}
-
-unsigned char* piece_start(StageDrive& drive, std::size_t index) {
-  return drive.ahead->buffers[index % 2].get() + drive.ahead->room;
-}
-
-std::size_t wait_piece(StageDrive& drive) {
-  StageReadAhead& ahead = *drive.ahead;
-  std::unique_lock<std::mutex> held(ahead.lock);
-  ahead.changed.wait(held, [&] { return ahead.ready; });
-  return ahead.got;
-}
-
 StageStream end_drive(StageFiles& files, StageDrive& drive) {
-  // The reading thread ends before the files are flushed and closed.
-  drive.ahead.reset();
   StageStream result;
   end_stage_progress(drive.progress);
   if (std::fflush(files.output) != 0 || std::ferror(files.output) != 0) {

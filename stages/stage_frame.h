@@ -123,8 +123,7 @@ struct StageStep {
 //                    std::size_t size);   (optional)
 //     Reads up to size input bytes in the order the engine takes them
 //     (fewer only at the end or on an error); without it the input is read
-//     straight through. It may run on the driver's reading thread while
-//     step runs: it keeps to state of its own.
+//     straight through.
 
 struct StageStream {
   // Bytes that reached the output file (for a replacement under a temporary
@@ -134,16 +133,6 @@ struct StageStream {
   // The whole input was read and every write and the flush worked.
   bool complete = false;
 };
-
-// The reading thread of a stage longer than its buffer: it reads the next
-// piece of the input while the engine works on the last one and its output
-// is written (stage_frame.cc).
-struct StageReadAhead;
-struct StageReadAheadEnd {
-  void operator()(StageReadAhead* ahead) const;
-};
-using StageRead = std::size_t (*)(void* engine, std::FILE* input,
-                                  unsigned char* data, std::size_t size);
 
 // The driver's buffers and counts while it streams one stage.
 struct StageDrive {
@@ -157,7 +146,6 @@ struct StageDrive {
   std::size_t carry = 0;
   bool failed = false;
   StageProgress progress;
-  std::unique_ptr<StageReadAhead, StageReadAheadEnd> ahead;
 };
 
 // The buffers for an engine of this unit and output, and the progress
@@ -168,77 +156,6 @@ StageDrive start_drive(const StageFiles& files, std::size_t unit,
 void write_step(StageFiles& files, StageDrive& drive, const StageStep& step);
 // Ends the meter, flushes the output and tells what the stream did.
 StageStream end_drive(StageFiles& files, StageDrive& drive);
-
-// Reading ahead, for an input longer than the buffer: starts the reading
-// thread (with the interrupt signals blocked in it, so they act on the
-// main thread) over two buffers, each with room before its piece for the
-// bytes carried into it. False when no thread could start: the driver then
-// reads in turn.
-bool start_read_ahead(StageFiles& files, StageDrive& drive, StageRead read,
-                      void* engine);
-// Piece number index % 2 of the input: size bytes asked of the reading
-// thread (none when size is 0), and where they arrive.
-void ask_piece(StageDrive& drive, std::size_t index, std::size_t size);
-unsigned char* piece_start(StageDrive& drive, std::size_t index);
-// Waits for the piece asked last; the bytes it holds.
-std::size_t wait_piece(StageDrive& drive);
-
-// The driving loop over pieces read ahead. The engine is handed exactly the
-// steps the loop of drive_stage would hand it: the bytes it carried over,
-// then as many input bytes as fit the buffer. The input bytes read but not
-// handed yet (the excess) stay behind the carried ones, so a piece is
-// asked for only what the next step can take; the carried and excess bytes
-// are copied in front of the next piece.
-template <typename Engine>
-void drive_read_ahead(StageFiles& files, StageDrive& drive, Engine& engine) {
-  std::size_t asked_last = static_cast<std::size_t>(
-      std::min<std::uint64_t>(files.length, drive.capacity));
-  std::uint64_t asked = asked_last;  // input bytes asked for so far
-  ask_piece(drive, 0, asked_last);
-  bool ended = false;   // a piece came short: the input ends there
-  bool waiting = true;  // a piece is asked for and not taken yet
-  const unsigned char* kept = nullptr;  // the carried bytes, then the excess
-  std::size_t excess = 0;
-  for (std::size_t index = 0;; ++index) {
-    std::size_t fresh = 0;
-    if (waiting) {
-      fresh = wait_piece(drive);
-      waiting = false;
-      ended = fresh < asked_last;
-    }
-    unsigned char* const piece = piece_start(drive, index);
-    const std::size_t before = drive.carry + excess;
-    unsigned char* const data = piece - before;
-    if (before > 0) std::memcpy(data, kept, before);
-    // The input bytes at hand: the excess and the fresh piece.
-    const std::size_t at_hand = excess + fresh;
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
-        files.length - drive.read_total, drive.capacity - drive.carry));
-    const std::size_t got = std::min(want, at_hand);
-    excess = at_hand - got;
-    drive.read_total += got;
-    const bool at_end = drive.read_total == files.length || got < want;
-    const std::size_t available = drive.carry + got;
-    if (available == 0) break;
-    // The next piece: what the next step can take beyond the excess.
-    if (!ended && asked < files.length) {
-      asked_last = static_cast<std::size_t>(std::min<std::uint64_t>(
-          files.length - asked, drive.capacity - excess));
-      ask_piece(drive, index + 1, asked_last);
-      asked += asked_last;
-      waiting = true;
-    }
-    const StageStep step = engine.step(data, available, drive.taken, at_end,
-                                       drive.out.get());
-    write_step(files, drive, step);
-    drive.carry = available - step.used;
-    kept = data + step.used;
-    drive.taken += step.used;
-    advance_stage_progress(drive.progress, drive.read_total);
-    if (at_end || (step.used == 0 && got == 0)) break;
-  }
-  if (waiting) wait_piece(drive);
-}
 
 // The frame's one streaming driver: reads at most files.length bytes of
 // the input through a buffer as long as the input, up to files.buffer_size
@@ -252,22 +169,6 @@ template <typename Engine>
 StageStream drive_stage(StageFiles& files, Engine& engine) {
   if (files.input == nullptr || files.output == nullptr) return {};
   StageDrive drive = start_drive(files, engine.unit, engine.separate_output);
-  if (files.length > drive.capacity) {
-    const StageRead read = [](void* context, std::FILE* input,
-                              unsigned char* data,
-                              std::size_t size) -> std::size_t {
-      Engine& reader = *static_cast<Engine*>(context);
-      if constexpr (requires { reader.read(input, data, size); }) {
-        return reader.read(input, data, size);
-      } else {
-        return read_fully(input, data, size);
-      }
-    };
-    if (start_read_ahead(files, drive, read, &engine)) {
-      drive_read_ahead(files, drive, engine);
-      return end_drive(files, drive);
-    }
-  }
   for (;;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
         files.length - drive.read_total, drive.capacity - drive.carry));
