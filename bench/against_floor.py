@@ -29,8 +29,16 @@ KEY_ANSWERS = ["A", "1", "banco", "clave uno", "clave dos", "tres", "cuatro",
                "56789.12345", "3.14", "S"]
 
 
-def run(argv, cwd, expect=None, stdin=None):
-    """One process: (wall seconds, CPU seconds, peak resident KiB)."""
+def run(argv, cwd, expect=None, stdin=None, measure_peak=False):
+    """One process: (wall seconds, CPU seconds, peak resident KiB).
+
+    The peak is taken by /usr/bin/time when asked (a child of this Python
+    process would count the interpreter's own pages, kept across exec).
+    """
+    peak_file = None
+    if measure_peak:
+        peak_file = os.path.join(cwd, ".peak")
+        argv = ["/usr/bin/time", "-f", "%M", "-o", peak_file] + argv
     start = time.perf_counter()
     process = subprocess.Popen(argv, cwd=cwd, stdin=stdin,
                                stdout=subprocess.DEVNULL,
@@ -40,7 +48,12 @@ def run(argv, cwd, expect=None, stdin=None):
     process.returncode = os.waitstatus_to_exitcode(status)
     if expect is not None and process.returncode not in expect:
         sys.exit(f"{argv[0]} ended with {process.returncode}")
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    peak = 0
+    if peak_file is not None:
+        with open(peak_file) as text:
+            peak = int(text.read().split()[-1])
+        os.remove(peak_file)
+    return wall, usage.ru_utime + usage.ru_stime, peak
 
 
 def make_book(program, folder):
@@ -66,13 +79,14 @@ def small(args, work):
         out.write(os.urandom(1024))
     floor_dir = os.path.join(work, "floor")
     os.mkdir(floor_dir)
-    walls, cpus, fwalls, fcpus, peak = [], [], [], [], 0
+    walls, cpus, fwalls, fcpus = [], [], [], []
+    _, _, peak = run([args.program, "libro.key", "1", "c", "uno.bin",
+                      "uno.qvt", "0"], work, expect={4}, measure_peak=True)
     for _ in range(args.runs):
-        wall, cpu, rss = run([args.program, "libro.key", "1", "c", "uno.bin",
-                              "uno.qvt", "0"], work, expect={4})
+        wall, cpu, _ = run([args.program, "libro.key", "1", "c", "uno.bin",
+                            "uno.qvt", "0"], work, expect={4})
         walls.append(wall)
         cpus.append(cpu)
-        peak = max(peak, rss)
         wall, cpu, _ = run([args.floor, source], floor_dir, expect={0})
         fwalls.append(wall)
         fcpus.append(cpu)
@@ -150,41 +164,48 @@ ls documentos | xargs -P {jobs} -I{{}} sh -c 'mkdir -p "suelo/$1" && cd "suelo/$
 def large(args, work):
     floor_dir = os.path.join(work, "floor")
     os.mkdir(floor_dir)
+    programs = [("", args.program)]
+    if args.before:
+        programs.append(("before ", args.before))
     for size in args.sizes:
         source = os.path.join(work, "fuente.bin")
         with open(source, "wb") as out:
             for _ in range(size):
                 out.write(os.urandom(1 << 20))
         os.sync()
-        times = {"encode": [], "decode": [], "floor": []}
-        peak = {"encode": 0, "decode": 0}
+        times, cpus, peak = {}, {}, {}
         for _ in range(args.runs):
-            wall, _, rss = run([args.program, "libro.key", "1", "c",
-                                "fuente.bin", "cifrado.qvt", "0"], work,
-                               expect={4})
-            times["encode"].append(wall)
-            peak["encode"] = max(peak["encode"], rss)
-            wall, _, _ = run([args.floor, source], floor_dir, expect={0})
-            times["floor"].append(wall)
-            wall, _, rss = run([args.program, "libro.key", "1", "d",
-                                "cifrado.qvt", "claro.bin", "0"], work,
-                               expect={3})
-            times["decode"].append(wall)
-            peak["decode"] = max(peak["decode"], rss)
-            wall, _, _ = run([args.floor, source], floor_dir, expect={0})
-            times["floor"].append(wall)
-            if subprocess.run(["cmp", "-s", source,
-                               os.path.join(work, "claro.bin")]).returncode:
-                sys.exit("decoding did not restore the source")
-            for name in ("cifrado.qvt", "claro.bin"):
-                os.remove(os.path.join(work, name))
+            for label, program in programs:
+                for direction, arguments, code in (
+                        ("encode", ["c", "fuente.bin", "cifrado.qvt"], 4),
+                        ("decode", ["d", "cifrado.qvt", "claro.bin"], 3)):
+                    name = label + direction
+                    wall, cpu, rss = run([program, "libro.key", "1"] +
+                                         arguments + ["0"], work,
+                                         expect={code}, measure_peak=True)
+                    times.setdefault(name, []).append(wall)
+                    cpus.setdefault(name, []).append(cpu)
+                    peak[name] = max(peak.get(name, 0), rss)
+                    wall, cpu, _ = run([args.floor, source], floor_dir,
+                                       expect={0}, measure_peak=True)
+                    times.setdefault("floor", []).append(wall)
+                    cpus.setdefault("floor", []).append(cpu)
+                if subprocess.run(["cmp", "-s", source,
+                                   os.path.join(work, "claro.bin")]).returncode:
+                    sys.exit("decoding did not restore the source")
+                for name in ("cifrado.qvt", "claro.bin"):
+                    os.remove(os.path.join(work, name))
         floor_time = median(times["floor"])
-        print(f"{size} MiB, median of {args.runs} alternating runs:")
-        for direction in ("encode", "decode"):
-            ours = median(times[direction])
-            print(f"{direction:<10} {ours:8.3f} s   floor {floor_time:8.3f} s"
-                  f"   ratio {ours / floor_time:5.2f}"
-                  f"   peak {peak[direction] / 1024:5.1f} MiB")
+        floor_cpu = median(cpus["floor"])
+        print(f"{size} MiB, median of {args.runs} alternating runs"
+              f" (floor {floor_time:.3f} s wall, {floor_cpu:.3f} s CPU):")
+        for name in times:
+            if name == "floor":
+                continue
+            ours = median(times[name])
+            print(f"{name:<16} {ours:8.3f} s   ratio {ours / floor_time:5.2f}"
+                  f"   CPU {median(cpus[name]):7.3f} s"
+                  f"   peak {peak[name] / 1024:5.1f} MiB")
         os.remove(source)
 
 
@@ -196,10 +217,13 @@ def main():
     parser.add_argument("--runs", type=int)
     parser.add_argument("--files", type=int, default=1000)
     parser.add_argument("--sizes", default="64,256")
+    parser.add_argument("--before", help="an earlier build, run alongside")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
     args.floor = os.path.abspath(args.floor)
     args.sizes = [int(s) for s in args.sizes.split(",")]
+    if args.before:
+        args.before = os.path.abspath(args.before)
     if args.runs is None:
         args.runs = {"small": 41, "folder": 3, "large": 5}[args.what]
     work = tempfile.mkdtemp(prefix="tarvosen_bench.",
