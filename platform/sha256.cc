@@ -1,5 +1,5 @@
-// SHA-256 over a stream of bytes, block by block: the processor's SHA
-// instructions where it has them (asked at run time, so the build stays
+// SHA-256 over a stream of bytes, block by block: the SHA instructions of an
+// x86-64 processor that has them (asked at run time, so the build stays
 // generic), the portable compress otherwise.
 #include "platform/sha256.h"
 
@@ -10,11 +10,6 @@
 #include <cpuid.h>
 #include <immintrin.h>
 #define TARVOSEN_SHA_X86 1
-#elif defined(__aarch64__) && defined(__linux__)
-#include <arm_neon.h>
-#include <asm/hwcap.h>
-#include <sys/auxv.h>
-#define TARVOSEN_SHA_ARM 1
 #endif
 
 namespace {
@@ -87,7 +82,7 @@ void compress_portable(std::uint32_t* h, const unsigned char* data,
   for (; blocks > 0; --blocks, data += 64) compress(h, data);
 }
 
-#if TARVOSEN_SHA_X86
+#ifdef TARVOSEN_SHA_X86
 
 bool has_sha_instructions() {
   unsigned a = 0, b = 0, c = 0, d = 0;
@@ -151,42 +146,6 @@ __attribute__((target("sha,sse4.1"))) void compress_instructions(
                    _mm_blend_epi16(feba, dchg, 0xF0));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 4),
                    _mm_alignr_epi8(dchg, feba, 8));
-}
-
-#elif TARVOSEN_SHA_ARM
-
-bool has_sha_instructions() {
-  return (getauxval(AT_HWCAP) & HWCAP_SHA2) != 0;
-}
-
-__attribute__((target("+sha2"))) void compress_instructions(
-    std::uint32_t* h, const unsigned char* data, std::size_t blocks) {
-  uint32x4_t abcd = vld1q_u32(h);
-  uint32x4_t efgh = vld1q_u32(h + 4);
-  for (; blocks > 0; --blocks, data += 64) {
-    const uint32x4_t abcd_before = abcd;
-    const uint32x4_t efgh_before = efgh;
-    uint32x4_t w[4];
-    for (int i = 0; i < 4; ++i) {
-      w[i] = vreinterpretq_u32_u8(vrev32q_u8(vld1q_u8(data + 16 * i)));
-    }
-    for (int group = 0; group < 16; ++group) {
-      uint32x4_t& now = w[group % 4];
-      const uint32x4_t words =
-          vaddq_u32(now, vld1q_u32(kRoundConstants + 4 * group));
-      if (group < 12) {
-        now = vsha256su1q_u32(vsha256su0q_u32(now, w[(group + 1) % 4]),
-                              w[(group + 2) % 4], w[(group + 3) % 4]);
-      }
-      const uint32x4_t abcd_then = abcd;
-      abcd = vsha256hq_u32(abcd, efgh, words);
-      efgh = vsha256h2q_u32(efgh, abcd_then, words);
-    }
-    abcd = vaddq_u32(abcd, abcd_before);
-    efgh = vaddq_u32(efgh, efgh_before);
-  }
-  vst1q_u32(h, abcd);
-  vst1q_u32(h + 4, efgh);
 }
 
 #else
