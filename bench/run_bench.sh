@@ -1,139 +1,54 @@
 #!/usr/bin/env bash
-# Whole-run benchmark: encodes and decodes a large file in batch mode and
-# times both runs against the I/O floor of the same work, measured in the
-# same invocation: 23 chained buffered copies between two work files (the
-# last, the destination, synced to the device), plus
-# the overwrites with which the runs clear their work files (each synced to
-# the device: two when encoding, three when decoding). Also reports the
-# peak resident memory of each run.
+# Whole-run benchmarks against the I/O floor, run by hand; they print
+# figures and ratios and never pass or fail on a time.
 #
-#   bench/run_bench.sh [size in MiB, default 256] [repetitions, default 3]
+#   bench/run_bench.sh [small|folder|large|all] [options of against_floor.py]
 #
-# Targets: each run within 1.20 times its floor, under 32 MiB resident.
+#   small   a 1 KB file encoded: wall and CPU time of a run against the floor's
+#   folder  1,000 files of 1-4 KB encoded and decoded one process a file, in a
+#           shell loop and with xargs -P "$(nproc)", against the same loops
+#           over the floor
+#   large   64 MiB and 256 MiB encoded and decoded against the floor, with the
+#           peak resident memory of each run
+#
+# Each figure is the median of runs alternating with the floor's in this one
+# invocation, so a load on the machine falls on both alike. The floor is
+# floor.c of the shared benchmark notes (FLOOR_C names it elsewhere); the
+# program is the Release build in build/bench-release. Nothing is installed:
+# it needs cmake, ninja, cc, python3 and /usr/bin/time.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-size_mib="${1:-256}"
-repeats="${2:-3}"
+what="${1:-all}"
+shift || true
 
-"$here/tools/install-deps.sh" >&2
-if [ ! -x /usr/bin/time ]; then
-  echo "installing: time" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq time
+floor_source="${FLOOR_C:-$here/../shared/bench/floor.c}"
+if [ ! -f "$floor_source" ]; then
+  echo "no floor.c at $floor_source (set FLOOR_C)" >&2
+  exit 1
 fi
+for tool in cmake ninja cc python3 /usr/bin/time; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "missing: $tool" >&2
+    exit 1
+  fi
+done
 
 build="$here/build/bench-release"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTARVOSEN_TESTS=OFF >/dev/null
-cmake --build "$build" --target tarvosen >&2
-program="$build/shell/tarvosen"
+cmake --build "$build" -j 4 --target tarvosen >&2
+cc -O2 "$floor_source" -o "$build/floor"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/tarvosen_bench.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-# A key book with one record, typed into the secondary key menu.
-printf '%s\n' A 1 banco "clave uno" "clave dos" tres cuatro cinco seis \
-  siete ocho nueve diez 56789.12345 3.14 S | "$program" libro.key >/dev/null ||
-  book_code=$?
-if [ "${book_code:-0}" -ne 6 ] || [ "$(stat -c %s libro.key)" -ne 705 ]; then
-  echo "the key book could not be made" >&2
-  exit 1
-fi
-
-echo "making a ${size_mib} MiB source..." >&2
-head -c "$((size_mib * 1024 * 1024))" /dev/urandom >source.bin
-sync
-
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", b - a }'; }
-
-# The floor: 23 buffered copies source -> W1 -> W2 -> ... -> destination,
-# then the given number of overwrites of a work file, each synced.
-floor_run() {
-  local overwrites="$1" from=source.bin to i
-  local start end
-  start="$(now)"
-  for ((i = 1; i <= 23; i++)); do
-    if ((i == 23)); then
-      to=floor.out
-    elif ((i % 2)); then
-      to=floor.w1
-    else
-      to=floor.w2
-    fi
-    if ((i == 23)); then
-      # The destination is flushed to the device before it takes the
-      # earlier destination's place.
-      dd if="$from" of="$to" bs=1M conv=fsync status=none
-    else
-      dd if="$from" of="$to" bs=1M status=none
-    fi
-    from="$to"
-  done
-  for ((i = 1; i <= overwrites; i++)); do
-    if ((i % 2)); then to=floor.w1; else to=floor.w2; fi
-    [ -e "$to" ] || cp floor.out "$to"
-    dd if=/dev/zero of="$to" bs=1M count="$size_mib" conv=notrunc,fsync \
-      status=none
-    printf 0 >"$to"
-    rm -f "$to"
-  done
-  end="$(now)"
-  rm -f floor.w1 floor.w2 floor.out
-  elapsed "$start" "$end"
-}
-
-# One batch run under /usr/bin/time; prints "seconds kilobytes".
-program_run() {
-  local code=0
-  /usr/bin/time -f '%e %M' -o time.txt "$program" libro.key 1 "$@" \
-    >run.out || code=$?
-  # Batch mode ends with 4 (encoding) or 3 (decoding).
-  if [ "$code" -ne 4 ] && [ "$code" -ne 3 ]; then
-    echo "the run ended with $code" >&2
-    exit 1
-  fi
-  tail -n 1 time.txt
-}
-
-best() { printf '%s\n' "$@" | sort -g | head -n 1; }
-
-enc_times=() dec_times=() enc_floors=() dec_floors=()
-enc_memory=0 dec_memory=0
-for ((r = 1; r <= repeats; r++)); do
-  enc_floors+=("$(floor_run 2)")
-  read -r seconds kilobytes < <(program_run c source.bin encoded.bin)
-  enc_times+=("$seconds")
-  ((kilobytes > enc_memory)) && enc_memory="$kilobytes"
-
-  dec_floors+=("$(floor_run 3)")
-  read -r seconds kilobytes < <(program_run d encoded.bin decoded.bin)
-  dec_times+=("$seconds")
-  ((kilobytes > dec_memory)) && dec_memory="$kilobytes"
-
-  if ! cmp -s source.bin decoded.bin; then
-    echo "decoding did not restore the source" >&2
-    exit 1
-  fi
-  if ls | grep -q qvt0; then
-    echo "work files were left behind" >&2
-    exit 1
-  fi
-  rm -f encoded.bin decoded.bin
-  echo "repetition $r done" >&2
+echo "$(nproc) processors; load $(cut -d ' ' -f 1-3 /proc/loadavg)"
+case "$what" in
+  all) kinds=(small folder large) ;;
+  small | folder | large) kinds=("$what") ;;
+  *)
+    echo "usage: $0 [small|folder|large|all] [options]" >&2
+    exit 2
+    ;;
+esac
+for kind in "${kinds[@]}"; do
+  python3 "$here/bench/against_floor.py" "$build/shell/tarvosen" \
+    "$build/floor" "$kind" "$@"
 done
-
-report() {
-  local name="$1" time="$2" floor="$3" memory="$4"
-  awk -v n="$name" -v t="$time" -v f="$floor" -v m="$memory" 'BEGIN {
-    printf "%-9s %8.2f s   floor %8.2f s   ratio %5.2f   peak %6.1f MiB\n",
-      n, t, f, t / f, m / 1024 }'
-}
-
-echo "${size_mib} MiB, best of ${repeats}:"
-report encoding "$(best "${enc_times[@]}")" "$(best "${enc_floors[@]}")" \
-  "$enc_memory"
-report decoding "$(best "${dec_times[@]}")" "$(best "${dec_floors[@]}")" \
-  "$dec_memory"

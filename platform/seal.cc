@@ -20,6 +20,8 @@ __attribute__((used)) volatile unsigned char seal_slot[kSealMarkerSize +
     "TARVOSEN-SEAL-01";
 
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+// The self-check reads an executable up to this size in one read.
+constexpr std::size_t kWholeFileRead = std::size_t{4} << 20;
 
 }  // namespace
 
@@ -124,24 +126,83 @@ SealStatus verify_seal(const std::string& executable_path) {
 }
 
 SealStatus verify_seal(std::FILE* file) {
-  const SealSlotSearch search = find_seal_slot(file);
-  if (!search.readable) return SealStatus::unreadable;
-  if (search.occurrences != 1) return SealStatus::changed;
-  std::array<unsigned char, kSealDigestSize> digest{};
+  // One pass: each chunk is searched for the marker, then hashed with the
+  // digest field (found by then: it follows the marker) counted as zeros.
+  if (file == nullptr || !seek_file(file, 0)) return SealStatus::unreadable;
+  const std::string marker = seal_marker();
+  const std::int64_t length = file_length(file);
+  const std::size_t chunk_size =
+      length > 0 && static_cast<std::uint64_t>(length) < kWholeFileRead
+          ? static_cast<std::size_t>(length) + 1
+          : kWholeFileRead;
+  std::unique_ptr<unsigned char[]> window(
+      new unsigned char[kSealMarkerSize - 1 + chunk_size]);
+  Sha256 state;
+  sha256_start(state);
   std::array<unsigned char, kSealDigestSize> stored{};
-  const std::int64_t digest_offset =
-      search.marker_offset + static_cast<std::int64_t>(kSealMarkerSize);
-  if (digest_offset + static_cast<std::int64_t>(kSealDigestSize) >
-      search.file_size) {
-    return SealStatus::changed;
+  std::int64_t occurrences = 0;
+  std::int64_t digest_offset = -1;
+  std::int64_t position = 0;  // bytes hashed so far
+  std::size_t carried = 0;
+  for (;;) {
+    unsigned char* const chunk = window.get() + carried;
+    const std::size_t got = read_fully(file, chunk, chunk_size);
+    if (got == 0) break;
+    const std::size_t used = carried + got;
+    const std::int64_t window_start =
+        position - static_cast<std::int64_t>(carried);
+    for (std::size_t at = 0; used - at >= kSealMarkerSize;) {
+      const void* hit = std::memchr(window.get() + at, marker[0], used - at);
+      if (hit == nullptr) break;
+      const auto candidate = static_cast<std::size_t>(
+          static_cast<const unsigned char*>(hit) - window.get());
+      if (used - candidate < kSealMarkerSize) break;
+      if (std::memcmp(window.get() + candidate, marker.data(),
+                      kSealMarkerSize) == 0) {
+        if (occurrences == 0) {
+          digest_offset = window_start +
+                          static_cast<std::int64_t>(candidate + kSealMarkerSize);
+        }
+        ++occurrences;
+      }
+      at = candidate + 1;
+    }
+    // The part of the digest field in this chunk: kept, hashed as zeros,
+    // then put back for the search across the next boundary.
+    const std::int64_t chunk_end = position + static_cast<std::int64_t>(got);
+    const std::int64_t from = std::max(position, digest_offset);
+    const std::int64_t to =
+        digest_offset < 0
+            ? from
+            : std::min(chunk_end,
+                       digest_offset +
+                           static_cast<std::int64_t>(kSealDigestSize));
+    for (std::int64_t at = from; at < to; ++at) {
+      const auto index = static_cast<std::size_t>(at - position);
+      stored[static_cast<std::size_t>(at - digest_offset)] = chunk[index];
+      chunk[index] = 0;
+    }
+    sha256_add(state, chunk, got);
+    for (std::int64_t at = from; at < to; ++at) {
+      chunk[static_cast<std::size_t>(at - position)] =
+          stored[static_cast<std::size_t>(at - digest_offset)];
+    }
+    position = chunk_end;
+    const std::size_t keep = std::min(used, kSealMarkerSize - 1);
+    std::memmove(window.get(), window.get() + used - keep, keep);
+    carried = keep;
+    if (got < chunk_size) break;
   }
-  if (!seal_digest(file, digest_offset, digest, stored)) {
-    return SealStatus::unreadable;
+  if (std::ferror(file)) return SealStatus::unreadable;
+  if (occurrences != 1 ||
+      digest_offset + static_cast<std::int64_t>(kSealDigestSize) > position) {
+    return SealStatus::changed;
   }
   bool all_zero = true;
   for (unsigned char byte : stored) all_zero = all_zero && byte == 0;
   if (all_zero) return SealStatus::unsealed;
-  return digest == stored ? SealStatus::intact : SealStatus::changed;
+  return sha256_finish(state) == stored ? SealStatus::intact
+                                        : SealStatus::changed;
 }
 
 SealResult seal_file(const std::string& path) {

@@ -146,6 +146,31 @@ TEST_F(SealTest, MarkerAtTheVeryStartAndEndOfChunks) {
   }
 }
 
+TEST_F(SealTest, LargeFilesVerifyAcrossTheSelfCheckReads) {
+  // Beyond the size the self-check reads at once, it reads 4 MiB at a
+  // time: a marker or digest cut by those reads still verifies, and a
+  // changed byte past them is still seen.
+  constexpr std::size_t kRead = std::size_t{4} << 20;
+  for (std::size_t offset :
+       {kRead - kSealMarkerSize, kRead - kSealMarkerSize - 20, kRead - 1,
+        kRead - 5, kRead, 2 * kRead - 30}) {
+    const std::string name = path("image");
+    const std::string image = synthetic(2 * kRead + 77, offset);
+    write_file(name, image);
+    EXPECT_EQ(verify_seal(name), SealStatus::unsealed) << offset;
+    ASSERT_EQ(seal_file(name), SealResult::sealed) << offset;
+    EXPECT_EQ(verify_seal(name), SealStatus::intact) << offset;
+    std::string sealed = read_file(name);
+    for (std::size_t at : {offset + kSealMarkerSize + kSealDigestSize - 1,
+                           2 * kRead + 76}) {
+      std::string changed = sealed;
+      changed[at] = static_cast<char>(changed[at] ^ 0x40);
+      write_file(name, changed);
+      EXPECT_EQ(verify_seal(name), SealStatus::changed) << offset << " " << at;
+    }
+  }
+}
+
 TEST_F(SealTest, ThisTestProgramHoldsExactlyOneSlotAndSeals) {
   const std::string self = own_executable_path(nullptr);
   ASSERT_FALSE(self.empty());

@@ -1,8 +1,16 @@
-// SHA-256 over a stream of bytes, block by block.
+// SHA-256 over a stream of bytes, block by block: the SHA instructions of an
+// x86-64 processor that has them (asked at run time, so the build stays
+// generic), the portable compress otherwise.
 #include "platform/sha256.h"
 
 #include <algorithm>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define TARVOSEN_SHA_X86 1
+#endif
 
 namespace {
 
@@ -23,7 +31,7 @@ constexpr std::uint32_t rotate_right(std::uint32_t value, int count) {
   return (value >> count) | (value << (32 - count));
 }
 
-void compress(Sha256& state, const unsigned char* block) {
+void compress(std::uint32_t* state_h, const unsigned char* block) {
   std::uint32_t w[64];
   for (int i = 0; i < 16; ++i) {
     w[i] = static_cast<std::uint32_t>(block[4 * i]) << 24 |
@@ -38,9 +46,9 @@ void compress(Sha256& state, const unsigned char* block) {
                              rotate_right(w[i - 2], 19) ^ (w[i - 2] >> 10);
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
-  std::uint32_t a = state.h[0], b = state.h[1], c = state.h[2],
-                d = state.h[3], e = state.h[4], f = state.h[5],
-                g = state.h[6], h = state.h[7];
+  std::uint32_t a = state_h[0], b = state_h[1], c = state_h[2],
+                d = state_h[3], e = state_h[4], f = state_h[5],
+                g = state_h[6], h = state_h[7];
   for (int i = 0; i < 64; ++i) {
     const std::uint32_t s1 =
         rotate_right(e, 6) ^ rotate_right(e, 11) ^ rotate_right(e, 25);
@@ -59,17 +67,132 @@ void compress(Sha256& state, const unsigned char* block) {
     b = a;
     a = t1 + t2;
   }
-  state.h[0] += a;
-  state.h[1] += b;
-  state.h[2] += c;
-  state.h[3] += d;
-  state.h[4] += e;
-  state.h[5] += f;
-  state.h[6] += g;
-  state.h[7] += h;
+  state_h[0] += a;
+  state_h[1] += b;
+  state_h[2] += c;
+  state_h[3] += d;
+  state_h[4] += e;
+  state_h[5] += f;
+  state_h[6] += g;
+  state_h[7] += h;
+}
+
+void compress_portable(std::uint32_t* h, const unsigned char* data,
+                       std::size_t blocks) {
+  for (; blocks > 0; --blocks, data += 64) compress(h, data);
+}
+
+#ifdef TARVOSEN_SHA_X86
+
+bool has_sha_instructions() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  const bool ssse3 = (c & (1u << 9)) != 0;
+  const bool sse41 = (c & (1u << 19)) != 0;
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+  const bool sha = (b & (1u << 29)) != 0;
+  return ssse3 && sse41 && sha;
+}
+
+// The state is kept as the instructions want it: ABEF and CDGH.
+__attribute__((target("sha,sse4.1"))) void compress_instructions(
+    std::uint32_t* h, const unsigned char* data, std::size_t blocks) {
+  const __m128i byte_order =
+      _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  __m128i cdab = _mm_shuffle_epi32(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), 0xB1);
+  __m128i efgh = _mm_shuffle_epi32(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 4)), 0x1B);
+  __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+  __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+  for (; blocks > 0; --blocks, data += 64) {
+    const __m128i abef_before = abef;
+    const __m128i cdgh_before = cdgh;
+    __m128i w[4];
+    // Sixteen groups of four rounds; the schedule's next four words are
+    // made two groups ahead (msg1) and completed one ahead (msg2).
+#pragma GCC unroll 16
+    for (int group = 0; group < 16; ++group) {
+      __m128i& now = w[group % 4];
+      if (group < 4) {
+        now = _mm_shuffle_epi8(
+            _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(data + 16 * group)),
+            byte_order);
+      }
+      __m128i words = _mm_add_epi32(
+          now, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                   kRoundConstants + 4 * group)));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
+      if (group >= 3 && group < 15) {
+        __m128i& next = w[(group + 1) % 4];
+        next = _mm_add_epi32(
+            next, _mm_alignr_epi8(now, w[(group + 3) % 4], 4));
+        next = _mm_sha256msg2_epu32(next, now);
+      }
+      words = _mm_shuffle_epi32(words, 0x0E);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, words);
+      if (group >= 1 && group < 13) {
+        __m128i& before = w[(group + 3) % 4];
+        before = _mm_sha256msg1_epu32(before, now);
+      }
+    }
+    abef = _mm_add_epi32(abef, abef_before);
+    cdgh = _mm_add_epi32(cdgh, cdgh_before);
+  }
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(h),
+                   _mm_blend_epi16(feba, dchg, 0xF0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 4),
+                   _mm_alignr_epi8(dchg, feba, 8));
+}
+
+#else
+
+bool has_sha_instructions() { return false; }
+
+void compress_instructions(std::uint32_t* h, const unsigned char* data,
+                           std::size_t blocks) {
+  compress_portable(h, data, blocks);
+}
+
+#endif
+
+using CompressBlocks = void (*)(std::uint32_t*, const unsigned char*,
+                                std::size_t);
+
+CompressBlocks compress_for(Sha256Engine engine) {
+  switch (engine) {
+    case Sha256Engine::portable:
+      return compress_portable;
+    case Sha256Engine::instructions:
+      return compress_instructions;
+    case Sha256Engine::fastest:
+      break;
+  }
+  static const bool has = has_sha_instructions();
+  return has ? compress_instructions : compress_portable;
+}
+
+void compress_blocks(Sha256& state, const unsigned char* data,
+                     std::size_t blocks) {
+  compress_for(state.engine)(state.h.data(), data, blocks);
 }
 
 }  // namespace
+
+bool sha256_engine_available(Sha256Engine engine) {
+  return engine != Sha256Engine::instructions || has_sha_instructions();
+}
+
+void sha256_start(Sha256& state, Sha256Engine engine) {
+  sha256_start(state);
+  state.engine = engine == Sha256Engine::instructions &&
+                         !has_sha_instructions()
+                     ? Sha256Engine::portable
+                     : engine;
+}
 
 void sha256_start(Sha256& state) {
   state.h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
@@ -77,6 +200,7 @@ void sha256_start(Sha256& state) {
   state.block.fill(0);
   state.block_used = 0;
   state.total_bytes = 0;
+  state.engine = Sha256Engine::fastest;
 }
 
 void sha256_add(Sha256& state, const void* data, std::size_t size) {
@@ -89,13 +213,14 @@ void sha256_add(Sha256& state, const void* data, std::size_t size) {
     bytes += take;
     size -= take;
     if (state.block_used < 64) return;
-    compress(state, state.block.data());
+    compress_blocks(state, state.block.data(), 1);
     state.block_used = 0;
   }
-  while (size >= 64) {
-    compress(state, bytes);
-    bytes += 64;
-    size -= 64;
+  if (size >= 64) {
+    const std::size_t blocks = size / 64;
+    compress_blocks(state, bytes, blocks);
+    bytes += 64 * blocks;
+    size -= 64 * blocks;
   }
   if (size > 0) {
     std::memcpy(state.block.data(), bytes, size);

@@ -6,14 +6,25 @@
 #include <cstdint>
 #include <string>
 
+// Which compress a hash runs: the processor's SHA instructions when it has
+// them (fastest), or one of the two by name (for the tests of each).
+enum class Sha256Engine { fastest, portable, instructions };
+
 struct Sha256 {
   std::array<std::uint32_t, 8> h{};
   std::array<unsigned char, 64> block{};
   std::size_t block_used = 0;
   std::uint64_t total_bytes = 0;
+  Sha256Engine engine = Sha256Engine::fastest;
 };
 
+// Does this processor have what the engine needs? (Always, but for the
+// instructions.)
+bool sha256_engine_available(Sha256Engine engine);
 void sha256_start(Sha256& state);
+// Starts a hash on the named engine; instructions the processor lacks
+// fall back to the portable compress.
+void sha256_start(Sha256& state, Sha256Engine engine);
 void sha256_add(Sha256& state, const void* data, std::size_t size);
 std::array<unsigned char, 32> sha256_finish(Sha256& state);
 std::string sha256_hex(const std::array<unsigned char, 32>& digest);

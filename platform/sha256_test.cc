@@ -2,15 +2,78 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::string digest_of(const std::string& text) {
+std::string digest_of(const std::string& text,
+                      Sha256Engine engine = Sha256Engine::fastest) {
   Sha256 state;
-  sha256_start(state);
+  sha256_start(state, engine);
   sha256_add(state, text.data(), text.size());
   return sha256_hex(sha256_finish(state));
+}
+
+// Each compress on its own: the portable one, and the processor's
+// instructions where it has them (or this build knows none).
+class Sha256EngineTest : public testing::TestWithParam<Sha256Engine> {
+ protected:
+  void SetUp() override {
+    if (!sha256_engine_available(GetParam())) {
+      GTEST_SKIP() << "this processor has no SHA instructions";
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, Sha256EngineTest,
+                         testing::Values(Sha256Engine::portable,
+                                         Sha256Engine::instructions,
+                                         Sha256Engine::fastest));
+
+TEST_P(Sha256EngineTest, StandardExamples) {
+  struct Case {
+    std::string input;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc",
+       "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      // 448 bits: its padding makes a second block.
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(digest_of(c.input, GetParam()), c.digest)
+        << c.input.size() << " bytes";
+  }
+}
+
+TEST_P(Sha256EngineTest, AgreesWithThePortableCompressOnAnyLength) {
+  std::mt19937 random(7);
+  std::string text(5000, '\0');
+  for (char& byte : text) byte = static_cast<char>(random());
+  for (std::size_t length : {1u, 63u, 64u, 65u, 127u, 128u, 129u, 640u,
+                             1000u, 4096u, 4999u}) {
+    const std::string part = text.substr(0, length);
+    // Fed in uneven pieces, so whole runs of blocks and single ones mix.
+    Sha256 state;
+    sha256_start(state, GetParam());
+    for (std::size_t done = 0, piece = 1; done < part.size();
+         piece = piece * 7 % 300 + 1) {
+      const std::size_t take = std::min(piece, part.size() - done);
+      sha256_add(state, part.data() + done, take);
+      done += take;
+    }
+    EXPECT_EQ(sha256_hex(sha256_finish(state)),
+              digest_of(part, Sha256Engine::portable))
+        << length;
+  }
 }
 
 TEST(Sha256Test, PublishedVectors) {

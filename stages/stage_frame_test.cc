@@ -356,6 +356,80 @@ TEST(StageFrame, DriverCarriesWhatTheEngineLeaves) {
   EXPECT_EQ(read_file(out), expected);
 }
 
+// Takes a share of each step that follows a fixed pattern (all of it at the
+// end), so it carries anything from nothing to almost a whole buffer; with
+// its own read, which the driver must use.
+struct PatternTaker {
+  static constexpr bool separate_output = false;
+  static constexpr std::size_t unit = 1;
+  std::vector<std::tuple<std::uint64_t, std::size_t, bool>> steps;
+  std::size_t reads = 0;
+  std::size_t read(std::FILE* input, unsigned char* data, std::size_t size) {
+    ++reads;
+    return read_fully(input, data, size);
+  }
+  static std::size_t share(std::size_t step, std::size_t size, bool at_end) {
+    static constexpr std::size_t kPercent[] = {100, 40, 99, 5, 60, 0, 100, 1};
+    if (at_end) return size;
+    const std::size_t taken = size * kPercent[step % 8] / 100;
+    // Never nothing of a full buffer.
+    return taken == 0 && size >= kSmallBuffer ? 1 : taken;
+  }
+  StageStep step(unsigned char* data, std::size_t size, std::uint64_t offset,
+                 bool at_end, unsigned char*) {
+    const std::size_t used = share(steps.size(), size, at_end);
+    steps.emplace_back(offset, size, at_end);
+    return {used, data, used};
+  }
+};
+
+TEST(StageFrame, DriverHandsTheCarriedBytesAndAsManyMoreAsFit) {
+  // Each step: the carried bytes and as many more as fit the buffer.
+  const auto in_turn = [](std::uint64_t length) {
+    std::vector<std::tuple<std::uint64_t, std::size_t, bool>> steps;
+    std::uint64_t read = 0, taken = 0;
+    std::size_t carry = 0;
+    for (;;) {
+      const std::size_t got = static_cast<std::size_t>(
+          std::min<std::uint64_t>(length - read, kSmallBuffer - carry));
+      read += got;
+      const bool at_end = read == length;
+      const std::size_t available = carry + got;
+      if (available == 0) break;
+      const std::size_t used =
+          PatternTaker::share(steps.size(), available, at_end);
+      steps.emplace_back(taken, available, at_end);
+      carry = available - used;
+      taken += used;
+      if (at_end || (used == 0 && got == 0)) break;
+    }
+    return steps;
+  };
+  for (std::size_t length : {kSmallBuffer + 1, 2 * kSmallBuffer,
+                             5 * kSmallBuffer + 3, std::size_t{3000}}) {
+    Fixture f;
+    const std::string in = f.dir.file("in.bin");
+    const std::string out = f.dir.file("out.bin");
+    const Bytes data = random_bytes(length, static_cast<unsigned>(length));
+    write_file(in, data);
+    StageFiles files;
+    files.input_name = in;
+    files.output_name = out;
+    files.buffer_size = kSmallBuffer;
+    ASSERT_TRUE(open_stage_files(files));
+    PatternTaker taker;
+    const StageStream stream = drive_stage(files, taker);
+    close_stage_files(files);
+    EXPECT_TRUE(stream.complete) << length;
+    EXPECT_EQ(stream.written, length);
+    EXPECT_EQ(taker.steps, in_turn(length)) << length;
+    EXPECT_GT(taker.reads, 1u) << length;
+    // Every byte once, in order: the carried bytes were put in front of
+    // the new ones.
+    EXPECT_EQ(read_file(out), data) << length;
+  }
+}
+
 TEST(StageFrame, FailedWriteIsReportedAsLostBytes) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   Fixture f;

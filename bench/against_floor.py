@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""Whole runs of the program side by side with the I/O floor of the same work.
+
+The floor (floor.c, beside the shared benchmark notes) does the I/O one
+encoding run must do and nothing else. Each measurement alternates a run of
+the program with a run of the floor in this one invocation and reports the
+medians and their ratio, so a load on the machine falls on both alike.
+
+  against_floor.py PROGRAM FLOOR small  [--runs N]          1 KB encode
+  against_floor.py PROGRAM FLOOR folder [--runs N] [--files N]
+                                        1,000 files of 1-4 KB, loop and xargs
+  against_floor.py PROGRAM FLOOR large  [--runs N] [--sizes 64,256]
+                                        large files, encoding and decoding
+
+Prints figures only: nothing here passes or fails on a time.
+"""
+import argparse
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+KEY_ANSWERS = ["A", "1", "banco", "clave uno", "clave dos", "tres", "cuatro",
+               "cinco", "seis", "siete", "ocho", "nueve", "diez",
+               "56789.12345", "3.14", "S"]
+
+
+def run(argv, cwd, expect=None, stdin=None, measure_peak=False):
+    """One process: (wall seconds, CPU seconds, peak resident KiB).
+
+    The peak is taken by /usr/bin/time when asked (a child of this Python
+    process would count the interpreter's own pages, kept across exec).
+    """
+    peak_file = None
+    if measure_peak:
+        peak_file = os.path.join(cwd, ".peak")
+        argv = ["/usr/bin/time", "-f", "%M", "-o", peak_file] + argv
+    start = time.perf_counter()
+    process = subprocess.Popen(argv, cwd=cwd, stdin=stdin,
+                               stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.perf_counter() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if expect is not None and process.returncode not in expect:
+        sys.exit(f"{argv[0]} ended with {process.returncode}")
+    peak = 0
+    if peak_file is not None:
+        with open(peak_file) as text:
+            peak = int(text.read().split()[-1])
+        os.remove(peak_file)
+    return wall, usage.ru_utime + usage.ru_stime, peak
+
+
+def make_book(program, folder):
+    answers = ("\n".join(KEY_ANSWERS) + "\n").encode()
+    subprocess.run([program, "libro.key"], cwd=folder, input=answers,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if os.path.getsize(os.path.join(folder, "libro.key")) != 705:
+        sys.exit("the key book could not be made")
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def report(name, ours, floor):
+    print(f"{name:<28} {ours * 1000:10.1f} ms   floor {floor * 1000:10.1f} ms"
+          f"   ratio {ours / floor:5.2f}")
+
+
+def small(args, work):
+    source = os.path.join(work, "uno.bin")
+    with open(source, "wb") as out:
+        out.write(os.urandom(1024))
+    floor_dir = os.path.join(work, "floor")
+    os.mkdir(floor_dir)
+    walls, cpus, fwalls, fcpus = [], [], [], []
+    _, _, peak = run([args.program, "libro.key", "1", "c", "uno.bin",
+                      "uno.qvt", "0"], work, expect={4}, measure_peak=True)
+    for _ in range(args.runs):
+        wall, cpu, _ = run([args.program, "libro.key", "1", "c", "uno.bin",
+                            "uno.qvt", "0"], work, expect={4})
+        walls.append(wall)
+        cpus.append(cpu)
+        wall, cpu, _ = run([args.floor, source], floor_dir, expect={0})
+        fwalls.append(wall)
+        fcpus.append(cpu)
+    print(f"1 KB encode, median of {args.runs} alternating runs:")
+    report("wall", median(walls), median(fwalls))
+    report("CPU", median(cpus), median(fcpus))
+    print(f"{'peak resident':<28} {peak / 1024:10.1f} MiB")
+
+
+def folder(args, work):
+    documents = os.path.join(work, "documentos")
+    os.mkdir(documents)
+    rng = random.Random(1)
+    for i in range(args.files):
+        with open(os.path.join(documents, f"doc{i:04d}.bin"), "wb") as out:
+            out.write(rng.randbytes(rng.randint(1024, 4096)))
+    program, book = args.program, os.path.join(work, "libro.key")
+    floor = args.floor
+    jobs = str(os.cpu_count() or 1)
+    # The same shell loop over both; the floor runs in a folder of its own
+    # per file (its work names are fixed), the program beside its output.
+    scripts = {
+        "encode loop": f'''mkdir -p cifrados
+for f in documentos/*; do
+  "{program}" "{book}" 1 c "$f" "cifrados/${{f##*/}}.qvt" 0 >/dev/null
+  [ $? -eq 4 ] || exit 1
+done''',
+        "decode loop": f'''mkdir -p claros
+for f in cifrados/*; do
+  n="${{f##*/}}"
+  "{program}" "{book}" 1 d "$f" "claros/${{n%.qvt}}" 0 >/dev/null
+  [ $? -eq 3 ] || exit 1
+done''',
+        "encode xargs": f'''mkdir -p cifrados
+ls documentos | xargs -P {jobs} -I{{}} sh -c '"{program}" "{book}" 1 c "documentos/$1" "cifrados/$1.qvt" 0 >/dev/null; [ $? -eq 4 ]' _ {{}}''',
+        "decode xargs": f'''mkdir -p claros
+ls cifrados | xargs -P {jobs} -I{{}} sh -c 'n="$1"; "{program}" "{book}" 1 d "cifrados/$1" "claros/${{n%.qvt}}" 0 >/dev/null; [ $? -eq 3 ]' _ {{}}''',
+        "floor loop": f'''for f in documentos/*; do
+  cd "suelo/${{f##*/}}" && "{floor}" "../../$f" >/dev/null || exit 1
+  cd ../..
+done''',
+        "floor xargs": f'''ls documentos | xargs -P {jobs} -I{{}} sh -c 'cd "suelo/$1" && "{floor}" "../../documentos/$1" >/dev/null' _ {{}}''',
+    }
+    results = {name: [] for name in scripts}
+    for _ in range(args.runs):
+        for loop in ("loop", "xargs"):
+            for name in (f"encode {loop}", f"floor {loop}", f"decode {loop}",
+                         f"floor {loop}"):
+                if name.startswith("encode"):
+                    shutil.rmtree(os.path.join(work, "cifrados"), True)
+                if name.startswith("floor"):
+                    # Its folders are made beforehand, outside the time.
+                    shutil.rmtree(os.path.join(work, "suelo"), True)
+                    for document in os.listdir(documents):
+                        os.makedirs(os.path.join(work, "suelo", document))
+                if name.startswith("decode"):
+                    shutil.rmtree(os.path.join(work, "claros"), True)
+                wall, _, _ = run(["bash", "-c", scripts[name]], work,
+                                 expect={0})
+                results[name].append(wall)
+            for name in os.listdir(documents):
+                with open(os.path.join(documents, name), "rb") as a, \
+                        open(os.path.join(work, "claros", name), "rb") as b:
+                    if a.read() != b.read():
+                        sys.exit(f"decoding did not restore {name}")
+    print(f"{args.files} files of 1-4 KB, median of {args.runs} alternating"
+          f" runs ({jobs} processors):")
+    for loop in ("loop", "xargs"):
+        floor_time = median(results[f"floor {loop}"])
+        for direction in ("encode", "decode"):
+            ours = median(results[f"{direction} {loop}"])
+            print(f"{direction + ' ' + loop:<28} {ours:10.2f} s    floor"
+                  f" {floor_time:10.2f} s    ratio {ours / floor_time:5.2f}"
+                  f"   {ours / args.files * 1000:6.2f} ms a file")
+
+
+def large(args, work):
+    floor_dir = os.path.join(work, "floor")
+    os.mkdir(floor_dir)
+    programs = [("", args.program)]
+    if args.before:
+        programs.append(("before ", args.before))
+    for size in args.sizes:
+        source = os.path.join(work, "fuente.bin")
+        with open(source, "wb") as out:
+            for _ in range(size):
+                out.write(os.urandom(1 << 20))
+        os.sync()
+        times, cpus, peak = {}, {}, {}
+        for _ in range(args.runs):
+            for label, program in programs:
+                for direction, arguments, code in (
+                        ("encode", ["c", "fuente.bin", "cifrado.qvt"], 4),
+                        ("decode", ["d", "cifrado.qvt", "claro.bin"], 3)):
+                    name = label + direction
+                    wall, cpu, rss = run([program, "libro.key", "1"] +
+                                         arguments + ["0"], work,
+                                         expect={code}, measure_peak=True)
+                    times.setdefault(name, []).append(wall)
+                    cpus.setdefault(name, []).append(cpu)
+                    peak[name] = max(peak.get(name, 0), rss)
+                    wall, cpu, _ = run([args.floor, source], floor_dir,
+                                       expect={0}, measure_peak=True)
+                    times.setdefault("floor", []).append(wall)
+                    cpus.setdefault("floor", []).append(cpu)
+                if subprocess.run(["cmp", "-s", source,
+                                   os.path.join(work, "claro.bin")]).returncode:
+                    sys.exit("decoding did not restore the source")
+                for name in ("cifrado.qvt", "claro.bin"):
+                    os.remove(os.path.join(work, name))
+        floor_time = median(times["floor"])
+        floor_cpu = median(cpus["floor"])
+        print(f"{size} MiB, median of {args.runs} alternating runs"
+              f" (floor {floor_time:.3f} s wall, {floor_cpu:.3f} s CPU):")
+        for name in times:
+            if name == "floor":
+                continue
+            ours = median(times[name])
+            print(f"{name:<16} {ours:8.3f} s   ratio {ours / floor_time:5.2f}"
+                  f"   CPU {median(cpus[name]):7.3f} s"
+                  f"   peak {peak[name] / 1024:5.1f} MiB")
+        os.remove(source)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("floor")
+    parser.add_argument("what", choices=["small", "folder", "large"])
+    parser.add_argument("--runs", type=int)
+    parser.add_argument("--files", type=int, default=1000)
+    parser.add_argument("--sizes", default="64,256")
+    parser.add_argument("--before", help="an earlier build, run alongside")
+    args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
+    args.floor = os.path.abspath(args.floor)
+    args.sizes = [int(s) for s in args.sizes.split(",")]
+    if args.before:
+        args.before = os.path.abspath(args.before)
+    if args.runs is None:
+        args.runs = {"small": 41, "folder": 3, "large": 5}[args.what]
+    work = tempfile.mkdtemp(prefix="tarvosen_bench.",
+                            dir=os.environ.get("TMPDIR", "/tmp"))
+    try:
+        make_book(args.program, work)
+        {"small": small, "folder": folder, "large": large}[args.what](args,
+                                                                     work)
+    finally:
+        shutil.rmtree(work, True)
+
+
+if __name__ == "__main__":
+    main()
