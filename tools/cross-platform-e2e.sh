@@ -53,13 +53,14 @@ end=$(date +%s%N)
 echo "cross: Wine prefix ready in $(((end - start) / 1000000)) ms"
 
 # run_build linux|windows DIR STDIN_FILE STDOUT_FILE ARGS...: runs a build in
-# DIR; prints the exit status.
+# DIR; prints the exit status. The Linux build runs under the C locale, where
+# it speaks the Windows build's bytes.
 run_build() {
   local build="$1" dir="$2" input="$3" output="$4"
   shift 4
   local status=0
   if [[ "$build" == linux ]]; then
-    (cd "$dir" && timeout 120 "$linux_exe" "$@" <"$input" >"$output" 2>/dev/null) || status=$?
+    (cd "$dir" && LC_ALL=C timeout 120 "$linux_exe" "$@" <"$input" >"$output" 2>/dev/null) || status=$?
   else
     (cd "$dir" && timeout 120 "$wine_cmd" "$windows_exe" "$@" <"$input" >"$output" 2>/dev/null) || status=$?
   fi
