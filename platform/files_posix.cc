@@ -75,18 +75,19 @@ bool regular_only(FileOpen how) {
 // Keeps a file opened with O_NONBLOCK when its kind is one it may be, then
 // makes its reads and writes blocking again; anything else is closed and
 // refused.
-std::FILE* keep_if(std::FILE* file, bool (*kind_allowed)(mode_t mode)) {
+std::FILE* keep_if(std::FILE* opened, bool (*kind_allowed)(mode_t mode)) {
+  FileHandle file(opened);
   if (file == nullptr) return nullptr;
-  const int fd = ::fileno(file);
+  const int fd = ::fileno(file.get());
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !kind_allowed(info.st_mode)) {
-    std::fclose(file);
+    file.reset();
     errno = EINVAL;
     return nullptr;
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return file;
+  return file.release();
 }
 
 bool regular_kind(mode_t mode) { return S_ISREG(mode); }

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "platform/files.h"
+
 namespace {
 
 constexpr std::size_t kLongestLeaf = 255;
@@ -418,8 +420,8 @@ bool probe_name(const std::string& name, FileProbe how) {
     errno = ENOENT;
     return false;
   }
-  std::FILE* file = create(memory, normal, false);
-  return file != nullptr && std::fclose(file) == 0;
+  FileHandle file(create(memory, normal, false));
+  return close_handle(file);
 }
 
 bool seek(std::FILE* file, std::int64_t offset, int whence) {
