@@ -430,7 +430,8 @@ RecordRewrite rewrite_record(Console& console, ActiveKey& active,
   }
   // Read again under the lock: another process may have changed the record
   // while the user typed its new fields.
-  if (n < 1 || n > size / kRecordSize || stored_bytes(book.get(), size, n) != shown) {
+  if (n < 1 || n > size / kRecordSize ||
+      stored_bytes(book.get(), size, n) != shown) {
     close_locked(book);
     write_record_changed(console, n, t::kRecordChangedEnd);
     return RecordRewrite::changed;
