@@ -710,6 +710,14 @@ std::int64_t bytes_held(const MemoryFileSystem& memory) {
   return total;
 }
 
+std::size_t open_stream_count(const MemoryFileSystem& memory) {
+  std::size_t count = 0;
+  for (const auto& [stream, open] : open_files()) {
+    if (open->memory == &memory) ++count;
+  }
+  return count;
+}
+
 std::map<std::string, std::string> durable_files(
     const MemoryFileSystem& memory) {
   std::map<std::string, std::string> files;

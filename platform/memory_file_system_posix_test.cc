@@ -232,6 +232,54 @@ TEST_F(MemoryFileSystemTest, ACrashKeepsWhatReachedTheDevice) {
   EXPECT_TRUE(file_exists("carpeta"));  // folders stay
 }
 
+// Every way out of a replacement closes what it opened: the temporary
+// file and, where the replaced file is cleared, that file too.
+TEST_F(MemoryFileSystemTest, EveryWayOutOfAReplacementClosesItsFiles) {
+  struct Case {
+    const char* what;
+    bool clear;
+    bool second_name;
+    std::int64_t failing_write;
+    bool folder_closes;
+    bool finish;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"finished", false, false, 0, false, true, "despues"},
+      {"finished, cleared", true, false, 0, false, true, "despues"},
+      {"finished, another name", true, true, 0, false, true, "despues"},
+      {"failing write", true, false, 1, false, true, "antes"},
+      {"rename refused", true, false, 0, true, true, "antes"},
+      {"abandoned", true, false, 0, false, false, "antes"},
+  };
+  for (const Case& c : cases) {
+    clear_memory_file_system(memory_);
+    put_folder(memory_, "carpeta");
+    put_file(memory_, "carpeta/destino.bin", "antes");
+    if (c.second_name) {
+      ASSERT_TRUE(
+          put_hard_link(memory_, "carpeta/otro.bin", "carpeta/destino.bin"));
+    }
+    const std::size_t open_before = open_stream_count(memory_);
+    Replacement replacement;
+    std::FILE* file = begin_replacement("carpeta/destino.bin", replacement);
+    ASSERT_NE(file, nullptr) << c.what;
+    memory_.failing_write = c.failing_write;
+    (void)write_fully(file, "despues", 7);
+    if (c.folder_closes) memory_.entries.at("carpeta").writable = false;
+    replacement.clear_replaced = c.clear;
+    if (c.finish) {
+      const bool put_in_place = c.after == std::string("despues");
+      EXPECT_EQ(finish_replacement(replacement), put_in_place) << c.what;
+    } else {
+      abandon_replacement(replacement);
+    }
+    EXPECT_EQ(open_stream_count(memory_), open_before) << c.what;
+    EXPECT_EQ(replacement.file, nullptr) << c.what;
+    EXPECT_EQ(file_content(memory_, "carpeta/destino.bin"), c.after) << c.what;
+  }
+}
+
 // The crash point records what a crash after that step would leave, and
 // the program goes on: the disk itself is untouched by it.
 TEST_F(MemoryFileSystemTest, ACrashPointRecordsTheDeviceAfterItsStep) {
