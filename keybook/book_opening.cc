@@ -19,8 +19,7 @@ namespace t = keybook_texts;
 // (owner-only where the platform offers it); through a link to a missing
 // file, that file is created. Nothing that exists is ever touched.
 bool create_book(const std::string& name) {
-  if (std::FILE* created = create_exclusive(name)) {
-    std::fclose(created);
+  if (const FileHandle created(create_exclusive(name)); created != nullptr) {
     return true;
   }
   return create_book_if_missing(name) && is_regular_target(name);
@@ -93,8 +92,8 @@ void open_book_named(Console& console, ActiveKey& active,
     if (!name.empty() && create_book(name)) {
       write_book_line(console, t::kCreated, name);
     } else if (is_regular_target(name)) {
-      if (std::FILE* readable = open_for_reading(name)) {
-        std::fclose(readable);
+      if (FileHandle readable(open_for_reading(name)); readable != nullptr) {
+        readable.reset();
         write_book_line(console, t::kReadOnlyBook, name);
       } else {
         write_book_line(console, t::kBookUnusable, name);

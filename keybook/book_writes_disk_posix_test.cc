@@ -3,6 +3,7 @@
 // mount. A refused write says so and leaves every other record as it was.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -257,6 +258,72 @@ TEST_F(BookWritesDiskTest, BooksWhereNothingMayBeWritten) {
   EXPECT_EQ(active.book_name, kBook);
   EXPECT_EQ(measure_book(active), static_cast<std::int64_t>(book_.size()));
   EXPECT_EQ(file_content(memory_, kBook), book_);
+}
+
+// Every way out of a book operation closes the book: written, refused for
+// a record outside the book, failed on a full disk or a failing write, a
+// record changed since it was shown, the book missing. No stream of the
+// file system is left open after any of them.
+TEST_F(BookWritesDiskTest, EveryWayOutClosesTheBook) {
+  const std::string first = image("primera");
+  struct Case {
+    const char* what;
+    std::int64_t room;  // bytes the disk still takes; -1: no limit
+    std::int64_t failing_write;
+    bool book_there;
+    std::function<void(Console&, ActiveKey&)> run;
+  };
+  const Case cases[] = {
+      {"written", -1, 0, true,
+       [](Console& c, ActiveKey& a) { write_record(c, a, 2); }},
+      {"record outside the book", -1, 0, true,
+       [](Console& c, ActiveKey& a) { write_record(c, a, 9); }},
+      {"appended on a full disk", 100, 0, true,
+       [](Console& c, ActiveKey& a) { write_record(c, a, 3); }},
+      {"failing write", -1, 1, true,
+       [](Console& c, ActiveKey& a) { delete_record(c, a, 1); }},
+      {"deleted", -1, 0, true,
+       [](Console& c, ActiveKey& a) { delete_record(c, a, 1); }},
+      {"added", -1, 0, true,
+       [](Console& c, ActiveKey& a) { add_record(c, a); }},
+      {"added on a full disk", 100, 0, true,
+       [](Console& c, ActiveKey& a) { add_record(c, a); }},
+      {"rewritten", -1, 0, true,
+       [&first](Console& c, ActiveKey& a) { rewrite_record(c, a, 1, first); }},
+      {"rewrite of a changed record", -1, 0, true,
+       [](Console& c, ActiveKey& a) { rewrite_record(c, a, 1, "otra"); }},
+      {"deletion of a changed record", -1, 0, true,
+       [](Console& c, ActiveKey& a) { delete_shown_record(c, a, 2, "otra"); }},
+      {"deletion of the record shown", -1, 0, true,
+       [&first](Console& c, ActiveKey& a) {
+         delete_shown_record(c, a, 1, first);
+       }},
+      {"free record searched", -1, 0, true,
+       [](Console& c, ActiveKey& a) { find_free_record(c, a); }},
+      {"measured", -1, 0, true,
+       [](Console&, ActiveKey& a) { measured_record_count(a); }},
+      {"listed", -1, 0, true,
+       [](Console& c, ActiveKey& a) { list_records(c, a, 1, 1); }},
+      {"searched", -1, 0, true,
+       [](Console& c, ActiveKey& a) { search_book(c, a, "segunda"); }},
+      {"selected", -1, 0, true,
+       [](Console& c, ActiveKey& a) { select_record(c, a, 2, 2, false); }},
+      {"selected past the end", -1, 0, true,
+       [](Console& c, ActiveKey& a) { select_record(c, a, 3, 3, false); }},
+      {"written, the book missing", -1, 0, false,
+       [](Console& c, ActiveKey& a) { write_record(c, a, 1); }},
+  };
+  for (const Case& c : cases) {
+    clear_memory_file_system(memory_);
+    if (c.book_there) put_file(memory_, kBook, book_);
+    if (c.room >= 0) memory_.capacity = bytes_held(memory_) + c.room;
+    memory_.failing_write = c.failing_write;
+    const std::size_t open_before = open_stream_count(memory_);
+    std::ostringstream out;
+    Console console = make_console(in_, out);
+    c.run(console, active_);
+    EXPECT_EQ(open_stream_count(memory_), open_before) << c.what;
+  }
 }
 
 }  // namespace

@@ -87,9 +87,9 @@ bool is_the_key_book(Console& console, const std::string& name,
 }
 
 // Opens the print file for appending: an existing file after the user's
-// consent, a new one created for the purpose. nullptr when nothing may or
+// consent, a new one created for the purpose. Empty when nothing may or
 // can be written.
-std::FILE* open_print_file(Console& console, const std::string& name,
+FileHandle open_print_file(Console& console, const std::string& name,
                            const std::string& book) {
   if (exists_writable(name)) {
     write_line_break(console);
@@ -113,7 +113,7 @@ std::FILE* open_print_file(Console& console, const std::string& name,
     // key as any file. A folder, a block device or a FIFO without a reader
     // (never waited on) is refused, and so is the key book.
     if (is_the_key_book(console, name, book)) return nullptr;
-    std::FILE* file = open_existing_for_appending(name);
+    FileHandle file(open_existing_for_appending(name));
     if (file == nullptr) {
       write_own_line(console, is_regular_target(name) ? t::kPrintNotOpened
                                                       : t::kPrintNotRegular);
@@ -132,7 +132,7 @@ std::FILE* open_print_file(Console& console, const std::string& name,
   }
   // A book removed meanwhile is not made again as a print file.
   if (is_the_key_book(console, name, book)) return nullptr;
-  std::FILE* file = create_exclusive(name);
+  FileHandle file(create_exclusive(name));
   if (file == nullptr) {
     write_own_line(console, t::kPrintNotCreated);
     return nullptr;
@@ -171,7 +171,7 @@ void print_key(Console& console, ActiveKey& active) {
   discard_line(console);
   if (!name_fits(console, name)) return;
 
-  std::FILE* file = open_print_file(console, name, active.book_name);
+  FileHandle file = open_print_file(console, name, active.book_name);
   if (file == nullptr) return;
 
   write_line_break(console);
@@ -183,8 +183,8 @@ void print_key(Console& console, ActiveKey& active) {
     *console.out << std::fixed << std::setprecision(3);
   }
   const std::string block = printed_block(active);
-  bool written = write_fully(file, block.data(), block.size());
+  bool written = write_fully(file.get(), block.data(), block.size());
   show_disorder_hint(console, active.key);
-  if (std::fclose(file) != 0) written = false;
+  if (!close_handle(file)) written = false;
   if (!written) write_own_line(console, t::kPrintWriteFailed);
 }

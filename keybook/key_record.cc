@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ios>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 #include "console/readers.h"
@@ -55,11 +56,9 @@ std::int32_t clamp_count(std::int64_t records) {
 // Size of the book, -1 when it cannot be read. Only a regular file is
 // read: a folder, FIFO or device is refused at once, never waited on.
 std::int64_t readable_size(const std::string& name) {
-  std::FILE* book = open_for_reading(name);
+  const FileHandle book(open_for_reading(name));
   if (book == nullptr) return -1;
-  const std::int64_t size = file_length(book);
-  std::fclose(book);
-  return size;
+  return file_length(book.get());
 }
 
 // One field of the stored record: bytes up to and including the first zero
@@ -89,39 +88,50 @@ FieldRead read_field(std::string_view bytes, std::size_t offset) {
   return field;
 }
 
+// A book held under its lock: on every way out what was written is
+// flushed, the lock given up and the book closed, in that order.
+struct UnlockingCloser {
+  void operator()(std::FILE* book) const {
+    std::fflush(book);
+    unlock_book(book);
+    FileCloser{}(book);
+  }
+};
+using LockedBook = std::unique_ptr<std::FILE, UnlockingCloser>;
+
 // Opens the existing book for update (never creating or truncating it; only
-// a regular file), takes its lock and measures it under the lock. nullptr
+// a regular file), takes its lock and measures it under the lock. Empty
 // when it cannot be opened or the lock cannot be had within the wait; a
 // lock that another process kept all that time is said on a line of its
 // own, before the caller's refusal.
-std::FILE* open_locked(Console& console, const std::string& name,
+LockedBook open_locked(Console& console, const std::string& name,
                        std::int64_t& size) {
-  std::FILE* book = open_existing_regular_for_update(name);
+  FileHandle book(open_existing_regular_for_update(name));
   if (book == nullptr) return nullptr;
-  const BookLock lock = lock_book(book);
+  const BookLock lock = lock_book(book.get());
   if (lock == BookLock::busy) write_own_line(console, t::kBookBusy);
-  if (lock != BookLock::held || (size = file_length(book)) < 0) {
-    std::fclose(book);
+  if (lock != BookLock::held || (size = file_length(book.get())) < 0) {
     return nullptr;
   }
-  return book;
+  return LockedBook(book.release());
 }
 
-// Gives up the lock and closes; false when what was written did not reach
-// the file.
-bool close_locked(std::FILE* book) {
-  const bool flushed = std::fflush(book) == 0;
-  unlock_book(book);
-  return std::fclose(book) == 0 && flushed;
+// Gives up the lock and closes now; false when what was written did not
+// reach the file.
+bool close_locked(LockedBook& book) {
+  const bool flushed = std::fflush(book.get()) == 0;
+  unlock_book(book.get());
+  FileHandle unlocked(book.release());
+  return close_handle(unlocked) && flushed;
 }
 
 // The locked book for writing record n, which must name an existing record,
 // or the next one when appending is allowed. Writes the messages of a
 // refusal.
-std::FILE* open_for_update(Console& console, const ActiveKey& active,
+LockedBook open_for_update(Console& console, const ActiveKey& active,
                            std::int32_t n, bool may_append,
                            std::int64_t& size) {
-  std::FILE* book = open_locked(console, active.book_name, size);
+  LockedBook book = open_locked(console, active.book_name, size);
   if (book == nullptr) {
     write_text(console, t::kBookNotOpened);
     return nullptr;
@@ -206,9 +216,9 @@ void write_record_changed(Console& console, std::int32_t n,
 }
 
 // Writes the image as record n and closes the book.
-bool write_image_at(Console& console, std::FILE* book, std::int64_t size,
+bool write_image_at(Console& console, LockedBook& book, std::int64_t size,
                     std::int32_t n, const std::string& image) {
-  bool written = put_record(book, size, n, image);
+  bool written = put_record(book.get(), size, n, image);
   if (!close_locked(book)) written = false;
   if (!written) {
     write_text(console, t::kBookNotOpened);
@@ -346,7 +356,7 @@ MasterKey stored_key(const MasterKey& key) {
 
 bool write_record(Console& console, ActiveKey& active, std::int32_t n) {
   std::int64_t size = 0;
-  std::FILE* book = open_for_update(console, active, n, true, size);
+  LockedBook book = open_for_update(console, active, n, true, size);
   if (book == nullptr) return false;
   return write_image_at(console, book, size, n,
                         record_image(console, active.key));
@@ -363,17 +373,16 @@ bool write_record_checked(Console& console, ActiveKey& active,
 
 bool delete_record(Console& console, ActiveKey& active, std::int32_t n) {
   std::int64_t size = 0;
-  std::FILE* book = open_for_update(console, active, n, false, size);
+  LockedBook book = open_for_update(console, active, n, false, size);
   if (book == nullptr) return false;
   return write_image_at(console, book, size, n, deleted_record_image());
 }
 
 std::int32_t find_free_record(Console& console, ActiveKey& active) {
   std::int32_t free = 0;
-  std::FILE* book = open_for_reading(active.book_name);
-  if (book != nullptr) {
-    free = free_slot_in(book, file_length(book));
-    std::fclose(book);
+  if (const FileHandle book(open_for_reading(active.book_name));
+      book != nullptr) {
+    free = free_slot_in(book.get(), file_length(book.get()));
   }
   write_line_break(console);
   return free;
@@ -389,8 +398,9 @@ AddedRecord add_record(Console& console, ActiveKey& active) {
   // elsewhere is then said just before the refusal.
   write_line_break(console);
   std::int64_t size = 0;
-  std::FILE* book = open_locked(console, active.book_name, size);
-  const std::int32_t free = book != nullptr ? free_slot_in(book, size) : 0;
+  LockedBook book = open_locked(console, active.book_name, size);
+  const std::int32_t free =
+      book != nullptr ? free_slot_in(book.get(), size) : 0;
   if (book == nullptr) {
     write_text(console, t::kBookNotOpened);
     return added;
@@ -413,14 +423,15 @@ AddedRecord add_record(Console& console, ActiveKey& active) {
 RecordRewrite rewrite_record(Console& console, ActiveKey& active,
                              std::int32_t n, std::string_view shown) {
   std::int64_t size = 0;
-  std::FILE* book = open_locked(console, active.book_name, size);
+  LockedBook book = open_locked(console, active.book_name, size);
   if (book == nullptr) {
     write_text(console, t::kBookNotOpened);
     return RecordRewrite::failed;
   }
   // Read again under the lock: another process may have changed the record
   // while the user typed its new fields.
-  if (n < 1 || n > size / kRecordSize || stored_bytes(book, size, n) != shown) {
+  if (n < 1 || n > size / kRecordSize ||
+      stored_bytes(book.get(), size, n) != shown) {
     close_locked(book);
     write_record_changed(console, n, t::kRecordChangedEnd);
     return RecordRewrite::changed;
@@ -434,11 +445,11 @@ RecordRewrite rewrite_record(Console& console, ActiveKey& active,
 RecordRewrite delete_shown_record(Console& console, ActiveKey& active,
                                   std::int32_t n, std::string_view shown) {
   std::int64_t size = 0;
-  std::FILE* book = open_for_update(console, active, n, false, size);
+  LockedBook book = open_for_update(console, active, n, false, size);
   if (book == nullptr) return RecordRewrite::failed;
   // Read again under the lock: another process may have deleted the record
   // and put another key in its slot while the user was asked.
-  if (stored_bytes(book, size, n) != shown) {
+  if (stored_bytes(book.get(), size, n) != shown) {
     close_locked(book);
     write_record_changed(console, n, t::kRecordChangedDeleteEnd);
     return RecordRewrite::changed;

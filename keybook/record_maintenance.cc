@@ -99,7 +99,7 @@ void list_records_shown(Console& console, ActiveKey& active, std::int32_t first,
 
   // Only a regular file is read; a folder, FIFO or device is refused at
   // once and shows nothing past the header.
-  std::FILE* book = open_for_reading(active.book_name);
+  FileHandle book(open_for_reading(active.book_name));
   std::vector<char> record(static_cast<std::size_t>(kRecordSize));
   std::int64_t i = first;
   for (std::int32_t turn = 0; turn < how_many && book != nullptr; ++turn) {
@@ -110,8 +110,8 @@ void list_records_shown(Console& console, ActiveKey& active, std::int32_t first,
     // listing: it writes nothing of a record and still pauses.
     if (i >= 1) {
       std::size_t got = 0;
-      if (seek_file(book, (i - 1) * kRecordSize)) {
-        got = read_fully(book, record.data(), record.size());
+      if (seek_file(book.get(), (i - 1) * kRecordSize)) {
+        got = read_fully(book.get(), record.data(), record.size());
       }
       write_text(console, t::kRecordLabel);
       write_number(console, i);
@@ -130,7 +130,7 @@ void list_records_shown(Console& console, ActiveKey& active, std::int32_t first,
       if (console.ended) break;
     }
   }
-  if (book != nullptr) std::fclose(book);
+  book.reset();
   write_line_break(console);
 }
 
@@ -143,7 +143,7 @@ void list_records(Console& console, ActiveKey& active, std::int32_t first,
 
 void search_book(Console& console, ActiveKey& active,
                  const std::string& pattern) {
-  std::FILE* book = open_for_reading(active.book_name);
+  FileHandle book(open_for_reading(active.book_name));
   if (book == nullptr) {
     write_text(console, t::kFileNotOpened);
     write_line_break(console);
@@ -154,7 +154,7 @@ void search_book(Console& console, ActiveKey& active,
     // Chunks of the file; the last length - 1 bytes of a chunk stay at the
     // front of the buffer so that an occurrence across chunks is found. A
     // book smaller than a chunk is read in one piece of its own size.
-    const std::int64_t book_size = file_length(book);
+    const std::int64_t book_size = file_length(book.get());
     const std::size_t chunk =
         book_size >= 0 && book_size < static_cast<std::int64_t>(kSearchChunk)
             ? static_cast<std::size_t>(book_size) + 1
@@ -164,7 +164,7 @@ void search_book(Console& console, ActiveKey& active,
     std::int64_t base = 0;  // file position of buffer[0]
     for (;;) {
       const std::size_t got =
-          read_fully(book, buffer.data() + held, buffer.size() - held);
+          read_fully(book.get(), buffer.data() + held, buffer.size() - held);
       held += got;
       if (held >= length) {
         const std::string_view bytes(buffer.data(), held);
@@ -181,7 +181,7 @@ void search_book(Console& console, ActiveKey& active,
       if (got == 0) break;
     }
   }
-  std::fclose(book);
+  book.reset();
   write_line_break(console);
 }
 

@@ -42,19 +42,19 @@ std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
   }
   // Only a regular file is read; a folder, FIFO or device is refused at
   // once and counts as a book without records.
-  std::FILE* book = open_for_reading(active.book_name);
+  FileHandle book(open_for_reading(active.book_name));
   const std::int64_t start = (static_cast<std::int64_t>(n) - 1) * kRecordSize;
-  const std::int64_t size = book != nullptr ? file_length(book) : -1;
+  const std::int64_t size = book != nullptr ? file_length(book.get()) : -1;
   // The count the caller measured may be stale (the book removed or cut
   // meanwhile): a record that is not wholly in the file does not exist.
   std::string bytes;
-  if (size >= start + kRecordSize && seek_file(book, start)) {
+  if (size >= start + kRecordSize && seek_file(book.get(), start)) {
     // The record and what a field without its zero byte may run into.
     bytes.resize(static_cast<std::size_t>(
         std::min<std::int64_t>(size - start, 2 * kRecordSize)));
-    bytes.resize(read_fully(book, bytes.data(), bytes.size()));
+    bytes.resize(read_fully(book.get(), bytes.data(), bytes.size()));
   }
-  if (book != nullptr) std::fclose(book);
+  book.reset();
   if (bytes.size() < static_cast<std::size_t>(kRecordSize)) {
     write_text(console, t::kNoSuchRecord);
     return 0;

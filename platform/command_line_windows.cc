@@ -3,19 +3,31 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <memory>
+
 #include "platform/command_line.h"
 #include "platform/files_windows.h"
 
+namespace {
+
+// The words CommandLineToArgvW made, given back when their scope ends.
+struct WordsFreer {
+  void operator()(LPWSTR* words) const { LocalFree(words); }
+};
+using Words = std::unique_ptr<LPWSTR, WordsFreer>;
+
+}  // namespace
+
 std::vector<std::string> program_parameters(int argc, char** argv) {
   int count = 0;
-  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  const Words words(CommandLineToArgvW(GetCommandLineW(), &count));
   if (words == nullptr || count != argc) {
-    if (words != nullptr) LocalFree(words);
     if (argc < 1) return {};
     return std::vector<std::string>(argv + 1, argv + argc);
   }
   std::vector<std::string> parameters;
-  for (int i = 1; i < count; ++i) parameters.push_back(code_page_name(words[i]));
-  LocalFree(words);
+  for (int i = 1; i < count; ++i) {
+    parameters.push_back(code_page_name(words.get()[i]));
+  }
   return parameters;
 }

@@ -22,13 +22,6 @@ namespace {
 
 constexpr std::int64_t kMiB = std::int64_t{1} << 20;
 
-struct Closer {
-  std::FILE* file;
-  ~Closer() {
-    if (file != nullptr) std::fclose(file);
-  }
-};
-
 // Every data range from the start, in order.
 std::vector<FileExtent> walk(std::FILE* file, std::int64_t length) {
   std::vector<FileExtent> extents;
@@ -65,19 +58,19 @@ TEST(FileExtents, OrdinaryAndEmptyFiles) {
   test_support::TempFolder folder;
   const std::string name = folder.file("lleno");
   test_support::write_file(name, std::string(100000, 'x'));
-  Closer full{open_regular_for_update(name)};
-  ASSERT_NE(full.file, nullptr);
-  const std::vector<FileExtent> extents = walk(full.file, 100000);
+  const FileHandle full(open_regular_for_update(name));
+  ASSERT_NE(full.get(), nullptr);
+  const std::vector<FileExtent> extents = walk(full.get(), 100000);
   EXPECT_TRUE(covered(extents, 0, 100000));
   EXPECT_EQ(total(extents), 100000);
 
   test_support::write_file(folder.file("vacio"), "");
-  Closer empty{open_regular_for_update(folder.file("vacio"))};
-  ASSERT_NE(empty.file, nullptr);
+  const FileHandle empty(open_regular_for_update(folder.file("vacio")));
+  ASSERT_NE(empty.get(), nullptr);
   FileExtent extent;
-  EXPECT_FALSE(next_data_extent(empty.file, 0, 0, extent));
+  EXPECT_FALSE(next_data_extent(empty.get(), 0, 0, extent));
   // Past the measured length there is nothing, whatever the file holds.
-  EXPECT_FALSE(next_data_extent(full.file, 100000, 100000, extent));
+  EXPECT_FALSE(next_data_extent(full.get(), 100000, 100000, extent));
   EXPECT_FALSE(next_data_extent(nullptr, 0, 10, extent));
 }
 
@@ -88,16 +81,16 @@ TEST(FileExtents, SparseFileGivesItsDataAndSkipsTheHoles) {
   test_support::TempFolder folder;
   const std::string name = folder.file("disperso");
   const std::int64_t length = 64 * kMiB;
-  Closer file{open_for_writing(name)};
-  ASSERT_NE(file.file, nullptr);
+  const FileHandle file(open_for_writing(name));
+  ASSERT_NE(file.get(), nullptr);
   const std::string block(4096, 'K');
-  ASSERT_TRUE(write_fully(file.file, block.data(), block.size()));
-  ASSERT_TRUE(seek_file(file.file, 20 * kMiB + 100));
-  ASSERT_TRUE(write_fully(file.file, block.data(), block.size()));
-  ASSERT_TRUE(seek_file(file.file, length - 10));
-  ASSERT_TRUE(write_fully(file.file, block.data(), 10));  // still buffered
+  ASSERT_TRUE(write_fully(file.get(), block.data(), block.size()));
+  ASSERT_TRUE(seek_file(file.get(), 20 * kMiB + 100));
+  ASSERT_TRUE(write_fully(file.get(), block.data(), block.size()));
+  ASSERT_TRUE(seek_file(file.get(), length - 10));
+  ASSERT_TRUE(write_fully(file.get(), block.data(), 10));  // still buffered
 
-  const std::vector<FileExtent> extents = walk(file.file, length);
+  const std::vector<FileExtent> extents = walk(file.get(), length);
   EXPECT_TRUE(covered(extents, 0, 4096));
   EXPECT_TRUE(covered(extents, 20 * kMiB + 100, 4096));
   EXPECT_TRUE(covered(extents, length - 10, 10));
@@ -115,9 +108,9 @@ TEST(FileExtents, SparseFileGivesItsDataAndSkipsTheHoles) {
   const std::string holes = folder.file("huecos");
   test_support::write_file(holes, "");
   fs::resize_file(holes, length);
-  Closer empty{open_regular_for_update(holes)};
-  ASSERT_NE(empty.file, nullptr);
-  EXPECT_TRUE(walk(empty.file, length).empty());
+  const FileHandle empty(open_regular_for_update(holes));
+  ASSERT_NE(empty.get(), nullptr);
+  EXPECT_TRUE(walk(empty.get(), length).empty());
 }
 #endif
 

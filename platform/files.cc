@@ -71,13 +71,9 @@ std::FILE* open_for_writing(const std::string& name) {
 }
 
 std::FILE* open_existing_for_writing(const std::string& name) {
-  std::FILE* file = open_existing_for_update(name);
-  if (file == nullptr) return nullptr;
-  if (!truncate_open_file(file)) {
-    std::fclose(file);
-    return nullptr;
-  }
-  return file;
+  FileHandle file(open_existing_for_update(name));
+  if (file == nullptr || !truncate_open_file(file.get())) return nullptr;
+  return file.release();
 }
 
 std::FILE* open_existing_for_update(const std::string& name) {
@@ -113,14 +109,15 @@ bool same_identity(const FileIdentity& a, const FileIdentity& b) {
 namespace {
 
 // Keeps an opened file only when it is the one of that identity.
-std::FILE* keep_if_same(std::FILE* file, const FileIdentity& identity) {
+std::FILE* keep_if_same(std::FILE* opened, const FileIdentity& identity) {
+  FileHandle file(opened);
   if (file == nullptr) return nullptr;
-  if (!same_identity(file_identity(file), identity)) {
-    std::fclose(file);
+  if (!same_identity(file_identity(file.get()), identity)) {
+    file.reset();
     errno = ENOENT;  // the file made is not under that name
     return nullptr;
   }
-  return file;
+  return file.release();
 }
 
 }  // namespace

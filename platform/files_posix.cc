@@ -13,6 +13,7 @@
 #include <system_error>
 #include <string>
 
+#include "platform/descriptor_posix.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/files_os.h"
@@ -75,18 +76,19 @@ bool regular_only(FileOpen how) {
 // Keeps a file opened with O_NONBLOCK when its kind is one it may be, then
 // makes its reads and writes blocking again; anything else is closed and
 // refused.
-std::FILE* keep_if(std::FILE* file, bool (*kind_allowed)(mode_t mode)) {
+std::FILE* keep_if(std::FILE* opened, bool (*kind_allowed)(mode_t mode)) {
+  FileHandle file(opened);
   if (file == nullptr) return nullptr;
-  const int fd = ::fileno(file);
+  const int fd = ::fileno(file.get());
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !kind_allowed(info.st_mode)) {
-    std::fclose(file);
+    file.reset();
     errno = EINVAL;
     return nullptr;
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return file;
+  return file.release();
 }
 
 bool regular_kind(mode_t mode) { return S_ISREG(mode); }
@@ -98,19 +100,20 @@ bool appendable_kind(mode_t mode) {
 }
 
 std::FILE* open_name(const std::string& name, FileOpen how) {
-  int fd = -1;
+  Descriptor opened(-1);
   do {
-    fd = ::open(name.c_str(), open_flags(how) | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return nullptr;
-  std::FILE* file = ::fdopen(fd, stream_mode(how));
+    opened.fd = ::open(name.c_str(), open_flags(how) | O_CLOEXEC, 0600);
+  } while (opened.fd < 0 && errno == EINTR);
+  if (opened.fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(opened.fd, stream_mode(how));
   if (file == nullptr) {
     const int error = errno;
-    ::close(fd);
+    ::close(opened.release());
     if (how == FileOpen::temporary) ::unlink(name.c_str());
     errno = error;
     return nullptr;
   }
+  opened.release();  // the stream holds it now
   if (how == FileOpen::appending) return keep_if(file, appendable_kind);
   return regular_only(how) ? keep_if(file, regular_kind) : file;
 }
@@ -120,10 +123,8 @@ bool probe_name(const std::string& name, FileProbe how) {
   int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
   if (how != FileProbe::writing) flags |= O_APPEND;
   if (how == FileProbe::appending_creating) flags |= O_CREAT;
-  const int fd = ::open(name.c_str(), flags, 0600);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  const Descriptor probed(::open(name.c_str(), flags, 0600));
+  return probed.fd >= 0;
 }
 
 bool seek(std::FILE* file, std::int64_t offset, int whence) {
@@ -278,11 +279,9 @@ bool rename_name(const std::string& from, const std::string& to) {
 }
 
 void sync_folder(const std::string& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  const Descriptor opened(::open(folder.empty() ? "." : folder.c_str(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (opened.fd >= 0) ::fsync(opened.fd);
 }
 
 EntryStatus status(const std::string& name, bool follow_links) {
@@ -342,13 +341,13 @@ bool is_null_device(const std::string& name) {
 }
 
 bool list(const std::string& folder, std::vector<std::string>& names) {
-  DIR* directory = ::opendir(folder.empty() ? "." : folder.c_str());
+  const FolderHandle directory(
+      ::opendir(folder.empty() ? "." : folder.c_str()));
   if (directory == nullptr) return false;
-  while (const dirent* entry = ::readdir(directory)) {
+  while (const dirent* entry = ::readdir(directory.get())) {
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
-  ::closedir(directory);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/files_replacement.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/file_system.h"
@@ -50,17 +51,21 @@ void clear_open_file(std::FILE* file) {
   sync_to_device(file);
 }
 
+// The replacement's open stream, taken out of the record into a scope that
+// closes it.
+FileHandle take_file(Replacement& replacement) {
+  return FileHandle(std::exchange(replacement.file, nullptr));
+}
+
 // Clears and deletes the temporary file (closing it first).
 void discard_temporary(Replacement& replacement) {
-  if (replacement.file != nullptr) {
-    clear_open_file(replacement.file);
-    std::fclose(replacement.file);
-    replacement.file = nullptr;
-  } else if (std::FILE* file = current_file_system().open(
-                 replacement.temporary, FileOpen::update)) {
-    clear_open_file(file);
-    std::fclose(file);
+  FileHandle file = take_file(replacement);
+  if (file == nullptr) {
+    file.reset(
+        current_file_system().open(replacement.temporary, FileOpen::update));
   }
+  if (file != nullptr) clear_open_file(file.get());
+  file.reset();
   delete_guarded_file(replacement.temporary);
   replacement = Replacement{};
 }
@@ -180,7 +185,7 @@ namespace {
 // Overwrites the content of a replaced file that no name leads to any more;
 // names_before: the names it had before the rename took one of them. The
 // note tells what could not be done.
-ReplacementNote clear_replaced(std::FILE* replaced,
+ReplacementNote clear_replaced(FileHandle replaced,
                                std::int64_t names_before) {
   if (replaced == nullptr) return ReplacementNote::not_cleared;
   // Where the rename's name is still counted, the names left are those it
@@ -188,18 +193,17 @@ ReplacementNote clear_replaced(std::FILE* replaced,
   const std::int64_t names_left =
       files_os::counts_taken_names()
           ? (names_before > 0 ? names_before - 1 : -1)
-          : current_file_system().names_of(replaced);
+          : current_file_system().names_of(replaced.get());
   ReplacementNote note = ReplacementNote::none;
   if (names_left > 0) {
     note = ReplacementNote::other_names;
   } else {
-    const std::int64_t size = file_length(replaced);
+    const std::int64_t size = file_length(replaced.get());
     const bool cleared = names_left == 0 && size >= 0 &&
-                         overwrite_with_zeros(replaced, size) &&
-                         sync_to_device(replaced);
+                         overwrite_with_zeros(replaced.get(), size) &&
+                         sync_to_device(replaced.get());
     if (!cleared) note = ReplacementNote::not_cleared;
   }
-  std::fclose(replaced);
   return note;
 }
 
@@ -208,8 +212,9 @@ ReplacementNote clear_replaced(std::FILE* replaced,
 bool finish_replacement(Replacement& replacement) {
   if (replacement.file == nullptr) return false;
   if (replacement.temporary.empty()) {
-    bool done = std::fflush(replacement.file) == 0;
-    done = std::fclose(replacement.file) == 0 && done;
+    FileHandle file = take_file(replacement);
+    const bool flushed = std::fflush(file.get()) == 0;
+    const bool done = close_handle(file) && flushed;
     replacement = Replacement{};
     return done;
   }
@@ -224,9 +229,8 @@ bool finish_replacement(Replacement& replacement) {
     }
     return false;
   }
-  const bool closed = std::fclose(replacement.file) == 0;
-  replacement.file = nullptr;
-  if (!closed) {
+  FileHandle written = take_file(replacement);
+  if (!close_handle(written)) {
     discard_temporary(replacement);
     return false;
   }
@@ -235,12 +239,12 @@ bool finish_replacement(Replacement& replacement) {
   const bool clear = replacement.clear_replaced &&
                      current_file_system().status(replacement.target, false)
                              .kind == EntryKind::regular;
-  std::FILE* replaced =
-      clear ? current_file_system().open(replacement.target,
-                                         FileOpen::regular_update)
-            : nullptr;
+  FileHandle replaced(clear ? current_file_system().open(
+                                  replacement.target, FileOpen::regular_update)
+                            : nullptr);
   const std::int64_t names_before =
-      replaced != nullptr ? current_file_system().names_of(replaced) : -1;
+      replaced != nullptr ? current_file_system().names_of(replaced.get())
+                          : -1;
   // The rename and the end of the guard's hold on the name are one step
   // for an interrupt: it finds either the temporary file or the target.
   const bool renamed = [&] {
@@ -251,13 +255,14 @@ bool finish_replacement(Replacement& replacement) {
     return moved;
   }();
   if (!renamed) {
-    if (replaced != nullptr) std::fclose(replaced);
+    replaced.reset();
     discard_temporary(replacement);
     return false;
   }
   current_file_system().sync_folder(files_os::folder_of(replacement.target));
   const ReplacementNote note =
-      clear ? clear_replaced(replaced, names_before) : ReplacementNote::none;
+      clear ? clear_replaced(std::move(replaced), names_before)
+            : ReplacementNote::none;
   replacement = Replacement{};
   replacement.note = note;
   return true;
@@ -265,7 +270,7 @@ bool finish_replacement(Replacement& replacement) {
 
 void abandon_replacement(Replacement& replacement) {
   if (replacement.temporary.empty()) {
-    if (replacement.file != nullptr) std::fclose(replacement.file);
+    take_file(replacement).reset();
     replacement = Replacement{};
     return;
   }

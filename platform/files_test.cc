@@ -52,32 +52,32 @@ TEST_F(FilesTest, OpenForReadingLeavesMissingFileMissing) {
 }
 
 TEST_F(FilesTest, OpenForReadingCreatingMakesEmptyFileAndKeepsExisting) {
-  std::FILE* file = open_for_reading_creating(path("book"));
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file_length(file), 0);
-  std::fclose(file);
+  FileHandle file(open_for_reading_creating(path("book")));
+  ASSERT_NE(file.get(), nullptr);
+  EXPECT_EQ(file_length(file.get()), 0);
+  file.reset();
   EXPECT_TRUE(fs::is_regular_file(path("book")));
 
   write_file(path("old"), "abc");
-  file = open_for_reading_creating(path("old"));
-  ASSERT_NE(file, nullptr);
+  file.reset(open_for_reading_creating(path("old")));
+  ASSERT_NE(file.get(), nullptr);
   char bytes[8] = {};
-  EXPECT_EQ(read_fully(file, bytes, sizeof bytes), 3u);
-  std::fclose(file);
+  EXPECT_EQ(read_fully(file.get(), bytes, sizeof bytes), 3u);
+  file.reset();
   EXPECT_EQ(read_file(path("old")), "abc");
 }
 
 TEST_F(FilesTest, OpenForWritingCreatesOrEmpties) {
   write_file(path("a"), "0123456789");
-  std::FILE* file = open_for_writing(path("a"));
-  ASSERT_NE(file, nullptr);
-  EXPECT_TRUE(write_fully(file, "xy", 2));
-  std::fclose(file);
+  FileHandle file(open_for_writing(path("a")));
+  ASSERT_NE(file.get(), nullptr);
+  EXPECT_TRUE(write_fully(file.get(), "xy", 2));
+  file.reset();
   EXPECT_EQ(read_file(path("a")), "xy");
 
-  file = open_for_writing(path("new"));
-  ASSERT_NE(file, nullptr);
-  std::fclose(file);
+  file.reset(open_for_writing(path("new")));
+  ASSERT_NE(file.get(), nullptr);
+  file.reset();
   EXPECT_EQ(fs::file_size(path("new")), 0u);
 }
 
@@ -86,21 +86,21 @@ TEST_F(FilesTest, OpenExistingForWritingNeverCreates) {
   EXPECT_FALSE(fs::exists(path("none")));
 
   write_file(path("a"), "0123456789");
-  std::FILE* file = open_existing_for_writing(path("a"));
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file_length(file), 0);
-  EXPECT_TRUE(write_fully(file, "k", 1));
-  std::fclose(file);
+  FileHandle file(open_existing_for_writing(path("a")));
+  ASSERT_NE(file.get(), nullptr);
+  EXPECT_EQ(file_length(file.get()), 0);
+  EXPECT_TRUE(write_fully(file.get(), "k", 1));
+  file.reset();
   EXPECT_EQ(read_file(path("a")), "k");
 }
 
 TEST_F(FilesTest, OpenExistingForUpdateKeepsContent) {
   EXPECT_EQ(open_existing_for_update(path("none")), nullptr);
   write_file(path("a"), "0123456789");
-  std::FILE* file = open_existing_for_update(path("a"));
-  ASSERT_NE(file, nullptr);
-  EXPECT_TRUE(write_fully(file, "AB", 2));
-  std::fclose(file);
+  FileHandle file(open_existing_for_update(path("a")));
+  ASSERT_NE(file.get(), nullptr);
+  EXPECT_TRUE(write_fully(file.get(), "AB", 2));
+  file.reset();
   EXPECT_EQ(read_file(path("a")), "AB23456789");
 }
 
@@ -110,16 +110,16 @@ TEST_F(FilesTest, OpenExistingForUpdateKeepsContent) {
 TEST_F(FilesTest, AWriteAtAnOffsetLeavesTheStreamWhereItWas) {
   const std::string name = path("libro.bin");
   write_file(name, "0123456789");
-  std::FILE* file = open_existing_for_update(name);
-  ASSERT_NE(file, nullptr);
+  FileHandle file(open_existing_for_update(name));
+  ASSERT_NE(file.get(), nullptr);
   char two[2] = {};
-  ASSERT_EQ(read_fully(file, two, 2), 2u);
-  EXPECT_TRUE(write_whole_at(file, 4, "abc", 3));
-  EXPECT_TRUE(write_whole_at(file, 12, "xy", 2));
-  EXPECT_FALSE(write_whole_at(file, -1, "z", 1));
-  EXPECT_TRUE(sync_to_device(file));
-  EXPECT_EQ(current_file_system().tell(file), 2);
-  EXPECT_EQ(std::fclose(file), 0);
+  ASSERT_EQ(read_fully(file.get(), two, 2), 2u);
+  EXPECT_TRUE(write_whole_at(file.get(), 4, "abc", 3));
+  EXPECT_TRUE(write_whole_at(file.get(), 12, "xy", 2));
+  EXPECT_FALSE(write_whole_at(file.get(), -1, "z", 1));
+  EXPECT_TRUE(sync_to_device(file.get()));
+  EXPECT_EQ(current_file_system().tell(file.get()), 2);
+  EXPECT_TRUE(close_handle(file));
   EXPECT_EQ(read_file(name), std::string("0123abc789\0\0xy", 14));
 }
 
@@ -128,24 +128,24 @@ TEST_F(FilesTest, CreateExclusiveRefusesTakenNameAndLeavesItAlone) {
   EXPECT_EQ(create_exclusive(path("taken")), nullptr);
   EXPECT_EQ(read_file(path("taken")), "precious");
 
-  std::FILE* file = create_exclusive(path("fresh"));
-  ASSERT_NE(file, nullptr);
-  EXPECT_TRUE(write_fully(file, "w", 1));
-  std::fclose(file);
+  FileHandle file(create_exclusive(path("fresh")));
+  ASSERT_NE(file.get(), nullptr);
+  EXPECT_TRUE(write_fully(file.get(), "w", 1));
+  file.reset();
   EXPECT_EQ(read_file(path("fresh")), "w");
   EXPECT_EQ(create_exclusive(path("fresh")), nullptr);
 }
 
 #ifndef _WIN32
 TEST_F(FilesTest, CreatedFilesAreOwnerOnlyAndExistingKeepTheirMode) {
-  std::FILE* file = create_exclusive(path("work"));
-  ASSERT_NE(file, nullptr);
-  std::fclose(file);
+  FileHandle file(create_exclusive(path("work")));
+  ASSERT_NE(file.get(), nullptr);
+  file.reset();
   EXPECT_EQ(permissions_of(path("work")), 0600u);
 
-  file = open_for_writing(path("print"));
-  ASSERT_NE(file, nullptr);
-  std::fclose(file);
+  file.reset(open_for_writing(path("print")));
+  ASSERT_NE(file.get(), nullptr);
+  file.reset();
   EXPECT_EQ(permissions_of(path("print")), 0600u);
 
   ASSERT_TRUE(touch_file(path("book")));
@@ -153,9 +153,9 @@ TEST_F(FilesTest, CreatedFilesAreOwnerOnlyAndExistingKeepTheirMode) {
 
   write_file(path("shared"), "x");
   ::chmod(path("shared").c_str(), 0644);
-  file = open_for_writing(path("shared"));
-  ASSERT_NE(file, nullptr);
-  std::fclose(file);
+  file.reset(open_for_writing(path("shared")));
+  ASSERT_NE(file.get(), nullptr);
+  file.reset();
   EXPECT_EQ(permissions_of(path("shared")), 0644u);
   ASSERT_TRUE(touch_file(path("shared")));
   EXPECT_EQ(permissions_of(path("shared")), 0644u);
@@ -188,11 +188,11 @@ TEST_F(FilesTest, OpenRegularForUpdateTakesOnlyRegularFiles) {
   fs::create_directory(path("dir"));
   EXPECT_EQ(open_regular_for_update(path("dir")), nullptr);
   write_file(path("a"), "0123");
-  std::FILE* file = open_regular_for_update(path("a"));
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file_length(file), 4);
-  EXPECT_TRUE(write_fully(file, "Z", 1));
-  std::fclose(file);
+  FileHandle file(open_regular_for_update(path("a")));
+  ASSERT_NE(file.get(), nullptr);
+  EXPECT_EQ(file_length(file.get()), 4);
+  EXPECT_TRUE(write_fully(file.get(), "Z", 1));
+  file.reset();
   EXPECT_EQ(read_file(path("a")), "Z123");
 }
 
@@ -229,17 +229,17 @@ TEST_F(FilesTest, ExistenceAndRegularity) {
 
 TEST_F(FilesTest, LengthTruncateAndSync) {
   write_file(path("a"), std::string(3000, 'q'));
-  std::FILE* file = open_existing_for_update(path("a"));
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file_length(file), 3000);
-  EXPECT_EQ(std::ftell(file), 0);
-  EXPECT_TRUE(write_fully(file, "abc", 3));
-  EXPECT_TRUE(sync_to_device(file));
+  FileHandle file(open_existing_for_update(path("a")));
+  ASSERT_NE(file.get(), nullptr);
+  EXPECT_EQ(file_length(file.get()), 3000);
+  EXPECT_EQ(std::ftell(file.get()), 0);
+  EXPECT_TRUE(write_fully(file.get(), "abc", 3));
+  EXPECT_TRUE(sync_to_device(file.get()));
   EXPECT_EQ(read_file(path("a")).substr(0, 4), "abcq");
-  EXPECT_TRUE(truncate_open_file(file));
-  EXPECT_EQ(file_length(file), 0);
-  EXPECT_TRUE(write_fully(file, "z", 1));
-  std::fclose(file);
+  EXPECT_TRUE(truncate_open_file(file.get()));
+  EXPECT_EQ(file_length(file.get()), 0);
+  EXPECT_TRUE(write_fully(file.get(), "z", 1));
+  file.reset();
   EXPECT_EQ(read_file(path("a")), "z");
 }
 
@@ -257,27 +257,27 @@ TEST_F(FilesTest, ReadAndWriteFullyOverLargeBuffers) {
   std::mt19937 random(7);
   std::string data(3 * 1024 * 1024 + 11, '\0');
   for (char& byte : data) byte = static_cast<char>(random());
-  std::FILE* file = open_for_writing(path("big"));
-  ASSERT_NE(file, nullptr);
-  EXPECT_TRUE(write_fully(file, data.data(), data.size()));
-  std::fclose(file);
-  file = open_for_reading(path("big"));
-  ASSERT_NE(file, nullptr);
+  FileHandle file(open_for_writing(path("big")));
+  ASSERT_NE(file.get(), nullptr);
+  EXPECT_TRUE(write_fully(file.get(), data.data(), data.size()));
+  file.reset();
+  file.reset(open_for_reading(path("big")));
+  ASSERT_NE(file.get(), nullptr);
   std::string back(data.size() + 100, '\0');
-  EXPECT_EQ(read_fully(file, back.data(), back.size()), data.size());
-  std::fclose(file);
+  EXPECT_EQ(read_fully(file.get(), back.data(), back.size()), data.size());
+  file.reset();
   back.resize(data.size());
   EXPECT_EQ(back, data);
 }
 
 #ifndef _WIN32
 TEST_F(FilesTest, WriteFullyReportsAFullDevice) {
-  std::FILE* file = std::fopen("/dev/full", "wb");
+  FileHandle file(std::fopen("/dev/full", "wb"));
   if (file == nullptr) GTEST_SKIP() << "no /dev/full";
   std::string data(2 * 1024 * 1024, 'x');
-  const bool written = write_fully(file, data.data(), data.size());
-  const bool flushed = std::fflush(file) == 0;
-  std::fclose(file);
+  const bool written = write_fully(file.get(), data.data(), data.size());
+  const bool flushed = std::fflush(file.get()) == 0;
+  file.reset();
   EXPECT_FALSE(written && flushed);
 }
 #endif
@@ -353,10 +353,10 @@ TEST_F(FilesTest, InstalledNameTranslationIsWhatEveryOperationOpens) {
     EXPECT_TRUE(file_exists(typed));
     EXPECT_TRUE(is_regular_file(typed));
     EXPECT_TRUE(exists_writable(typed));
-    std::FILE* file = open_for_reading(typed);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file_length(file), 3);
-    std::fclose(file);
+    FileHandle file(open_for_reading(typed));
+    ASSERT_NE(file.get(), nullptr);
+    EXPECT_EQ(file_length(file.get()), 3);
+    file.reset();
     EntryInfo info;
     EXPECT_TRUE(describe_entry(typed, info));
     EXPECT_EQ(info.name, typed);  // shown as typed
@@ -410,30 +410,30 @@ TEST_F(FilesTest, SameFileComparesFilesAndNamesOfFilesToBe) {
 TEST_F(FilesTest, SeekFileReachesPositionsPastFourGibibytes) {
   const std::int64_t far = (std::int64_t{5} << 30) + 7;
   {
-    std::FILE* file = open_for_writing(path("sparse"));
-    ASSERT_NE(file, nullptr);
-    std::fclose(file);
+    FileHandle file(open_for_writing(path("sparse")));
+    ASSERT_NE(file.get(), nullptr);
+    file.reset();
   }
   std::error_code error;
   fs::resize_file(path("sparse"), static_cast<std::uintmax_t>(far), error);
   if (error) GTEST_SKIP() << "no 5 GiB sparse file here: " << error.message();
-  std::FILE* file = open_existing_for_update(path("sparse"));
-  ASSERT_NE(file, nullptr);
-  ASSERT_TRUE(seek_file(file, far - 3));
-  ASSERT_TRUE(write_fully(file, "end", 3));
-  ASSERT_TRUE(seek_file(file, 0));
-  ASSERT_TRUE(write_fully(file, "top", 3));
-  EXPECT_EQ(file_length(file), far);
+  FileHandle file(open_existing_for_update(path("sparse")));
+  ASSERT_NE(file.get(), nullptr);
+  ASSERT_TRUE(seek_file(file.get(), far - 3));
+  ASSERT_TRUE(write_fully(file.get(), "end", 3));
+  ASSERT_TRUE(seek_file(file.get(), 0));
+  ASSERT_TRUE(write_fully(file.get(), "top", 3));
+  EXPECT_EQ(file_length(file.get()), far);
   char got[3] = {};
-  ASSERT_TRUE(seek_file(file, far - 3));
-  EXPECT_EQ(read_fully(file, got, 3), 3u);
+  ASSERT_TRUE(seek_file(file.get(), far - 3));
+  EXPECT_EQ(read_fully(file.get(), got, 3), 3u);
   EXPECT_EQ(std::string(got, 3), "end");
-  ASSERT_TRUE(seek_file(file, 0));
-  EXPECT_EQ(read_fully(file, got, 3), 3u);
+  ASSERT_TRUE(seek_file(file.get(), 0));
+  EXPECT_EQ(read_fully(file.get(), got, 3), 3u);
   EXPECT_EQ(std::string(got, 3), "top");
-  EXPECT_FALSE(seek_file(file, -1));
+  EXPECT_FALSE(seek_file(file.get(), -1));
   EXPECT_FALSE(seek_file(nullptr, 0));
-  std::fclose(file);
+  file.reset();
 }
 
 #ifndef _WIN32

@@ -74,14 +74,16 @@ EntryKind handle_kind(HANDLE handle) {
 
 // Hands the handle to a C stream in binary mode; the handle is closed when
 // that fails.
-std::FILE* stream_of(HANDLE handle, int crt_flags, const char* mode) {
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+std::FILE* stream_of(OwnedHandle& handle, int crt_flags, const char* mode) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle.handle),
                                  crt_flags | _O_BINARY);
   if (fd < 0) {
-    CloseHandle(handle);
+    // Closed now, before a temporary file of that name is deleted.
+    CloseHandle(handle.release());
     errno = EMFILE;
     return nullptr;
   }
+  handle.release();  // the descriptor holds it now
   _setmode(fd, _O_BINARY);
   std::FILE* file = _fdopen(fd, mode);
   if (file == nullptr) _close(fd);
@@ -143,17 +145,16 @@ std::FILE* open_wide(const std::wstring& wide, FileOpen how) {
       mode = "wb";
       break;
   }
-  HANDLE handle = open_handle(wide, access, disposition, flags);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  if (regular_only && handle_kind(handle) != EntryKind::regular) {
-    CloseHandle(handle);
+  OwnedHandle handle(open_handle(wide, access, disposition, flags));
+  if (handle.handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (regular_only && handle_kind(handle.handle) != EntryKind::regular) {
     errno = EINVAL;
     return nullptr;
   }
-  if (how == FileOpen::writing && GetFileType(handle) == FILE_TYPE_DISK &&
-      !SetEndOfFile(handle)) {
+  if (how == FileOpen::writing &&
+      GetFileType(handle.handle) == FILE_TYPE_DISK &&
+      !SetEndOfFile(handle.handle)) {
     set_errno_from_system();
-    CloseHandle(handle);
     return nullptr;
   }
   std::FILE* file = stream_of(handle, crt_flags, mode);
@@ -172,10 +173,9 @@ bool probe_name(const std::string& name, FileProbe how) {
   DWORD disposition = OPEN_EXISTING;
   if (how == FileProbe::writing) access = GENERIC_WRITE;
   if (how == FileProbe::appending_creating) disposition = OPEN_ALWAYS;
-  HANDLE handle = open_handle(wide_name(name), access, disposition, 0);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(handle);
-  return true;
+  const OwnedHandle handle(
+      open_handle(wide_name(name), access, disposition, 0));
+  return handle.handle != INVALID_HANDLE_VALUE;
 }
 
 bool seek(std::FILE* file, std::int64_t offset, int whence) {
@@ -303,19 +303,21 @@ std::time_t seconds_of(const FILETIME& time) {
 // code page; empty when it cannot be told or holds a character the code
 // page lacks.
 std::string final_name(const std::wstring& wide) {
-  HANDLE handle = CreateFileW(wide.c_str(), 0, kShareAll, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                              nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {};
   std::wstring path(MAX_PATH, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(
-      handle, path.data(), static_cast<DWORD>(path.size()), 0);
-  if (length >= path.size()) {
-    path.resize(length + 1);
+  DWORD length = 0;
+  {
+    const OwnedHandle handle(CreateFileW(wide.c_str(), 0, kShareAll, nullptr,
+                                         OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (handle.handle == INVALID_HANDLE_VALUE) return {};
     length = GetFinalPathNameByHandleW(
-        handle, path.data(), static_cast<DWORD>(path.size()), 0);
+        handle.handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length >= path.size()) {
+      path.resize(length + 1);
+      length = GetFinalPathNameByHandleW(
+          handle.handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    }
   }
-  CloseHandle(handle);
   if (length == 0 || length >= path.size()) return {};
   path.resize(length);
   const std::string name = code_page_name(path);
@@ -332,14 +334,15 @@ EntryStatus status(const std::string& name, bool follow_links) {
   // users asked for.
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS |
                       (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll,
-                              nullptr, OPEN_EXISTING, flags, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) {
-    type = GetFileType(handle);
+  if (const OwnedHandle handle(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                          kShareAll, nullptr, OPEN_EXISTING,
+                                          flags, nullptr));
+      handle.handle != INVALID_HANDLE_VALUE) {
+    type = GetFileType(handle.handle);
     BY_HANDLE_FILE_INFORMATION info;
     if (type != FILE_TYPE_DISK) {
       attributes = 0;
-    } else if (GetFileInformationByHandle(handle, &info)) {
+    } else if (GetFileInformationByHandle(handle.handle, &info)) {
       attributes = info.dwFileAttributes;
       ULARGE_INTEGER size;
       size.LowPart = info.nFileSizeLow;
@@ -349,7 +352,6 @@ EntryStatus status(const std::string& name, bool follow_links) {
       status.modified = seconds_of(info.ftLastWriteTime);
       status.has_modified = true;
     }
-    CloseHandle(handle);
   }
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     // What the folder says of the name itself; a link whose target cannot
@@ -370,11 +372,8 @@ EntryStatus status(const std::string& name, bool follow_links) {
   DWORD tag = 0;
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(wide.c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      tag = found.dwReserved0;
-      FindClose(search);
-    }
+    const OwnedSearch search(FindFirstFileW(wide.c_str(), &found));
+    if (search.search != INVALID_HANDLE_VALUE) tag = found.dwReserved0;
   }
   status.kind = windows_entry_kind(attributes, tag, type);
   if (status.kind != EntryKind::regular) {
@@ -388,13 +387,11 @@ EntryStatus status(const std::string& name, bool follow_links) {
 bool same_identity(const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
   const std::wstring wide = wide_name(name);
   if (wide.empty()) return false;
-  HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll,
-                              nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  const bool known = GetFileInformationByHandle(handle, &info) != 0;
-  CloseHandle(handle);
-  return known;
+  const OwnedHandle handle(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                      kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (handle.handle == INVALID_HANDLE_VALUE) return false;
+  return GetFileInformationByHandle(handle.handle, &info) != 0;
 }
 
 bool equivalent(const std::string& a, const std::string& b) {
@@ -427,15 +424,14 @@ bool list(const std::string& folder, std::vector<std::string>& names) {
   if (last != L'\\' && last != L'/' && last != L':') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) {
+  const OwnedSearch search(FindFirstFileW(pattern.c_str(), &found));
+  if (search.search == INVALID_HANDLE_VALUE) {
     return GetLastError() == ERROR_FILE_NOT_FOUND;  // an empty folder
   }
   do {
     const std::wstring entry = found.cFileName;
     if (entry != L"." && entry != L"..") names.push_back(code_page_name(entry));
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
+  } while (FindNextFileW(search.search, &found));
   return true;
 }
 

@@ -1,12 +1,13 @@
 // What the Windows halves of the platform layer share: names turned into
-// the UTF-16 of the wide calls, and the kind of an entry as the system
-// reports it.
+// the UTF-16 of the wide calls, the kind of an entry as the system reports
+// it, and handles of the system given back when their scope ends.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/file_system.h"
 
@@ -31,3 +32,29 @@ std::string code_page_name(const std::wstring& name);
 // rest are never taken for the entry they stand for.
 EntryKind windows_entry_kind(DWORD attributes, DWORD reparse_tag,
                              DWORD file_type);
+
+// An open handle that is closed when it goes out of scope
+// (INVALID_HANDLE_VALUE: none).
+struct OwnedHandle {
+  explicit OwnedHandle(HANDLE opened) : handle(opened) {}
+  ~OwnedHandle() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  // Gives the handle up to a new owner; none is left here.
+  HANDLE release() { return std::exchange(handle, INVALID_HANDLE_VALUE); }
+  HANDLE handle;
+};
+
+// A search of a folder (FindFirstFileW), ended when it goes out of scope
+// (INVALID_HANDLE_VALUE: none).
+struct OwnedSearch {
+  explicit OwnedSearch(HANDLE started) : search(started) {}
+  ~OwnedSearch() {
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  }
+  OwnedSearch(const OwnedSearch&) = delete;
+  OwnedSearch& operator=(const OwnedSearch&) = delete;
+  HANDLE search;
+};

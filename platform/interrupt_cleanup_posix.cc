@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/descriptor_posix.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/interrupt_cleanup_os.h"
 
@@ -80,16 +81,12 @@ void on_interrupt(int signal_number, siginfo_t* info, void*) {
 
 namespace interrupt_os {
 
-void clear_and_delete(const char* name) {
-  if (name[0] == '\0') return;
-  const int fd = ::open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return;
-  }
-  off_t remaining = info.st_size;
+namespace {
+
+// Overwrites the open regular file of that size with zero bytes, makes that
+// reach the device and cuts it to one zero byte, reaching the device too.
+void clear_open(int fd, off_t size) {
+  off_t remaining = size;
   if (::lseek(fd, 0, SEEK_SET) == 0) {
     while (remaining > 0) {
       const std::size_t chunk =
@@ -110,7 +107,20 @@ void clear_and_delete(const char* name) {
     } while (written < 0 && errno == EINTR);
     ::fsync(fd);
   }
-  ::close(fd);
+}
+
+}  // namespace
+
+void clear_and_delete(const char* name) {
+  if (name[0] == '\0') return;
+  {
+    const Descriptor file(
+        ::open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.fd < 0) return;
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    clear_open(file.fd, info.st_size);
+  }  // closed before the name goes
   ::unlink(name);
 }
 

@@ -47,58 +47,61 @@ void clear_and_delete(const char* name) {
   // The entry itself, never what a link names; only a regular file is
   // touched. The program's own streams share deletion, so this handle can
   // mark the file while they hold it.
-  HANDLE file = CreateFileW(wide, GENERIC_WRITE | DELETE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(file) != FILE_TYPE_DISK ||
-      !GetFileInformationByHandle(file, &info) ||
-      windows_entry_kind(info.dwFileAttributes, 0, FILE_TYPE_DISK) !=
-          EntryKind::regular) {
-    CloseHandle(file);
-    return;
-  }
-  LARGE_INTEGER size{};
-  if (GetFileSizeEx(file, &size)) {
-    LONGLONG remaining = size.QuadPart;
-    while (remaining > 0) {
-      const DWORD chunk = remaining > static_cast<LONGLONG>(kZeroBlockSize)
-                              ? static_cast<DWORD>(kZeroBlockSize)
-                              : static_cast<DWORD>(remaining);
-      DWORD written = 0;
-      if (!WriteFile(file, zero_block, chunk, &written, nullptr) ||
-          written == 0)
-        break;
-      remaining -= written;
+  bool marked = false;
+  {
+    const OwnedHandle opened(
+        CreateFileW(wide, GENERIC_WRITE | DELETE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                    nullptr));
+    const HANDLE file = opened.handle;
+    if (file == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(file) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(file, &info) ||
+        windows_entry_kind(info.dwFileAttributes, 0, FILE_TYPE_DISK) !=
+            EntryKind::regular) {
+      return;
     }
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size)) {
+      LONGLONG remaining = size.QuadPart;
+      while (remaining > 0) {
+        const DWORD chunk = remaining > static_cast<LONGLONG>(kZeroBlockSize)
+                                ? static_cast<DWORD>(kZeroBlockSize)
+                                : static_cast<DWORD>(remaining);
+        DWORD written = 0;
+        if (!WriteFile(file, zero_block, chunk, &written, nullptr) ||
+            written == 0)
+          break;
+        remaining -= written;
+      }
+      FlushFileBuffers(file);
+    }
+    LARGE_INTEGER start{};
+    SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+    DWORD written = 0;
+    WriteFile(file, zero_block, 1, &written, nullptr);
+    SetEndOfFile(file);
     FlushFileBuffers(file);
-  }
-  LARGE_INTEGER start{};
-  SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
-  DWORD written = 0;
-  WriteFile(file, zero_block, 1, &written, nullptr);
-  SetEndOfFile(file);
-  FlushFileBuffers(file);
-  // Marked for deletion through this handle: with POSIX semantics the name
-  // goes at once, otherwise when the last handle closes, which the end of
-  // the process does for the program's own.
-  FILE_DISPOSITION_INFO_EX posix_disposition{};
-  posix_disposition.Flags =
-      FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS;
-  bool marked = SetFileInformationByHandle(file, kDispositionInfoEx,
-                                           &posix_disposition,
-                                           sizeof posix_disposition) != 0;
-  if (!marked) {
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    marked = SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
-                                        sizeof disposition) != 0;
-  }
-  CloseHandle(file);
+    // Marked for deletion through this handle: with POSIX semantics the name
+    // goes at once, otherwise when the last handle closes, which the end of
+    // the process does for the program's own.
+    FILE_DISPOSITION_INFO_EX posix_disposition{};
+    posix_disposition.Flags =
+        FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS;
+    marked = SetFileInformationByHandle(file, kDispositionInfoEx,
+                                        &posix_disposition,
+                                        sizeof posix_disposition) != 0;
+    if (!marked) {
+      FILE_DISPOSITION_INFO disposition{};
+      disposition.DeleteFile = TRUE;
+      marked = SetFileInformationByHandle(file, FileDispositionInfo,
+                                          &disposition,
+                                          sizeof disposition) != 0;
+    }
+  }  // closed before the name is deleted by name
   if (!marked) DeleteFileW(wide);
 }
 

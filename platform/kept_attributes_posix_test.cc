@@ -91,13 +91,12 @@ TEST(KeptAttributes, ALoopOfLinksIsSeenAndCannotBeKept) {
   EXPECT_FALSE(is_regular_target(a));
 
   const std::string temporary = folder.file("nuevo.tmp");
-  std::FILE* file = disk.open(temporary, FileOpen::temporary);
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(disk.take_over_attributes(file, a), TakenOver::not_all);
+  const FileHandle file(disk.open(temporary, FileOpen::temporary));
+  ASSERT_NE(file.get(), nullptr);
+  EXPECT_EQ(disk.take_over_attributes(file.get(), a), TakenOver::not_all);
   // A target that is not there yet is a new file: nothing to keep.
-  EXPECT_EQ(disk.take_over_attributes(file, folder.file("ninguno")),
+  EXPECT_EQ(disk.take_over_attributes(file.get(), folder.file("ninguno")),
             TakenOver::all);
-  std::fclose(file);
 }
 
 // In a shared folder (setgid, group-writable), a member of its group

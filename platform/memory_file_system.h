@@ -17,6 +17,7 @@
 // folders and FIFOs are only ever made by a test, so they always stay.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -117,6 +118,9 @@ std::optional<std::string> file_content(const MemoryFileSystem& memory,
                                         const std::string& name);
 // Bytes all regular files hold together.
 std::int64_t bytes_held(const MemoryFileSystem& memory);
+// Streams on this file system that are still open: none once a function
+// that opens and closes its own files has returned, whichever way out.
+std::size_t open_stream_count(const MemoryFileSystem& memory);
 // The regular files, by name, with their content, that a crash now would
 // leave.
 std::map<std::string, std::string> durable_files(const MemoryFileSystem& memory);

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "platform/files.h"
+
 namespace {
 
 constexpr std::size_t kLongestLeaf = 255;
@@ -418,8 +420,8 @@ bool probe_name(const std::string& name, FileProbe how) {
     errno = ENOENT;
     return false;
   }
-  std::FILE* file = create(memory, normal, false);
-  return file != nullptr && std::fclose(file) == 0;
+  FileHandle file(create(memory, normal, false));
+  return close_handle(file);
 }
 
 bool seek(std::FILE* file, std::int64_t offset, int whence) {
@@ -706,6 +708,14 @@ std::int64_t bytes_held(const MemoryFileSystem& memory) {
     if (entry.content) total += static_cast<std::int64_t>(entry.content->size());
   }
   return total;
+}
+
+std::size_t open_stream_count(const MemoryFileSystem& memory) {
+  std::size_t count = 0;
+  for (const auto& [stream, open] : open_files()) {
+    if (open->memory == &memory) ++count;
+  }
+  return count;
 }
 
 std::map<std::string, std::string> durable_files(

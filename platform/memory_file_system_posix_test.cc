@@ -22,10 +22,10 @@ class MemoryFileSystemTest : public ::testing::Test {
   // Writes text to a file opened for writing and closes it; true when every
   // byte reached it.
   bool write_whole(const std::string& name, const std::string& text) {
-    std::FILE* file = open_for_writing(name);
+    FileHandle file(open_for_writing(name));
     if (file == nullptr) return false;
-    const bool written = write_fully(file, text.data(), text.size());
-    return std::fclose(file) == 0 && written;
+    const bool written = write_fully(file.get(), text.data(), text.size());
+    return close_handle(file) && written;
   }
 
   MemoryFileSystem memory_;
@@ -37,18 +37,18 @@ TEST_F(MemoryFileSystemTest, FilesAreReadWrittenSoughtAndListed) {
   ASSERT_TRUE(write_whole("carpeta/a.bin", std::string(100000, 'a')));
   EXPECT_EQ(named_file_size("carpeta/a.bin"), 100000);
 
-  std::FILE* file = open_existing_for_update("./carpeta/a.bin");
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file_length(file), 100000);
-  ASSERT_TRUE(seek_file(file, 99998));
-  ASSERT_TRUE(write_fully(file, "xyz", 3));
-  ASSERT_TRUE(sync_to_device(file));
-  ASSERT_TRUE(seek_file(file, 99997));
+  FileHandle file(open_existing_for_update("./carpeta/a.bin"));
+  ASSERT_NE(file.get(), nullptr);
+  EXPECT_EQ(file_length(file.get()), 100000);
+  ASSERT_TRUE(seek_file(file.get(), 99998));
+  ASSERT_TRUE(write_fully(file.get(), "xyz", 3));
+  ASSERT_TRUE(sync_to_device(file.get()));
+  ASSERT_TRUE(seek_file(file.get(), 99997));
   char tail[8] = {};
-  EXPECT_EQ(read_fully(file, tail, sizeof tail), 4u);
+  EXPECT_EQ(read_fully(file.get(), tail, sizeof tail), 4u);
   EXPECT_EQ(std::string(tail, 4), "axyz");
-  ASSERT_TRUE(truncate_open_file(file));
-  EXPECT_EQ(std::fclose(file), 0);
+  ASSERT_TRUE(truncate_open_file(file.get()));
+  EXPECT_TRUE(close_handle(file));
   EXPECT_EQ(file_content(memory_, "carpeta/a.bin"), "");
 
   EXPECT_EQ(create_exclusive("carpeta/a.bin"), nullptr);
@@ -74,19 +74,20 @@ TEST_F(MemoryFileSystemTest, FilesAreReadWrittenSoughtAndListed) {
 TEST_F(MemoryFileSystemTest, AFullDiskTakesWhatFits) {
   memory_.capacity = 5000;
   put_file(memory_, "lleno.bin", std::string(3000, 'x'));
-  std::FILE* file = open_for_writing("nuevo.bin");
-  ASSERT_NE(file, nullptr);
+  FileHandle file(open_for_writing("nuevo.bin"));
+  ASSERT_NE(file.get(), nullptr);
   // The stream may hold some of it until closed: the refusal shows there.
-  const bool written = write_fully(file, std::string(10000, 'y').data(), 10000);
-  EXPECT_FALSE(std::fclose(file) == 0 && written);
+  const bool written =
+      write_fully(file.get(), std::string(10000, 'y').data(), 10000);
+  EXPECT_FALSE(close_handle(file) && written);
   EXPECT_EQ(file_content(memory_, "nuevo.bin"), std::string(2000, 'y'));
   EXPECT_EQ(bytes_held(memory_), 5000);
 
-  file = open_existing_for_update("lleno.bin");
-  ASSERT_NE(file, nullptr);
-  EXPECT_TRUE(write_fully(file, std::string(3000, 'z').data(), 3000));
-  EXPECT_TRUE(sync_to_device(file));
-  EXPECT_EQ(std::fclose(file), 0);
+  file.reset(open_existing_for_update("lleno.bin"));
+  ASSERT_NE(file.get(), nullptr);
+  EXPECT_TRUE(write_fully(file.get(), std::string(3000, 'z').data(), 3000));
+  EXPECT_TRUE(sync_to_device(file.get()));
+  EXPECT_TRUE(close_handle(file));
   EXPECT_EQ(file_content(memory_, "lleno.bin"), std::string(3000, 'z'));
   // One more byte anywhere does not fit.
   EXPECT_FALSE(write_whole("uno.bin", "1"));
@@ -95,14 +96,14 @@ TEST_F(MemoryFileSystemTest, AFullDiskTakesWhatFits) {
 
 TEST_F(MemoryFileSystemTest, WritesFailFromTheNthOn) {
   memory_.failing_write = 2;
-  std::FILE* file = open_for_writing("a.bin");
-  ASSERT_NE(file, nullptr);
+  FileHandle file(open_for_writing("a.bin"));
+  ASSERT_NE(file.get(), nullptr);
   const std::string block(1 << 16, 'b');
-  EXPECT_TRUE(write_fully(file, block.data(), block.size()));
-  EXPECT_TRUE(sync_to_device(file));
-  EXPECT_FALSE(write_fully(file, block.data(), block.size()) &&
-               sync_to_device(file));
-  std::fclose(file);
+  EXPECT_TRUE(write_fully(file.get(), block.data(), block.size()));
+  EXPECT_TRUE(sync_to_device(file.get()));
+  EXPECT_FALSE(write_fully(file.get(), block.data(), block.size()) &&
+               sync_to_device(file.get()));
+  file.reset();
   EXPECT_EQ(file_content(memory_, "a.bin")->size(), block.size());
   EXPECT_GE(memory_.writes, 2);
 }
@@ -131,11 +132,11 @@ TEST_F(MemoryFileSystemTest, WhatMayNotBeWrittenIsRefused) {
   EXPECT_FALSE(delete_file("libro.tvk"));
   Replacement replacement;
   EXPECT_EQ(begin_replacement("libro.tvk", replacement), nullptr);
-  std::FILE* file = open_for_reading("libro.tvk");
-  ASSERT_NE(file, nullptr);
+  FileHandle file(open_for_reading("libro.tvk"));
+  ASSERT_NE(file.get(), nullptr);
   char text[16] = {};
-  EXPECT_EQ(read_fully(file, text, sizeof text), 9u);
-  std::fclose(file);
+  EXPECT_EQ(read_fully(file.get(), text, sizeof text), 9u);
+  file.reset();
   EXPECT_EQ(file_content(memory_, "libro.tvk"), "contenido");
   EXPECT_EQ(memory_.entries.size(), 4u);
 }
@@ -193,21 +194,21 @@ TEST_F(MemoryFileSystemTest, ACrashKeepsWhatReachedTheDevice) {
   EXPECT_EQ(durable_files(memory_),
             (Files{{"b.bin", "bbb"}, {"carpeta/a.bin", "viejo"}}));
 
-  std::FILE* file = open_existing_for_update("carpeta/a.bin");
-  ASSERT_NE(file, nullptr);
-  ASSERT_TRUE(write_fully(file, "NUEVO", 5));
-  ASSERT_EQ(std::fflush(file), 0);  // in the file, not on the device
+  FileHandle file(open_existing_for_update("carpeta/a.bin"));
+  ASSERT_NE(file.get(), nullptr);
+  ASSERT_TRUE(write_fully(file.get(), "NUEVO", 5));
+  ASSERT_EQ(std::fflush(file.get()), 0);  // in the file, not on the device
   EXPECT_EQ(durable_files(memory_).at("carpeta/a.bin"), "viejo");
-  ASSERT_TRUE(sync_to_device(file));
-  ASSERT_TRUE(write_fully(file, "++", 2));  // after the sync: lost
-  EXPECT_EQ(std::fclose(file), 0);
+  ASSERT_TRUE(sync_to_device(file.get()));
+  ASSERT_TRUE(write_fully(file.get(), "++", 2));  // after the sync: lost
+  EXPECT_TRUE(close_handle(file));
   EXPECT_EQ(durable_files(memory_).at("carpeta/a.bin"), "NUEVO");
 
   // Made, renamed and deleted names wait for their folder's sync.
   ASSERT_TRUE(write_whole("carpeta/c.bin", "ccc"));
-  file = open_existing_for_update("carpeta/c.bin");
-  ASSERT_TRUE(sync_to_device(file));
-  std::fclose(file);
+  file.reset(open_existing_for_update("carpeta/c.bin"));
+  ASSERT_TRUE(sync_to_device(file.get()));
+  file.reset();
   ASSERT_TRUE(current_file_system().rename("carpeta/c.bin", "carpeta/d.bin"));
   ASSERT_TRUE(delete_file("b.bin"));
   const Files before_folder_sync = {{"b.bin", "bbb"},
@@ -231,20 +232,68 @@ TEST_F(MemoryFileSystemTest, ACrashKeepsWhatReachedTheDevice) {
   EXPECT_TRUE(file_exists("carpeta"));  // folders stay
 }
 
+// Every way out of a replacement closes what it opened: the temporary
+// file and, where the replaced file is cleared, that file too.
+TEST_F(MemoryFileSystemTest, EveryWayOutOfAReplacementClosesItsFiles) {
+  struct Case {
+    const char* what;
+    bool clear;
+    bool second_name;
+    std::int64_t failing_write;
+    bool folder_closes;
+    bool finish;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"finished", false, false, 0, false, true, "despues"},
+      {"finished, cleared", true, false, 0, false, true, "despues"},
+      {"finished, another name", true, true, 0, false, true, "despues"},
+      {"failing write", true, false, 1, false, true, "antes"},
+      {"rename refused", true, false, 0, true, true, "antes"},
+      {"abandoned", true, false, 0, false, false, "antes"},
+  };
+  for (const Case& c : cases) {
+    clear_memory_file_system(memory_);
+    put_folder(memory_, "carpeta");
+    put_file(memory_, "carpeta/destino.bin", "antes");
+    if (c.second_name) {
+      ASSERT_TRUE(
+          put_hard_link(memory_, "carpeta/otro.bin", "carpeta/destino.bin"));
+    }
+    const std::size_t open_before = open_stream_count(memory_);
+    Replacement replacement;
+    std::FILE* file = begin_replacement("carpeta/destino.bin", replacement);
+    ASSERT_NE(file, nullptr) << c.what;
+    memory_.failing_write = c.failing_write;
+    (void)write_fully(file, "despues", 7);
+    if (c.folder_closes) memory_.entries.at("carpeta").writable = false;
+    replacement.clear_replaced = c.clear;
+    if (c.finish) {
+      const bool put_in_place = c.after == std::string("despues");
+      EXPECT_EQ(finish_replacement(replacement), put_in_place) << c.what;
+    } else {
+      abandon_replacement(replacement);
+    }
+    EXPECT_EQ(open_stream_count(memory_), open_before) << c.what;
+    EXPECT_EQ(replacement.file, nullptr) << c.what;
+    EXPECT_EQ(file_content(memory_, "carpeta/destino.bin"), c.after) << c.what;
+  }
+}
+
 // The crash point records what a crash after that step would leave, and
 // the program goes on: the disk itself is untouched by it.
 TEST_F(MemoryFileSystemTest, ACrashPointRecordsTheDeviceAfterItsStep) {
   put_file(memory_, "a.bin", "viejo");
   // The creation, the stream's write at the sync, the sync, the rename.
   memory_.crash_step = 4;
-  std::FILE* file = open_for_writing("n.bin");
-  ASSERT_NE(file, nullptr);
-  ASSERT_TRUE(write_fully(file, "nuevo", 5));
+  FileHandle file(open_for_writing("n.bin"));
+  ASSERT_NE(file.get(), nullptr);
+  ASSERT_TRUE(write_fully(file.get(), "nuevo", 5));
   EXPECT_FALSE(memory_.crash_image);
-  ASSERT_TRUE(sync_to_device(file));
+  ASSERT_TRUE(sync_to_device(file.get()));
   EXPECT_FALSE(memory_.crash_image);
   EXPECT_EQ(memory_.steps, 3);
-  std::fclose(file);
+  file.reset();
   ASSERT_TRUE(current_file_system().rename("n.bin", "a.bin"));
   // The rename waits for the folder's sync.
   ASSERT_TRUE(memory_.crash_image);
@@ -291,15 +340,16 @@ TEST_F(MemoryFileSystemTest, AWriteAtAnOffsetIsOneCountedWrite) {
     memory_.failing_write = c.failing_write;
     memory_.torn_write = c.torn_write;
     if (c.room >= 0) memory_.capacity = bytes_held(memory_) + c.room;
-    std::FILE* file = open_existing_for_update("f.bin");
-    ASSERT_NE(file, nullptr);
+    FileHandle file(open_existing_for_update("f.bin"));
+    ASSERT_NE(file.get(), nullptr);
     const bool past_end = c.after.empty();
     const std::int64_t offset = past_end ? 9 : 3;
-    EXPECT_EQ(current_file_system().write_at(file, offset, "XYZUVW", 6), c.put)
+    EXPECT_EQ(current_file_system().write_at(file.get(), offset, "XYZUVW", 6),
+              c.put)
         << c.what;
     EXPECT_EQ(memory_.writes, 1) << c.what;
-    EXPECT_EQ(current_file_system().tell(file), 0) << c.what;
-    std::fclose(file);
+    EXPECT_EQ(current_file_system().tell(file.get()), 0) << c.what;
+    file.reset();
     const std::string expected =
         !past_end ? c.after
                   : "abcdefghi" + std::string("XYZUVW").substr(

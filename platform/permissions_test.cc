@@ -54,9 +54,9 @@ struct Creation {
 };
 
 std::vector<Creation> creations() {
-  auto closing = [](std::FILE* file) {
-    if (file == nullptr) return false;
-    return std::fclose(file) == 0;
+  auto closing = [](std::FILE* opened) {
+    FileHandle file(opened);
+    return close_handle(file);
   };
   return {
       {"open_for_writing",
@@ -94,12 +94,12 @@ TEST_F(PermissionsTest, ExistingFilesKeepTheirMode) {
       }
       EXPECT_EQ(mode_of(name), mode) << creation.what;
       // Emptying and updating an existing file keeps its mode as well.
-      std::FILE* file = open_existing_for_writing(name);
-      ASSERT_NE(file, nullptr);
-      std::fclose(file);
-      file = open_regular_for_update(name);
-      ASSERT_NE(file, nullptr);
-      std::fclose(file);
+      FileHandle file(open_existing_for_writing(name));
+      ASSERT_NE(file.get(), nullptr);
+      file.reset();
+      file.reset(open_regular_for_update(name));
+      ASSERT_NE(file.get(), nullptr);
+      file.reset();
       EXPECT_EQ(mode_of(name), mode) << creation.what;
     }
   }
@@ -117,9 +117,9 @@ TEST_F(PermissionsTest, SpecialEntriesAreNeverOpenedForUpdate) {
     if (fs::exists(device)) names.push_back(device);
   }
   for (const std::string& name : names) {
-    std::FILE* file = open_regular_for_update(name);
-    EXPECT_EQ(file, nullptr) << name;
-    if (file != nullptr) std::fclose(file);
+    FileHandle file(open_regular_for_update(name));
+    EXPECT_EQ(file.get(), nullptr) << name;
+    file.reset();
     EXPECT_FALSE(is_regular_file(name)) << name;
   }
   EXPECT_EQ(read_file(path("target.txt")), "intacto");
@@ -160,7 +160,7 @@ TEST_F(PermissionsTest, OnlyRegularFilesAreOpenedForReading) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::alarm(10);
-    std::FILE* file = open_for_reading(path("tuberia"));
+    FileHandle file(open_for_reading(path("tuberia")));
     if (file != nullptr) ::_exit(2);
     ::_exit(0);
   }
@@ -173,11 +173,11 @@ TEST_F(PermissionsTest, OnlyRegularFilesAreOpenedForReading) {
 
   // A regular file still reads as before.
   std::ofstream(path("datos.txt")) << "abc";
-  std::FILE* file = open_for_reading(path("datos.txt"));
-  ASSERT_NE(file, nullptr);
+  FileHandle file(open_for_reading(path("datos.txt")));
+  ASSERT_NE(file.get(), nullptr);
   char bytes[8] = {};
-  EXPECT_EQ(read_fully(file, bytes, sizeof bytes), 3u);
-  std::fclose(file);
+  EXPECT_EQ(read_fully(file.get(), bytes, sizeof bytes), 3u);
+  file.reset();
   EXPECT_EQ(std::string(bytes), "abc");
 }
 

@@ -123,16 +123,15 @@ TEST(OpenFileNames, CountsTheNamesOfAnOpenFile) {
   const std::string other = folder.file("dos");
   test_support::write_file(name, "x");
   const FileSystem& disk = platform_file_system();
-  std::FILE* file = disk.open(name, FileOpen::regular_update);
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(disk.names_of(file), 1);
+  const FileHandle file(disk.open(name, FileOpen::regular_update));
+  ASSERT_NE(file.get(), nullptr);
+  EXPECT_EQ(disk.names_of(file.get()), 1);
   ASSERT_EQ(::link(name.c_str(), other.c_str()), 0);
-  EXPECT_EQ(disk.names_of(file), 2);
+  EXPECT_EQ(disk.names_of(file.get()), 2);
   ASSERT_EQ(::unlink(name.c_str()), 0);
-  EXPECT_EQ(disk.names_of(file), 1);
+  EXPECT_EQ(disk.names_of(file.get()), 1);
   ASSERT_EQ(::unlink(other.c_str()), 0);
-  EXPECT_EQ(disk.names_of(file), 0);
-  std::fclose(file);
+  EXPECT_EQ(disk.names_of(file.get()), 0);
 }
 
 }  // namespace

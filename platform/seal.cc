@@ -232,7 +232,6 @@ SealResult seal_file(const std::string& path) {
 #endif
   written = written && write_fully(file.get(), digest.data(), digest.size()) &&
             sync_to_device(file.get());
-  std::FILE* raw = file.release();
-  written = std::fclose(raw) == 0 && written;
+  written = close_handle(file) && written;
   return written ? SealResult::sealed : SealResult::write_failed;
 }
