@@ -12,13 +12,16 @@
 namespace interrupt_os {
 
 char guarded[kSlotCount][kNameCapacity];
+FileIdentity guarded_identity[kSlotCount];
 char zero_block[kZeroBlockSize];
 volatile std::sig_atomic_t guard_active = 0;
 
 bool clean_up_guarded_files() {
   if (!guard_active) return false;
   guard_active = 0;
-  for (auto& slot : guarded) clear_and_delete(slot);
+  for (std::size_t i = 0; i < kSlotCount; ++i) {
+    clear_and_delete(guarded[i], guarded_identity[i]);
+  }
   return true;
 }
 
@@ -62,12 +65,16 @@ bool guard_file(const std::string& name) {
       name.find('\0') != std::string::npos) {
     return false;
   }
+  // Taken before the hold: the file was just made by this run.
+  const FileIdentity identity = entry_identity(name.c_str());
   const InterruptHold hold;
   std::memset(zero_block, '0', sizeof zero_block);
   bool placed = false;
-  for (auto& slot : guarded) {
+  for (std::size_t i = 0; i < kSlotCount; ++i) {
+    char* const slot = guarded[i];
     if (slot[0] == '\0' || std::strcmp(slot, name.c_str()) == 0) {
       std::memcpy(slot, name.c_str(), name.size() + 1);
+      guarded_identity[i] = identity;
       placed = true;
       break;
     }

@@ -16,10 +16,11 @@
 // reported as a write error.
 //
 // A name is given to the guard only after the run created that file itself
-// (an exclusive creation that succeeded), and taken out of it before the
-// file is deleted or renamed, so an interrupt never touches a file that is
-// not the run's: a user's file of that name, or another run's file that
-// took the name after this run gave it up.
+// (an exclusive creation that succeeded), with the identity of the file it
+// made, and taken out of it before the file is deleted or renamed, so an
+// interrupt never touches a file that is not the run's: a user's file of
+// that name, another run's file that took the name after this run gave it
+// up, or a file someone swapped in under the name meanwhile.
 //
 // Names are given as the file system spells them (disk_name of a typed
 // name, platform/files.h).

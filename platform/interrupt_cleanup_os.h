@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/file_system.h"
+
 namespace interrupt_os {
 
 inline constexpr std::size_t kNameCapacity = 4096;
@@ -18,6 +20,9 @@ inline constexpr std::size_t kSlotCount = 8;
 // A slot is in use while its name is not empty; the handler reads only the
 // slots, and they change only while interrupts are held.
 extern char guarded[kSlotCount][kNameCapacity];
+// The file each slot's name stood for when it was guarded: the handler
+// touches a name only while it is still that file (not known: never).
+extern FileIdentity guarded_identity[kSlotCount];
 // kZeroBlockSize bytes of '0': what a cleaned-up file is overwritten with.
 extern char zero_block[kZeroBlockSize];
 // Set while any slot is in use and the handlers have not acted yet.
@@ -27,10 +32,15 @@ extern volatile std::sig_atomic_t guard_active;
 // guarded file (clear_and_delete). False when it was not active.
 bool clean_up_guarded_files();
 
+// The file a name stands for, its final link not followed: known only for
+// a regular file.
+FileIdentity entry_identity(const char* name);
 // Overwrites the regular file of that name with '0', makes that reach the
-// device, cuts it to one byte and deletes it; nothing for any other kind of
-// entry. Only calls that are safe inside a signal handler.
-void clear_and_delete(const char* name);
+// device, cuts it to one byte and deletes it, when it is still the file of
+// that identity; nothing for anything else (another file swapped in under
+// the name, a link, a folder). Only calls that are safe inside a signal
+// handler.
+void clear_and_delete(const char* name, const FileIdentity& identity);
 // Installs and removes the interrupt handlers; each may be called again.
 void install_handlers();
 void remove_handlers();

@@ -111,14 +111,25 @@ void clear_open(int fd, off_t size) {
 
 }  // namespace
 
-void clear_and_delete(const char* name) {
-  if (name[0] == '\0') return;
+FileIdentity entry_identity(const char* name) {
+  struct stat info {};
+  if (::lstat(name, &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  return {true, static_cast<std::uint64_t>(info.st_dev),
+          static_cast<std::uint64_t>(info.st_ino)};
+}
+
+void clear_and_delete(const char* name, const FileIdentity& identity) {
+  if (name[0] == '\0' || !identity.known) return;
   {
     const Descriptor file(
         ::open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.fd < 0) return;
     struct stat info {};
     if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+    if (static_cast<std::uint64_t>(info.st_dev) != identity.device ||
+        static_cast<std::uint64_t>(info.st_ino) != identity.file) {
+      return;  // another file under the run's name: not the run's
+    }
     clear_open(file.fd, info.st_size);
   }  // closed before the name goes
   ::unlink(name);

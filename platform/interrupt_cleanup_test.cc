@@ -146,6 +146,49 @@ TEST_F(InterruptCleanupTest, DirectoriesAndLinksAreNeverTouched) {
   EXPECT_EQ(read_file(path("target")), "target data");
 }
 
+// A file swapped in under a guarded name (renamed over it, or a hard link
+// to someone else's file) is not the run's: the cleanup neither clears nor
+// deletes it.
+TEST_F(InterruptCleanupTest, AFileSwappedInUnderTheNameIsLeftAlone) {
+  const std::string first = path("w1");
+  const std::string second = path("w2");
+  write_file(path("other"), "someone else's data");
+  write_file(path("linked"), "linked data");
+  int ready[2];
+  int go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(60);
+    write_file(first, "run's own one");
+    write_file(second, "run's own two");
+    guard_file(first);
+    guard_file(second);
+    const char byte = 'r';
+    char answer = 0;
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(90);
+    if (::read(go[0], &answer, 1) != 1) ::_exit(91);
+    ::raise(SIGTERM);
+    ::_exit(92);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  fs::rename(path("other"), first);
+  fs::remove(second);
+  fs::create_hard_link(path("linked"), second);
+  ASSERT_EQ(::write(go[1], &byte, 1), 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(read_file(first), "someone else's data");
+  EXPECT_EQ(read_file(second), "linked data");
+  EXPECT_EQ(read_file(path("linked")), "linked data");
+}
+
 // The SIGXFSZ of a write past the file-size limit and the SIGPIPE of a write
 // into a pipe without a reader, raised by the process's own writes, end
 // nothing while files are guarded: the writes fail with EFBIG and EPIPE, as

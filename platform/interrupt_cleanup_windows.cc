@@ -39,8 +39,27 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 namespace interrupt_os {
 
-void clear_and_delete(const char* name) {
-  if (name[0] == '\0') return;
+FileIdentity entry_identity(const char* name) {
+  wchar_t wide[kNameCapacity];
+  if (!wide_name_into(name, wide, static_cast<int>(kNameCapacity))) return {};
+  const OwnedHandle opened(CreateFileW(
+      wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+      nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (opened.handle == INVALID_HANDLE_VALUE ||
+      !GetFileInformationByHandle(opened.handle, &info) ||
+      windows_entry_kind(info.dwFileAttributes, 0, FILE_TYPE_DISK) !=
+          EntryKind::regular) {
+    return {};
+  }
+  return {true, info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+              info.nFileIndexLow};
+}
+
+void clear_and_delete(const char* name, const FileIdentity& identity) {
+  if (name[0] == '\0' || !identity.known) return;
   // The handler runs on a thread of its own: static room for the name.
   static wchar_t wide[kNameCapacity];
   if (!wide_name_into(name, wide, static_cast<int>(kNameCapacity))) return;
@@ -61,8 +80,11 @@ void clear_and_delete(const char* name) {
     if (GetFileType(file) != FILE_TYPE_DISK ||
         !GetFileInformationByHandle(file, &info) ||
         windows_entry_kind(info.dwFileAttributes, 0, FILE_TYPE_DISK) !=
-            EntryKind::regular) {
-      return;
+            EntryKind::regular ||
+        info.dwVolumeSerialNumber != identity.device ||
+        ((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+         info.nFileIndexLow) != identity.file) {
+      return;  // not a regular file, or not the one the run made
     }
     LARGE_INTEGER size{};
     if (GetFileSizeEx(file, &size)) {

@@ -6,6 +6,10 @@
 #                                 and run the program (./run.sh)
 #   tools/install-deps.sh package as build, and mingw-w64, the Debian packaging
 #                                 tools and zip (tools/package.sh)
+#   tools/install-deps.sh quick   as build, and what ./test.sh quick needs:
+#                                 GoogleTest, tmux, clang-format, the tools of
+#                                 the permission, access-list and disk-image
+#                                 tests (setpriv, setfacl, mkfs.ext4, losetup)
 #   tools/install-deps.sh test    everything the test command needs besides:
 #                                 GoogleTest, Google Benchmark, tmux, mingw-w64,
 #                                 Wine, clang with libFuzzer, the packaging
@@ -16,8 +20,18 @@ missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v ninja >/dev/null || missing+=(ninja-build)
 command -v g++ >/dev/null || missing+=(g++)
+quick_needs() {
+  [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev libgmock-dev)
+  command -v tmux >/dev/null || missing+=(tmux)
+  command -v clang-format-14 >/dev/null || missing+=(clang-format-14)
+  command -v setpriv >/dev/null || missing+=(util-linux)
+  command -v losetup >/dev/null || missing+=(mount)
+  command -v setfacl >/dev/null || missing+=(acl)
+  command -v mkfs.ext4 >/dev/null || missing+=(e2fsprogs)
+}
 case "$what" in
   build) ;;
+  quick) quick_needs ;;
   package)
     command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
     command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
@@ -25,9 +39,8 @@ case "$what" in
     command -v groff >/dev/null || missing+=(groff-base)
     ;;
   test)
-    [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev libgmock-dev)
+    quick_needs
     [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
-    command -v tmux >/dev/null || missing+=(tmux)
     command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
     command -v wine >/dev/null || [ -x /usr/lib/wine/wine64 ] || missing+=(wine wine64)
     command -v clang++-14 >/dev/null || missing+=(clang-14)
@@ -39,11 +52,9 @@ case "$what" in
     command -v unzip >/dev/null || missing+=(unzip)
     command -v lintian >/dev/null || missing+=(lintian)
     [ -x /usr/bin/time ] || missing+=(time)
-    command -v setpriv >/dev/null || missing+=(util-linux)
-    command -v setfacl >/dev/null || missing+=(acl)
     ;;
   *)
-    echo "usage: $0 [build|package|test]" >&2
+    echo "usage: $0 [build|package|quick|test]" >&2
     exit 2
     ;;
 esac
