@@ -58,15 +58,34 @@ FileHandle take_file(Replacement& replacement) {
 }
 
 // Clears and deletes the temporary file (closing it first).
+// The temporary name opened again (its name as the file system spells
+// it), only while it is still the file the replacement made: no link, no
+// other file swapped in under it.
+FileHandle reopen_made_file(const Replacement& replacement, FileOpen how) {
+  FileHandle file(current_file_system().open(replacement.temporary, how));
+  if (file != nullptr &&
+      !same_identity(file_identity(file.get()), replacement.made)) {
+    file.reset();
+  }
+  return file;
+}
+
+bool still_made_file(const Replacement& replacement) {
+  return reopen_made_file(replacement, FileOpen::own_reading) != nullptr;
+}
+
 void discard_temporary(Replacement& replacement) {
   FileHandle file = take_file(replacement);
   if (file == nullptr) {
-    file.reset(
-        current_file_system().open(replacement.temporary, FileOpen::update));
+    file = reopen_made_file(replacement, FileOpen::regular_update);
   }
   if (file != nullptr) clear_open_file(file.get());
   file.reset();
-  delete_guarded_file(replacement.temporary);
+  if (still_made_file(replacement)) {
+    delete_guarded_file(replacement.temporary);
+  } else {
+    unguard_file(replacement.temporary);  // another file now: left alone
+  }
   replacement = Replacement{};
 }
 
@@ -165,6 +184,7 @@ std::FILE* begin_replacement(const std::string& name,
         replacement.target = target;
         replacement.temporary = candidate;
         replacement.file = file;
+        replacement.made = file_identity(file);
         return file;
       case Created::taken:
         continue;
@@ -230,7 +250,9 @@ bool finish_replacement(Replacement& replacement) {
     return false;
   }
   FileHandle written = take_file(replacement);
-  if (!close_handle(written)) {
+  // A name swapped for a link or another file since it was made is never
+  // renamed over the destination.
+  if (!close_handle(written) || !still_made_file(replacement)) {
     discard_temporary(replacement);
     return false;
   }

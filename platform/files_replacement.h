@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file_system.h"
+
 // Why a name cannot be written through a replacement.
 enum class DestinationProblem {
   none,
@@ -45,6 +47,9 @@ struct Replacement {
   std::string target;     // the file replaced (a link's final target)
   std::string temporary;  // the name written meanwhile; empty when in place
   std::FILE* file = nullptr;
+  // The temporary file as it was made: its name is opened again, cleared,
+  // deleted or renamed only while it still stands for this file.
+  FileIdentity made;
   // Why begin_replacement refused the name (none when it did not).
   DestinationProblem problem = DestinationProblem::none;
   // Set before finish_replacement: the content of the file replaced is

@@ -134,4 +134,29 @@ TEST(OpenFileNames, CountsTheNamesOfAnOpenFile) {
   EXPECT_EQ(disk.names_of(file.get()), 0);
 }
 
+
+// A temporary name swapped for another file while the content was written
+// (someone else's file renamed over it, or a hard link to it) is neither
+// renamed over the destination nor cleared nor deleted: the destination
+// stays as it was, and so does the file swapped in.
+TEST(SwappedTemporaryTest, IsNeverRenamedClearedOrDeleted) {
+  for (const bool hard_link : {false, true}) {
+    SCOPED_TRACE(hard_link ? "hard link" : "another file");
+    MemoryFileSystem memory;
+    const ScopedFileSystem in_place{memory};
+    put_file(memory, "datos.txt", kPlain);
+    put_file(memory, "ajeno.txt", "datos de otro");
+    Replacement replacement;
+    std::FILE* file = begin_replacement("datos.txt", replacement);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(write_fully(file, kEncoded, std::string(kEncoded).size()));
+    const std::string temporary = replacement.temporary;
+    memory.entries[temporary] = memory.entries.at("ajeno.txt");
+    if (!hard_link) memory.entries.erase("ajeno.txt");
+    EXPECT_FALSE(finish_replacement(replacement));
+    EXPECT_EQ(file_content(memory, "datos.txt"), std::string(kPlain));
+    EXPECT_EQ(file_content(memory, temporary), std::string("datos de otro"));
+  }
+}
+
 }  // namespace
