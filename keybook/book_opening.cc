@@ -17,12 +17,17 @@ namespace t = keybook_texts;
 
 // Creates the book empty. A new file comes from the exclusive creation
 // (owner-only where the platform offers it); through a link to a missing
-// file, that file is created. Nothing that exists is ever touched.
+// file, that file is created. Nothing that exists is ever touched. The new
+// name is made to reach the device with its folder, so that a book whose
+// records were synced is not lost to a power cut with its name.
 bool create_book(const std::string& name) {
   if (const FileHandle created(create_exclusive(name)); created != nullptr) {
+    sync_folder_of(name);
     return true;
   }
-  return create_book_if_missing(name) && is_regular_target(name);
+  if (!create_book_if_missing(name) || !is_regular_target(name)) return false;
+  sync_folder_of(name);
+  return true;
 }
 
 // A message that stands where "el fichero Creado es:_" would: a line break,

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "keybook/book_dialogues.h"
 #include "keybook/key_record.h"
 #include "keybook/master_key.h"
 #include "keybook/sample_key_test_support.h"
@@ -231,6 +232,25 @@ TEST(CrashSafety, ATornRecordWriteLeavesTheOldBook) {
           << "record " << n << ", crash after step " << step;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A book created at the prompt is still there after a crash: its name
+// reached the device with its folder, not only its (empty) content.
+TEST(CrashSafety, ACreatedBookKeepsItsNameThroughACrash) {
+  MemoryFileSystem memory;
+  const ScopedFileSystem in_place(memory);
+  std::istringstream in("s\n");
+  std::ostringstream out;
+  Console console = make_console(in, out);
+  ActiveKey active;
+  open_book_named(console, active, "nuevo.tvk");
+  ASSERT_EQ(file_content(memory, "nuevo.tvk"), std::string());
+  crash(memory);
+  EXPECT_EQ(file_content(memory, "nuevo.tvk"), std::string());
 }
 
 }  // namespace

@@ -176,6 +176,10 @@ bool sync_to_device(std::FILE* file) {
   return file != nullptr && disk().sync(file);
 }
 
+void sync_folder_of(const std::string& name) {
+  disk().sync_folder(files_os::folder_of(disk_name(name)));
+}
+
 bool write_whole_at(std::FILE* file, std::int64_t offset, const void* data,
                     std::size_t size) {
   if (file == nullptr || offset < 0) return false;

@@ -95,6 +95,9 @@ std::int64_t file_length(std::FILE* file);
 bool seek_file(std::FILE* file, std::int64_t offset);
 // Flushes the stream and makes its content reach the storage device.
 bool sync_to_device(std::FILE* file);
+// Makes the names of the folder that holds name reach the device, so that
+// a file just made there is still there after a power cut.
+void sync_folder_of(const std::string& name);
 // Empties an open file.
 bool truncate_open_file(std::FILE* file);
 // Cuts (or extends) an open file to length bytes, its written bytes flushed
