@@ -46,7 +46,7 @@ void decode_claimed(Console& console, CipherJob& job, const RunInput& input,
   discard_claimed(claimed, 1);
   // Stage 10 writes the first work file anew: claim it again first.
   if (!reclaim_first_work_file(console, job, claimed, failure)) {
-    job.whole = false;
+    note_failure(job.outcome, RunFailure::no_work_files);
     return;
   }
   decode_stages(console, job, input, names, 10, 2);

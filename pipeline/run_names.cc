@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/files_replacement.h"
 #include "stages/stage_frame.h"
+#include "stages/stages_texts.h"
 
 namespace t = pipeline_texts;
 
@@ -19,14 +20,9 @@ namespace {
 
 // The line that refuses a destination in batch mode, before stage 1.
 std::string_view batch_refusal_line(DestinationRefusal refusal) {
-  return refusal == DestinationRefusal::key_book ? t::kDestinationIsKeyBook
-                                                 : t::kDestinationIsConfirmation;
-}
-
-// The reason the stage that writes the destination gives at the prompts.
-std::string_view stage_refusal_line(DestinationRefusal refusal) {
-  return refusal == DestinationRefusal::key_book ? t::kDestinationIsKeyBook
-                                                 : t::kConfirmationIsDestination;
+  return refusal == DestinationRefusal::key_book
+             ? stages_texts::kDestinationIsKeyBook
+             : t::kDestinationIsConfirmation;
 }
 
 // A confirmation file that stage 23 would not open (the same test) is
@@ -90,14 +86,12 @@ DestinationRefusal destination_refusal(
 void mark_refused_destination(CipherJob& job, const std::string& key_book,
                               const std::optional<std::string>& confirmation) {
   // The first reason found is the one given.
-  if (!job.destination_path.has_value() || !job.destination_refusal.empty()) {
+  if (!job.destination_path.has_value() ||
+      job.outcome.refusal != DestinationRefusal::none) {
     return;
   }
-  const DestinationRefusal refusal =
+  job.outcome.refusal =
       destination_refusal(*job.destination_path, key_book, confirmation);
-  if (refusal != DestinationRefusal::none) {
-    job.destination_refusal = stage_refusal_line(refusal);
-  }
 }
 
 void check_given_names(Console& console, CipherJob& job,

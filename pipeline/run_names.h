@@ -20,9 +20,7 @@ enum class SourceCheck { writable, readable };
 bool accept_source(Console& console, const std::string& name,
                    SourceCheck check);
 
-// Why a run must never write the destination: it is the open key book, or
-// the confirmation file (the files compared, however the names are spelled).
-enum class DestinationRefusal { none, key_book, confirmation_file };
+// Why a run must never write the destination (stages/run_outcome.h).
 DestinationRefusal destination_refusal(
     const std::string& destination, const std::string& key_book,
     const std::optional<std::string>& confirmation);

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/readers.h"
+#include "stages/stage_frame.h"
 #include "pipeline/cipher_job.h"
 #include "pipeline/run_names.h"
 #include "platform/test_support.h"
@@ -163,7 +164,7 @@ TEST_F(RunNamesTest, DestinationRefusalComparesTheFiles) {
   job_.destination_path = path("libro.key");
   mark_refused_destination(job_, book, std::nullopt);
   mark_refused_destination(job_, "", path("libro.key"));
-  EXPECT_EQ(job_.destination_refusal,
+  EXPECT_EQ(refusal_reason(job_.outcome.refusal),
             "Error el fichero de DESTINO es el libro de claves, operacion "
             "cancelada");
 }

@@ -89,7 +89,7 @@ void write_run_outcome(Console& console, const CipherJob& job) {
     line += tail;
     write_own_line(console, line);
   };
-  switch (job.replacement_note) {
+  switch (job.outcome.note) {
     case ReplacementNote::owner_not_kept:
       note_line(t::kOwnerNotKeptLead, t::kOwnerNotKeptTail);
       break;
@@ -102,8 +102,10 @@ void write_run_outcome(Console& console, const CipherJob& job) {
     case ReplacementNote::none:
       break;
   }
-  if (job.whole) return;
-  if (job.source_changed) write_own_line(console, t::kSourceChanged);
+  if (is_whole(job.outcome)) return;
+  if (job.outcome.failure == RunFailure::source_changed) {
+    write_own_line(console, t::kSourceChanged);
+  }
   std::string line(t::kRunFailedLead);
   line += job.destination_name;
   line += t::kRunFailedTail;
@@ -129,7 +131,7 @@ void note_own_file(CipherJob& job, const std::string& name,
 // names that open nothing, and the destination is never replaced.
 void give_up_work_file(CipherJob& job, std::string& name) {
   name.clear();
-  job.whole = false;
+  note_failure(job.outcome, RunFailure::no_work_files);
 }
 
 }  // namespace
@@ -185,6 +187,10 @@ bool reclaim_first_work_file(Console& console, CipherJob& job,
   return false;
 }
 
+RunEnd run_end(const RunOutcome& outcome) {
+  return is_whole(outcome) ? RunEnd::whole : RunEnd::failed;
+}
+
 RunEnd run_on_work_files(Console& console, CipherJob& job,
                          const RunInput& input, const WorkFiles& work,
                          RunStages stages) {
@@ -206,5 +212,5 @@ RunEnd run_on_work_files(Console& console, CipherJob& job,
     stages(console, job, input, claimed, failure);
   }  // discards the work files still held
   write_run_outcome(console, job);
-  return job.whole ? RunEnd::whole : RunEnd::failed;
+  return run_end(job.outcome);
 }

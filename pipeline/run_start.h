@@ -38,6 +38,8 @@ using RunInput = std::variant<AskedRun, GivenRun>;
 // not active, work files it could not have), or failed once it ran (the
 // destination as it was).
 enum class RunEnd { whole, refused, failed };
+// How a run that ran ended, from its outcome.
+RunEnd run_end(const RunOutcome& outcome);
 
 // The two runs. With given names the key is shown a second time, between
 // the progress line of encoding stage 2 and the stage itself.
@@ -62,8 +64,10 @@ std::optional<std::string> choose_confirmation(Console& console,
                                                const RunInput& input,
                                                Direction direction,
                                                CipherJob& job);
-// The run's last line when a stage failed (the destination was then not
-// replaced); nothing when every stage was whole.
+// The run's last lines from its outcome: what putting the destination in
+// place had to tell, then, when the run was not whole (the destination was
+// then not replaced), that the source changed if it did, and that the run
+// failed.
 void write_run_outcome(Console& console, const CipherJob& job);
 // Creates both work files exclusively (another name when one is taken),
 // refuses work files that are the job's source or destination (removing the

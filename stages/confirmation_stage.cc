@@ -57,6 +57,7 @@ void confirm(Console& console, CipherJob& job, Direction direction,
     // A confirmation file of unknown length would key the data with
     // bytes it does not have: the stage fails and writes nothing.
     std::fclose(confirmation);
+    note_failure(job.outcome, RunFailure::open_failed);
     write_open_failure(console, job,
                        direction == Direction::decoding ? Wording::decoding
                                                         : Wording::encoding);

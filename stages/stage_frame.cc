@@ -92,21 +92,31 @@ SourceStamp stamp_of(const std::string& name) {
 // The output is the run's destination, which the job refuses to write.
 bool refuses_output(const StageFiles& files) {
   return files.output_open == OutputOpen::replace && files.job != nullptr &&
-         !files.job->destination_refusal.empty();
+         files.job->outcome.refusal != DestinationRefusal::none;
 }
 
-void note_failure(StageFiles& files) {
-  files.whole = false;
-  if (files.job != nullptr) files.job->whole = false;
+void note_failure(StageFiles& files,
+                  RunFailure failure = RunFailure::incomplete) {
+  note_failure(files.outcome, failure);
+}
+
+// The stage's source check: a changed source is a failure of the stage.
+bool stage_source_unchanged(StageFiles& files) {
+  if (source_unchanged(*files.job)) return true;
+  note_failure(files, RunFailure::source_changed);
+  return false;
 }
 
 // Puts an open replacement in place when the stage's data went through
 // whole and the run (if any) is whole; gives it up otherwise.
 void settle_replacement(StageFiles& files) {
   files.output = nullptr;
-  const bool keep = files.driven && files.whole &&
-                    (files.job == nullptr ||
-                     (files.job->whole && source_unchanged(*files.job)));
+  bool keep = files.driven && is_whole(files.outcome) &&
+              (files.job == nullptr || is_whole(files.job->outcome));
+  if (keep && files.job != nullptr && !source_unchanged(*files.job)) {
+    note_failure(files.job->outcome, RunFailure::source_changed);
+    keep = false;
+  }
   if (!keep) {
     abandon_replacement(files.replacement);
     return;
@@ -116,9 +126,9 @@ void settle_replacement(StageFiles& files) {
   }
   const bool finished = finish_replacement(files.replacement);
   if (files.job != nullptr) {
-    files.job->replacement_note = files.replacement.note;
+    files.job->outcome.note = files.replacement.note;
   }
-  if (!finished) note_failure(files);
+  if (!finished) note_failure(files, RunFailure::not_put_in_place);
 }
 
 // The engine of the plain copy: every byte as it is.
@@ -228,35 +238,32 @@ bool open_stage_files(StageFiles& files) {
 void close_stage_files(StageFiles& files) {
   close_file(files.input);
   // A source read in full that has grown or was written meanwhile.
-  if (files.driven && files.reads_source && files.job != nullptr &&
-      !source_unchanged(*files.job)) {
-    files.whole = false;
+  if (files.driven && files.reads_source && files.job != nullptr) {
+    stage_source_unchanged(files);
   }
   // A rewritten output whose stage never streamed its data is left empty,
   // as opening it for writing would have left it.
   if (files.rewrite && !files.driven && files.output != nullptr &&
       !cut_open_file(files.output, 0)) {
-    files.whole = false;
+    note_failure(files);
   }
-  if (!files.whole && files.job != nullptr) files.job->whole = false;
   if (files.replacement.file != nullptr) {
     settle_replacement(files);
   } else {
     close_file(files.output);
   }
+  // The run learns how the stage went.
+  if (files.job != nullptr) {
+    note_failure(files.job->outcome, files.outcome.failure);
+  }
 }
 
-bool source_unchanged(CipherJob& job) {
+bool source_unchanged(const CipherJob& job) {
   if (!job.source_stamp.taken || !job.source_path.has_value()) return true;
   const SourceStamp now = stamp_of(*job.source_path);
   const SourceStamp& then = job.source_stamp;
-  if (now.size == then.size && now.modified == then.modified &&
-      now.modified_nanoseconds == then.modified_nanoseconds) {
-    return true;
-  }
-  job.whole = false;
-  job.source_changed = true;
-  return false;
+  return now.size == then.size && now.modified == then.modified &&
+         now.modified_nanoseconds == then.modified_nanoseconds;
 }
 
 StageOpening open_stage(Console& console, CipherJob& job,
@@ -268,7 +275,7 @@ StageOpening open_stage(Console& console, CipherJob& job,
   if (!opened) {
     write_open_failure(console, job, plan.wording);
     write_why_not_written(console, files);
-    files.whole = false;
+    note_failure(files, RunFailure::open_failed);
     close_stage_files(files);
     return {true, false};
   }
@@ -320,15 +327,21 @@ void write_destination_problem(Console& console, const std::string& name,
 
 void write_why_not_written(Console& console, const StageFiles& files) {
   if (refuses_output(files)) {
-    write_own_line(console, files.job->destination_refusal);
+    write_own_line(console, refusal_reason(files.job->outcome.refusal));
     return;
   }
   write_destination_problem(console, files.output_name,
                             files.replacement.problem);
 }
 
-void write_open_failure(Console& console, CipherJob& job, Wording wording) {
-  job.whole = false;
+std::string_view refusal_reason(DestinationRefusal refusal) {
+  return refusal == DestinationRefusal::key_book
+             ? stages_texts::kDestinationIsKeyBook
+             : stages_texts::kConfirmationIsDestination;
+}
+
+void write_open_failure(Console& console, const CipherJob& job,
+                        Wording wording) {
   write_line_break(console);
   write_text(console, stages_texts::kOpenFailureLead);
   write_text(console, job.source_path.value_or(std::string()));
@@ -373,8 +386,8 @@ bool make_plain_copy(Console& console, const StageFiles& plan) {
   }
   if (failed) note_failure(files);
   close_stage_files(files);
-  if (!failed && !files.whole &&
-      (files.job == nullptr || !files.job->source_changed)) {
+  if (!failed && !is_whole(files.outcome) &&
+      files.outcome.failure != RunFailure::source_changed) {
     // The copy could not be put in place of the destination.
     failed = true;
     write_line_break(console);
@@ -384,7 +397,7 @@ bool make_plain_copy(Console& console, const StageFiles& plan) {
     write_text(console, stages_texts::kCopyDiskError);
     write_why_not_written(console, files);
   }
-  return !failed && files.whole;
+  return !failed && is_whole(files.outcome);
 }
 
 bool plain_copy_path(Console& console, StageFiles& files) {

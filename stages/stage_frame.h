@@ -41,14 +41,15 @@ struct StageFiles {
   // column blocks take up to 510 bytes.
   std::size_t buffer_size = kStageBufferSize;
   Replacement replacement;   // the open replacement when output_open is replace
-  // The run's job, told of every failure of the stage (none: a stage
-  // outside a run). reads_source: the input is the run's source, whose
-  // size and time the job keeps from its first opening.
+  // The run's job, told of the stage's failure when its files close (none:
+  // a stage outside a run). reads_source: the input is the run's source,
+  // whose size and time the job keeps from its first opening.
   CipherJob* job = nullptr;
   bool reads_source = false;
-  // The stage read its whole input and wrote its whole output so far;
-  // driven: its data went through the driver.
-  bool whole = true;
+  // How the stage went so far: whole while it read its whole input and
+  // wrote its whole output.
+  RunOutcome outcome;
+  // Its data went through the driver.
   bool driven = false;
   // The output is a work file rewritten over its own blocks: opened without
   // emptying it, written from its start, and cut to the bytes the stage
@@ -74,15 +75,17 @@ StageFiles stage_files(CipherJob& job, int stage, Direction direction,
 // the job's own files is opened only when its name is no link and still
 // stands for the file the run made.
 bool open_stage_files(StageFiles& files);
-// Closes both and tells the job whether the stage was whole. A replacement
+// Closes both and tells the job of the stage's failure, if any. A replacement
 // is put in place only when the stage's data went through whole and the
 // job (if any) is whole with its source unchanged; otherwise it is given
 // up and the destination stays as it was.
 void close_stage_files(StageFiles& files);
 
-// The two-line open-failure message naming the job's source and destination
-// (which also counts as a failure of the run).
-void write_open_failure(Console& console, CipherJob& job, Wording wording);
+// The two-line open-failure message naming the job's source and destination.
+void write_open_failure(Console& console, const CipherJob& job,
+                        Wording wording);
+// The reason the stage that would write a refused destination gives.
+std::string_view refusal_reason(DestinationRefusal refusal);
 // The line that says why a destination is never written; nothing for
 // DestinationProblem::none.
 void write_destination_problem(Console& console, const std::string& name,
@@ -97,9 +100,8 @@ void write_why_not_written(Console& console, const StageFiles& files);
 bool plain_copy_path(Console& console, StageFiles& files);
 
 // Does the run's source still have the size and time it had when the run
-// first opened it? True when it was never opened. A change is noted in the
-// job as a failure.
-bool source_unchanged(CipherJob& job);
+// first opened it? True when it was never opened.
+bool source_unchanged(const CipherJob& job);
 
 // "<lead>" + source_name + " en el Destino " + destination_name, with a line
 // break before and after; lead is e.g. "Codificando el fichero :_".
@@ -307,7 +309,7 @@ bool run_stage(Console& console, CipherJob& job, const StagePlan& plan,
   if (!plan.progress.empty()) write_progress_line(console, job, plan.progress);
   transform(files);
   close_stage_files(files);
-  return files.whole;
+  return is_whole(files.outcome);
 }
 
 // Copies the input file to the output file unchanged, both opened afresh

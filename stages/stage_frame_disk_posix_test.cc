@@ -162,7 +162,7 @@ TEST_F(StageFrameDiskTest, AWorkFileThatIsNoLongerTheRunsOwnIsNeitherReadNorWrit
     put_file(memory_, "ajeno", victim);
     job_.own_files = {{kFirst, identity_of(kFirst)},
                       {kSecond, identity_of(kSecond)}};
-    job_.whole = true;
+    job_.outcome = RunOutcome{};
     job_.input_size = data.size();
   };
   for (const Case& c : cases) {
@@ -173,7 +173,7 @@ TEST_F(StageFrameDiskTest, AWorkFileThatIsNoLongerTheRunsOwnIsNeitherReadNorWrit
       put_file(memory_, c.swapped, victim);
     }
     EXPECT_EQ(encode(2), kOpenFailureEncoding) << c.what;
-    EXPECT_FALSE(job_.whole) << c.what;
+    EXPECT_FALSE(is_whole(job_.outcome)) << c.what;
     EXPECT_EQ(file_content(memory_, "ajeno"), victim) << c.what;
     EXPECT_EQ(file_content(memory_, c.swapped), victim) << c.what;
   }
@@ -183,7 +183,7 @@ TEST_F(StageFrameDiskTest, AWorkFileThatIsNoLongerTheRunsOwnIsNeitherReadNorWrit
   EXPECT_EQ(encode(2), progress(stages_texts::kProgressEncoding) +
                            completion("\xA1OK!..Codificado clave 2 ",
                                       data.size()));
-  EXPECT_TRUE(job_.whole);
+  EXPECT_TRUE(is_whole(job_.outcome));
   EXPECT_EQ(file_content(memory_, kSecond)->size(), data.size());
 }
 
@@ -200,10 +200,10 @@ TEST_F(StageFrameDiskTest, AnInputThatCannotBeMeasuredFailsTheStage) {
     put_file(memory_, kFirst, data);
     put_file(memory_, kSecond, "anterior");
     set_seek_fails(memory_, stage == 1 ? kSource : kFirst);
-    job_.whole = true;
+    job_.outcome = RunOutcome{};
     job_.input_size = 0;
     EXPECT_EQ(encode(stage), kOpenFailureEncoding) << stage;
-    EXPECT_FALSE(job_.whole) << stage;
+    EXPECT_FALSE(is_whole(job_.outcome)) << stage;
     EXPECT_EQ(file_content(memory_, stage == 1 ? kSource : kFirst), data);
   }
   // Decoding stage 1 writes the destination: the earlier one stays, even
@@ -212,14 +212,14 @@ TEST_F(StageFrameDiskTest, AnInputThatCannotBeMeasuredFailsTheStage) {
   put_file(memory_, kFirst, data);
   put_file(memory_, kDestination, "anterior");
   set_seek_fails(memory_, kFirst);
-  job_.whole = true;
+  job_.outcome = RunOutcome{};
   job_.input_size = 0;
   const std::string out = decode(1);
   EXPECT_NE(out.find(" Error no se ha abierto el archivo para decodificar"),
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("\xA1OK!"), std::string::npos) << out;
-  EXPECT_FALSE(job_.whole);
+  EXPECT_FALSE(is_whole(job_.outcome));
   EXPECT_EQ(file_content(memory_, kDestination), "anterior");
   EXPECT_EQ(memory_.entries.size(), 2u);
 }
@@ -239,14 +239,14 @@ TEST_F(StageFrameDiskTest, AFatteningStageWhoseWriteFailsReportsNoCompletion) {
     put_file(memory_, kSecond, data);
     put_file(memory_, kFirst, "");
     memory_.failing_write = failing;
-    job_.whole = true;
+    job_.outcome = RunOutcome{};
     const std::string out = encode(11);
     const std::size_t held = file_content(memory_, kFirst)->size();
     EXPECT_LT(held, job_.input_size) << failing;
     EXPECT_EQ(out.find("\xA1OK!"), std::string::npos) << out;
     EXPECT_NE(out.find(lost(job_.input_size - held)), std::string::npos)
         << failing << "\n" << out;
-    EXPECT_FALSE(job_.whole) << failing;
+    EXPECT_FALSE(is_whole(job_.outcome)) << failing;
   }
 }
 
@@ -305,7 +305,7 @@ TEST_F(StageFrameDiskTest, ADestinationThatDoesNotFitKeepsTheEarlierOne) {
   }
   // With room enough the same stage of a new run puts the whole output in
   // place.
-  job_.whole = true;
+  job_.outcome = RunOutcome{};
   clear_memory_file_system(memory_);
   put_file(memory_, kFirst, data);
   put_file(memory_, kDestination, "anterior");
@@ -330,7 +330,7 @@ TEST_F(StageFrameDiskTest, AFifoDestinationIsRefused) {
                 "decodificar\n\nError el fichero de DESTINO " + kDestination +
                 " no es un fichero normal (una FIFO, un dispositivo o una "
                 "carpeta); no se escribe\n");
-  EXPECT_FALSE(job_.whole);
+  EXPECT_FALSE(is_whole(job_.outcome));
   EXPECT_EQ(memory_.entries.size(), 2u);
 
   clear_memory_file_system(memory_);

@@ -247,7 +247,7 @@ TEST(StageFrame, RunStageTellsWhetherTheStageWasWhole) {
     };
     const bool whole = run_stage(f.console, f.job, plan, transform);
     EXPECT_EQ(whole, c.whole) << c.what;
-    EXPECT_EQ(f.job.whole, c.whole) << c.what;
+    EXPECT_EQ(is_whole(f.job.outcome), c.whole) << c.what;
     EXPECT_EQ(transformed, c.transformed) << c.what;
     if (c.whole) {
       Bytes expected = data;
@@ -294,7 +294,7 @@ TEST(StageFrame, StreamingChunksAndShrinkingInput) {
       });
   close_stage_files(files);
   EXPECT_EQ(written, kSmallBuffer + 1);
-  EXPECT_FALSE(files.whole);
+  EXPECT_FALSE(is_whole(files.outcome));
   ASSERT_EQ(chunks.size(), 2u);
   EXPECT_EQ(chunks[0], std::make_pair(kSmallBuffer, std::uint64_t{0}));
   EXPECT_EQ(chunks[1],
