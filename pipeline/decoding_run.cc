@@ -51,7 +51,13 @@ void decode_claimed(Console& console, CipherJob& job, const RunInput& input,
   }
   decode_stages(console, job, input, names, 10, 2);
   discard_claimed(claimed, 2);
-  decode_stages(console, job, input, names, 1, 1);
+  // Stage 1 writes the destination: it is put in place here, once the run
+  // knows how it went.
+  write_decoding_progress(console, 1);
+  commit_destination(
+      console, job.outcome,
+      decode_stage(console, job, 1, texts_for_stage(run_texts(input), 1),
+                   names.first, names.second));
   discard_claimed(claimed, 1);
 }
 

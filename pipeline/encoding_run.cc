@@ -52,8 +52,10 @@ void encode_stages(Console& console, CipherJob& job, const RunInput& input,
   write_own_line(console, t::kEncodingConfirmationProgress);
   const std::optional<std::string> confirmation =
       choose_confirmation(console, input, Direction::encoding, job);
-  run_confirmation_stage(console, job, Direction::encoding, confirmation,
-                         names.second);
+  // The destination is put in place here, once the run knows how it went.
+  commit_destination(console, job.outcome,
+                     run_confirmation_stage(console, job, Direction::encoding,
+                                            confirmation, names.second));
   write_own_line(console, t::kDeletingWorkFiles);
 }
 

@@ -45,7 +45,9 @@ class RunNamesTest : public ::testing::Test {
     Console console = make_console(in, out);
     const std::optional<std::string> chosen =
         ask_confirmation_file(console, direction);
-    run_confirmation_stage(console, job_, direction, chosen, path("w2.tmp"));
+    commit_destination(console, job_.outcome,
+                       run_confirmation_stage(console, job_, direction, chosen,
+                                              path("w2.tmp")));
     if (next != nullptr) *next = read_word(console);
     return out.str();
   }

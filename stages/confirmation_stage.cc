@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "keybook/master_key.h"
@@ -16,8 +17,8 @@
 #include "platform/files.h"
 #include "stages/stage_frame.h"
 #include "stages/stage_progress.h"
-#include "stages/stages_texts.h"
 #include "stages/stages.h"
+#include "stages/stages_texts.h"
 #include "stages/substitution_stages.h"
 
 namespace {
@@ -44,14 +45,15 @@ StageFiles confirmation_files(CipherJob& job, Direction direction,
   return files;
 }
 
-void decline(Console& console, const StageFiles& files) {
+PendingDestination decline(Console& console, const StageFiles& files) {
   write_text(console, stages_texts::kConfirmDeclined);
-  make_plain_copy(console, files);
+  return make_plain_copy(console, files).destination;
 }
 
 // The keyed pass over the input with an open confirmation file (closed here).
-void confirm(Console& console, CipherJob& job, Direction direction,
-             const StageFiles& names, std::FILE* confirmation) {
+PendingDestination confirm(Console& console, CipherJob& job,
+                           Direction direction, const StageFiles& names,
+                           std::FILE* confirmation) {
   const std::int64_t measured = file_length(confirmation);
   if (measured < 0) {
     // A confirmation file of unknown length would key the data with
@@ -61,7 +63,7 @@ void confirm(Console& console, CipherJob& job, Direction direction,
     write_open_failure(console, job,
                        direction == Direction::decoding ? Wording::decoding
                                                         : Wording::encoding);
-    return;
+    return {};
   }
   const std::uint64_t confirmation_length =
       static_cast<std::uint64_t>(measured);
@@ -72,7 +74,7 @@ void confirm(Console& console, CipherJob& job, Direction direction,
       direction == Direction::decoding ? Wording::decoding : Wording::encoding;
   plan.input_size = InputSize::set;
   // No progress line: the stage is silent on success.
-  run_stage(console, job, plan, [&](StageFiles& files) {
+  StageEnd end = run_stage(console, job, plan, [&](StageFiles& files) {
     const std::string fattening =
         ten_digit_form(job.active_key.key.fattening).digits;
     const std::string disorder =
@@ -119,22 +121,18 @@ void confirm(Console& console, CipherJob& job, Direction direction,
     }
   });
   std::fclose(confirmation);
+  return std::move(end.destination);
 }
 
 }  // namespace
 
-int run_confirmation_stage(Console& console, CipherJob& job,
-                           Direction direction,
-                           const std::optional<std::string>& confirmation,
-                           const std::string& second) {
+PendingDestination run_confirmation_stage(
+    Console& console, CipherJob& job, Direction direction,
+    const std::optional<std::string>& confirmation, const std::string& second) {
   const StageFiles names = confirmation_files(job, direction, second);
   std::FILE* file = confirmation.has_value() && !confirmation->empty()
                         ? open_for_reading(*confirmation)
                         : nullptr;
-  if (file == nullptr) {
-    decline(console, names);
-  } else {
-    confirm(console, job, direction, names, file);
-  }
-  return 1;
+  if (file == nullptr) return decline(console, names);
+  return confirm(console, job, direction, names, file);
 }

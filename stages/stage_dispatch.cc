@@ -19,32 +19,48 @@ StageTexts texts_for_stage(const PersonalisationTexts& texts, int stage) {
   return result;
 }
 
-int encode_stage(Console& console, CipherJob& job, int stage,
-                 const StageTexts& texts, const std::string& first,
-                 const std::string& second) {
+PendingDestination encode_stage(Console& console, CipherJob& job, int stage,
+                                const StageTexts& texts,
+                                const std::string& first,
+                                const std::string& second) {
   if (stage >= 1 && stage <= 10) {
     return run_substitution_stage(console, job, stage, Direction::encoding,
                                   texts, first, second);
   }
-  if (stage == 11) return encode_stage_11(console, job, first, second);
-  if (stage == 12) return encode_stage_12(console, job, first, second);
-  if (stage >= 13 && stage <= 22) {
-    return encode_column_block_stage(console, job, stage, first, second);
+  if (stage == 11) {
+    encode_stage_11(console, job, first, second);
+    return {};
   }
-  return 1;
+  if (stage == 12) {
+    encode_stage_12(console, job, first, second);
+    return {};
+  }
+  if (stage >= 13 && stage <= 22) {
+    encode_column_block_stage(console, job, stage, first, second);
+    return {};
+  }
+  return {};
 }
 
-int decode_stage(Console& console, CipherJob& job, int stage,
-                 const StageTexts& texts, const std::string& first,
-                 const std::string& second) {
+PendingDestination decode_stage(Console& console, CipherJob& job, int stage,
+                                const StageTexts& texts,
+                                const std::string& first,
+                                const std::string& second) {
   if (stage >= 1 && stage <= 10) {
     return run_substitution_stage(console, job, stage, Direction::decoding,
                                   texts, first, second);
   }
-  if (stage == 11) return decode_stage_11(console, job, first, second);
-  if (stage == 12) return decode_stage_12(console, job, first, second);
-  if (stage >= 13 && stage <= 22) {
-    return decode_column_block_stage(console, job, stage, first, second);
+  if (stage == 11) {
+    decode_stage_11(console, job, first, second);
+    return {};
   }
-  return 1;
+  if (stage == 12) {
+    decode_stage_12(console, job, first, second);
+    return {};
+  }
+  if (stage >= 13 && stage <= 22) {
+    decode_column_block_stage(console, job, stage, first, second);
+    return {};
+  }
+  return {};
 }

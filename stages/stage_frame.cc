@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "platform/files.h"
@@ -78,17 +79,6 @@ std::FILE* open_output(StageFiles& files) {
   return file;
 }
 
-// What the file system tells of the named file now, links followed.
-SourceStamp stamp_of(const std::string& name) {
-  SourceStamp stamp;
-  const EntryStatus status = current_file_system().status(disk_name(name), true);
-  stamp.taken = true;
-  stamp.size = status.kind == EntryKind::regular ? status.size : -1;
-  stamp.modified = status.modified;
-  stamp.modified_nanoseconds = status.modified_nanoseconds;
-  return stamp;
-}
-
 // The output is the run's destination, which the job refuses to write.
 bool refuses_output(const StageFiles& files) {
   return files.output_open == OutputOpen::replace && files.job != nullptr &&
@@ -107,28 +97,23 @@ bool stage_source_unchanged(StageFiles& files) {
   return false;
 }
 
-// Puts an open replacement in place when the stage's data went through
-// whole and the run (if any) is whole; gives it up otherwise.
-void settle_replacement(StageFiles& files) {
+// Hands an open replacement on to the run when the stage's data went
+// through whole; gives it up otherwise. The run commits it.
+PendingDestination hand_over(StageFiles& files) {
   files.output = nullptr;
-  bool keep = files.driven && is_whole(files.outcome) &&
-              (files.job == nullptr || is_whole(files.job->outcome));
-  if (keep && files.job != nullptr && !source_unchanged(*files.job)) {
-    note_failure(files.job->outcome, RunFailure::source_changed);
-    keep = false;
-  }
-  if (!keep) {
+  PendingDestination pending;
+  if (!files.driven || !is_whole(files.outcome)) {
     abandon_replacement(files.replacement);
-    return;
+    return pending;
   }
+  pending.replacement = std::exchange(files.replacement, Replacement{});
+  pending.name = files.output_name;
   if (files.job != nullptr) {
-    files.replacement.clear_replaced = files.job->clears_replaced;
+    pending.replacement.clear_replaced = files.job->clears_replaced;
+    pending.source_path = files.job->source_path;
+    pending.source_stamp = files.job->source_stamp;
   }
-  const bool finished = finish_replacement(files.replacement);
-  if (files.job != nullptr) {
-    files.job->outcome.note = files.replacement.note;
-  }
-  if (!finished) note_failure(files, RunFailure::not_put_in_place);
+  return pending;
 }
 
 // The engine of the plain copy: every byte as it is.
@@ -235,7 +220,7 @@ bool open_stage_files(StageFiles& files) {
   return files.input != nullptr && files.output != nullptr;
 }
 
-void close_stage_files(StageFiles& files) {
+PendingDestination close_stage_files(StageFiles& files) {
   close_file(files.input);
   // A source read in full that has grown or was written meanwhile.
   if (files.driven && files.reads_source && files.job != nullptr) {
@@ -247,23 +232,17 @@ void close_stage_files(StageFiles& files) {
       !cut_open_file(files.output, 0)) {
     note_failure(files);
   }
-  if (files.replacement.file != nullptr) {
-    settle_replacement(files);
-  } else {
-    close_file(files.output);
-  }
   // The run learns how the stage went.
   if (files.job != nullptr) {
     note_failure(files.job->outcome, files.outcome.failure);
   }
+  if (files.replacement.file != nullptr) return hand_over(files);
+  close_file(files.output);
+  return {};
 }
 
 bool source_unchanged(const CipherJob& job) {
-  if (!job.source_stamp.taken || !job.source_path.has_value()) return true;
-  const SourceStamp now = stamp_of(*job.source_path);
-  const SourceStamp& then = job.source_stamp;
-  return now.size == then.size && now.modified == then.modified &&
-         now.modified_nanoseconds == then.modified_nanoseconds;
+  return source_unchanged(job.source_path, job.source_stamp);
 }
 
 StageOpening open_stage(Console& console, CipherJob& job,
@@ -277,12 +256,12 @@ StageOpening open_stage(Console& console, CipherJob& job,
     write_why_not_written(console, files);
     note_failure(files, RunFailure::open_failed);
     close_stage_files(files);
-    return {true, false};
+    return {true, {}};
   }
   if (plan.path == StagePath::plain_copy) {
     return {true, plain_copy_path(console, files)};
   }
-  return {false, false};
+  return {false, {}};
 }
 
 void write_destination_problem(Console& console, const std::string& name,
@@ -355,7 +334,7 @@ void write_open_failure(Console& console, const CipherJob& job,
   write_line_break(console);
 }
 
-bool make_plain_copy(Console& console, const StageFiles& plan) {
+StageEnd make_plain_copy(Console& console, const StageFiles& plan) {
   StageFiles files;
   files.input_name = plan.input_name;
   files.output_name = plan.output_name;
@@ -365,8 +344,9 @@ bool make_plain_copy(Console& console, const StageFiles& plan) {
   files.buffer_size = plan.buffer_size;
   files.job = plan.job;
   files.reads_source = plan.reads_source;
-  // A failed write, a short read or a replacement not put in place is
-  // reported like a failed open: never silently short.
+  // A failed write or a short read is reported like a failed open: never
+  // silently short. A destination the run cannot put in place is reported
+  // so when the run commits it.
   bool failed = !open_stage_files(files);
   if (!failed) {
     CopyEngine copy;
@@ -385,22 +365,18 @@ bool make_plain_copy(Console& console, const StageFiles& plan) {
     }
   }
   if (failed) note_failure(files);
-  close_stage_files(files);
-  if (!failed && !is_whole(files.outcome) &&
-      files.outcome.failure != RunFailure::source_changed) {
-    // The copy could not be put in place of the destination.
-    failed = true;
-    write_line_break(console);
-    write_text(console, stages_texts::kCopyError);
-  }
+  StageEnd end;
+  end.destination = close_stage_files(files);
+  end.destination.plain_copy = true;
   if (failed) {
     write_text(console, stages_texts::kCopyDiskError);
     write_why_not_written(console, files);
   }
-  return !failed && is_whole(files.outcome);
+  end.whole = !failed && is_whole(files.outcome);
+  return end;
 }
 
-bool plain_copy_path(Console& console, StageFiles& files) {
+StageEnd plain_copy_path(Console& console, StageFiles& files) {
   // The files opened for the transform are given up unused: a replacement
   // opened then is discarded, the copy makes its own.
   StageFiles opened_first = files;

@@ -12,19 +12,22 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "console/console.h"
-#include "stages/direction.h"
-#include "stages/stage_job.h"
 #include "platform/files.h"
 #include "platform/files_replacement.h"
+#include "stages/direction.h"
+#include "stages/pending_destination.h"
+#include "stages/stage_job.h"
 #include "stages/stage_progress.h"
 
 // How a stage opens its files.
 enum class InputOpen { must_exist, create_if_absent };
 // replace: the run's destination, written under a temporary name beside it
-// and renamed over it only once complete (platform/files_replacement.h), so
-// an interrupted or failed stage leaves the earlier destination as it was.
+// and renamed over it only when the run commits it, complete
+// (stages/pending_destination.h), so an interrupted or failed run leaves
+// the earlier destination as it was.
 enum class OutputOpen { create_or_empty, must_exist_and_empty, replace };
 
 struct StageFiles {
@@ -75,11 +78,18 @@ StageFiles stage_files(CipherJob& job, int stage, Direction direction,
 // the job's own files is opened only when its name is no link and still
 // stands for the file the run made.
 bool open_stage_files(StageFiles& files);
-// Closes both and tells the job of the stage's failure, if any. A replacement
-// is put in place only when the stage's data went through whole and the
-// job (if any) is whole with its source unchanged; otherwise it is given
-// up and the destination stays as it was.
-void close_stage_files(StageFiles& files);
+// Closes both and tells the job of the stage's failure, if any. An open
+// replacement is handed back pending when the stage's data went through
+// whole, for the run to commit; otherwise it is given up and the
+// destination stays as it was.
+PendingDestination close_stage_files(StageFiles& files);
+
+// How a stage ended: whole when it read and wrote everything, and the run's
+// destination it wrote, pending (the last stage only).
+struct StageEnd {
+  bool whole = false;
+  PendingDestination destination;
+};
 
 // The two-line open-failure message naming the job's source and destination.
 void write_open_failure(Console& console, const CipherJob& job,
@@ -96,8 +106,8 @@ void write_why_not_written(Console& console, const StageFiles& files);
 
 // The plain-copy path: closes both files, reopens the input (creating it
 // empty when absent) and the output, copies every byte unchanged; writes
-// only its own failure messages. True when the copy was whole.
-bool plain_copy_path(Console& console, StageFiles& files);
+// only its own failure messages.
+StageEnd plain_copy_path(Console& console, StageFiles& files);
 
 // Does the run's source still have the size and time it had when the run
 // first opened it? True when it was never opened.
@@ -175,7 +185,7 @@ StageStream end_drive(StageFiles& files, StageDrive& drive);
 // meter labelled with files.stage and flushes the output. After a failed
 // write it writes no more but still hands the engine the whole input, and
 // counts only what the file really holds. A replacing output stays open:
-// close_stage_files puts it in place or gives it up.
+// close_stage_files hands it on pending or gives it up.
 template <typename Engine>
 StageStream drive_stage(StageFiles& files, Engine& engine) {
   if (files.input == nullptr || files.output == nullptr) return {};
@@ -284,7 +294,7 @@ struct StagePlan {
 // How a stage stands once its files were opened.
 struct StageOpening {
   bool ended = false;  // an open failure or the plain-copy path ended it
-  bool whole = false;  // when ended: it read and wrote everything
+  StageEnd end;        // when ended: how
 };
 
 // The frame's steps up to the transform: opens the input, measures it,
@@ -295,25 +305,26 @@ StageOpening open_stage(Console& console, CipherJob& job,
                         const StagePlan& plan, StageFiles& files);
 
 // One stage through the frame, in its order: the files opened and measured,
-// the early ends, the progress line (if any), then transform(files) with the files
-// open (it streams the data with drive_stage and writes the completion line,
-// the size check and any message of its own), and the files closed. True
-// when the stage read and wrote everything; the job has been told of every
-// failure.
+// the early ends, the progress line (if any), then transform(files) with the
+// files open (it streams the data with drive_stage and writes the completion
+// line, the size check and any message of its own), and the files closed. The
+// job has been told of every failure.
 template <typename Transform>
-bool run_stage(Console& console, CipherJob& job, const StagePlan& plan,
-               Transform&& transform) {
+StageEnd run_stage(Console& console, CipherJob& job, const StagePlan& plan,
+                   Transform&& transform) {
   StageFiles files = plan.files;
-  const StageOpening opening = open_stage(console, job, plan, files);
-  if (opening.ended) return opening.whole;
+  StageOpening opening = open_stage(console, job, plan, files);
+  if (opening.ended) return std::move(opening.end);
   if (!plan.progress.empty()) write_progress_line(console, job, plan.progress);
   transform(files);
-  close_stage_files(files);
-  return is_whole(files.outcome);
+  StageEnd end;
+  end.destination = close_stage_files(files);
+  end.whole = is_whole(files.outcome);
+  return end;
 }
 
 // Copies the input file to the output file unchanged, both opened afresh
 // (the input created empty when absent; the output as output_open says):
 // the plain copy of the frame for the names, stage, job and source
-// of plan, whose files are not open. True when the copy was whole.
-bool make_plain_copy(Console& console, const StageFiles& plan);
+// of plan, whose files are not open.
+StageEnd make_plain_copy(Console& console, const StageFiles& plan);

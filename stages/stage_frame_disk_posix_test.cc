@@ -67,7 +67,9 @@ class StageFrameDiskTest : public ::testing::Test {
   std::string decode(int stage) {
     std::ostringstream out;
     Console console = make_console(in_, out);
-    decode_stage(console, job_, stage, StageTexts{}, kFirst, kSecond);
+    commit_destination(
+        console, job_.outcome,
+        decode_stage(console, job_, stage, StageTexts{}, kFirst, kSecond));
     return out.str();
   }
 
@@ -314,6 +316,29 @@ TEST_F(StageFrameDiskTest, ADestinationThatDoesNotFitKeepsTheEarlierOne) {
   EXPECT_EQ(out.find(stages_texts::kLostBytesHeader), std::string::npos) << out;
   EXPECT_EQ(file_content(memory_, kDestination)->size(), data.size());
   EXPECT_EQ(memory_.entries.size(), 2u);
+}
+
+// A plain copy whose output then cannot take the destination's name says
+// so as a copy error when the run commits it; the earlier file stays and
+// the run has failed.
+TEST_F(StageFrameDiskTest, APlainCopyThatCannotBePutInPlaceSaysSo) {
+  user_key(job_.active_key.key, 1).clear();
+  put_file(memory_, kFirst, "datos");
+  put_file(memory_, kDestination, "anterior");
+  job_.input_size = 5;
+  std::ostringstream out;
+  Console console = make_console(in_, out);
+  PendingDestination pending =
+      decode_stage(console, job_, 1, StageTexts{}, kFirst, kSecond);
+  ASSERT_TRUE(is_pending(pending));
+  EXPECT_TRUE(is_whole(job_.outcome));
+  const std::size_t before = out.str().size();
+  memory_.read_only = true;
+  commit_destination(console, job_.outcome, std::move(pending));
+  EXPECT_EQ(out.str().substr(before),
+            "\nerror copiando ficherosError Copiando en Disco");
+  EXPECT_EQ(job_.outcome.failure, RunFailure::not_put_in_place);
+  EXPECT_EQ(file_content(memory_, kDestination), "anterior");
 }
 
 // A FIFO as the destination is never opened (it could block) nor

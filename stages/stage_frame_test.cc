@@ -156,7 +156,9 @@ TEST(StageFrame, MissingInputWorkFileStillEmptiesOutput) {
   // Decoding stage 4 reads the missing second work file too: its wording.
   std::ostringstream out;
   Console console = make_console(f.in, out);
-  decode_stage(console, f.job, 4, StageTexts{}, f.first, f.second);
+  commit_destination(
+      console, f.job.outcome,
+      decode_stage(console, f.job, 4, StageTexts{}, f.first, f.second));
   EXPECT_NE(out.str().find(" Error no se ha abierto el archivo para "
                            "decodificar\n"),
             std::string::npos);
@@ -179,7 +181,9 @@ TEST(StageFrame, DecodingStage1OverLongerDestinationWithMessages) {
   write_file(f.job.destination_name, random_bytes(10000, 5));
   std::ostringstream out;
   Console console = make_console(f.in, out);
-  decode_stage(console, f.job, 1, StageTexts{}, f.first, f.second);
+  commit_destination(
+      console, f.job.outcome,
+      decode_stage(console, f.job, 1, StageTexts{}, f.first, f.second));
   EXPECT_EQ(read_file(f.job.destination_name), source);
   EXPECT_EQ(out.str(), f.progress(stages_texts::kProgressDecoding) +
                            completion("\xA1OK!..Decodificado clave 1", 3000) +
@@ -187,10 +191,47 @@ TEST(StageFrame, DecodingStage1OverLongerDestinationWithMessages) {
                            "Temporales....\n");
 }
 
+// The last stage only leaves the destination pending: the earlier file
+// stays until the run commits it, and stays for good when the run was not
+// whole or the pending destination is dropped; nothing is left beside it.
+TEST(StageFrame, TheDestinationWaitsForTheRunsCommit) {
+  const Bytes earlier = random_bytes(100, 6);
+  for (const int ending : {0, 1, 2}) {
+    Fixture f;
+    const Bytes source = random_bytes(500, 7);
+    write_file(f.job.source_name, source);
+    encode_stage(f.console, f.job, 1, StageTexts{}, f.first, f.second);
+    write_file(f.job.destination_name, earlier);
+    PendingDestination pending =
+        decode_stage(f.console, f.job, 1, StageTexts{}, f.first, f.second);
+    ASSERT_TRUE(is_pending(pending)) << ending;
+    EXPECT_EQ(read_file(f.job.destination_name), earlier) << ending;
+    if (ending == 0) {
+      commit_destination(f.console, f.job.outcome, std::move(pending));
+      EXPECT_EQ(read_file(f.job.destination_name), source);
+    } else if (ending == 1) {
+      note_failure(f.job.outcome, RunFailure::incomplete);
+      commit_destination(f.console, f.job.outcome, std::move(pending));
+      EXPECT_EQ(read_file(f.job.destination_name), earlier);
+    } else {
+      pending = PendingDestination{};
+      EXPECT_EQ(read_file(f.job.destination_name), earlier);
+    }
+    EXPECT_FALSE(is_pending(pending)) << ending;
+    // The source, the first work file and the destination.
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.dir.path),
+                            fs::directory_iterator()),
+              3)
+        << ending;
+  }
+}
+
 TEST(StageFrame, DecodingStage1CreatesAbsentInputAndChecks) {
   Fixture f;
   f.job.input_size = 5;
-  decode_stage(f.console, f.job, 1, StageTexts{}, f.first, f.second);
+  commit_destination(
+      f.console, f.job.outcome,
+      decode_stage(f.console, f.job, 1, StageTexts{}, f.first, f.second));
   EXPECT_TRUE(fs::exists(f.first));
   EXPECT_TRUE(read_file(f.job.destination_name).empty());
   EXPECT_EQ(f.out.str(), f.progress(stages_texts::kProgressDecoding) +
@@ -203,7 +244,9 @@ TEST(StageFrame, DecodingStage1CreatesAbsentInputAndChecks) {
 TEST(StageFrame, DecodingStage2WritesTemporariesNotice) {
   Fixture f;
   write_file(f.second, {1, 2});
-  decode_stage(f.console, f.job, 2, StageTexts{}, f.first, f.second);
+  commit_destination(
+      f.console, f.job.outcome,
+      decode_stage(f.console, f.job, 2, StageTexts{}, f.first, f.second));
   EXPECT_EQ(f.out.str(), f.progress(stages_texts::kProgressDecoding) +
                              completion("\xA1OK!..Decodificado clave 2", 2) +
                              "\nBorrando Ficheros Temporales, Espere un "
@@ -245,7 +288,7 @@ TEST(StageFrame, RunStageTellsWhetherTheStageWasWhole) {
       check_output_size(f.console, files, files.length + c.expected_extra,
                         written);
     };
-    const bool whole = run_stage(f.console, f.job, plan, transform);
+    const bool whole = run_stage(f.console, f.job, plan, transform).whole;
     EXPECT_EQ(whole, c.whole) << c.what;
     EXPECT_EQ(is_whole(f.job.outcome), c.whole) << c.what;
     EXPECT_EQ(transformed, c.transformed) << c.what;
@@ -443,7 +486,9 @@ TEST(StageFrame, FailedWriteIsReportedAsLostBytes) {
   // A stage without the byte-count check still reports the short output.
   std::ostringstream out;
   Console console = make_console(f.in, out);
-  decode_stage(console, f.job, 3, StageTexts{}, f.first, "/dev/full");
+  commit_destination(
+      console, f.job.outcome,
+      decode_stage(console, f.job, 3, StageTexts{}, f.first, "/dev/full"));
   EXPECT_EQ(out.str(),
             f.progress(stages_texts::kProgressDecoding) + lost(4096));
 }
@@ -478,8 +523,10 @@ TEST(StageFrame, FileRoundTripsThroughAllSubstitutionStages) {
       EXPECT_NE(encoded, source);
     }
     for (int stage = 10; stage >= 1; --stage) {
-      decode_stage(f.console, f.job, stage, texts_for_stage(personal, stage),
-                   f.first, f.second);
+      commit_destination(
+          f.console, f.job.outcome,
+          decode_stage(f.console, f.job, stage,
+                       texts_for_stage(personal, stage), f.first, f.second));
     }
     EXPECT_EQ(read_file(f.job.destination_name), source) << size;
     EXPECT_EQ(f.out.str().find("PERDIDO"), std::string::npos);

@@ -295,11 +295,12 @@ void apply_substitution(const SubstitutionKeystream& keystream,
   }
 }
 
-int run_substitution_stage(Console& console, CipherJob& job, int stage,
-                           Direction direction, const StageTexts& texts,
-                           const std::string& first,
-                           const std::string& second) {
-  if (stage < 1 || stage > 10) return 1;
+PendingDestination run_substitution_stage(Console& console, CipherJob& job,
+                                          int stage, Direction direction,
+                                          const StageTexts& texts,
+                                          const std::string& first,
+                                          const std::string& second) {
+  if (stage < 1 || stage > 10) return {};
   const bool encoding = direction == Direction::encoding;
   StagePlan plan;
   plan.files = stage_files(job, stage, direction, first, second);
@@ -311,40 +312,45 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
   if (encoding && stage == 1) plan.input_size = InputSize::set;
   plan.progress = encoding ? stages_texts::kProgressEncoding
                            : stages_texts::kProgressDecoding;
-  run_stage(console, job, plan, [&](StageFiles& files) {
-    // The keystream holds copies of the texts: the caller's stay as they
-    // are.
-    const SubstitutionKeystream keystream = make_substitution_keystream(
-        job.active_key.key, stage, texts, direction, files.length);
-    auto transform = [&keystream](unsigned char* data, std::size_t size,
-                                  std::uint64_t offset) {
-      apply_substitution(keystream, data, size, offset);
-    };
-    const std::uint64_t written = stream_stage(files, transform);
-    const std::size_t index = static_cast<std::size_t>(stage);
-    // The byte-count check against the size the run expects; every other
-    // stage checks against its input length.
-    const bool checks_run_size = encoding ? stage == 2 : stage == 1;
-    const std::uint64_t expected =
-        checks_run_size ? job.input_size : files.length;
-    if (!report_failed_write(console, files, expected, written)) {
-      write_completion_line(console,
-                            encoding ? stages_texts::kEncodingCompletion[index]
-                                     : stages_texts::kDecodingCompletion[index],
-                            files.length);
-      check_output_size(console, files, expected, written);
-    }
-    if (!encoding && stage == 1) {
-      write_line_break(console);
-      write_text(console, stages_texts::kWaitRemovingTemporaries);
-      write_line_break(console);
-    } else if (!encoding && stage == 2) {
-      write_line_break(console);
-      write_text(console, stages_texts::kRemovingTemporaries);
-      write_line_break(console);
-    }
-  });
-  return 1;
+  return run_stage(
+             console, job, plan,
+             [&](StageFiles& files) {
+               // The keystream holds copies of the texts: the caller's stay as
+               // they are.
+               const SubstitutionKeystream keystream =
+                   make_substitution_keystream(job.active_key.key, stage, texts,
+                                               direction, files.length);
+               auto transform = [&keystream](unsigned char* data,
+                                             std::size_t size,
+                                             std::uint64_t offset) {
+                 apply_substitution(keystream, data, size, offset);
+               };
+               const std::uint64_t written = stream_stage(files, transform);
+               const std::size_t index = static_cast<std::size_t>(stage);
+               // The byte-count check against the size the run expects; every
+               // other stage checks against its input length.
+               const bool checks_run_size = encoding ? stage == 2 : stage == 1;
+               const std::uint64_t expected =
+                   checks_run_size ? job.input_size : files.length;
+               if (!report_failed_write(console, files, expected, written)) {
+                 write_completion_line(
+                     console,
+                     encoding ? stages_texts::kEncodingCompletion[index]
+                              : stages_texts::kDecodingCompletion[index],
+                     files.length);
+                 check_output_size(console, files, expected, written);
+               }
+               if (!encoding && stage == 1) {
+                 write_line_break(console);
+                 write_text(console, stages_texts::kWaitRemovingTemporaries);
+                 write_line_break(console);
+               } else if (!encoding && stage == 2) {
+                 write_line_break(console);
+                 write_text(console, stages_texts::kRemovingTemporaries);
+                 write_line_break(console);
+               }
+             })
+      .destination;
 }
 
 void negate_bytes(unsigned char* data, std::size_t size) {

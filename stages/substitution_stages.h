@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "keybook/master_key.h"
 #include "stages/direction.h"
+#include "stages/pending_destination.h"
 #include "stages/stage_job.h"
 #include "stages/stages.h"
 
@@ -61,6 +62,9 @@ void add_byte_slices(unsigned char* data, const unsigned char* const* slices,
 void negate_bytes(unsigned char* data, std::size_t size);
 
 // The whole stage with its frame: files, messages, plain copy, checks.
-int run_substitution_stage(Console& console, CipherJob& job, int stage,
-                           Direction direction, const StageTexts& texts,
-                           const std::string& first, const std::string& second);
+// Decoding stage 1 writes the run's destination: it is handed back pending.
+PendingDestination run_substitution_stage(Console& console, CipherJob& job,
+                                          int stage, Direction direction,
+                                          const StageTexts& texts,
+                                          const std::string& first,
+                                          const std::string& second);
