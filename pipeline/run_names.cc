@@ -31,10 +31,7 @@ bool confirmation_usable(Console& console,
                          const std::optional<std::string>& confirmation,
                          MissingConfirmation missing) {
   if (!confirmation.has_value()) return true;
-  if (std::FILE* file = open_for_reading(*confirmation)) {
-    std::fclose(file);
-    return true;
-  }
+  if (opens_for_reading(*confirmation)) return true;
   const bool refused = missing == MissingConfirmation::refuses_run;
   std::string line(refused ? t::kConfirmationMissingRefusedLead
                            : t::kConfirmationMissingLead);
@@ -51,14 +48,18 @@ bool answer_confirms(const std::string& answer) {
 
 }  // namespace
 
+bool opens_for_reading(const std::string& name) {
+  FileHandle file(open_for_reading(name));
+  return file != nullptr;
+}
+
 bool accept_source(Console& console, const std::string& name,
                    SourceCheck check) {
   bool usable = false;
   if (check == SourceCheck::writable) {
     usable = exists_writable(name);
-  } else if (std::FILE* source = open_for_reading(name)) {
-    std::fclose(source);
-    usable = true;
+  } else {
+    usable = opens_for_reading(name);
   }
   if (usable) return true;
   write_line_break(console);
@@ -143,10 +144,7 @@ std::optional<std::string> ask_confirmation_file(Console& console,
     // End of input: the way out of the loop is to decline.
     if (name.empty()) return std::nullopt;
     if (name.size() <= kFileNameLength) {
-      if (std::FILE* file = open_for_reading(name)) {
-        std::fclose(file);
-        return name;
-      }
+      if (opens_for_reading(name)) return name;
     }
     write_line_break(console);
     write_text(console, t::kConfirmFileRefused);

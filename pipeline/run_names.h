@@ -15,6 +15,9 @@
 // exist and be writable); in batch mode it must open for reading.
 enum class SourceCheck { writable, readable };
 
+// Does the named file open for reading (the confirmation stage's test)?
+bool opens_for_reading(const std::string& name);
+
 // True when the named source passes the check; otherwise the source-missing
 // lines are written (" el Archivo NAME no Existe " and the open failure).
 bool accept_source(Console& console, const std::string& name,

@@ -36,12 +36,8 @@ RunPolicy run_policy(const RunInput& input) {
 
 bool confirms_before_start(const RunPolicy& policy) {
   if (!policy.names_given || !policy.confirmation.has_value()) return false;
-  // The same test as the confirmation stage's: a file that does not open
-  // for reading makes the stage copy.
-  std::FILE* file = open_for_reading(*policy.confirmation);
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
+  // A file that does not open for reading makes the stage copy.
+  return opens_for_reading(*policy.confirmation);
 }
 
 RunEnd run_end(const RunOutcome& outcome) {

@@ -53,12 +53,11 @@ PendingDestination decline(Console& console, const StageFiles& files) {
 // The keyed pass over the input with an open confirmation file (closed here).
 PendingDestination confirm(Console& console, CipherJob& job,
                            Direction direction, const StageFiles& names,
-                           std::FILE* confirmation) {
-  const std::int64_t measured = file_length(confirmation);
+                           FileHandle confirmation) {
+  const std::int64_t measured = file_length(confirmation.get());
   if (measured < 0) {
     // A confirmation file of unknown length would key the data with
     // bytes it does not have: the stage fails and writes nothing.
-    std::fclose(confirmation);
     note_failure(job.outcome, RunFailure::open_failed);
     write_open_failure(console, job,
                        direction == Direction::decoding ? Wording::decoding
@@ -106,7 +105,7 @@ PendingDestination confirm(Console& console, CipherJob& job,
       if (offset < confirmation_length) {
         const std::size_t want = static_cast<std::size_t>(
             std::min<std::uint64_t>(size, confirmation_length - offset));
-        read_fully(confirmation, keyed.data(), want);
+        read_fully(confirmation.get(), keyed.data(), want);
       }
       if (way < 0) negate_bytes(keyed.data(), size);
       const unsigned char* slices[2] = {keyed.data(),
@@ -120,7 +119,6 @@ PendingDestination confirm(Console& console, CipherJob& job,
       check_output_size(console, files, files.length, written);
     }
   });
-  std::fclose(confirmation);
   return std::move(end.destination);
 }
 
@@ -130,9 +128,9 @@ PendingDestination run_confirmation_stage(
     Console& console, CipherJob& job, Direction direction,
     const std::optional<std::string>& confirmation, const std::string& second) {
   const StageFiles names = confirmation_files(job, direction, second);
-  std::FILE* file = confirmation.has_value() && !confirmation->empty()
-                        ? open_for_reading(*confirmation)
-                        : nullptr;
-  if (file == nullptr) return decline(console, names);
-  return confirm(console, job, direction, names, file);
+  FileHandle file(confirmation.has_value() && !confirmation->empty()
+                      ? open_for_reading(*confirmation)
+                      : nullptr);
+  if (!file) return decline(console, names);
+  return confirm(console, job, direction, names, std::move(file));
 }
