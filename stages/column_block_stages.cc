@@ -128,7 +128,7 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
   const stage_table::ColumnRow& member = column_member(stage);
   const bool encoding = direction == Direction::encoding;
   StagePlan plan;
-  plan.files = stage_files(job, stage, direction, first, second);
+  plan.files = stage_file_spec(job, stage, direction, first, second);
   // Both directions fail to open in the encoding words.
   plan.wording = Wording::encoding;
   plan.path = stage_is_plain_copy(job.active_key.key, stage)
@@ -137,7 +137,7 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
   plan.input_size = InputSize::set;
   plan.progress = encoding ? stages_texts::kProgressEncoding
                            : stages_texts::kProgressDecodingUpper;
-  run_stage(console, job, plan, [&](StageFiles& files) {
+  run_stage(console, job, plan, [&](OpenStage& files) {
     ColumnEngine engine;
     start_column_coder(engine.coder, member,
                        column_key(user_key(job.active_key.key,

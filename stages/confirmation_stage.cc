@@ -23,36 +23,15 @@
 
 namespace {
 
-// Input and output of the stage in its direction, not opened yet. Encoding
-// writes the run's destination, which is replaced only once the whole run
-// has written it whole; decoding reads the run's source.
-StageFiles confirmation_files(CipherJob& job, Direction direction,
-                              const std::string& second) {
-  StageFiles files;
-  files.stage = kConfirmationStage;
-  files.job = &job;
-  files.buffer_size = job.buffer_size;
-  files.input_open = InputOpen::must_exist;
-  if (direction == Direction::encoding) {
-    files.input_name = second;
-    files.output_name = job.destination_path.value_or(std::string());
-    files.output_open = OutputOpen::replace;
-  } else {
-    files.input_name = job.source_path.value_or(std::string());
-    files.output_name = second;
-    files.reads_source = true;
-  }
-  return files;
-}
-
-PendingDestination decline(Console& console, const StageFiles& files) {
+PendingDestination decline(Console& console, CipherJob& job,
+                           const StageFileSpec& spec) {
   write_text(console, stages_texts::kConfirmDeclined);
-  return make_plain_copy(console, files).destination;
+  return make_plain_copy(console, job, spec).destination;
 }
 
 // The keyed pass over the input with an open confirmation file (closed here).
 PendingDestination confirm(Console& console, CipherJob& job,
-                           Direction direction, const StageFiles& names,
+                           Direction direction, const StageFileSpec& spec,
                            FileHandle confirmation) {
   const std::int64_t measured = file_length(confirmation.get());
   if (measured < 0) {
@@ -68,12 +47,12 @@ PendingDestination confirm(Console& console, CipherJob& job,
       static_cast<std::uint64_t>(measured);
 
   StagePlan plan;
-  plan.files = names;
+  plan.files = spec;
   plan.wording =
       direction == Direction::decoding ? Wording::decoding : Wording::encoding;
   plan.input_size = InputSize::set;
   // No progress line: the stage is silent on success.
-  StageEnd end = run_stage(console, job, plan, [&](StageFiles& files) {
+  StageEnd end = run_stage(console, job, plan, [&](OpenStage& files) {
     const std::string fattening =
         ten_digit_form(job.active_key.key.fattening).digits;
     const std::string disorder =
@@ -127,10 +106,12 @@ PendingDestination confirm(Console& console, CipherJob& job,
 PendingDestination run_confirmation_stage(
     Console& console, CipherJob& job, Direction direction,
     const std::optional<std::string>& confirmation, const std::string& second) {
-  const StageFiles names = confirmation_files(job, direction, second);
+  // Encoding writes the run's destination; decoding reads the run's source.
+  const StageFileSpec spec = stage_file_spec(job, kConfirmationStage,
+                                             direction, std::string(), second);
   FileHandle file(confirmation.has_value() && !confirmation->empty()
                       ? open_for_reading(*confirmation)
                       : nullptr);
-  if (!file) return decline(console, names);
-  return confirm(console, job, direction, names, std::move(file));
+  if (!file) return decline(console, job, spec);
+  return confirm(console, job, direction, spec, std::move(file));
 }

@@ -100,7 +100,7 @@ int disorder_stage(Console& console, CipherJob& job, Direction direction,
                    const std::string& first, const std::string& second) {
   const MasterKey& key = job.active_key.key;
   StagePlan plan;
-  plan.files = stage_files(job, 12, direction, first, second);
+  plan.files = stage_file_spec(job, 12, direction, first, second);
   // Both directions fail to open, and show their progress, in the encoding
   // words.
   plan.wording = Wording::encoding;
@@ -109,7 +109,7 @@ int disorder_stage(Console& console, CipherJob& job, Direction direction,
   plan.input_size = direction == Direction::decoding ? InputSize::set
                                                      : InputSize::kept;
   plan.progress = stages_texts::kProgressEncoding;
-  run_stage(console, job, plan, [&](StageFiles& files) {
+  run_stage(console, job, plan, [&](OpenStage& files) {
     const DisorderPlan disorder =
         disorder_plan(ten_digit_form(key.disorder).digits, key.disorder_sign,
                       key.disorder_point, files.length, direction);

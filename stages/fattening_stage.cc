@@ -75,7 +75,7 @@ StagePlan fattening_stage_plan(CipherJob& job, Direction direction,
                                const std::string& first,
                                const std::string& second) {
   StagePlan plan;
-  plan.files = stage_files(job, 11, direction, first, second);
+  plan.files = stage_file_spec(job, 11, direction, first, second);
   plan.wording = Wording::encoding;
   // The key book's condition, which the engine's plan agrees with.
   plan.path = stage_is_plain_copy(job.active_key.key, 11)
@@ -198,7 +198,7 @@ int encode_stage_11(Console& console, CipherJob& job, const std::string& first,
   const FatteningPlan fattening = key_fattening_plan(job.active_key.key);
   const StagePlan plan =
       fattening_stage_plan(job, Direction::encoding, first, second);
-  run_stage(console, job, plan, [&](StageFiles& files) {
+  run_stage(console, job, plan, [&](OpenStage& files) {
     FatteningEngine engine;
     start_fattening(engine.encoder, fattening, read_clock(job));
     engine.job = &job;
@@ -226,7 +226,7 @@ int decode_stage_11(Console& console, CipherJob& job, const std::string& first,
   const FatteningPlan fattening = key_fattening_plan(job.active_key.key);
   const StagePlan plan =
       fattening_stage_plan(job, Direction::decoding, first, second);
-  run_stage(console, job, plan, [&](StageFiles& files) {
+  run_stage(console, job, plan, [&](OpenStage& files) {
     ThinningEngine engine;
     start_thinning(engine.decoder, fattening, files.length);
     const std::uint64_t written = drive_stage(files, engine).written;

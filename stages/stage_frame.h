@@ -30,25 +30,48 @@ enum class InputOpen { must_exist, create_if_absent };
 // the earlier destination as it was.
 enum class OutputOpen { create_or_empty, must_exist_and_empty, replace };
 
-struct StageFiles {
+// What a stage reads and writes, before anything is open: the names, how
+// they open, the stage number its progress meter shows, and whether the
+// input is the run's source, whose size and time the job keeps from its
+// first opening.
+struct StageFileSpec {
   std::string input_name;
   std::string output_name;
   InputOpen input_open = InputOpen::must_exist;
   OutputOpen output_open = OutputOpen::create_or_empty;
-  std::FILE* input = nullptr;
-  std::FILE* output = nullptr;
+  int stage = 0;
+  bool reads_source = false;
+};
+
+// The stage file table: the input and output of stage 1 .. 23 in a
+// direction (the job's source and destination paths, work files first and
+// second).
+StageFileSpec stage_file_spec(const CipherJob& job, int stage,
+                              Direction direction, const std::string& first,
+                              const std::string& second);
+
+// One stage's files while they are open, for as long as the scope lives;
+// whatever is still open when it ends is closed, a replacement given up.
+// Every stage works for a job: a stage outside a run has a job of its own.
+struct OpenStage {
+  OpenStage(CipherJob& job, const StageFileSpec& spec);
+  ~OpenStage();
+  OpenStage(const OpenStage&) = delete;
+  OpenStage& operator=(const OpenStage&) = delete;
+
+  // The job told of the stage's failure when its files close.
+  CipherJob& job;
+  StageFileSpec spec;
+  FileHandle input;
+  // The output: the open replacement when spec.output_open is replace,
+  // else written.
+  FileHandle written;
+  Replacement replacement;
   std::uint64_t length = 0;  // input length L, measured after opening
-  int stage = 0;             // the stage number its progress meter shows
   // The most the stream buffers hold (the job's buffer size). An engine
   // that carries a cut unit over needs room for its longest one: the
   // column blocks take up to 510 bytes.
   std::size_t buffer_size = kStageBufferSize;
-  Replacement replacement;   // the open replacement when output_open is replace
-  // The run's job, told of the stage's failure when its files close (none:
-  // a stage outside a run). reads_source: the input is the run's source,
-  // whose size and time the job keeps from its first opening.
-  CipherJob* job = nullptr;
-  bool reads_source = false;
   // How the stage went so far: whole while it read its whole input and
   // wrote its whole output.
   RunOutcome outcome;
@@ -65,11 +88,8 @@ struct StageFiles {
   std::uint64_t output_length = 0;
 };
 
-// The input and output names and open modes of stage 1 .. 22 in a direction,
-// from the stage file table (source/destination paths of the job, work files
-// first and second); the files report to job.
-StageFiles stage_files(CipherJob& job, int stage, Direction direction,
-                       const std::string& first, const std::string& second);
+// The stream the stage writes (none when the output is not open).
+std::FILE* output_of(const OpenStage& files);
 
 // Opens the input (and measures it), then the output. True when both opened.
 // An input whose length or state cannot be told counts as not opened. The
@@ -77,12 +97,12 @@ StageFiles stage_files(CipherJob& job, int stage, Direction direction,
 // the job. A destination the job refuses is never opened. A work file of
 // the job's own files is opened only when its name is no link and still
 // stands for the file the run made.
-bool open_stage_files(StageFiles& files);
+bool open_stage_files(OpenStage& files);
 // Closes both and tells the job of the stage's failure, if any. An open
 // replacement is handed back pending when the stage's data went through
 // whole, for the run to commit; otherwise it is given up and the
 // destination stays as it was.
-PendingDestination close_stage_files(StageFiles& files);
+PendingDestination close_stage_files(OpenStage& files);
 
 // How a stage ended: whole when it read and wrote everything, and the run's
 // destination it wrote, pending (the last stage only).
@@ -102,12 +122,12 @@ void write_destination_problem(Console& console, const std::string& name,
                                DestinationProblem problem);
 // After a failed open: the job's refusal of the destination when the output
 // is the refused destination, else the destination problem line (if any).
-void write_why_not_written(Console& console, const StageFiles& files);
+void write_why_not_written(Console& console, const OpenStage& files);
 
-// The plain-copy path: closes both files, reopens the input (creating it
-// empty when absent) and the output, copies every byte unchanged; writes
-// only its own failure messages.
-StageEnd plain_copy_path(Console& console, StageFiles& files);
+// The plain-copy path: gives up both files unused (without telling the
+// job), reopens the input (creating it empty when absent) and the output,
+// copies every byte unchanged; writes only its own failure messages.
+StageEnd plain_copy_path(Console& console, OpenStage& files);
 
 // Does the run's source still have the size and time it had when the run
 // first opened it? True when it was never opened.
@@ -170,13 +190,13 @@ struct StageDrive {
 
 // The buffers for an engine of this unit and output, and the progress
 // meter labelled with files.stage.
-StageDrive start_drive(const StageFiles& files, std::size_t unit,
+StageDrive start_drive(const OpenStage& files, std::size_t unit,
                        bool separate_output);
 // Writes what a step gave, unless a write failed before.
-void write_step(StageFiles& files, StageDrive& drive, const StageStep& step);
+void write_step(OpenStage& files, StageDrive& drive, const StageStep& step);
 // Ends the meter, flushes the output, cuts a rewritten output to what it
 // holds, and tells what the stream did.
-StageStream end_drive(StageFiles& files, StageDrive& drive);
+StageStream end_drive(OpenStage& files, StageDrive& drive);
 
 // The frame's one streaming driver: reads at most files.length bytes of
 // the input through a buffer as long as the input, up to files.buffer_size
@@ -187,8 +207,9 @@ StageStream end_drive(StageFiles& files, StageDrive& drive);
 // counts only what the file really holds. A replacing output stays open:
 // close_stage_files hands it on pending or gives it up.
 template <typename Engine>
-StageStream drive_stage(StageFiles& files, Engine& engine) {
-  if (files.input == nullptr || files.output == nullptr) return {};
+StageStream drive_stage(OpenStage& files, Engine& engine) {
+  std::FILE* const input = files.input.get();
+  if (input == nullptr || output_of(files) == nullptr) return {};
   StageDrive drive = start_drive(files, engine.unit, engine.separate_output);
   for (;;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
@@ -196,10 +217,10 @@ StageStream drive_stage(StageFiles& files, Engine& engine) {
     std::size_t got = 0;
     if (want > 0) {
       unsigned char* const at = drive.in.get() + drive.carry;
-      if constexpr (requires { engine.read(files.input, at, want); }) {
-        got = engine.read(files.input, at, want);
+      if constexpr (requires { engine.read(input, at, want); }) {
+        got = engine.read(input, at, want);
       } else {
-        got = read_fully(files.input, at, want);
+        got = read_fully(input, at, want);
       }
     }
     drive.read_total += got;
@@ -243,7 +264,7 @@ InPlaceEngine<Transform> in_place_engine(Transform& transform) {
 // transform(data, size, offset) on each chunk in place before it is
 // written. Returns the number of bytes written.
 template <typename Transform>
-std::uint64_t stream_stage(StageFiles& files, Transform&& transform) {
+std::uint64_t stream_stage(OpenStage& files, Transform&& transform) {
   InPlaceEngine<std::remove_reference_t<Transform>> engine{transform};
   return drive_stage(files, engine).written;
 }
@@ -264,7 +285,7 @@ void write_completion_line(Console& console, std::string_view text,
 // The size check: when the bytes the stage accounts for (actual) are not
 // the bytes expected, the lost-byte warning, and the stage is a failure,
 // so a short output is never reported as a success.
-void check_output_size(Console& console, StageFiles& files,
+void check_output_size(Console& console, OpenStage& files,
                        std::uint64_t expected, std::uint64_t actual);
 
 // After the stage streamed its data: when a write failed, the line that
@@ -272,7 +293,7 @@ void check_output_size(Console& console, StageFiles& files,
 // the lost-byte warning for the bytes of expected that the output does not
 // hold (actual), or, when none are missing by count, the write-failure
 // line. True then; the stage writes no completion line nor size check.
-bool report_failed_write(Console& console, StageFiles& files,
+bool report_failed_write(Console& console, OpenStage& files,
                          std::uint64_t expected, std::uint64_t actual);
 
 // Does a stage set the job's input size to the length of its input, once
@@ -283,7 +304,7 @@ enum class StagePath { transform, plain_copy };
 
 // What the frame needs of a stage before it streams its data.
 struct StagePlan {
-  StageFiles files;  // names and open modes (not open yet)
+  StageFileSpec files;  // names and open modes (not open yet)
   Wording wording = Wording::encoding;  // of the open-failure message
   StagePath path = StagePath::transform;
   InputSize input_size = InputSize::kept;
@@ -301,8 +322,8 @@ struct StageOpening {
 // sets the job's input size when the plan says so, opens the output, then
 // ends the stage on an open failure (its message, the files closed) or on
 // the plain-copy path.
-StageOpening open_stage(Console& console, CipherJob& job,
-                        const StagePlan& plan, StageFiles& files);
+StageOpening open_stage(Console& console, const StagePlan& plan,
+                        OpenStage& files);
 
 // One stage through the frame, in its order: the files opened and measured,
 // the early ends, the progress line (if any), then transform(files) with the
@@ -312,8 +333,8 @@ StageOpening open_stage(Console& console, CipherJob& job,
 template <typename Transform>
 StageEnd run_stage(Console& console, CipherJob& job, const StagePlan& plan,
                    Transform&& transform) {
-  StageFiles files = plan.files;
-  StageOpening opening = open_stage(console, job, plan, files);
+  OpenStage files(job, plan.files);
+  StageOpening opening = open_stage(console, plan, files);
   if (opening.ended) return std::move(opening.end);
   if (!plan.progress.empty()) write_progress_line(console, job, plan.progress);
   transform(files);
@@ -325,6 +346,7 @@ StageEnd run_stage(Console& console, CipherJob& job, const StagePlan& plan,
 
 // Copies the input file to the output file unchanged, both opened afresh
 // (the input created empty when absent; the output as output_open says):
-// the plain copy of the frame for the names, stage, job and source
-// of plan, whose files are not open.
-StageEnd make_plain_copy(Console& console, const StageFiles& plan);
+// the plain copy of the frame for the names, stage and source of spec, in
+// the job.
+StageEnd make_plain_copy(Console& console, CipherJob& job,
+                         const StageFileSpec& spec);

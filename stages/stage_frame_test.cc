@@ -88,14 +88,19 @@ TEST(StageFrame, FileTable) {
       {12, E, "1", "2", must, exist},  {12, D, "2", "1", must, create},
       {13, E, "2", "1", must, create}, {13, D, "1", "2", must, create},
       {22, E, "1", "2", must, create}, {22, D, "2", "1", must, create},
+      {23, E, "2", "D", must, replace}, {23, D, "S", "2", must, create},
   };
   for (const Row& row : rows) {
-    const StageFiles files =
-        stage_files(job, row.stage, row.direction, "1", "2");
+    const StageFileSpec files =
+        stage_file_spec(job, row.stage, row.direction, "1", "2");
     EXPECT_EQ(files.input_name, row.input) << row.stage;
     EXPECT_EQ(files.output_name, row.output) << row.stage;
     EXPECT_EQ(files.input_open, row.input_open) << row.stage;
     EXPECT_EQ(files.output_open, row.output_open) << row.stage;
+    EXPECT_EQ(files.stage, row.stage);
+    // The run's source is read by the first stage of each run only.
+    EXPECT_EQ(files.reads_source,
+              row.input == std::string("S")) << row.stage;
   }
 }
 
@@ -275,14 +280,14 @@ TEST(StageFrame, RunStageTellsWhetherTheStageWasWhole) {
     const Bytes data = random_bytes(300, 11);
     if (c.input_present) write_file(f.first, data);
     StagePlan plan;
-    plan.files = stage_files(f.job, 2, Direction::encoding, f.first, f.second);
+    plan.files = stage_file_spec(f.job, 2, Direction::encoding, f.first, f.second);
     plan.path = c.path;
     plan.progress = stages_texts::kProgressEncoding;
     bool transformed = false;
     auto flip = [](unsigned char* bytes, std::size_t size, std::uint64_t) {
       for (std::size_t i = 0; i < size; ++i) bytes[i] ^= 0xFF;
     };
-    auto transform = [&](StageFiles& files) {
+    auto transform = [&](OpenStage& files) {
       transformed = true;
       const std::uint64_t written = stream_stage(files, flip);
       check_output_size(f.console, files, files.length + c.expected_extra,
@@ -304,12 +309,14 @@ TEST(StageFrame, RunStageTellsWhetherTheStageWasWhole) {
 
 TEST(StageFrame, PlainCopyReportsFailedReopen) {
   Fixture f;
-  StageFiles files;
-  files.input_name = f.dir.file("in.bin");
-  files.output_name = f.dir.file("no_such_dir/out.bin");
+  StageFileSpec spec;
+  spec.input_name = f.dir.file("in.bin");
+  spec.output_name = f.dir.file("no_such_dir/out.bin");
+  CipherJob own_job;  // a stage outside a run
+  OpenStage files(own_job, spec);
   plain_copy_path(f.console, files);
   EXPECT_EQ(f.out.str(), "\nerror copiando ficherosError Copiando en Disco");
-  EXPECT_TRUE(fs::exists(files.input_name));  // created empty
+  EXPECT_TRUE(fs::exists(files.spec.input_name));  // created empty
 }
 
 // The driver's buffers in these tests: 64 bytes.
@@ -321,9 +328,11 @@ TEST(StageFrame, StreamingChunksAndShrinkingInput) {
   const std::string out = f.dir.file("out.bin");
   const Bytes data = random_bytes(kSmallBuffer + 1, 6);
   write_file(in, data);
-  StageFiles files;
-  files.input_name = in;
-  files.output_name = out;
+  StageFileSpec spec;
+  spec.input_name = in;
+  spec.output_name = out;
+  CipherJob own_job;  // a stage outside a run
+  OpenStage files(own_job, spec);
   files.buffer_size = kSmallBuffer;
   ASSERT_TRUE(open_stage_files(files));
   EXPECT_EQ(files.length, kSmallBuffer + 1);
@@ -374,9 +383,11 @@ TEST(StageFrame, DriverCarriesWhatTheEngineLeaves) {
   const std::size_t length = kSmallBuffer + 12;
   const Bytes data = random_bytes(length, 8);
   write_file(in, data);
-  StageFiles files;
-  files.input_name = in;
-  files.output_name = out;
+  StageFileSpec spec;
+  spec.input_name = in;
+  spec.output_name = out;
+  CipherJob own_job;  // a stage outside a run
+  OpenStage files(own_job, spec);
   files.buffer_size = kSmallBuffer;
   ASSERT_TRUE(open_stage_files(files));
   GroupReverser reverser;
@@ -455,9 +466,11 @@ TEST(StageFrame, DriverHandsTheCarriedBytesAndAsManyMoreAsFit) {
     const std::string out = f.dir.file("out.bin");
     const Bytes data = random_bytes(length, static_cast<unsigned>(length));
     write_file(in, data);
-    StageFiles files;
-    files.input_name = in;
-    files.output_name = out;
+    StageFileSpec spec;
+    spec.input_name = in;
+    spec.output_name = out;
+    CipherJob own_job;  // a stage outside a run
+    OpenStage files(own_job, spec);
     files.buffer_size = kSmallBuffer;
     ASSERT_TRUE(open_stage_files(files));
     PatternTaker taker;

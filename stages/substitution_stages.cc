@@ -303,7 +303,7 @@ PendingDestination run_substitution_stage(Console& console, CipherJob& job,
   if (stage < 1 || stage > 10) return {};
   const bool encoding = direction == Direction::encoding;
   StagePlan plan;
-  plan.files = stage_files(job, stage, direction, first, second);
+  plan.files = stage_file_spec(job, stage, direction, first, second);
   plan.wording = encoding ? Wording::encoding : Wording::decoding;
   // The stage's own user key (key1 for stage 1, ...) empty: a plain copy.
   plan.path = stage_is_plain_copy(job.active_key.key, stage)
@@ -314,7 +314,7 @@ PendingDestination run_substitution_stage(Console& console, CipherJob& job,
                            : stages_texts::kProgressDecoding;
   return run_stage(
              console, job, plan,
-             [&](StageFiles& files) {
+             [&](OpenStage& files) {
                // The keystream holds copies of the texts: the caller's stay as
                // they are.
                const SubstitutionKeystream keystream =
