@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -148,22 +149,33 @@ struct StageStep {
 // A stage's engine is a record of the stage's own type that the driver
 // runs: input bytes in, output bytes out, its carried state in its members.
 //
-//   StageStep step(unsigned char* data, std::size_t size,
-//                  std::uint64_t offset, bool at_end, unsigned char* out);
+//   step(data, size, offset, at_end, out)
 //     data[0, size) holds the input bytes from offset on, the bytes carried
 //     over from the last step first; at_end: no input follows them (the
 //     end, or the input ended early). out is a buffer as large as the input
 //     buffer when separate_output holds. An engine that takes nothing must
 //     not be left with a full buffer before the end.
-//   bool separate_output;
-//   std::size_t unit;
-//     The input buffer holds a whole number of units (at most the files'
-//     buffer size, unless one unit is longer).
-//   std::size_t read(std::FILE* input, unsigned char* data,
-//                    std::size_t size);   (optional)
-//     Reads up to size input bytes in the order the engine takes them
-//     (fewer only at the end or on an error); without it the input is read
-//     straight through.
+//   separate_output: whether it writes to out rather than in place.
+//   unit: the input buffer holds a whole number of units (at most the
+//     files' buffer size, unless one unit is longer).
+template <typename Engine>
+concept StageEngine =
+    requires(Engine& engine, unsigned char* data, std::size_t size,
+             std::uint64_t offset, bool at_end) {
+      { engine.step(data, size, offset, at_end, data) }
+          -> std::same_as<StageStep>;
+      { engine.separate_output } -> std::convertible_to<bool>;
+      { engine.unit } -> std::convertible_to<std::size_t>;
+    };
+// An engine may read its input itself: up to size input bytes in the order
+// it takes them (fewer only at the end or on an error). Without it the
+// input is read straight through.
+template <typename Engine>
+concept ReadsItsInput =
+    requires(Engine& engine, std::FILE* input, unsigned char* data,
+             std::size_t size) {
+      { engine.read(input, data, size) } -> std::same_as<std::size_t>;
+    };
 
 struct StageStream {
   // Bytes that reached the output file (for a replacement under a temporary
@@ -206,7 +218,7 @@ StageStream end_drive(OpenStage& files, StageDrive& drive);
 // write it writes no more but still hands the engine the whole input, and
 // counts only what the file really holds. A replacing output stays open:
 // close_stage_files hands it on pending or gives it up.
-template <typename Engine>
+template <StageEngine Engine>
 StageStream drive_stage(OpenStage& files, Engine& engine) {
   std::FILE* const input = files.input.get();
   if (input == nullptr || output_of(files) == nullptr) return {};
@@ -217,7 +229,7 @@ StageStream drive_stage(OpenStage& files, Engine& engine) {
     std::size_t got = 0;
     if (want > 0) {
       unsigned char* const at = drive.in.get() + drive.carry;
-      if constexpr (requires { engine.read(input, at, want); }) {
+      if constexpr (ReadsItsInput<Engine>) {
         got = engine.read(input, at, want);
       } else {
         got = read_fully(input, at, want);

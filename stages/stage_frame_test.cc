@@ -437,6 +437,24 @@ struct PatternTaker {
   }
 };
 
+// The engine contract the driver states: a step, where it writes, its unit;
+// reading its input itself is optional. A record without a unit is no
+// engine, and one whose step gives no StageStep is none either.
+struct NoUnit {
+  static constexpr bool separate_output = false;
+  StageStep step(unsigned char*, std::size_t, std::uint64_t, bool,
+                 unsigned char*);
+};
+struct StepGivesCount {
+  static constexpr bool separate_output = false;
+  static constexpr std::size_t unit = 1;
+  std::size_t step(unsigned char*, std::size_t, std::uint64_t, bool,
+                   unsigned char*);
+};
+static_assert(StageEngine<GroupReverser> && StageEngine<PatternTaker>);
+static_assert(!StageEngine<NoUnit> && !StageEngine<StepGivesCount>);
+static_assert(ReadsItsInput<PatternTaker> && !ReadsItsInput<GroupReverser>);
+
 TEST(StageFrame, DriverHandsTheCarriedBytesAndAsManyMoreAsFit) {
   // Each step: the carried bytes and as many more as fit the buffer.
   const auto in_turn = [](std::uint64_t length) {
