@@ -137,23 +137,18 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
   plan.input_size = InputSize::set;
   plan.progress = encoding ? stages_texts::kProgressEncoding
                            : stages_texts::kProgressDecodingUpper;
-  run_stage(console, job, plan, [&](OpenStage& files) {
+  // The completion line reports the input size; a short output is warned
+  // about rather than passed off as done.
+  const std::size_t index = static_cast<std::size_t>(stage);
+  plan.completion.text = encoding ? stages_texts::kEncodingCompletion[index]
+                                  : stages_texts::kDecodingCompletion[index];
+  run_stage(console, job, plan, [&](const OpenStage& files) {
     ColumnEngine engine;
     start_column_coder(engine.coder, member,
                        column_key(user_key(job.active_key.key,
                                            member.user_key)),
                        direction, files.length);
-    const std::uint64_t written = drive_stage(files, engine).written;
-    // The completion line reports the input size; a short output is warned
-    // about rather than passed off as done.
-    const std::size_t index = static_cast<std::size_t>(stage);
-    if (!report_failed_write(console, files, files.length, written)) {
-      write_completion_line(console,
-                            encoding ? stages_texts::kEncodingCompletion[index]
-                                     : stages_texts::kDecodingCompletion[index],
-                            files.length);
-      check_output_size(console, files, files.length, written);
-    }
+    return engine;
   });
   return 1;
 }

@@ -96,6 +96,48 @@ struct RotatedReadEngine {
   }
 };
 
+// The engine of the stage: blocks rotated in the buffer, or, for blocks
+// longer than the buffer, read in their rotated order.
+struct DisorderEngine {
+  bool reads_rotated = false;
+  RotatedReadEngine rotated_read;
+  RotatingEngine rotating;
+  bool separate_output = false;
+  std::size_t unit = 1;
+  std::uint64_t blocks = 0;
+  std::size_t read(std::FILE* input, unsigned char* data, std::size_t size) {
+    return reads_rotated ? rotated_read.read(input, data, size)
+                         : read_fully(input, data, size);
+  }
+  StageStep step(unsigned char* data, std::size_t size, std::uint64_t offset,
+                 bool at_end, unsigned char* out) const {
+    return reads_rotated ? rotated_read.step(data, size, offset, at_end, out)
+                         : rotating.step(data, size, offset, at_end, out);
+  }
+  // The completion line tells how many blocks were rotated.
+  std::uint64_t note() const { return blocks; }
+};
+
+DisorderEngine disorder_engine(const DisorderPlan& plan,
+                               const OpenStage& files) {
+  DisorderEngine engine;
+  engine.blocks = plan.blocks;
+  engine.reads_rotated =
+      plan.blocks > 0 && plan.block_length > files.buffer_size;
+  if (engine.reads_rotated) {
+    engine.rotated_read = RotatedReadEngine{plan, files.length};
+    return engine;
+  }
+  engine.rotating = RotatingEngine{plan};
+  engine.separate_output = plan.blocks > 0;
+  if (plan.blocks > 0) {
+    engine.unit = static_cast<std::size_t>(plan.block_length);
+  }
+  engine.rotating.separate_output = engine.separate_output;
+  engine.rotating.unit = engine.unit;
+  return engine;
+}
+
 int disorder_stage(Console& console, CipherJob& job, Direction direction,
                    const std::string& first, const std::string& second) {
   const MasterKey& key = job.active_key.key;
@@ -109,35 +151,22 @@ int disorder_stage(Console& console, CipherJob& job, Direction direction,
   plan.input_size = direction == Direction::decoding ? InputSize::set
                                                      : InputSize::kept;
   plan.progress = stages_texts::kProgressEncoding;
-  run_stage(console, job, plan, [&](OpenStage& files) {
-    const DisorderPlan disorder =
+  // The completion line counts the output and tells the blocks rotated; the
+  // output is checked against the run's size.
+  plan.completion = {direction == Direction::encoding
+                         ? stages_texts::kEncodingCompletion[12]
+                         : stages_texts::kDecodingCompletion[12],
+                     CountedQuantity::output, ExpectedSize::run,
+                     stages_texts::kDisorderTimesLead,
+                     stages_texts::kDisorderTimesTail};
+  if (direction == Direction::encoding) {
+    plan.closing_line = stages_texts::kRemovingTemporaries;
+  }
+  run_stage(console, job, plan, [&](const OpenStage& files) {
+    return disorder_engine(
         disorder_plan(ten_digit_form(key.disorder).digits, key.disorder_sign,
-                      key.disorder_point, files.length, direction);
-    std::uint64_t written = 0;
-    if (disorder.blocks > 0 && disorder.block_length > files.buffer_size) {
-      RotatedReadEngine engine{disorder, files.length};
-      written = drive_stage(files, engine).written;
-    } else {
-      RotatingEngine engine{disorder};
-      engine.separate_output = disorder.blocks > 0;
-      if (disorder.blocks > 0) {
-        engine.unit = static_cast<std::size_t>(disorder.block_length);
-      }
-      written = drive_stage(files, engine).written;
-    }
-    if (!report_failed_write(console, files, job.input_size, written)) {
-      write_completion_line(console,
-                            direction == Direction::encoding
-                                ? stages_texts::kEncodingCompletion[12]
-                                : stages_texts::kDecodingCompletion[12],
-                            written,
-                            {stages_texts::kDisorderTimesLead, disorder.blocks,
-                             stages_texts::kDisorderTimesTail});
-      check_output_size(console, files, job.input_size, written);
-    }
-    if (direction == Direction::encoding) {
-      write_own_line(console, stages_texts::kRemovingTemporaries);
-    }
+                      key.disorder_point, files.length, direction),
+        files);
   });
   return 1;
 }

@@ -544,3 +544,27 @@ void check_output_size(Console& console, OpenStage& files,
   write_lost_bytes_warning(console, expected, actual);
   note_failure(files);
 }
+
+void write_stage_completion(Console& console, OpenStage& files,
+                            const StageCompletion& completion,
+                            std::uint64_t written, std::uint64_t accounted,
+                            std::uint64_t note) {
+  const std::uint64_t expected = completion.expected == ExpectedSize::input
+                                     ? files.length
+                                     : files.job.input_size;
+  if (report_failed_write(console, files, expected, accounted)) return;
+  if (!completion.text.empty()) {
+    const std::uint64_t count =
+        completion.counted == CountedQuantity::input ? files.length : written;
+    if (completion.note_lead.empty()) {
+      write_completion_line(console, completion.text, count);
+    } else {
+      write_completion_line(
+          console, completion.text, count,
+          {completion.note_lead, note, completion.note_tail});
+    }
+  }
+  if (completion.expected != ExpectedSize::none) {
+    check_output_size(console, files, expected, accounted);
+  }
+}

@@ -314,7 +314,28 @@ enum class InputSize { kept, set };
 // Does the stage transform its data or, its key empty, make a plain copy?
 enum class StagePath { transform, plain_copy };
 
-// What the frame needs of a stage before it streams its data.
+// What a stage's completion line counts: its input's length or the bytes
+// it wrote.
+enum class CountedQuantity { input, output };
+// The size the bytes a stage accounts for are checked against: its input's
+// length, the run's expected size (the job's input size), or none (a short
+// output then shows at the next stage; a failed write is still measured
+// against the run's size).
+enum class ExpectedSize { input, run, none };
+
+// The line a stage ends with once its data went through: a line break,
+// text, " con ", the count, " bytes ", the note if any (lead, the engine's
+// note(), tail), a line break; then the size check. A failed write is told
+// in their place (report_failed_write).
+struct StageCompletion {
+  std::string_view text;  // empty: no completion line
+  CountedQuantity counted = CountedQuantity::input;
+  ExpectedSize expected = ExpectedSize::input;
+  std::string_view note_lead;  // empty: no note
+  std::string_view note_tail;
+};
+
+// What the frame needs of a stage.
 struct StagePlan {
   StageFileSpec files;  // names and open modes (not open yet)
   Wording wording = Wording::encoding;  // of the open-failure message
@@ -322,7 +343,44 @@ struct StagePlan {
   InputSize input_size = InputSize::kept;
   // The lead of the progress line; empty: the stage writes none.
   std::string_view progress;
+  StageCompletion completion;
+  // A line of its own after the completion (empty: none), written however
+  // the stage went.
+  std::string_view closing_line;
 };
+
+// The completion line and the size check of plan for a stage that wrote
+// written bytes and accounts for accounted; note: the number of its note.
+void write_stage_completion(Console& console, OpenStage& files,
+                            const StageCompletion& completion,
+                            std::uint64_t written, std::uint64_t accounted,
+                            std::uint64_t note);
+
+// What an engine may add to the frame's end of a stage, each optional:
+//   before_completion(files, written)  settles the job before the line;
+//   accounted(written)                 the bytes the stage accounts for
+//                                      (without it: those written);
+//   note()                             the number of the line's note;
+//   after_completion(job, written)     settles the job after the check.
+template <StageEngine Engine>
+void complete_stage(Console& console, OpenStage& files, const StagePlan& plan,
+                    Engine& engine, std::uint64_t written) {
+  if constexpr (requires { engine.before_completion(files, written); }) {
+    engine.before_completion(files, written);
+  }
+  std::uint64_t accounted = written;
+  if constexpr (requires { engine.accounted(written); }) {
+    accounted = engine.accounted(written);
+  }
+  std::uint64_t note = 0;
+  if constexpr (requires { engine.note(); }) note = engine.note();
+  write_stage_completion(console, files, plan.completion, written, accounted,
+                         note);
+  if constexpr (requires { engine.after_completion(files.job, written); }) {
+    engine.after_completion(files.job, written);
+  }
+  if (!plan.closing_line.empty()) write_own_line(console, plan.closing_line);
+}
 
 // How a stage stands once its files were opened.
 struct StageOpening {
@@ -338,18 +396,20 @@ StageOpening open_stage(Console& console, const StagePlan& plan,
                         OpenStage& files);
 
 // One stage through the frame, in its order: the files opened and measured,
-// the early ends, the progress line (if any), then transform(files) with the
-// files open (it streams the data with drive_stage and writes the completion
-// line, the size check and any message of its own), and the files closed. The
-// job has been told of every failure.
-template <typename Transform>
+// the early ends, the progress line (if any), then the engine made by
+// make_engine(files) with the files open, the data streamed through it, the
+// completion line and the size check of the plan, and the files closed.
+// The job has been told of every failure.
+template <typename MakeEngine>
 StageEnd run_stage(Console& console, CipherJob& job, const StagePlan& plan,
-                   Transform&& transform) {
+                   MakeEngine&& make_engine) {
   OpenStage files(job, plan.files);
   StageOpening opening = open_stage(console, plan, files);
   if (opening.ended) return std::move(opening.end);
   if (!plan.progress.empty()) write_progress_line(console, job, plan.progress);
-  transform(files);
+  auto engine = make_engine(files);
+  const StageStream stream = drive_stage(files, engine);
+  complete_stage(console, files, plan, engine, stream.written);
   StageEnd end;
   end.destination = close_stage_files(files);
   end.whole = is_whole(files.outcome);

@@ -258,8 +258,20 @@ TEST(StageFrame, DecodingStage2WritesTemporariesNotice) {
                              "Momento Porfavor......\n");
 }
 
+// An engine that flips every byte in place.
+struct Flip {
+  static constexpr bool separate_output = false;
+  static constexpr std::size_t unit = 1;
+  StageStep step(unsigned char* bytes, std::size_t size, std::uint64_t, bool,
+                 unsigned char*) const {
+    for (std::size_t i = 0; i < size; ++i) bytes[i] ^= 0xFF;
+    return {size, bytes, size};
+  }
+};
+
 // run_stage tells whether the stage read and wrote everything, on each of
-// its paths, and calls the transform only on the transform path.
+// its paths, makes the engine only on the transform path, and ends that
+// path with the plan's completion line and size check.
 TEST(StageFrame, RunStageTellsWhetherTheStageWasWhole) {
   struct Case {
     const char* what;
@@ -283,17 +295,21 @@ TEST(StageFrame, RunStageTellsWhetherTheStageWasWhole) {
     plan.files = stage_file_spec(f.job, 2, Direction::encoding, f.first, f.second);
     plan.path = c.path;
     plan.progress = stages_texts::kProgressEncoding;
+    // The size expected: the run's.
+    plan.completion = {"hecho", CountedQuantity::input, ExpectedSize::run,
+                       {}, {}};
+    f.job.input_size = data.size() + c.expected_extra;
     bool transformed = false;
-    auto flip = [](unsigned char* bytes, std::size_t size, std::uint64_t) {
-      for (std::size_t i = 0; i < size; ++i) bytes[i] ^= 0xFF;
-    };
-    auto transform = [&](OpenStage& files) {
+    auto make_engine = [&](const OpenStage&) {
       transformed = true;
-      const std::uint64_t written = stream_stage(files, flip);
-      check_output_size(f.console, files, files.length + c.expected_extra,
-                        written);
+      return Flip{};
     };
-    const bool whole = run_stage(f.console, f.job, plan, transform).whole;
+    const bool whole = run_stage(f.console, f.job, plan, make_engine).whole;
+    if (c.transformed) {
+      std::string line = completion("hecho", data.size());
+      if (c.expected_extra > 0) line += lost(c.expected_extra);
+      EXPECT_NE(f.out.str().find(line), std::string::npos) << f.out.str();
+    }
     EXPECT_EQ(whole, c.whole) << c.what;
     EXPECT_EQ(is_whole(f.job.outcome), c.whole) << c.what;
     EXPECT_EQ(transformed, c.transformed) << c.what;
