@@ -15,6 +15,7 @@
 #include "keybook/master_key.h"
 #include "keybook/ten_digit_form.h"
 #include "platform/files.h"
+#include "stages/stage_families.h"
 #include "stages/stage_frame.h"
 #include "stages/stage_progress.h"
 #include "stages/stages.h"
@@ -123,12 +124,14 @@ PendingDestination confirm(Console& console, CipherJob& job,
 
 }  // namespace
 
-PendingDestination run_confirmation_stage(
-    Console& console, CipherJob& job, Direction direction,
-    const std::optional<std::string>& confirmation, const std::string& second) {
+PendingDestination confirmation_stage(Console& console, CipherJob& job,
+                                      const StageCall& call) {
+  if (call.stage != kConfirmationStage) return {};
+  const Direction direction = call.direction;
+  const std::optional<std::string>& confirmation = call.confirmation;
   // Encoding writes the run's destination; decoding reads the run's source.
-  const StageFileSpec spec = stage_file_spec(job, kConfirmationStage,
-                                             direction, std::string(), second);
+  const StageFileSpec spec = stage_file_spec(job, kConfirmationStage, direction,
+                                             call.first, call.second);
   FileHandle file(confirmation.has_value() && !confirmation->empty()
                       ? open_for_reading(*confirmation)
                       : nullptr);

@@ -8,10 +8,10 @@
 #include "keybook/ten_digit_form.h"
 #include "platform/files.h"
 #include "stages/block_engines.h"
-#include "stages/block_stages.h"
+#include "stages/stage_families.h"
 #include "stages/stage_frame.h"
-#include "stages/stages_texts.h"
 #include "stages/stages.h"
+#include "stages/stages_texts.h"
 
 namespace {
 
@@ -138,11 +138,15 @@ DisorderEngine disorder_engine(const DisorderPlan& plan,
   return engine;
 }
 
-int disorder_stage(Console& console, CipherJob& job, Direction direction,
-                   const std::string& first, const std::string& second) {
+}  // namespace
+
+PendingDestination disorder_stage(Console& console, CipherJob& job,
+                                  const StageCall& call) {
+  if (call.stage != 12) return {};
+  const Direction direction = call.direction;
   const MasterKey& key = job.active_key.key;
   StagePlan plan;
-  plan.files = stage_file_spec(job, 12, direction, first, second);
+  plan.files = stage_file_spec(job, 12, direction, call.first, call.second);
   // Both directions fail to open, and show their progress, in the encoding
   // words.
   plan.wording = Wording::encoding;
@@ -162,16 +166,16 @@ int disorder_stage(Console& console, CipherJob& job, Direction direction,
   if (direction == Direction::encoding) {
     plan.closing_line = stages_texts::kRemovingTemporaries;
   }
-  run_stage(console, job, plan, [&](const OpenStage& files) {
-    return disorder_engine(
-        disorder_plan(ten_digit_form(key.disorder).digits, key.disorder_sign,
-                      key.disorder_point, files.length, direction),
-        files);
-  });
-  return 1;
+  return run_stage(console, job, plan,
+                   [&](const OpenStage& files) {
+                     return disorder_engine(
+                         disorder_plan(ten_digit_form(key.disorder).digits,
+                                       key.disorder_sign, key.disorder_point,
+                                       files.length, direction),
+                         files);
+                   })
+      .destination;
 }
-
-}  // namespace
 
 DisorderPlan disorder_plan(std::string_view digits, std::int32_t disorder_sign,
                            std::int32_t disorder_point, std::uint64_t size,
@@ -220,14 +224,4 @@ void disorder_transform(const std::uint8_t* in, std::uint8_t* out,
     std::memcpy(out + covered, in + covered,
                 static_cast<std::size_t>(size - covered));
   }
-}
-
-int encode_stage_12(Console& console, CipherJob& job, const std::string& first,
-                    const std::string& second) {
-  return disorder_stage(console, job, Direction::encoding, first, second);
-}
-
-int decode_stage_12(Console& console, CipherJob& job, const std::string& first,
-                    const std::string& second) {
-  return disorder_stage(console, job, Direction::decoding, first, second);
 }

@@ -8,7 +8,7 @@
 #include "keybook/ten_digit_form.h"
 #include "platform/files.h"
 #include "stages/block_engines.h"
-#include "stages/block_stages.h"
+#include "stages/stage_families.h"
 #include "stages/stage_frame.h"
 #include "stages/stages_texts.h"
 
@@ -223,12 +223,11 @@ std::size_t thin(FatteningDecoder& decoder, const std::uint8_t* data,
   return written;
 }
 
-int encode_stage_11(Console& console, CipherJob& job, const std::string& first,
-                    const std::string& second) {
-  const FatteningPlan fattening = key_fattening_plan(job.active_key.key);
-  const StagePlan plan =
-      fattening_stage_plan(job, Direction::encoding, first, second);
-  run_stage(console, job, plan, [&](const OpenStage& files) {
+namespace {
+
+StageEnd fatten_stage(Console& console, CipherJob& job, const StagePlan& plan,
+                      const FatteningPlan& fattening) {
+  return run_stage(console, job, plan, [&](const OpenStage& files) {
     FatteningEngine engine;
     start_fattening(engine.encoder, fattening, read_clock(job));
     engine.job = &job;
@@ -236,18 +235,26 @@ int encode_stage_11(Console& console, CipherJob& job, const std::string& first,
                                files.length, files.buffer_size)));
     return engine;
   });
-  return 1;
 }
 
-int decode_stage_11(Console& console, CipherJob& job, const std::string& first,
-                    const std::string& second) {
-  const FatteningPlan fattening = key_fattening_plan(job.active_key.key);
-  const StagePlan plan =
-      fattening_stage_plan(job, Direction::decoding, first, second);
-  run_stage(console, job, plan, [&](const OpenStage& files) {
+StageEnd thin_stage(Console& console, CipherJob& job, const StagePlan& plan,
+                    const FatteningPlan& fattening) {
+  return run_stage(console, job, plan, [&](const OpenStage& files) {
     ThinningEngine engine;
     start_thinning(engine.decoder, fattening, files.length);
     return engine;
   });
-  return 1;
+}
+
+}  // namespace
+
+PendingDestination fattening_stage(Console& console, CipherJob& job,
+                                   const StageCall& call) {
+  if (call.stage != 11) return {};
+  const FatteningPlan fattening = key_fattening_plan(job.active_key.key);
+  const StagePlan plan =
+      fattening_stage_plan(job, call.direction, call.first, call.second);
+  return call.direction == Direction::encoding
+             ? fatten_stage(console, job, plan, fattening).destination
+             : thin_stage(console, job, plan, fattening).destination;
 }

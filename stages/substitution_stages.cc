@@ -16,10 +16,11 @@
 
 #include "keybook/ten_digit_form.h"
 #include "stages/builtin_texts.h"
+#include "stages/stage_families.h"
 #include "stages/stage_frame.h"
 #include "stages/stage_tables.h"
-#include "stages/stages_texts.h"
 #include "stages/stages.h"
+#include "stages/stages_texts.h"
 
 namespace {
 
@@ -329,15 +330,14 @@ void plan_completion(StagePlan& plan, int stage, bool encoding) {
 
 }  // namespace
 
-PendingDestination run_substitution_stage(Console& console, CipherJob& job,
-                                          int stage, Direction direction,
-                                          const StageTexts& texts,
-                                          const std::string& first,
-                                          const std::string& second) {
+PendingDestination substitution_stage(Console& console, CipherJob& job,
+                                      const StageCall& call) {
+  const int stage = call.stage;
+  const Direction direction = call.direction;
   if (stage < 1 || stage > 10) return {};
   const bool encoding = direction == Direction::encoding;
   StagePlan plan;
-  plan.files = stage_file_spec(job, stage, direction, first, second);
+  plan.files = stage_file_spec(job, stage, direction, call.first, call.second);
   plan.wording = encoding ? Wording::encoding : Wording::decoding;
   // The stage's own user key (key1 for stage 1, ...) empty: a plain copy.
   plan.path = stage_is_plain_copy(job.active_key.key, stage)
@@ -351,7 +351,7 @@ PendingDestination run_substitution_stage(Console& console, CipherJob& job,
            // The keystream holds copies of the texts: the caller's stay as
            // they are.
            return SubstitutionEngine{make_substitution_keystream(
-               job.active_key.key, stage, texts, direction, files.length)};
+               job.active_key.key, stage, call.texts, direction, files.length)};
          })
       .destination;
 }

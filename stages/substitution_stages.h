@@ -61,10 +61,4 @@ void add_byte_slices(unsigned char* data, const unsigned char* const* slices,
 // data[i] := -data[i] modulo 256.
 void negate_bytes(unsigned char* data, std::size_t size);
 
-// The whole stage with its frame: files, messages, plain copy, checks.
-// Decoding stage 1 writes the run's destination: it is handed back pending.
-PendingDestination run_substitution_stage(Console& console, CipherJob& job,
-                                          int stage, Direction direction,
-                                          const StageTexts& texts,
-                                          const std::string& first,
-                                          const std::string& second);
+// The stages themselves: substitution_stage (stages/stage_families.h).
