@@ -140,40 +140,45 @@ DisorderEngine disorder_engine(const DisorderPlan& plan,
 
 }  // namespace
 
-PendingDestination disorder_stage(Console& console, CipherJob& job,
-                                  const StageCall& call) {
-  if (call.stage != 12) return {};
-  const Direction direction = call.direction;
-  const MasterKey& key = job.active_key.key;
+namespace {
+
+StagePlan disorder_stage_plan(const CipherJob& job, const StageCall& call) {
+  const bool encoding = call.direction == Direction::encoding;
   StagePlan plan;
-  plan.files = stage_file_spec(job, 12, direction, call.first, call.second);
+  plan.files =
+      stage_file_spec(job, 12, call.direction, call.first, call.second);
   // Both directions fail to open, and show their progress, in the encoding
   // words.
   plan.wording = Wording::encoding;
-  plan.path = stage_is_plain_copy(key, 12) ? StagePath::plain_copy
-                                            : StagePath::transform;
-  plan.input_size = direction == Direction::decoding ? InputSize::set
-                                                     : InputSize::kept;
+  plan.path = stage_is_plain_copy(job.active_key.key, 12)
+                  ? StagePath::plain_copy
+                  : StagePath::transform;
+  plan.input_size = encoding ? InputSize::kept : InputSize::set;
   plan.progress = stages_texts::kProgressEncoding;
   // The completion line counts the output and tells the blocks rotated; the
   // output is checked against the run's size.
-  plan.completion = {direction == Direction::encoding
-                         ? stages_texts::kEncodingCompletion[12]
-                         : stages_texts::kDecodingCompletion[12],
+  plan.completion = {encoding ? stages_texts::kEncodingCompletion[12]
+                              : stages_texts::kDecodingCompletion[12],
                      CountedQuantity::output, ExpectedSize::run,
                      stages_texts::kDisorderTimesLead,
                      stages_texts::kDisorderTimesTail};
-  if (direction == Direction::encoding) {
-    plan.closing_line = stages_texts::kRemovingTemporaries;
-  }
-  return run_stage(console, job, plan,
-                   [&](const OpenStage& files) {
-                     return disorder_engine(
-                         disorder_plan(ten_digit_form(key.disorder).digits,
-                                       key.disorder_sign, key.disorder_point,
-                                       files.length, direction),
-                         files);
-                   })
+  if (encoding) plan.closing_line = stages_texts::kRemovingTemporaries;
+  return plan;
+}
+
+}  // namespace
+
+PendingDestination disorder_stage(Console& console, CipherJob& job,
+                                  const StageCall& call) {
+  if (call.stage != 12) return {};
+  const MasterKey& key = job.active_key.key;
+  const auto make_engine = [&](const OpenStage& files) {
+    return disorder_engine(
+        disorder_plan(ten_digit_form(key.disorder).digits, key.disorder_sign,
+                      key.disorder_point, files.length, call.direction),
+        files);
+  };
+  return run_stage(console, job, disorder_stage_plan(job, call), make_engine)
       .destination;
 }
 
