@@ -12,7 +12,8 @@
 
 #include "platform/files.h"
 #include "stages/block_engines.h"
-#include "stages/block_stages.h"
+#include "stages/stage_families.h"
+#include "stages/stages.h"
 
 namespace {
 
@@ -168,12 +169,12 @@ void BM_FileStage(benchmark::State& state) {
   for (auto _ : state) {
     if (stage == 11) {
       // Decoding 11 reads the first work file: a stage over the same input.
-      decode_stage_11(console, job, files.first, files.second);
+      decode_stage(console, job, 11, StageTexts{}, files.first, files.second);
     } else if (stage == 12) {
-      encode_stage_12(console, job, files.first, files.second);
+      encode_stage(console, job, 12, StageTexts{}, files.first, files.second);
     } else {
-      encode_column_block_stage(console, job, stage, files.first,
-                                files.second);
+      encode_stage(console, job, stage, StageTexts{}, files.first,
+                   files.second);
     }
     out.str("");
   }
@@ -200,7 +201,7 @@ void BM_FileDisorderLargeBlocks(benchmark::State& state) {
   std::ostringstream out;
   Console console = make_console(in, out);
   for (auto _ : state) {
-    encode_stage_12(console, job, files.first, files.second);
+    encode_stage(console, job, 12, StageTexts{}, files.first, files.second);
     out.str("");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -221,7 +222,7 @@ void BM_FileFattening(benchmark::State& state) {
   std::filesystem::copy_file(files.first, copy,
                              std::filesystem::copy_options::overwrite_existing);
   for (auto _ : state) {
-    encode_stage_11(console, job, files.second, copy);
+    encode_stage(console, job, 11, StageTexts{}, files.second, copy);
     out.str("");
   }
   std::filesystem::remove(copy);

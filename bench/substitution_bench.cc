@@ -154,9 +154,10 @@ void encode_stage_23_256mib(benchmark::State& state) {
   Console console = make_console(in, out);
   for (auto _ : state) {
     // The source stands in for the second work file; confirmation: itself.
-    run_confirmation_stage(console, job, Direction::encoding,
-                           std::optional<std::string>(big.source),
-                           big.source);
+    commit_destination(console, job.outcome,
+                       run_confirmation_stage(
+                           console, job, Direction::encoding,
+                           std::optional<std::string>(big.source), big.source));
   }
   state.SetBytesProcessed(state.iterations() * kBigFileBytes);
 }

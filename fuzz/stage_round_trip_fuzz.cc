@@ -135,19 +135,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Console console = make_console(no_input, out);
   std::string back_name;
   if (stage == 23) {
-    run_confirmation_stage(console, job, Direction::encoding,
-                           std::optional<std::string>(confirmation), kSecond);
+    commit_destination(console, job.outcome,
+                       run_confirmation_stage(
+                           console, job, Direction::encoding,
+                           std::optional<std::string>(confirmation), kSecond));
     // Decoding reads the encoded file as its source.
     job.source_name = kDestination;
     job.source_path = kDestination;
     job.destination_name = kSource;
     job.destination_path = kSource;
-    run_confirmation_stage(console, job, Direction::decoding,
-                           std::optional<std::string>(confirmation), kSecond);
+    commit_destination(console, job.outcome,
+                       run_confirmation_stage(
+                           console, job, Direction::decoding,
+                           std::optional<std::string>(confirmation), kSecond));
     back_name = kSecond;
   } else {
     encode_stage(console, job, stage, texts, kFirst, kSecond);
-    decode_stage(console, job, stage, texts, kFirst, kSecond);
+    commit_destination(
+        console, job.outcome,
+        decode_stage(console, job, stage, texts, kFirst, kSecond));
     back_name = stage == 1 ? kDestination : start;
   }
 

@@ -1,16 +1,18 @@
 // The decoding run: the confirmation stage is undone first, then stages 22
-// down to 1; each work file is discarded as soon as the rest of the run no
-// longer needs it.
+// down to 1, the last writing the destination, which the run commits; each
+// work file is discarded as soon as the rest of the run no longer needs it,
+// and the run ends with its outcome.
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "console/console.h"
 #include "keybook/master_key.h"
 #include "pipeline/cipher_job.h"
+#include "pipeline/claimed_work_files.h"
 #include "pipeline/pipeline_texts.h"
 #include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
+#include "stages/pending_destination.h"
 #include "stages/stages.h"
 
 namespace t = pipeline_texts;
@@ -23,45 +25,53 @@ void write_decoding_progress(Console& console, int stage) {
   write_own_line(console, line);
 }
 
-void decode_stages(Console& console, CipherJob& job, const RunInput& input,
-                   const WorkFiles& claimed, int from, int down_to) {
-  for (int stage = from; stage >= down_to; --stage) {
-    write_decoding_progress(console, stage);
-    decode_stage(console, job, stage, texts_for_stage(run_texts(input), stage),
-                 claimed.first, claimed.second);
-  }
+// One stage on the claimed work files, with its progress line.
+PendingDestination decode_one(Console& console, CipherJob& job,
+                              const RunPolicy& policy,
+                              const ClaimedWorkFiles& claimed, int stage) {
+  write_decoding_progress(console, stage);
+  return decode_stage(console, job, stage, texts_for_stage(policy.texts, stage),
+                      stage_name(claimed, WorkFile::first),
+                      stage_name(claimed, WorkFile::second));
 }
 
-// Stage 23 undone, then stages 22 down to 1 on the claimed work files, each
-// discarded once the rest of the run no longer needs it.
-void decode_claimed(Console& console, CipherJob& job, const RunInput& input,
-                    ClaimedWorkFiles& claimed, ClaimFailure failure) {
-  const WorkFiles& names = claimed.names;
-  write_own_line(console, t::kDecodingConfirmationProgress);
-  const std::optional<std::string> confirmation =
-      choose_confirmation(console, input, Direction::decoding, job);
-  run_confirmation_stage(console, job, Direction::decoding, confirmation,
-                         names.second);
-  decode_stages(console, job, input, names, 22, 11);
-  discard_claimed(claimed, 1);
-  // Stage 10 writes the first work file anew: claim it again first.
-  if (!reclaim_first_work_file(console, job, claimed, failure)) {
-    job.whole = false;
-    return;
+void decode_stages(Console& console, CipherJob& job, const RunPolicy& policy,
+                   const ClaimedWorkFiles& claimed, int from, int down_to) {
+  for (int stage = from; stage >= down_to; --stage) {
+    decode_one(console, job, policy, claimed, stage);
   }
-  decode_stages(console, job, input, names, 10, 2);
-  discard_claimed(claimed, 2);
-  decode_stages(console, job, input, names, 1, 1);
-  discard_claimed(claimed, 1);
 }
 
 }  // namespace
 
 RunEnd decoding_run(Console& console, const ActiveKey& active,
                     const RunInput& input, const WorkFiles& work) {
+  const RunPolicy policy = run_policy(input);
   CipherJob job;
-  if (!start_run_job(console, active, Direction::decoding, input, job)) {
+  if (!start_run_job(console, active, Direction::decoding, policy, job)) {
     return RunEnd::refused;
   }
-  return run_on_work_files(console, job, input, work, decode_claimed);
+  if (!names_ready(console, job)) return RunEnd::refused;
+  {
+    ClaimedWorkFiles claimed(console, work);
+    // Nothing was touched: the files just made are gone again.
+    if (!claim(claimed, job, policy.claim_failure)) return RunEnd::refused;
+    write_own_line(console, t::kDecodingConfirmationProgress);
+    const std::optional<std::string> confirmation =
+        choose_confirmation(console, policy, Direction::decoding, job);
+    run_confirmation_stage(console, job, Direction::decoding, confirmation,
+                           stage_name(claimed, WorkFile::second));
+    decode_stages(console, job, policy, claimed, 22, 11);
+    discard(claimed, WorkFile::first);
+    // Stage 10 writes the first work file anew: claim it again first.
+    if (reclaim_first(claimed, job, policy.claim_failure)) {
+      decode_stages(console, job, policy, claimed, 10, 2);
+      discard(claimed, WorkFile::second);
+      commit_destination(console, job.outcome,
+                         decode_one(console, job, policy, claimed, 1));
+      discard(claimed, WorkFile::first);
+    }
+  }  // discards the work files still held
+  write_run_outcome(console, job);
+  return run_end(job.outcome);
 }

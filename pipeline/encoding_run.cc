@@ -1,17 +1,19 @@
-// The encoding run: stages 1 to 22, then the confirmation stage, which
-// writes the destination, then both work files are discarded.
+// The encoding run: stages 1 to 22 on the work files, then the
+// confirmation stage, which writes the destination; the run commits it,
+// discards both work files and ends with its outcome.
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "console/console.h"
 #include "keybook/key_display.h"
 #include "keybook/master_key.h"
 #include "pipeline/cipher_job.h"
+#include "pipeline/claimed_work_files.h"
 #include "pipeline/pipeline_texts.h"
 #include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
 #include "platform/files.h"
+#include "stages/pending_destination.h"
 #include "stages/stages.h"
 
 namespace t = pipeline_texts;
@@ -25,48 +27,58 @@ void write_encoding_progress(Console& console, int stage) {
   write_own_line(console, line);
 }
 
-// Stages 1 to 23 on the claimed work files, then the line that they are
-// deleted (the scope discards them when the stages return).
-void encode_stages(Console& console, CipherJob& job, const RunInput& input,
-                   ClaimedWorkFiles& claimed, ClaimFailure) {
-  const WorkFiles& names = claimed.names;
-  // A batch run shows the key once more before stage 2. At the prompts the
-  // confirmation is chosen only at stage 23.
-  const GivenRun* given = std::get_if<GivenRun>(&input);
-  const bool names_given = given != nullptr;
-  if (key_is_plain_copy(job.active_key.key)) {
-    // At the prompts the confirmation file is still to be chosen: only
-    // then is the destination known to equal the source.
-    if (!names_given) {
-      write_own_line(console, t::kKeyEncryptsNothingAsked);
-    } else if (!given->confirmation.has_value()) {
-      write_own_line(console, t::kKeyEncryptsNothing);
-    }
+// A key that copies in every stage, before stage 1: the destination will
+// equal the source unless stage 23 keys it. At the prompts the confirmation
+// file is still to be chosen.
+void warn_if_nothing_encrypts(Console& console, const CipherJob& job,
+                              const RunPolicy& policy) {
+  if (!key_is_plain_copy(job.active_key.key)) return;
+  if (!policy.names_given) {
+    write_own_line(console, t::kKeyEncryptsNothingAsked);
+  } else if (!confirms_before_start(policy)) {
+    write_own_line(console, t::kKeyEncryptsNothing);
   }
+}
+
+// Stages 1 to 22; given names show the key once more before stage 2.
+void encode_stages(Console& console, CipherJob& job, const RunPolicy& policy,
+                   const ClaimedWorkFiles& claimed) {
   for (int stage = 1; stage <= 22; ++stage) {
     write_encoding_progress(console, stage);
-    if (names_given && stage == 2) show_key(console, job.active_key.key);
-    encode_stage(console, job, stage, texts_for_stage(run_texts(input), stage),
-                 names.first, names.second);
+    if (policy.names_given && stage == 2) show_key(console, job.active_key.key);
+    encode_stage(console, job, stage, texts_for_stage(policy.texts, stage),
+                 stage_name(claimed, WorkFile::first),
+                 stage_name(claimed, WorkFile::second));
   }
-  write_own_line(console, t::kEncodingConfirmationProgress);
-  const std::optional<std::string> confirmation =
-      choose_confirmation(console, input, Direction::encoding, job);
-  run_confirmation_stage(console, job, Direction::encoding, confirmation,
-                         names.second);
-  write_own_line(console, t::kDeletingWorkFiles);
 }
 
 }  // namespace
 
 RunEnd encoding_run(Console& console, const ActiveKey& active,
                     const RunInput& input, const WorkFiles& work) {
+  const RunPolicy policy = run_policy(input);
   CipherJob job;
-  if (!start_run_job(console, active, Direction::encoding, input, job)) {
+  if (!start_run_job(console, active, Direction::encoding, policy, job)) {
     return RunEnd::refused;
   }
+  if (!names_ready(console, job)) return RunEnd::refused;
   // Encoding in place: the file replaced holds the plain text.
-  job.clears_replaced = names_chosen(job) &&
-                        same_file(*job.source_path, *job.destination_path);
-  return run_on_work_files(console, job, input, work, encode_stages);
+  job.clears_replaced = same_file(*job.source_path, *job.destination_path);
+  {
+    ClaimedWorkFiles claimed(console, work);
+    // Nothing was touched: the files just made are gone again.
+    if (!claim(claimed, job, policy.claim_failure)) return RunEnd::refused;
+    warn_if_nothing_encrypts(console, job, policy);
+    encode_stages(console, job, policy, claimed);
+    write_own_line(console, t::kEncodingConfirmationProgress);
+    const std::optional<std::string> confirmation =
+        choose_confirmation(console, policy, Direction::encoding, job);
+    PendingDestination destination =
+        run_confirmation_stage(console, job, Direction::encoding, confirmation,
+                               stage_name(claimed, WorkFile::second));
+    commit_destination(console, job.outcome, std::move(destination));
+    write_own_line(console, t::kDeletingWorkFiles);
+  }  // discards both work files
+  write_run_outcome(console, job);
+  return run_end(job.outcome);
 }

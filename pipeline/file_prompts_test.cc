@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/readers.h"
+#include "stages/stage_frame.h"
 #include "pipeline/cipher_job.h"
 #include "pipeline/file_prompts.h"
 #include "platform/test_support.h"
@@ -277,7 +278,7 @@ TEST_F(PromptTest, KeyBookAsDestinationIsAcceptedAndMarkedRefused) {
         << destination;
     EXPECT_TRUE(names_chosen(job)) << destination;
     EXPECT_EQ(job.destination_name, destination);
-    EXPECT_EQ(job.destination_refusal,
+    EXPECT_EQ(refusal_reason(job.outcome.refusal),
               "Error el fichero de DESTINO es el libro de claves, operacion "
               "cancelada")
         << destination;
@@ -290,8 +291,7 @@ TEST_F(PromptTest, KeyBookAsDestinationIsAcceptedAndMarkedRefused) {
   }
   // The same in the decoding wording.
   CipherJob job = ask(source + "\n" + path("enlace.key") + "\ns\n", true);
-  EXPECT_NE(job.destination_refusal.find("es el libro de claves"),
-            std::string::npos);
+  EXPECT_EQ(job.outcome.refusal, DestinationRefusal::key_book);
   EXPECT_EQ(read_file(path("libro.key")), std::string(705, 'k'));
   EXPECT_TRUE(fs::is_symlink(path("enlace.key")));
 
@@ -299,7 +299,7 @@ TEST_F(PromptTest, KeyBookAsDestinationIsAcceptedAndMarkedRefused) {
   make_file("otro.bin", "x");
   CipherJob other = ask(source + "\n" + path("otro.bin") + "\ns\n");
   EXPECT_TRUE(names_chosen(other));
-  EXPECT_TRUE(other.destination_refusal.empty());
+  EXPECT_EQ(other.outcome.refusal, DestinationRefusal::none);
 }
 
 // A read-only key book cannot be written, so the prompt's test takes it for
@@ -318,7 +318,9 @@ TEST_F(PromptTest, ReadOnlyKeyBookIsAcceptedWithoutAQuestionAndRefused) {
       test_support::run_unprivileged([&] {
         const CipherJob job = ask(source + "\n" + path("libro.key") + "\n");
         return std::string(names_chosen(job) ? "1" : "0") + output_ +
-               job.destination_refusal;
+               (job.outcome.refusal == DestinationRefusal::none
+                    ? std::string()
+                    : std::string(refusal_reason(job.outcome.refusal)));
       });
   EXPECT_EQ(asked.value_or("no result"),
             "1Introduzca el fichero ORIGEN para Codificar : _\n"

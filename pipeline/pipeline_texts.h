@@ -142,11 +142,6 @@ inline constexpr std::string_view kConfirmFilePrompt =
     "introduzca fichero de confirmacion: ";
 inline constexpr std::string_view kConfirmFileRefused =
     "\xA1\xA1\xA1\xA1imposible abrir fichero!!!!  ___ Introduzcalo de nuevo porfavor: ";
-// A confirmation file that is the run's destination: writing the destination
-// would destroy the file the output needs to be decoded.
-inline constexpr std::string_view kConfirmationIsDestination =
-    "Error el fichero de confirmacion es el fichero de DESTINO, no se escribe "
-    "el DESTINO, operacion cancelada";
 
 // A batch run's confirmation file (parameter 6) that does not open for
 // reading, before stage 1 (a line of its own): lead + name + tail. The run
@@ -161,8 +156,6 @@ inline constexpr std::string_view kConfirmationMissingRefusedTail =
     " no existe o no se puede leer, operacion cancelada";
 
 // Files a run refuses to work on.
-inline constexpr std::string_view kDestinationIsKeyBook =
-    "Error el fichero de DESTINO es el libro de claves, operacion cancelada";
 inline constexpr std::string_view kDestinationIsConfirmation =
     "Error el fichero de DESTINO es el fichero de confirmacion, operacion "
     "cancelada";

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/files_replacement.h"
 #include "stages/stage_frame.h"
+#include "stages/stages_texts.h"
 
 namespace t = pipeline_texts;
 
@@ -19,14 +20,9 @@ namespace {
 
 // The line that refuses a destination in batch mode, before stage 1.
 std::string_view batch_refusal_line(DestinationRefusal refusal) {
-  return refusal == DestinationRefusal::key_book ? t::kDestinationIsKeyBook
-                                                 : t::kDestinationIsConfirmation;
-}
-
-// The reason the stage that writes the destination gives at the prompts.
-std::string_view stage_refusal_line(DestinationRefusal refusal) {
-  return refusal == DestinationRefusal::key_book ? t::kDestinationIsKeyBook
-                                                 : t::kConfirmationIsDestination;
+  return refusal == DestinationRefusal::key_book
+             ? stages_texts::kDestinationIsKeyBook
+             : t::kDestinationIsConfirmation;
 }
 
 // A confirmation file that stage 23 would not open (the same test) is
@@ -35,10 +31,7 @@ bool confirmation_usable(Console& console,
                          const std::optional<std::string>& confirmation,
                          MissingConfirmation missing) {
   if (!confirmation.has_value()) return true;
-  if (std::FILE* file = open_for_reading(*confirmation)) {
-    std::fclose(file);
-    return true;
-  }
+  if (opens_for_reading(*confirmation)) return true;
   const bool refused = missing == MissingConfirmation::refuses_run;
   std::string line(refused ? t::kConfirmationMissingRefusedLead
                            : t::kConfirmationMissingLead);
@@ -55,14 +48,18 @@ bool answer_confirms(const std::string& answer) {
 
 }  // namespace
 
+bool opens_for_reading(const std::string& name) {
+  FileHandle file(open_for_reading(name));
+  return file != nullptr;
+}
+
 bool accept_source(Console& console, const std::string& name,
                    SourceCheck check) {
   bool usable = false;
   if (check == SourceCheck::writable) {
     usable = exists_writable(name);
-  } else if (std::FILE* source = open_for_reading(name)) {
-    std::fclose(source);
-    usable = true;
+  } else {
+    usable = opens_for_reading(name);
   }
   if (usable) return true;
   write_line_break(console);
@@ -90,14 +87,12 @@ DestinationRefusal destination_refusal(
 void mark_refused_destination(CipherJob& job, const std::string& key_book,
                               const std::optional<std::string>& confirmation) {
   // The first reason found is the one given.
-  if (!job.destination_path.has_value() || !job.destination_refusal.empty()) {
+  if (!job.destination_path.has_value() ||
+      job.outcome.refusal != DestinationRefusal::none) {
     return;
   }
-  const DestinationRefusal refusal =
+  job.outcome.refusal =
       destination_refusal(*job.destination_path, key_book, confirmation);
-  if (refusal != DestinationRefusal::none) {
-    job.destination_refusal = stage_refusal_line(refusal);
-  }
 }
 
 void check_given_names(Console& console, CipherJob& job,
@@ -149,10 +144,7 @@ std::optional<std::string> ask_confirmation_file(Console& console,
     // End of input: the way out of the loop is to decline.
     if (name.empty()) return std::nullopt;
     if (name.size() <= kFileNameLength) {
-      if (std::FILE* file = open_for_reading(name)) {
-        std::fclose(file);
-        return name;
-      }
+      if (opens_for_reading(name)) return name;
     }
     write_line_break(console);
     write_text(console, t::kConfirmFileRefused);

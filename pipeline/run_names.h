@@ -15,14 +15,15 @@
 // exist and be writable); in batch mode it must open for reading.
 enum class SourceCheck { writable, readable };
 
+// Does the named file open for reading (the confirmation stage's test)?
+bool opens_for_reading(const std::string& name);
+
 // True when the named source passes the check; otherwise the source-missing
 // lines are written (" el Archivo NAME no Existe " and the open failure).
 bool accept_source(Console& console, const std::string& name,
                    SourceCheck check);
 
-// Why a run must never write the destination: it is the open key book, or
-// the confirmation file (the files compared, however the names are spelled).
-enum class DestinationRefusal { none, key_book, confirmation_file };
+// Why a run must never write the destination (stages/run_outcome.h).
 DestinationRefusal destination_refusal(
     const std::string& destination, const std::string& key_book,
     const std::optional<std::string>& confirmation);

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/readers.h"
+#include "stages/stage_frame.h"
 #include "pipeline/cipher_job.h"
 #include "pipeline/run_names.h"
 #include "platform/test_support.h"
@@ -44,7 +45,9 @@ class RunNamesTest : public ::testing::Test {
     Console console = make_console(in, out);
     const std::optional<std::string> chosen =
         ask_confirmation_file(console, direction);
-    run_confirmation_stage(console, job_, direction, chosen, path("w2.tmp"));
+    commit_destination(console, job_.outcome,
+                       run_confirmation_stage(console, job_, direction, chosen,
+                                              path("w2.tmp")));
     if (next != nullptr) *next = read_word(console);
     return out.str();
   }
@@ -163,7 +166,7 @@ TEST_F(RunNamesTest, DestinationRefusalComparesTheFiles) {
   job_.destination_path = path("libro.key");
   mark_refused_destination(job_, book, std::nullopt);
   mark_refused_destination(job_, "", path("libro.key"));
-  EXPECT_EQ(job_.destination_refusal,
+  EXPECT_EQ(refusal_reason(job_.outcome.refusal),
             "Error el fichero de DESTINO es el libro de claves, operacion "
             "cancelada");
 }

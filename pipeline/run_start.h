@@ -1,6 +1,6 @@
-// What an encoding or decoding run is given, the two runs, and the start
-// that both share: the checks before a run, the job, the refusal of files a
-// run must not work on, and the claiming of the work files.
+// What an encoding or decoding run is given and the policy read from it,
+// the two runs, and the start that both share: the checks before a run, the
+// job with its names, the confirmation file and the run's last lines.
 #pragma once
 
 #include <optional>
@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "keybook/master_key.h"
 #include "pipeline/cipher_job.h"
+#include "pipeline/claimed_work_files.h"
 #include "pipeline/work_files.h"
 #include "stages/stages.h"
 
@@ -38,6 +39,31 @@ using RunInput = std::variant<AskedRun, GivenRun>;
 // not active, work files it could not have), or failed once it ran (the
 // destination as it was).
 enum class RunEnd { whole, refused, failed };
+// How a run that ran ended, from its outcome.
+RunEnd run_end(const RunOutcome& outcome);
+
+// What a run's input decides, read once: names given or asked, what a
+// failed claim of the work files does, the stage texts and the
+// confirmation file.
+struct RunPolicy {
+  // Given names (the batch form): taken as given, checked, the key shown a
+  // second time before encoding stage 2. Otherwise asked at the prompts.
+  bool names_given = false;
+  std::string source;
+  std::string destination;
+  ClaimFailure claim_failure = ClaimFailure::run_goes_on;
+  PersonalisationTexts texts;  // absent: the stage's built-in text
+  // The given confirmation file (none: chosen at stage 23's question when
+  // the names are asked), and what its absence does to the run.
+  std::optional<std::string> confirmation;
+  MissingConfirmation missing_confirmation = MissingConfirmation::run_goes_on;
+};
+RunPolicy run_policy(const RunInput& input);
+
+// Does the run already know that stage 23 will key the data? Given names
+// with a confirmation file that is there; a file named but missing counts
+// as none, and at the prompts it is not chosen yet.
+bool confirms_before_start(const RunPolicy& policy);
 
 // The two runs. With given names the key is shown a second time, between
 // the progress line of encoding stage 2 and the stage itself.
@@ -46,52 +72,26 @@ RunEnd encoding_run(Console& console, const ActiveKey& active,
 RunEnd decoding_run(Console& console, const ActiveKey& active,
                     const RunInput& input, const WorkFiles& work);
 
-// The start of both runs: book_and_record_active, then the job with the selected
-// key and the given names (none when they are to be asked), then the key
-// display, then the names asked at the prompts of the direction or the
-// given ones checked (pipeline/run_names.h).
+// The start of both runs: book_and_record_active, then the job with the
+// selected key and the given names (none when they are to be asked), then
+// the key display, then the names asked at the prompts of the direction or
+// the given ones checked (pipeline/run_names.h). False when no run may
+// start.
 bool start_run_job(Console& console, const ActiveKey& active,
-                   Direction direction, const RunInput& input, CipherJob& job);
-// The stage texts of the run: a batch run's, or none (every stage's
-// built-in text).
-const PersonalisationTexts& run_texts(const RunInput& input);
-// The confirmation file of stage 23: a batch run's (from parameter 6), or
-// the one chosen at the question in the direction's words. At the prompts a
-// confirmation file that is the destination is marked refused in the job.
+                   Direction direction, const RunPolicy& policy,
+                   CipherJob& job);
+// "no procesa" when the names were not chosen: the run is refused, no file
+// touched. True when they were.
+bool names_ready(Console& console, const CipherJob& job);
+// The confirmation file of stage 23: the given one, or the one chosen at
+// the question in the direction's words. At the prompts a confirmation file
+// that is the destination is marked refused in the job.
 std::optional<std::string> choose_confirmation(Console& console,
-                                               const RunInput& input,
+                                               const RunPolicy& policy,
                                                Direction direction,
                                                CipherJob& job);
-// The run's last line when a stage failed (the destination was then not
-// replaced); nothing when every stage was whole.
+// The run's last lines from its outcome: what putting the destination in
+// place had to tell, then, when the run was not whole (the destination was
+// then not replaced), that the source changed if it did, and that the run
+// failed.
 void write_run_outcome(Console& console, const CipherJob& job);
-// Creates both work files exclusively (another name when one is taken),
-// refuses work files that are the job's source or destination (removing the
-// empty files just made) and guards them against interruption; the scope
-// then holds both. True when the run may go on with them. A run at the
-// prompts always goes on: when no work file can be made its names become
-// empty, which open nothing, so every stage reports its open failure, the
-// confirmation question is still asked and the destination is never
-// replaced.
-bool claim_run_work_files(Console& console, CipherJob& job,
-                          ClaimedWorkFiles& claimed, ClaimFailure failure);
-// The stages of one run on its claimed work files, with what a failed claim
-// means for it.
-using RunStages = void (*)(Console& console, CipherJob& job,
-                           const RunInput& input, ClaimedWorkFiles& claimed,
-                           ClaimFailure failure);
-// What both runs do once the names are chosen: "no procesa" when they were
-// not; else the work files claimed (a batch run is cancelled when it cannot
-// have them, a run at the prompts goes on and asks every question) and held
-// for the stages, then, once the files still held are discarded, the run's
-// outcome line. Returns how the run ended.
-RunEnd run_on_work_files(Console& console, CipherJob& job,
-                         const RunInput& input, const WorkFiles& work,
-                         RunStages stages);
-// Decoding, before stage 10: claims the first work file anew after it was
-// discarded (guarding it once created). False on failure: the scope still
-// holds the second work file, which it discards when it ends; at the
-// prompts (run_goes_on) the first name becomes empty instead and the run
-// goes on.
-bool reclaim_first_work_file(Console& console, CipherJob& job,
-                             ClaimedWorkFiles& claimed, ClaimFailure failure);

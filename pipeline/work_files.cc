@@ -125,24 +125,3 @@ void discard_work_file(Console& console, const std::string& name, int which,
     write_own_line(console, t::kDiscardEmptiedAndDeleted);
   }
 }
-
-ClaimedWorkFiles::ClaimedWorkFiles(Console& console_in,
-                                   const WorkFiles& chosen)
-    : console(console_in), names(chosen) {}
-
-ClaimedWorkFiles::~ClaimedWorkFiles() {
-  discard_claimed(*this, 1);
-  discard_claimed(*this, 2);
-  unguard_all_files();
-}
-
-void discard_claimed(ClaimedWorkFiles& claimed, int which) {
-  bool& holds = which == 1 ? claimed.holds_first : claimed.holds_second;
-  if (!holds) return;
-  holds = false;
-  discard_work_file(claimed.console,
-                    which == 1 ? claimed.names.first : claimed.names.second,
-                    which,
-                    which == 1 ? &claimed.first_identity
-                               : &claimed.second_identity);
-}

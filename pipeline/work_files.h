@@ -56,29 +56,3 @@ bool claim_work_file(Console& console, std::string& name,
                      const std::string& other,
                      ClaimFailure failure = ClaimFailure::cancels_run,
                      FileIdentity* made = nullptr);
-
-// The work files a run holds, for as long as the run holds any: the stages
-// read and write them by these names (an empty name, a work file the run
-// could not have, opens nothing). Each file the run claimed and has not
-// discarded yet is discarded when the scope ends, the first before the
-// second, and the interrupt guard is then released, on every way out of
-// the run. A run discards a file earlier with discard_claimed, as soon as
-// the rest of the run no longer needs it.
-struct ClaimedWorkFiles {
-  ClaimedWorkFiles(Console& console, const WorkFiles& chosen);
-  ~ClaimedWorkFiles();
-  ClaimedWorkFiles(const ClaimedWorkFiles&) = delete;
-  ClaimedWorkFiles& operator=(const ClaimedWorkFiles&) = delete;
-
-  Console& console;
-  WorkFiles names;
-  bool holds_first = false;
-  bool holds_second = false;
-  // Which files the run made under those names: they are opened again,
-  // and cleared, only while the names still stand for them.
-  FileIdentity first_identity;
-  FileIdentity second_identity;
-};
-
-// Discards the claimed work file which (1 or 2) now, if the run holds it.
-void discard_claimed(ClaimedWorkFiles& claimed, int which);

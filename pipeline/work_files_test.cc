@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/claimed_work_files.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/test_support.h"
 
@@ -333,19 +334,14 @@ TEST_F(WorkFilesTest, DiscardNeverClearsAnotherFileUnderAWorkFilesName) {
 
 TEST_F(WorkFilesTest, ClaimedScopeDiscardsWhatItStillHolds) {
   WorkFiles chosen{path("qvt01.qvt"), path("qvt02.qvt")};
-  FileIdentity first;
-  FileIdentity second;
-  ASSERT_TRUE(claim_work_files(console_, chosen, ClaimFailure::cancels_run,
-                               &first, &second));
-  write_file(chosen.first, "first");
-  write_file(chosen.second, "second");
+  CipherJob job;
   {
     ClaimedWorkFiles claimed(console_, chosen);
-    claimed.holds_first = true;
-    claimed.holds_second = true;
-    claimed.first_identity = first;
-    claimed.second_identity = second;
-    discard_claimed(claimed, 2);
+    ASSERT_TRUE(claim(claimed, job, ClaimFailure::cancels_run));
+    EXPECT_EQ(job.own_files.size(), 2u);
+    write_file(chosen.first, "first");
+    write_file(chosen.second, "second");
+    discard(claimed, WorkFile::second);
     EXPECT_FALSE(fs::exists(chosen.second));
     EXPECT_TRUE(fs::exists(chosen.first));
     // A file made under the freed name is no longer the scope's.

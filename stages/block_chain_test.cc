@@ -7,8 +7,8 @@
 #include <string>
 
 #include "keybook/master_key.h"
-#include "stages/block_stages.h"
 #include "stages/block_test_support.h"
+#include "stages/stage_families.h"
 #include "stages/stages.h"
 
 namespace {
@@ -17,21 +17,21 @@ using block_test::Bytes;
 using block_test::StageRig;
 
 void encode_chain(StageRig& rig) {
-  encode_stage_11(rig.console, rig.job, rig.first, rig.second);
-  encode_stage_12(rig.console, rig.job, rig.first, rig.second);
+  encode_stage(rig.console, rig.job, 11, StageTexts{}, rig.first, rig.second);
+  encode_stage(rig.console, rig.job, 12, StageTexts{}, rig.first, rig.second);
   for (int stage = 13; stage <= 22; ++stage) {
-    encode_column_block_stage(rig.console, rig.job, stage, rig.first,
-                              rig.second);
+    encode_stage(rig.console, rig.job, stage, StageTexts{}, rig.first,
+                 rig.second);
   }
 }
 
 void decode_chain(StageRig& rig) {
   for (int stage = 22; stage >= 13; --stage) {
-    decode_column_block_stage(rig.console, rig.job, stage, rig.first,
-                              rig.second);
+    decode_stage(rig.console, rig.job, stage, StageTexts{}, rig.first,
+                 rig.second);
   }
-  decode_stage_12(rig.console, rig.job, rig.first, rig.second);
-  decode_stage_11(rig.console, rig.job, rig.first, rig.second);
+  decode_stage(rig.console, rig.job, 12, StageTexts{}, rig.first, rig.second);
+  decode_stage(rig.console, rig.job, 11, StageTexts{}, rig.first, rig.second);
 }
 
 TEST(BlockStageChain, EncodingThenDecodingRestoresTheFile) {

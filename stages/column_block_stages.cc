@@ -11,12 +11,12 @@
 
 #include "keybook/master_key.h"
 #include "stages/block_engines.h"
-#include "stages/block_stages.h"
 #include "stages/builtin_texts.h"
+#include "stages/stage_families.h"
 #include "stages/stage_frame.h"
 #include "stages/stage_tables.h"
-#include "stages/stages_texts.h"
 #include "stages/stages.h"
+#include "stages/stages_texts.h"
 
 namespace {
 
@@ -121,14 +121,17 @@ struct ColumnEngine {
   }
 };
 
-int column_block_stage(Console& console, CipherJob& job, int stage,
-                       Direction direction, const std::string& first,
-                       const std::string& second) {
-  if (stage < 13 || stage > 22) return 1;
+}  // namespace
+
+PendingDestination column_block_stage(Console& console, CipherJob& job,
+                                      const StageCall& call) {
+  const int stage = call.stage;
+  const Direction direction = call.direction;
+  if (stage < 13 || stage > 22) return {};
   const stage_table::ColumnRow& member = column_member(stage);
   const bool encoding = direction == Direction::encoding;
   StagePlan plan;
-  plan.files = stage_files(job, stage, direction, first, second);
+  plan.files = stage_file_spec(job, stage, direction, call.first, call.second);
   // Both directions fail to open in the encoding words.
   plan.wording = Wording::encoding;
   plan.path = stage_is_plain_copy(job.active_key.key, stage)
@@ -137,28 +140,22 @@ int column_block_stage(Console& console, CipherJob& job, int stage,
   plan.input_size = InputSize::set;
   plan.progress = encoding ? stages_texts::kProgressEncoding
                            : stages_texts::kProgressDecodingUpper;
-  run_stage(console, job, plan, [&](StageFiles& files) {
-    ColumnEngine engine;
-    start_column_coder(engine.coder, member,
-                       column_key(user_key(job.active_key.key,
-                                           member.user_key)),
-                       direction, files.length);
-    const std::uint64_t written = drive_stage(files, engine).written;
-    // The completion line reports the input size; a short output is warned
-    // about rather than passed off as done.
-    const std::size_t index = static_cast<std::size_t>(stage);
-    if (!report_failed_write(console, files, files.length, written)) {
-      write_completion_line(console,
-                            encoding ? stages_texts::kEncodingCompletion[index]
-                                     : stages_texts::kDecodingCompletion[index],
-                            files.length);
-      check_output_size(console, files, files.length, written);
-    }
-  });
-  return 1;
+  // The completion line reports the input size; a short output is warned
+  // about rather than passed off as done.
+  const std::size_t index = static_cast<std::size_t>(stage);
+  plan.completion.text = encoding ? stages_texts::kEncodingCompletion[index]
+                                  : stages_texts::kDecodingCompletion[index];
+  return run_stage(console, job, plan,
+                   [&](const OpenStage& files) {
+                     ColumnEngine engine;
+                     start_column_coder(engine.coder, member,
+                                        column_key(user_key(job.active_key.key,
+                                                            member.user_key)),
+                                        direction, files.length);
+                     return engine;
+                   })
+      .destination;
 }
-
-}  // namespace
 
 const stage_table::ColumnRow& column_member(int stage) {
   const int index = std::clamp(stage, stage_table::kFirstColumnStage,
@@ -304,18 +301,4 @@ void column_transform(const stage_table::ColumnRow& member, std::string_view key
   ColumnCoder coder;
   start_column_coder(coder, member, key, direction, size);
   column_code(coder, in, static_cast<std::size_t>(size), true, out);
-}
-
-int encode_column_block_stage(Console& console, CipherJob& job, int stage,
-                              const std::string& first,
-                              const std::string& second) {
-  return column_block_stage(console, job, stage, Direction::encoding, first,
-                            second);
-}
-
-int decode_column_block_stage(Console& console, CipherJob& job, int stage,
-                              const std::string& first,
-                              const std::string& second) {
-  return column_block_stage(console, job, stage, Direction::decoding, first,
-                            second);
 }

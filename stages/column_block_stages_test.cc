@@ -8,9 +8,10 @@
 #include <string>
 
 #include "stages/block_engines.h"
-#include "stages/block_stages.h"
 #include "stages/block_test_support.h"
 #include "stages/builtin_texts.h"
+#include "stages/stage_families.h"
+#include "stages/stages.h"
 #include "stages/stages_texts.h"
 
 namespace {
@@ -376,9 +377,8 @@ TEST(ColumnBlockStage, EncodesAndDecodesWithMessagesAndInputSize) {
     const Bytes in = block_test::random_bytes(length, 6);
     block_test::write_file(rig.second, in);
     rig.job.input_size = 1;
-    EXPECT_EQ(encode_column_block_stage(rig.console, rig.job, 13, rig.first,
-                                        rig.second),
-              1);
+    EXPECT_FALSE(is_pending(encode_stage(rig.console, rig.job, 13, StageTexts{},
+                                         rig.first, rig.second)));
     EXPECT_EQ(rig.take_output(),
               block_test::progress_line("Codificando el fichero :_") +
                   completion(true, 13, length));
@@ -387,9 +387,8 @@ TEST(ColumnBlockStage, EncodesAndDecodesWithMessagesAndInputSize) {
     EXPECT_EQ(encoded, code(13, "ABCDEFG", Direction::encoding, in));
     block_test::write_file(rig.second, Bytes(5, 5));
     rig.job.input_size = 1;
-    EXPECT_EQ(decode_column_block_stage(rig.console, rig.job, 13, rig.first,
-                                        rig.second),
-              1);
+    EXPECT_FALSE(is_pending(decode_stage(rig.console, rig.job, 13, StageTexts{},
+                                         rig.first, rig.second)));
     EXPECT_EQ(rig.take_output(),
               block_test::progress_line("DECodificando el fichero :_") +
                   completion(false, 13, length));
@@ -403,12 +402,12 @@ TEST(ColumnBlockStage, ShortKeyIsASilentCopy) {
   rig.job.active_key.key.key6 = "ABCDE";
   const Bytes in = block_test::random_bytes(500, 7);
   block_test::write_file(rig.first, in);
-  encode_column_block_stage(rig.console, rig.job, 18, rig.first, rig.second);
+  encode_stage(rig.console, rig.job, 18, StageTexts{}, rig.first, rig.second);
   EXPECT_EQ(rig.take_output(), "");
   EXPECT_EQ(block_test::read_file(rig.second), in);
   // Six characters: two full columns, transformed.
   rig.job.active_key.key.key6 = "ABCDEF";
-  encode_column_block_stage(rig.console, rig.job, 18, rig.first, rig.second);
+  encode_stage(rig.console, rig.job, 18, StageTexts{}, rig.first, rig.second);
   EXPECT_NE(rig.take_output(), "");
   EXPECT_EQ(block_test::read_file(rig.second),
             code(18, "ABCDEF", Direction::encoding, in));
@@ -420,11 +419,11 @@ TEST(ColumnBlockStage, OpenFailureUsesTheEncodingWordingBothWays) {
       " Error no se ha abierto el archivo para codificar\n";
   StageRig rig;
   rig.job.active_key.key.key2 = "ABCDEFGHI";
-  encode_column_block_stage(rig.console, rig.job, 14, rig.first, rig.second);
+  encode_stage(rig.console, rig.job, 14, StageTexts{}, rig.first, rig.second);
   EXPECT_EQ(rig.take_output(), failure);
   EXPECT_TRUE(std::filesystem::exists(rig.second));  // output still created
   std::filesystem::remove(rig.second);
-  decode_column_block_stage(rig.console, rig.job, 14, rig.first, rig.second);
+  decode_stage(rig.console, rig.job, 14, StageTexts{}, rig.first, rig.second);
   EXPECT_EQ(rig.take_output(), failure);
 }
 
@@ -447,14 +446,14 @@ TEST(ColumnBlockStage, LargeFilesEveryMemberMatchesTheEngine) {
     const Bytes in = block_test::random_bytes(length, engine());
     const Roles enc = roles(rig, stage, Direction::encoding);
     block_test::write_file(enc.input, in);
-    encode_column_block_stage(rig.console, rig.job, stage, rig.first,
-                              rig.second);
+    encode_stage(rig.console, rig.job, stage, StageTexts{}, rig.first,
+                 rig.second);
     const Bytes encoded = block_test::read_file(enc.output);
     ASSERT_TRUE(encoded == code(stage, key, Direction::encoding, in));
     const Roles dec = roles(rig, stage, Direction::decoding);
     ASSERT_EQ(dec.input, enc.output);
-    decode_column_block_stage(rig.console, rig.job, stage, rig.first,
-                              rig.second);
+    decode_stage(rig.console, rig.job, stage, StageTexts{}, rig.first,
+                 rig.second);
     EXPECT_TRUE(block_test::read_file(dec.output) == in);
   }
 }

@@ -9,131 +9,132 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "keybook/master_key.h"
 #include "keybook/ten_digit_form.h"
 #include "platform/files.h"
+#include "stages/stage_families.h"
 #include "stages/stage_frame.h"
 #include "stages/stage_progress.h"
-#include "stages/stages_texts.h"
 #include "stages/stages.h"
+#include "stages/stages_texts.h"
 #include "stages/substitution_stages.h"
 
 namespace {
 
-// Input and output of the stage in its direction, not opened yet. Encoding
-// writes the run's destination, which is replaced only once the whole run
-// has written it whole; decoding reads the run's source.
-StageFiles confirmation_files(CipherJob& job, Direction direction,
-                              const std::string& second) {
-  StageFiles files;
-  files.stage = kConfirmationStage;
-  files.job = &job;
-  files.buffer_size = job.buffer_size;
-  files.input_open = InputOpen::must_exist;
-  if (direction == Direction::encoding) {
-    files.input_name = second;
-    files.output_name = job.destination_path.value_or(std::string());
-    files.output_open = OutputOpen::replace;
-  } else {
-    files.input_name = job.source_path.value_or(std::string());
-    files.output_name = second;
-    files.reads_source = true;
+// The engine of the stage: the confirmation bytes and the digit terms added
+// to each chunk in place.
+struct ConfirmationEngine {
+  std::FILE* confirmation = nullptr;
+  std::uint64_t confirmation_length = 0;
+  bool negate = false;
+  std::vector<unsigned char> digit_terms;
+  std::vector<unsigned char> keyed;
+  static constexpr bool separate_output = false;
+  static constexpr std::size_t unit = 1;
+  StageStep step(unsigned char* data, std::size_t size, std::uint64_t offset,
+                 bool, unsigned char*) {
+    // Confirmation bytes of this chunk: the file's bytes while they last,
+    // 255 after them (also for a file that shrank meanwhile).
+    std::fill(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(size),
+              static_cast<unsigned char>(0xFF));
+    if (offset < confirmation_length) {
+      const std::size_t want = static_cast<std::size_t>(
+          std::min<std::uint64_t>(size, confirmation_length - offset));
+      read_fully(confirmation, keyed.data(), want);
+    }
+    if (negate) negate_bytes(keyed.data(), size);
+    const unsigned char* slices[2] = {keyed.data(),
+                                      digit_terms.data() + offset % 10};
+    add_byte_slices(data, slices, 2, size);
+    return {size, data, size};
   }
-  return files;
+};
+
+ConfirmationEngine confirmation_engine(const MasterKey& key,
+                                       Direction direction,
+                                       const OpenStage& files,
+                                       std::FILE* confirmation,
+                                       std::uint64_t confirmation_length) {
+  const std::string fattening = ten_digit_form(key.fattening).digits;
+  const std::string disorder = ten_digit_form(key.disorder).digits;
+  const bool long_case = confirmation_length >= files.length;
+  const int way = direction == Direction::encoding ? 1 : -1;
+  ConfirmationEngine engine;
+  engine.confirmation = confirmation;
+  engine.confirmation_length = confirmation_length;
+  engine.negate = way < 0;
+  // Digit terms, signed for the direction, repeated to cover any chunk (a
+  // chunk is never longer than the input nor than the stage buffer).
+  const std::size_t span = static_cast<std::size_t>(
+      std::min<std::uint64_t>(files.length, files.buffer_size));
+  engine.digit_terms.resize(10 + span);
+  for (std::size_t i = 0; i < engine.digit_terms.size(); ++i) {
+    const std::size_t j = i % 10;
+    const int fd = j < fattening.size() ? fattening[j] - '0' : 0;
+    const int sd = j < disorder.size() ? disorder[j] - '0' : 0;
+    engine.digit_terms[i] =
+        static_cast<unsigned char>(way * (long_case ? fd - sd : sd - fd));
+  }
+  engine.keyed.resize(span);
+  return engine;
 }
 
-void decline(Console& console, const StageFiles& files) {
+PendingDestination decline(Console& console, CipherJob& job,
+                           const StageFileSpec& spec) {
   write_text(console, stages_texts::kConfirmDeclined);
-  make_plain_copy(console, files);
+  return make_plain_copy(console, job, spec).destination;
 }
 
 // The keyed pass over the input with an open confirmation file (closed here).
-void confirm(Console& console, CipherJob& job, Direction direction,
-             const StageFiles& names, std::FILE* confirmation) {
-  const std::int64_t measured = file_length(confirmation);
+PendingDestination confirm(Console& console, CipherJob& job,
+                           Direction direction, const StageFileSpec& spec,
+                           FileHandle confirmation) {
+  const std::int64_t measured = file_length(confirmation.get());
   if (measured < 0) {
     // A confirmation file of unknown length would key the data with
     // bytes it does not have: the stage fails and writes nothing.
-    std::fclose(confirmation);
+    note_failure(job.outcome, RunFailure::open_failed);
     write_open_failure(console, job,
                        direction == Direction::decoding ? Wording::decoding
                                                         : Wording::encoding);
-    return;
+    return {};
   }
   const std::uint64_t confirmation_length =
       static_cast<std::uint64_t>(measured);
 
   StagePlan plan;
-  plan.files = names;
+  plan.files = spec;
   plan.wording =
       direction == Direction::decoding ? Wording::decoding : Wording::encoding;
   plan.input_size = InputSize::set;
   // No progress line: the stage is silent on success.
-  run_stage(console, job, plan, [&](StageFiles& files) {
-    const std::string fattening =
-        ten_digit_form(job.active_key.key.fattening).digits;
-    const std::string disorder =
-        ten_digit_form(job.active_key.key.disorder).digits;
-    const bool long_case = confirmation_length >= files.length;
-    const int way = direction == Direction::encoding ? 1 : -1;
-    // Digit terms, signed for the direction, repeated to cover any chunk (a
-    // chunk is never longer than the input nor than the stage buffer).
-    const std::size_t span = static_cast<std::size_t>(
-        std::min<std::uint64_t>(files.length, files.buffer_size));
-    std::vector<unsigned char> digit_terms(10 + span);
-    for (std::size_t i = 0; i < digit_terms.size(); ++i) {
-      const std::size_t j = i % 10;
-      const int fd = j < fattening.size() ? fattening[j] - '0' : 0;
-      const int sd = j < disorder.size() ? disorder[j] - '0' : 0;
-      digit_terms[i] =
-          static_cast<unsigned char>(way * (long_case ? fd - sd : sd - fd));
-    }
-    std::vector<unsigned char> keyed(span);
+  // No progress line and no completion line: the stage is silent on
+  // success; a short output (failed write, shrinking input) is reported
+  // with the frame's lost-byte warning.
+  StageEnd end = run_stage(console, job, plan, [&](const OpenStage& files) {
     if (files.length >= kProgressThreshold) flush_console(console);
-
-    auto transform = [&](unsigned char* data, std::size_t size,
-                         std::uint64_t offset) {
-      // Confirmation bytes of this chunk: the file's bytes while they last,
-      // 255 after them (also for a file that shrank meanwhile).
-      std::fill(keyed.begin(),
-                keyed.begin() + static_cast<std::ptrdiff_t>(size),
-                static_cast<unsigned char>(0xFF));
-      if (offset < confirmation_length) {
-        const std::size_t want = static_cast<std::size_t>(
-            std::min<std::uint64_t>(size, confirmation_length - offset));
-        read_fully(confirmation, keyed.data(), want);
-      }
-      if (way < 0) negate_bytes(keyed.data(), size);
-      const unsigned char* slices[2] = {keyed.data(),
-                                        digit_terms.data() + offset % 10};
-      add_byte_slices(data, slices, 2, size);
-    };
-    // No completion line; a short output (failed write, shrinking input)
-    // is reported with the frame's lost-byte warning.
-    const std::uint64_t written = stream_stage(files, transform);
-    if (!report_failed_write(console, files, files.length, written)) {
-      check_output_size(console, files, files.length, written);
-    }
+    return confirmation_engine(job.active_key.key, direction, files,
+                               confirmation.get(), confirmation_length);
   });
-  std::fclose(confirmation);
+  return std::move(end.destination);
 }
 
 }  // namespace
 
-int run_confirmation_stage(Console& console, CipherJob& job,
-                           Direction direction,
-                           const std::optional<std::string>& confirmation,
-                           const std::string& second) {
-  const StageFiles names = confirmation_files(job, direction, second);
-  std::FILE* file = confirmation.has_value() && !confirmation->empty()
-                        ? open_for_reading(*confirmation)
-                        : nullptr;
-  if (file == nullptr) {
-    decline(console, names);
-  } else {
-    confirm(console, job, direction, names, file);
-  }
-  return 1;
+PendingDestination confirmation_stage(Console& console, CipherJob& job,
+                                      const StageCall& call) {
+  if (call.stage != kConfirmationStage) return {};
+  const Direction direction = call.direction;
+  const std::optional<std::string>& confirmation = call.confirmation;
+  // Encoding writes the run's destination; decoding reads the run's source.
+  const StageFileSpec spec = stage_file_spec(job, kConfirmationStage, direction,
+                                             call.first, call.second);
+  FileHandle file(confirmation.has_value() && !confirmation->empty()
+                      ? open_for_reading(*confirmation)
+                      : nullptr);
+  if (!file) return decline(console, job, spec);
+  return confirm(console, job, direction, spec, std::move(file));
 }

@@ -45,8 +45,10 @@ struct Fixture {
     std::istringstream in;
     std::ostringstream out;
     Console console = make_console(in, out);
-    run_confirmation_stage(console, job, Direction::encoding,
-                           std::optional<std::string>(confirmation), second);
+    commit_destination(console, job.outcome,
+                       run_confirmation_stage(
+                           console, job, Direction::encoding,
+                           std::optional<std::string>(confirmation), second));
     if (messages != nullptr) *messages = out.str();
     return read_file(job.destination_name);
   }
@@ -56,8 +58,10 @@ struct Fixture {
     std::istringstream in;
     std::ostringstream out;
     Console console = make_console(in, out);
-    run_confirmation_stage(console, job, Direction::decoding,
-                           std::optional<std::string>(confirmation), second);
+    commit_destination(console, job.outcome,
+                       run_confirmation_stage(
+                           console, job, Direction::decoding,
+                           std::optional<std::string>(confirmation), second));
     return read_file(second);
   }
 };
@@ -128,15 +132,19 @@ TEST(ConfirmationStage, BatchWithoutUsableFileCopiesUnchanged) {
   std::istringstream in;
   std::ostringstream out;
   Console console = make_console(in, out);
-  run_confirmation_stage(console, f.job, Direction::encoding,
-                         std::optional<std::string>(), f.second);
+  commit_destination(
+      console, f.job.outcome,
+      run_confirmation_stage(console, f.job, Direction::encoding,
+                             std::optional<std::string>(), f.second));
   EXPECT_EQ(read_file(f.job.destination_name), input);
   EXPECT_EQ(out.str(), stages_texts::kConfirmDeclined);
   std::ostringstream out2;
   Console console2 = make_console(in, out2);
-  run_confirmation_stage(console2, f.job, Direction::encoding,
-                         std::optional<std::string>(f.dir.file("missing")),
-                         f.second);
+  commit_destination(
+      console2, f.job.outcome,
+      run_confirmation_stage(console2, f.job, Direction::encoding,
+                             std::optional<std::string>(f.dir.file("missing")),
+                             f.second));
   EXPECT_EQ(read_file(f.job.destination_name), input);
   EXPECT_EQ(out2.str(), stages_texts::kConfirmDeclined);
   EXPECT_TRUE(in.str().empty());
@@ -154,9 +162,10 @@ TEST(ConfirmationStage, ConfirmedPathReportsMissingInput) {
   std::istringstream in;
   std::ostringstream out;
   Console console = make_console(in, out);
-  run_confirmation_stage(console, f.job, Direction::decoding,
-                         std::optional<std::string>(f.confirmation),
-                         f.second);
+  commit_destination(console, f.job.outcome,
+                     run_confirmation_stage(
+                         console, f.job, Direction::decoding,
+                         std::optional<std::string>(f.confirmation), f.second));
   EXPECT_EQ(out.str(), "\n el Archivo " + f.job.source_name + " o " +
                            f.job.destination_name +
                            " no puede Abrirse \n Error no se ha abierto el "

@@ -8,10 +8,10 @@
 #include "keybook/ten_digit_form.h"
 #include "platform/files.h"
 #include "stages/block_engines.h"
-#include "stages/block_stages.h"
+#include "stages/stage_families.h"
 #include "stages/stage_frame.h"
-#include "stages/stages_texts.h"
 #include "stages/stages.h"
+#include "stages/stages_texts.h"
 
 namespace {
 
@@ -96,53 +96,91 @@ struct RotatedReadEngine {
   }
 };
 
-int disorder_stage(Console& console, CipherJob& job, Direction direction,
-                   const std::string& first, const std::string& second) {
-  const MasterKey& key = job.active_key.key;
-  StagePlan plan;
-  plan.files = stage_files(job, 12, direction, first, second);
-  // Both directions fail to open, and show their progress, in the encoding
-  // words.
-  plan.wording = Wording::encoding;
-  plan.path = stage_is_plain_copy(key, 12) ? StagePath::plain_copy
-                                            : StagePath::transform;
-  plan.input_size = direction == Direction::decoding ? InputSize::set
-                                                     : InputSize::kept;
-  plan.progress = stages_texts::kProgressEncoding;
-  run_stage(console, job, plan, [&](StageFiles& files) {
-    const DisorderPlan disorder =
-        disorder_plan(ten_digit_form(key.disorder).digits, key.disorder_sign,
-                      key.disorder_point, files.length, direction);
-    std::uint64_t written = 0;
-    if (disorder.blocks > 0 && disorder.block_length > files.buffer_size) {
-      RotatedReadEngine engine{disorder, files.length};
-      written = drive_stage(files, engine).written;
-    } else {
-      RotatingEngine engine{disorder};
-      engine.separate_output = disorder.blocks > 0;
-      if (disorder.blocks > 0) {
-        engine.unit = static_cast<std::size_t>(disorder.block_length);
-      }
-      written = drive_stage(files, engine).written;
-    }
-    if (!report_failed_write(console, files, job.input_size, written)) {
-      write_completion_line(console,
-                            direction == Direction::encoding
-                                ? stages_texts::kEncodingCompletion[12]
-                                : stages_texts::kDecodingCompletion[12],
-                            written,
-                            {stages_texts::kDisorderTimesLead, disorder.blocks,
-                             stages_texts::kDisorderTimesTail});
-      check_output_size(console, files, job.input_size, written);
-    }
-    if (direction == Direction::encoding) {
-      write_own_line(console, stages_texts::kRemovingTemporaries);
-    }
-  });
-  return 1;
+// The engine of the stage: blocks rotated in the buffer, or, for blocks
+// longer than the buffer, read in their rotated order.
+struct DisorderEngine {
+  bool reads_rotated = false;
+  RotatedReadEngine rotated_read;
+  RotatingEngine rotating;
+  bool separate_output = false;
+  std::size_t unit = 1;
+  std::uint64_t blocks = 0;
+  std::size_t read(std::FILE* input, unsigned char* data, std::size_t size) {
+    return reads_rotated ? rotated_read.read(input, data, size)
+                         : read_fully(input, data, size);
+  }
+  StageStep step(unsigned char* data, std::size_t size, std::uint64_t offset,
+                 bool at_end, unsigned char* out) const {
+    return reads_rotated ? rotated_read.step(data, size, offset, at_end, out)
+                         : rotating.step(data, size, offset, at_end, out);
+  }
+  // The completion line tells how many blocks were rotated.
+  std::uint64_t note() const { return blocks; }
+};
+
+DisorderEngine disorder_engine(const DisorderPlan& plan,
+                               const OpenStage& files) {
+  DisorderEngine engine;
+  engine.blocks = plan.blocks;
+  engine.reads_rotated =
+      plan.blocks > 0 && plan.block_length > files.buffer_size;
+  if (engine.reads_rotated) {
+    engine.rotated_read = RotatedReadEngine{plan, files.length};
+    return engine;
+  }
+  engine.rotating = RotatingEngine{plan};
+  engine.separate_output = plan.blocks > 0;
+  if (plan.blocks > 0) {
+    engine.unit = static_cast<std::size_t>(plan.block_length);
+  }
+  engine.rotating.separate_output = engine.separate_output;
+  engine.rotating.unit = engine.unit;
+  return engine;
 }
 
 }  // namespace
+
+namespace {
+
+StagePlan disorder_stage_plan(const CipherJob& job, const StageCall& call) {
+  const bool encoding = call.direction == Direction::encoding;
+  StagePlan plan;
+  plan.files =
+      stage_file_spec(job, 12, call.direction, call.first, call.second);
+  // Both directions fail to open, and show their progress, in the encoding
+  // words.
+  plan.wording = Wording::encoding;
+  plan.path = stage_is_plain_copy(job.active_key.key, 12)
+                  ? StagePath::plain_copy
+                  : StagePath::transform;
+  plan.input_size = encoding ? InputSize::kept : InputSize::set;
+  plan.progress = stages_texts::kProgressEncoding;
+  // The completion line counts the output and tells the blocks rotated; the
+  // output is checked against the run's size.
+  plan.completion = {encoding ? stages_texts::kEncodingCompletion[12]
+                              : stages_texts::kDecodingCompletion[12],
+                     CountedQuantity::output, ExpectedSize::run,
+                     stages_texts::kDisorderTimesLead,
+                     stages_texts::kDisorderTimesTail};
+  if (encoding) plan.closing_line = stages_texts::kRemovingTemporaries;
+  return plan;
+}
+
+}  // namespace
+
+PendingDestination disorder_stage(Console& console, CipherJob& job,
+                                  const StageCall& call) {
+  if (call.stage != 12) return {};
+  const MasterKey& key = job.active_key.key;
+  const auto make_engine = [&](const OpenStage& files) {
+    return disorder_engine(
+        disorder_plan(ten_digit_form(key.disorder).digits, key.disorder_sign,
+                      key.disorder_point, files.length, call.direction),
+        files);
+  };
+  return run_stage(console, job, disorder_stage_plan(job, call), make_engine)
+      .destination;
+}
 
 DisorderPlan disorder_plan(std::string_view digits, std::int32_t disorder_sign,
                            std::int32_t disorder_point, std::uint64_t size,
@@ -191,14 +229,4 @@ void disorder_transform(const std::uint8_t* in, std::uint8_t* out,
     std::memcpy(out + covered, in + covered,
                 static_cast<std::size_t>(size - covered));
   }
-}
-
-int encode_stage_12(Console& console, CipherJob& job, const std::string& first,
-                    const std::string& second) {
-  return disorder_stage(console, job, Direction::encoding, first, second);
-}
-
-int decode_stage_12(Console& console, CipherJob& job, const std::string& first,
-                    const std::string& second) {
-  return disorder_stage(console, job, Direction::decoding, first, second);
 }

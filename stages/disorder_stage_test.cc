@@ -7,8 +7,9 @@
 
 #include "keybook/ten_digit_form.h"
 #include "stages/block_engines.h"
-#include "stages/block_stages.h"
 #include "stages/block_test_support.h"
+#include "stages/stage_families.h"
+#include "stages/stages.h"
 #include "stages/stages_texts.h"
 
 namespace {
@@ -173,7 +174,8 @@ TEST(DisorderStage, EncodesAndDecodesWithMessages) {
     block_test::write_file(rig.first, in);
     block_test::write_file(rig.second, Bytes(3, 3));
     rig.job.input_size = c.length;
-    EXPECT_EQ(encode_stage_12(rig.console, rig.job, rig.first, rig.second), 1);
+    EXPECT_FALSE(is_pending(encode_stage(rig.console, rig.job, 12, StageTexts{},
+                                         rig.first, rig.second)));
     EXPECT_EQ(rig.take_output(), messages(true, c.length, c.blocks));
     const Bytes encoded = block_test::read_file(rig.second);
     EXPECT_EQ(
@@ -184,7 +186,8 @@ TEST(DisorderStage, EncodesAndDecodesWithMessages) {
       EXPECT_EQ(encoded, in);
     }
     rig.job.input_size = 12345;  // decoding sets it from its input
-    EXPECT_EQ(decode_stage_12(rig.console, rig.job, rig.first, rig.second), 1);
+    EXPECT_FALSE(is_pending(decode_stage(rig.console, rig.job, 12, StageTexts{},
+                                         rig.first, rig.second)));
     EXPECT_EQ(rig.take_output(), messages(false, c.length, c.blocks));
     EXPECT_EQ(block_test::read_file(rig.first), in);
     EXPECT_EQ(rig.job.input_size, c.length);
@@ -197,7 +200,7 @@ TEST(DisorderStage, EncodingWarnsWhenTheInputLostBytes) {
   block_test::write_file(rig.first, block_test::random_bytes(999, 1));
   block_test::write_file(rig.second, Bytes());
   rig.job.input_size = 1000;
-  encode_stage_12(rig.console, rig.job, rig.first, rig.second);
+  encode_stage(rig.console, rig.job, 12, StageTexts{}, rig.first, rig.second);
   const std::string text = rig.take_output();
   const std::string expected =
       "\n" + std::string(stages_texts::kLostBytesHeader) +
@@ -213,10 +216,10 @@ TEST(DisorderStage, ZeroProductIsASilentCopy) {
   const Bytes in = block_test::random_bytes(700, 8);
   block_test::write_file(rig.first, in);
   block_test::write_file(rig.second, Bytes());
-  encode_stage_12(rig.console, rig.job, rig.first, rig.second);
+  encode_stage(rig.console, rig.job, 12, StageTexts{}, rig.first, rig.second);
   EXPECT_EQ(rig.take_output(), "");
   EXPECT_EQ(block_test::read_file(rig.second), in);
-  decode_stage_12(rig.console, rig.job, rig.first, rig.second);
+  decode_stage(rig.console, rig.job, 12, StageTexts{}, rig.first, rig.second);
   EXPECT_EQ(rig.take_output(), "");
   EXPECT_EQ(block_test::read_file(rig.first), in);
 }
@@ -228,9 +231,11 @@ TEST(DisorderStage, OpenFailureUsesTheEncodingWordingBothWays) {
   StageRig rig;
   set_disorder(rig.job, 1.23456789, 0, 1);
   block_test::write_file(rig.first, Bytes(10, 1));
-  encode_stage_12(rig.console, rig.job, rig.first, rig.second);  // no second
+  encode_stage(rig.console, rig.job, 12, StageTexts{}, rig.first,
+               rig.second);  // no second
   EXPECT_EQ(rig.take_output(), failure);
-  decode_stage_12(rig.console, rig.job, rig.first, rig.second);  // no second
+  decode_stage(rig.console, rig.job, 12, StageTexts{}, rig.first,
+               rig.second);  // no second
   EXPECT_EQ(rig.take_output(), failure);
   EXPECT_EQ(block_test::read_file(rig.first).size(), 0u);
 }
@@ -261,7 +266,7 @@ TEST(DisorderStage, LargeFilesMatchTheEngineAndRoundTrip) {
     block_test::write_file(rig.first, in);
     block_test::write_file(rig.second, Bytes());
     rig.job.input_size = c.length;
-    encode_stage_12(rig.console, rig.job, rig.first, rig.second);
+    encode_stage(rig.console, rig.job, 12, StageTexts{}, rig.first, rig.second);
     const DisorderPlan plan =
         disorder_plan(ten_digit_form(c.disorder).digits, c.point < 0 ? 1 : 0,
                       c.point, c.length, Direction::encoding);
@@ -269,7 +274,7 @@ TEST(DisorderStage, LargeFilesMatchTheEngineAndRoundTrip) {
     const Bytes encoded = block_test::read_file(rig.second);
     EXPECT_TRUE(encoded == transform(in, plan));
     EXPECT_EQ(rig.take_output(), messages(true, c.length, plan.blocks));
-    decode_stage_12(rig.console, rig.job, rig.first, rig.second);
+    decode_stage(rig.console, rig.job, 12, StageTexts{}, rig.first, rig.second);
     EXPECT_TRUE(block_test::read_file(rig.first) == in);
   }
 }

@@ -8,7 +8,7 @@
 #include "keybook/ten_digit_form.h"
 #include "platform/files.h"
 #include "stages/block_engines.h"
-#include "stages/block_stages.h"
+#include "stages/stage_families.h"
 #include "stages/stage_frame.h"
 #include "stages/stages_texts.h"
 
@@ -57,6 +57,12 @@ struct FatteningEngine {
     fatten(encoder, data, size, out);
     return {size, out.data(), out.size()};
   }
+  // The length the output must have, for the failed-write report here and
+  // the size check of the next stage.
+  void before_completion(const OpenStage& files, std::uint64_t) const {
+    files.job.input_size = files.length + encoder.filler_total;
+  }
+  std::uint64_t note() const { return encoder.filler_total; }
 };
 
 // The decoding engine: the data of each chunk without the filler groups.
@@ -68,6 +74,15 @@ struct ThinningEngine {
                  unsigned char* out) {
     return {size, out, thin(decoder, data, size, out)};
   }
+  // The data and the dropped filler together make up the expected size.
+  std::uint64_t accounted(std::uint64_t written) const {
+    return written + decoder.dropped;
+  }
+  std::uint64_t note() const { return decoder.dropped; }
+  // The next stage expects the data without the filler.
+  static void after_completion(CipherJob& job, std::uint64_t written) {
+    job.input_size = written;
+  }
 };
 
 // The plan of either direction; both fail to open in the encoding words.
@@ -75,7 +90,7 @@ StagePlan fattening_stage_plan(CipherJob& job, Direction direction,
                                const std::string& first,
                                const std::string& second) {
   StagePlan plan;
-  plan.files = stage_files(job, 11, direction, first, second);
+  plan.files = stage_file_spec(job, 11, direction, first, second);
   plan.wording = Wording::encoding;
   // The key book's condition, which the engine's plan agrees with.
   plan.path = stage_is_plain_copy(job.active_key.key, 11)
@@ -86,6 +101,21 @@ StagePlan fattening_stage_plan(CipherJob& job, Direction direction,
   plan.progress = direction == Direction::encoding
                       ? stages_texts::kProgressEncoding
                       : stages_texts::kProgressDecodingUpper;
+  // The completion line counts the output and tells the filler added or
+  // dropped. Encoding checks no size: a short output shows as lost bytes at
+  // the next stage.
+  if (direction == Direction::encoding) {
+    plan.completion = {stages_texts::kEncodingCompletion[11],
+                       CountedQuantity::output, ExpectedSize::none,
+                       stages_texts::kFatteningIncreased,
+                       stages_texts::kFatteningIncreasedBytes};
+    plan.closing_line = stages_texts::kRemovingTemporaries;
+  } else {
+    plan.completion = {stages_texts::kDecodingCompletion[11],
+                       CountedQuantity::output, ExpectedSize::run,
+                       stages_texts::kFatteningDroppedAnd,
+                       stages_texts::kFatteningDroppedBytes};
+  }
   return plan;
 }
 
@@ -193,55 +223,38 @@ std::size_t thin(FatteningDecoder& decoder, const std::uint8_t* data,
   return written;
 }
 
-int encode_stage_11(Console& console, CipherJob& job, const std::string& first,
-                    const std::string& second) {
-  const FatteningPlan fattening = key_fattening_plan(job.active_key.key);
-  const StagePlan plan =
-      fattening_stage_plan(job, Direction::encoding, first, second);
-  run_stage(console, job, plan, [&](StageFiles& files) {
+namespace {
+
+StageEnd fatten_stage(Console& console, CipherJob& job, const StagePlan& plan,
+                      const FatteningPlan& fattening) {
+  return run_stage(console, job, plan, [&](const OpenStage& files) {
     FatteningEngine engine;
     start_fattening(engine.encoder, fattening, read_clock(job));
     engine.job = &job;
     engine.out.reserve(2 * static_cast<std::size_t>(std::min<std::uint64_t>(
                                files.length, files.buffer_size)));
-    const std::uint64_t written = drive_stage(files, engine).written;
-    // The length the output must have:
-    job.input_size = files.length + engine.encoder.filler_total;
-    // No size check here: a short output shows as lost bytes at the next
-    // stage. A failed write is told here, never as a completion.
-    if (!report_failed_write(console, files, job.input_size, written)) {
-      write_completion_line(console, stages_texts::kEncodingCompletion[11],
-                            written,
-                            {stages_texts::kFatteningIncreased,
-                             engine.encoder.filler_total,
-                             stages_texts::kFatteningIncreasedBytes});
-    }
-    write_own_line(console, stages_texts::kRemovingTemporaries);
+    return engine;
   });
-  return 1;
 }
 
-int decode_stage_11(Console& console, CipherJob& job, const std::string& first,
-                    const std::string& second) {
-  const FatteningPlan fattening = key_fattening_plan(job.active_key.key);
-  const StagePlan plan =
-      fattening_stage_plan(job, Direction::decoding, first, second);
-  run_stage(console, job, plan, [&](StageFiles& files) {
+StageEnd thin_stage(Console& console, CipherJob& job, const StagePlan& plan,
+                    const FatteningPlan& fattening) {
+  return run_stage(console, job, plan, [&](const OpenStage& files) {
     ThinningEngine engine;
     start_thinning(engine.decoder, fattening, files.length);
-    const std::uint64_t written = drive_stage(files, engine).written;
-    // The data and the dropped filler together make up the expected size.
-    if (!report_failed_write(console, files, job.input_size,
-                             written + engine.decoder.dropped)) {
-      write_completion_line(console, stages_texts::kDecodingCompletion[11],
-                            written,
-                            {stages_texts::kFatteningDroppedAnd,
-                             engine.decoder.dropped,
-                             stages_texts::kFatteningDroppedBytes});
-      check_output_size(console, files, job.input_size,
-                        written + engine.decoder.dropped);
-    }
-    job.input_size = written;
+    return engine;
   });
-  return 1;
+}
+
+}  // namespace
+
+PendingDestination fattening_stage(Console& console, CipherJob& job,
+                                   const StageCall& call) {
+  if (call.stage != 11) return {};
+  const FatteningPlan fattening = key_fattening_plan(job.active_key.key);
+  const StagePlan plan =
+      fattening_stage_plan(job, call.direction, call.first, call.second);
+  return call.direction == Direction::encoding
+             ? fatten_stage(console, job, plan, fattening).destination
+             : thin_stage(console, job, plan, fattening).destination;
 }

@@ -8,8 +8,9 @@
 
 #include "keybook/ten_digit_form.h"
 #include "stages/block_engines.h"
-#include "stages/block_stages.h"
 #include "stages/block_test_support.h"
+#include "stages/stage_families.h"
+#include "stages/stages.h"
 #include "stages/stages_texts.h"
 
 namespace {
@@ -266,7 +267,8 @@ TEST(FatteningStage, EncodesAndDecodesWithMessagesAndInputSize) {
     const Bytes in = block_test::random_bytes(length, 1);
     block_test::write_file(rig.second, in);
     block_test::write_file(rig.first, Bytes(50, 'x'));
-    EXPECT_EQ(encode_stage_11(rig.console, rig.job, rig.first, rig.second), 1);
+    EXPECT_FALSE(is_pending(encode_stage(rig.console, rig.job, 11, StageTexts{},
+                                         rig.first, rig.second)));
     const std::uint64_t grown = length >= 20 ? 6 : 0;
     EXPECT_EQ(rig.take_output(), encoded_messages(length + grown, grown));
     const Bytes fattened = block_test::read_file(rig.first);
@@ -274,7 +276,8 @@ TEST(FatteningStage, EncodesAndDecodesWithMessagesAndInputSize) {
     EXPECT_EQ(rig.job.input_size, fattened.size());
     EXPECT_EQ(fattened, reference_fatten(in, 10, 3, block_test::fixed_clock()));
 
-    EXPECT_EQ(decode_stage_11(rig.console, rig.job, rig.first, rig.second), 1);
+    EXPECT_FALSE(is_pending(decode_stage(rig.console, rig.job, 11, StageTexts{},
+                                         rig.first, rig.second)));
     EXPECT_EQ(rig.take_output(), decoded_messages(length, grown));
     EXPECT_EQ(block_test::read_file(rig.second), in);
     EXPECT_EQ(rig.job.input_size, length);
@@ -286,7 +289,7 @@ TEST(FatteningStage, DecodingWarnsWhenTheCountDisagrees) {
   set_ten_three(rig.job);
   block_test::write_file(rig.first, block_test::random_bytes(26, 2));
   rig.job.input_size = 30;
-  decode_stage_11(rig.console, rig.job, rig.first, rig.second);
+  decode_stage(rig.console, rig.job, 11, StageTexts{}, rig.first, rig.second);
   EXPECT_EQ(rig.take_output(),
             decoded_messages(20, 6) + "\n" +
                 std::string(stages_texts::kLostBytesHeader) +
@@ -303,12 +306,12 @@ TEST(FatteningStage, ZeroProductIsASilentCopy) {
   block_test::write_file(rig.second, in);
   block_test::write_file(rig.first, Bytes());
   rig.job.input_size = 999;
-  encode_stage_11(rig.console, rig.job, rig.first, rig.second);
+  encode_stage(rig.console, rig.job, 11, StageTexts{}, rig.first, rig.second);
   EXPECT_EQ(rig.take_output(), "");
   EXPECT_EQ(block_test::read_file(rig.first), in);
   EXPECT_EQ(rig.job.input_size, 300u);
   rig.job.input_size = 999;
-  decode_stage_11(rig.console, rig.job, rig.first, rig.second);
+  decode_stage(rig.console, rig.job, 11, StageTexts{}, rig.first, rig.second);
   EXPECT_EQ(rig.take_output(), "");
   EXPECT_EQ(block_test::read_file(rig.second), in);
   EXPECT_EQ(rig.job.input_size, 999u);
@@ -322,11 +325,11 @@ TEST(FatteningStage, OpenFailureUsesTheEncodingWordingBothWays) {
   set_ten_three(rig.job);
   // Encoding: the first work file must already exist.
   block_test::write_file(rig.second, Bytes(10, 1));
-  encode_stage_11(rig.console, rig.job, rig.first, rig.second);
+  encode_stage(rig.console, rig.job, 11, StageTexts{}, rig.first, rig.second);
   EXPECT_EQ(rig.take_output(), failure);
   EXPECT_FALSE(std::filesystem::exists(rig.first));
   // Decoding: the first work file is missing; the second is still emptied.
-  decode_stage_11(rig.console, rig.job, rig.first, rig.second);
+  decode_stage(rig.console, rig.job, 11, StageTexts{}, rig.first, rig.second);
   EXPECT_EQ(rig.take_output(), failure);
   EXPECT_EQ(block_test::read_file(rig.second).size(), 0u);
 }
@@ -350,11 +353,11 @@ TEST(FatteningStage, LargeFilesRoundTripWithAMovingClock) {
     const Bytes in = block_test::random_bytes(length, length);
     block_test::write_file(rig.second, in);
     block_test::write_file(rig.first, Bytes());
-    encode_stage_11(rig.console, rig.job, rig.first, rig.second);
+    encode_stage(rig.console, rig.job, 11, StageTexts{}, rig.first, rig.second);
     const Bytes fattened = block_test::read_file(rig.first);
     ASSERT_EQ(fattened.size(), length + length / 10 * 3);
     EXPECT_EQ(rig.job.input_size, fattened.size());
-    decode_stage_11(rig.console, rig.job, rig.first, rig.second);
+    decode_stage(rig.console, rig.job, 11, StageTexts{}, rig.first, rig.second);
     EXPECT_TRUE(block_test::read_file(rig.second) == in);
     EXPECT_EQ(rig.job.input_size, length);
   }

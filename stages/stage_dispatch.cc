@@ -1,10 +1,10 @@
-// Stage dispatch: stage numbers 1 .. 22 to the stage operations, and the
+// Stage dispatch: stage numbers 1 .. 23 to the families of stages, and the
 // personalisation texts of a batch run to the texts of each stage.
 #include <cstddef>
 
-#include "stages/block_stages.h"
+#include "stages/stage_families.h"
+#include "stages/stage_progress.h"
 #include "stages/stages.h"
-#include "stages/substitution_stages.h"
 
 StageTexts texts_for_stage(const PersonalisationTexts& texts, int stage) {
   StageTexts result;
@@ -19,32 +19,50 @@ StageTexts texts_for_stage(const PersonalisationTexts& texts, int stage) {
   return result;
 }
 
-int encode_stage(Console& console, CipherJob& job, int stage,
-                 const StageTexts& texts, const std::string& first,
-                 const std::string& second) {
-  if (stage >= 1 && stage <= 10) {
-    return run_substitution_stage(console, job, stage, Direction::encoding,
-                                  texts, first, second);
-  }
-  if (stage == 11) return encode_stage_11(console, job, first, second);
-  if (stage == 12) return encode_stage_12(console, job, first, second);
-  if (stage >= 13 && stage <= 22) {
-    return encode_column_block_stage(console, job, stage, first, second);
-  }
-  return 1;
+namespace {
+
+// The family of the stage numbered in the call.
+PendingDestination run_stage_call(Console& console, CipherJob& job,
+                                  const StageCall& call) {
+  const int stage = call.stage;
+  if (stage >= 1 && stage <= 10) return substitution_stage(console, job, call);
+  if (stage == 11) return fattening_stage(console, job, call);
+  if (stage == 12) return disorder_stage(console, job, call);
+  if (stage >= 13 && stage <= 22) return column_block_stage(console, job, call);
+  if (stage == kConfirmationStage)
+    return confirmation_stage(console, job, call);
+  return {};
 }
 
-int decode_stage(Console& console, CipherJob& job, int stage,
-                 const StageTexts& texts, const std::string& first,
-                 const std::string& second) {
-  if (stage >= 1 && stage <= 10) {
-    return run_substitution_stage(console, job, stage, Direction::decoding,
-                                  texts, first, second);
-  }
-  if (stage == 11) return decode_stage_11(console, job, first, second);
-  if (stage == 12) return decode_stage_12(console, job, first, second);
-  if (stage >= 13 && stage <= 22) {
-    return decode_column_block_stage(console, job, stage, first, second);
-  }
-  return 1;
+// Stages 1 .. 22: stage 23 has a public entry of its own.
+PendingDestination run_numbered_stage(Console& console, CipherJob& job,
+                                      StageCall call) {
+  if (call.stage < 1 || call.stage > 22) return {};
+  return run_stage_call(console, job, call);
+}
+
+}  // namespace
+
+PendingDestination encode_stage(Console& console, CipherJob& job, int stage,
+                                const StageTexts& texts,
+                                const std::string& first,
+                                const std::string& second) {
+  return run_numbered_stage(
+      console, job, {stage, Direction::encoding, texts, first, second, {}});
+}
+
+PendingDestination decode_stage(Console& console, CipherJob& job, int stage,
+                                const StageTexts& texts,
+                                const std::string& first,
+                                const std::string& second) {
+  return run_numbered_stage(
+      console, job, {stage, Direction::decoding, texts, first, second, {}});
+}
+
+PendingDestination run_confirmation_stage(
+    Console& console, CipherJob& job, Direction direction,
+    const std::optional<std::string>& confirmation, const std::string& second) {
+  return run_stage_call(console, job,
+                        {kConfirmationStage, direction, StageTexts{},
+                         std::string(), second, confirmation});
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "platform/files.h"
@@ -26,99 +27,110 @@ bool measure(std::FILE* file, std::uint64_t& length) {
   return true;
 }
 
-void close_file(std::FILE*& file) {
-  if (file != nullptr) {
-    std::fclose(file);
-    file = nullptr;
-  }
-}
-
 // The identity of the named file when it is one the run made for itself.
-const FileIdentity* own_identity(const StageFiles& files,
+const FileIdentity* own_identity(const OpenStage& files,
                                  const std::string& name) {
-  if (files.job == nullptr || name.empty()) return nullptr;
-  for (const OwnFile& own : files.job->own_files) {
+  if (name.empty()) return nullptr;
+  for (const OwnFile& own : files.job.own_files) {
     if (own.name == name) return &own.identity;
   }
   return nullptr;
 }
 
-std::FILE* open_input(const StageFiles& files) {
+std::FILE* open_input(const OpenStage& files) {
+  const StageFileSpec& spec = files.spec;
   // A work file of the run's is never made anew: only the one it made.
-  if (const FileIdentity* own = own_identity(files, files.input_name)) {
-    return open_own_for_reading(files.input_name, *own);
+  if (const FileIdentity* own = own_identity(files, spec.input_name)) {
+    return open_own_for_reading(spec.input_name, *own);
   }
-  return files.input_open == InputOpen::create_if_absent
-             ? open_for_reading_creating(files.input_name)
-             : open_for_reading(files.input_name);
+  return spec.input_open == InputOpen::create_if_absent
+             ? open_for_reading_creating(spec.input_name)
+             : open_for_reading(spec.input_name);
 }
 
 // A work file for rewriting over its own blocks: not emptied, positioned at
 // its start; created empty when it may be and is missing.
-std::FILE* open_rewritten(const StageFiles& files) {
-  const std::string& name = files.output_name;
+std::FILE* open_rewritten(const OpenStage& files) {
+  const std::string& name = files.spec.output_name;
   if (const FileIdentity* own = own_identity(files, name)) {
     return open_own_for_update(name, *own);
   }
   std::FILE* file = open_existing_for_update(name);
-  if (file == nullptr && files.output_open == OutputOpen::create_or_empty &&
+  if (file == nullptr &&
+      files.spec.output_open == OutputOpen::create_or_empty &&
       !file_exists(name)) {
     file = open_for_writing(name);
   }
   return file;
 }
 
-std::FILE* open_output(StageFiles& files) {
+// Opens the output as the replacement, or as a work file rewritten.
+void open_output(OpenStage& files) {
   files.rewrite = false;
-  if (files.output_open == OutputOpen::replace) {
-    return begin_replacement(files.output_name, files.replacement);
+  if (files.spec.output_open == OutputOpen::replace) {
+    begin_replacement(files.spec.output_name, files.replacement);
+    return;
   }
-  std::FILE* file = open_rewritten(files);
-  files.rewrite = file != nullptr;
-  return file;
-}
-
-// What the file system tells of the named file now, links followed.
-SourceStamp stamp_of(const std::string& name) {
-  SourceStamp stamp;
-  const EntryStatus status = current_file_system().status(disk_name(name), true);
-  stamp.taken = true;
-  stamp.size = status.kind == EntryKind::regular ? status.size : -1;
-  stamp.modified = status.modified;
-  stamp.modified_nanoseconds = status.modified_nanoseconds;
-  return stamp;
+  files.written.reset(open_rewritten(files));
+  files.rewrite = files.written != nullptr;
 }
 
 // The output is the run's destination, which the job refuses to write.
-bool refuses_output(const StageFiles& files) {
-  return files.output_open == OutputOpen::replace && files.job != nullptr &&
-         !files.job->destination_refusal.empty();
+bool refuses_output(const OpenStage& files) {
+  return files.spec.output_open == OutputOpen::replace &&
+         files.job.outcome.refusal != DestinationRefusal::none;
 }
 
-void note_failure(StageFiles& files) {
-  files.whole = false;
-  if (files.job != nullptr) files.job->whole = false;
+void note_failure(OpenStage& files,
+                  RunFailure failure = RunFailure::incomplete) {
+  note_failure(files.outcome, failure);
 }
 
-// Puts an open replacement in place when the stage's data went through
-// whole and the run (if any) is whole; gives it up otherwise.
-void settle_replacement(StageFiles& files) {
-  files.output = nullptr;
-  const bool keep = files.driven && files.whole &&
-                    (files.job == nullptr ||
-                     (files.job->whole && source_unchanged(*files.job)));
-  if (!keep) {
-    abandon_replacement(files.replacement);
+// The stage's source check: a changed source is a failure of the stage.
+bool stage_source_unchanged(OpenStage& files) {
+  if (source_unchanged(files.job)) return true;
+  note_failure(files, RunFailure::source_changed);
+  return false;
+}
+
+// The run's source opened for the first time: its size and time are kept.
+// A source whose state cannot be told can never be found unchanged: it is
+// not read.
+void stamp_source(OpenStage& files) {
+  if (!files.spec.reads_source || !files.input ||
+      files.job.source_stamp.taken) {
     return;
   }
-  if (files.job != nullptr) {
-    files.replacement.clear_replaced = files.job->clears_replaced;
+  const SourceStamp stamp = stamp_of(files.spec.input_name);
+  if (stamp.size < 0) {
+    files.input.reset();
+  } else {
+    files.job.source_stamp = stamp;
   }
-  const bool finished = finish_replacement(files.replacement);
-  if (files.job != nullptr) {
-    files.job->replacement_note = files.replacement.note;
+}
+
+// Hands an open replacement on to the run when the stage's data went
+// through whole; gives it up otherwise. The run commits it.
+PendingDestination hand_over(OpenStage& files) {
+  PendingDestination pending;
+  if (!files.driven || !is_whole(files.outcome)) {
+    abandon_replacement(files.replacement);
+    return pending;
   }
-  if (!finished) note_failure(files);
+  pending.replacement = std::exchange(files.replacement, Replacement{});
+  pending.name = files.spec.output_name;
+  pending.replacement.clear_replaced = files.job.clears_replaced;
+  pending.source_path = files.job.source_path;
+  pending.source_stamp = files.job.source_stamp;
+  return pending;
+}
+
+// Closes both files unused, telling no one: a replacement is given up, and
+// a rewritten work file is not cut (it is written over again).
+void give_up_unused(OpenStage& files) {
+  files.input.reset();
+  files.written.reset();
+  abandon_replacement(files.replacement);
 }
 
 // The engine of the plain copy: every byte as it is.
@@ -135,12 +147,13 @@ struct CopyEngine {
 // more than was counted. A rewritten work file still holds its earlier
 // content beyond the written bytes: there the stream's position tells how
 // far the writes reached (the stream drops what it could not write).
-std::uint64_t held_after_failure(const StageFiles& files,
+std::uint64_t held_after_failure(const OpenStage& files,
                                  const StageDrive& drive) {
   const std::uint64_t counted = std::max(drive.written, drive.attempted);
+  std::FILE* const output = output_of(files);
   const std::int64_t reached = files.rewrite
-                                   ? current_file_system().tell(files.output)
-                                   : open_file_size(files.output);
+                                   ? current_file_system().tell(output)
+                                   : open_file_size(output);
   if (reached < 0) return files.rewrite ? drive.written : 0;
   return std::min<std::uint64_t>(counted, static_cast<std::uint64_t>(reached));
 }
@@ -167,115 +180,139 @@ void write_lost_bytes_warning(Console& console, std::uint64_t expected,
 
 }  // namespace
 
-StageFiles stage_files(CipherJob& job, int stage, Direction direction,
-                       const std::string& first, const std::string& second) {
-  StageFiles files;
-  files.stage = stage;
-  files.job = &job;
-  files.buffer_size = job.buffer_size;
-  files.reads_source = direction == Direction::encoding && stage == 1;
-  const bool even = stage % 2 == 0;
+OpenStage::OpenStage(CipherJob& job_in, const StageFileSpec& spec_in)
+    : job(job_in), spec(spec_in), buffer_size(job_in.buffer_size) {}
+
+OpenStage::~OpenStage() { abandon_replacement(replacement); }
+
+std::FILE* output_of(const OpenStage& files) {
+  return files.replacement.file != nullptr ? files.replacement.file
+                                           : files.written.get();
+}
+
+namespace {
+
+// Stage 23: encoding writes the run's destination, which is replaced only
+// once the whole run has written it whole; decoding reads the run's source.
+StageFileSpec confirmation_spec(const CipherJob& job, Direction direction,
+                                const std::string& second) {
+  StageFileSpec spec;
+  spec.stage = kConfirmationStage;
   if (direction == Direction::encoding) {
-    if (stage == 1) {
-      files.input_name = job.source_path.value_or(std::string());
-      files.output_name = first;
-    } else {
-      files.input_name = even ? first : second;
-      files.output_name = even ? second : first;
-    }
-    files.input_open = InputOpen::must_exist;
-    files.output_open = stage >= 3 && stage <= 12
-                            ? OutputOpen::must_exist_and_empty
-                            : OutputOpen::create_or_empty;
+    spec.input_name = second;
+    spec.output_name = job.destination_path.value_or(std::string());
+    spec.output_open = OutputOpen::replace;
   } else {
-    if (stage == 1) {
-      files.input_name = first;
-      files.output_name = job.destination_path.value_or(std::string());
-      files.input_open = InputOpen::create_if_absent;
-    } else {
-      files.input_name = even ? second : first;
-      files.output_name = even ? first : second;
-      files.input_open = InputOpen::must_exist;
-    }
-    files.output_open = stage == 1   ? OutputOpen::replace
-                        : stage == 9 ? OutputOpen::must_exist_and_empty
-                                     : OutputOpen::create_or_empty;
+    spec.input_name = job.source_path.value_or(std::string());
+    spec.output_name = second;
+    spec.reads_source = true;
   }
-  return files;
+  return spec;
 }
 
-bool open_stage_files(StageFiles& files) {
-  files.input = open_input(files);
+StageFileSpec encoding_spec(const CipherJob& job, int stage,
+                            const std::string& first,
+                            const std::string& second) {
+  StageFileSpec spec;
+  spec.stage = stage;
+  spec.reads_source = stage == 1;
+  const bool even = stage % 2 == 0;
+  if (stage == 1) {
+    spec.input_name = job.source_path.value_or(std::string());
+    spec.output_name = first;
+  } else {
+    spec.input_name = even ? first : second;
+    spec.output_name = even ? second : first;
+  }
+  spec.output_open = stage >= 3 && stage <= 12
+                         ? OutputOpen::must_exist_and_empty
+                         : OutputOpen::create_or_empty;
+  return spec;
+}
+
+StageFileSpec decoding_spec(const CipherJob& job, int stage,
+                            const std::string& first,
+                            const std::string& second) {
+  StageFileSpec spec;
+  spec.stage = stage;
+  const bool even = stage % 2 == 0;
+  if (stage == 1) {
+    spec.input_name = first;
+    spec.output_name = job.destination_path.value_or(std::string());
+    spec.input_open = InputOpen::create_if_absent;
+  } else {
+    spec.input_name = even ? second : first;
+    spec.output_name = even ? first : second;
+  }
+  spec.output_open = stage == 1   ? OutputOpen::replace
+                     : stage == 9 ? OutputOpen::must_exist_and_empty
+                                  : OutputOpen::create_or_empty;
+  return spec;
+}
+
+}  // namespace
+
+StageFileSpec stage_file_spec(const CipherJob& job, int stage,
+                              Direction direction, const std::string& first,
+                              const std::string& second) {
+  if (stage == kConfirmationStage) {
+    return confirmation_spec(job, direction, second);
+  }
+  return direction == Direction::encoding
+             ? encoding_spec(job, stage, first, second)
+             : decoding_spec(job, stage, first, second);
+}
+
+bool open_stage_files(OpenStage& files) {
+  files.input.reset(open_input(files));
   // An input that cannot be measured is not read: its length is unknown.
-  if (files.input != nullptr && !measure(files.input, files.length)) {
-    close_file(files.input);
+  if (files.input && !measure(files.input.get(), files.length)) {
+    files.input.reset();
   }
-  if (files.reads_source && files.input != nullptr && files.job != nullptr &&
-      !files.job->source_stamp.taken) {
-    const SourceStamp stamp = stamp_of(files.input_name);
-    // A source whose state cannot be told can never be found unchanged.
-    if (stamp.size < 0) {
-      close_file(files.input);
-    } else {
-      files.job->source_stamp = stamp;
-    }
-  }
+  stamp_source(files);
   // The output is opened (created or emptied) even when the input failed.
-  files.output = refuses_output(files) ? nullptr : open_output(files);
-  return files.input != nullptr && files.output != nullptr;
+  if (!refuses_output(files)) open_output(files);
+  return files.input != nullptr && output_of(files) != nullptr;
 }
 
-void close_stage_files(StageFiles& files) {
-  close_file(files.input);
+PendingDestination close_stage_files(OpenStage& files) {
+  files.input.reset();
   // A source read in full that has grown or was written meanwhile.
-  if (files.driven && files.reads_source && files.job != nullptr &&
-      !source_unchanged(*files.job)) {
-    files.whole = false;
-  }
+  if (files.driven && files.spec.reads_source) stage_source_unchanged(files);
   // A rewritten output whose stage never streamed its data is left empty,
   // as opening it for writing would have left it.
-  if (files.rewrite && !files.driven && files.output != nullptr &&
-      !cut_open_file(files.output, 0)) {
-    files.whole = false;
+  if (files.rewrite && !files.driven && files.written &&
+      !cut_open_file(files.written.get(), 0)) {
+    note_failure(files);
   }
-  if (!files.whole && files.job != nullptr) files.job->whole = false;
-  if (files.replacement.file != nullptr) {
-    settle_replacement(files);
-  } else {
-    close_file(files.output);
-  }
+  // The run learns how the stage went.
+  note_failure(files.job.outcome, files.outcome.failure);
+  if (files.replacement.file != nullptr) return hand_over(files);
+  files.written.reset();
+  return {};
 }
 
-bool source_unchanged(CipherJob& job) {
-  if (!job.source_stamp.taken || !job.source_path.has_value()) return true;
-  const SourceStamp now = stamp_of(*job.source_path);
-  const SourceStamp& then = job.source_stamp;
-  if (now.size == then.size && now.modified == then.modified &&
-      now.modified_nanoseconds == then.modified_nanoseconds) {
-    return true;
-  }
-  job.whole = false;
-  job.source_changed = true;
-  return false;
+bool source_unchanged(const CipherJob& job) {
+  return source_unchanged(job.source_path, job.source_stamp);
 }
 
-StageOpening open_stage(Console& console, CipherJob& job,
-                        const StagePlan& plan, StageFiles& files) {
+StageOpening open_stage(Console& console, const StagePlan& plan,
+                        OpenStage& files) {
   const bool opened = open_stage_files(files);
-  if (plan.input_size == InputSize::set && files.input != nullptr) {
-    job.input_size = files.length;
+  if (plan.input_size == InputSize::set && files.input) {
+    files.job.input_size = files.length;
   }
   if (!opened) {
-    write_open_failure(console, job, plan.wording);
+    write_open_failure(console, files.job, plan.wording);
     write_why_not_written(console, files);
-    files.whole = false;
+    note_failure(files, RunFailure::open_failed);
     close_stage_files(files);
-    return {true, false};
+    return {true, {}};
   }
   if (plan.path == StagePath::plain_copy) {
     return {true, plain_copy_path(console, files)};
   }
-  return {false, false};
+  return {false, {}};
 }
 
 void write_destination_problem(Console& console, const std::string& name,
@@ -318,17 +355,23 @@ void write_destination_problem(Console& console, const std::string& name,
   write_own_line(console, line);
 }
 
-void write_why_not_written(Console& console, const StageFiles& files) {
+void write_why_not_written(Console& console, const OpenStage& files) {
   if (refuses_output(files)) {
-    write_own_line(console, files.job->destination_refusal);
+    write_own_line(console, refusal_reason(files.job.outcome.refusal));
     return;
   }
-  write_destination_problem(console, files.output_name,
+  write_destination_problem(console, files.spec.output_name,
                             files.replacement.problem);
 }
 
-void write_open_failure(Console& console, CipherJob& job, Wording wording) {
-  job.whole = false;
+std::string_view refusal_reason(DestinationRefusal refusal) {
+  return refusal == DestinationRefusal::key_book
+             ? stages_texts::kDestinationIsKeyBook
+             : stages_texts::kConfirmationIsDestination;
+}
+
+void write_open_failure(Console& console, const CipherJob& job,
+                        Wording wording) {
   write_line_break(console);
   write_text(console, stages_texts::kOpenFailureLead);
   write_text(console, job.source_path.value_or(std::string()));
@@ -342,64 +385,40 @@ void write_open_failure(Console& console, CipherJob& job, Wording wording) {
   write_line_break(console);
 }
 
-bool make_plain_copy(Console& console, const StageFiles& plan) {
-  StageFiles files;
-  files.input_name = plan.input_name;
-  files.output_name = plan.output_name;
-  files.input_open = InputOpen::create_if_absent;
-  files.output_open = plan.output_open;
-  files.stage = plan.stage;
-  files.buffer_size = plan.buffer_size;
-  files.job = plan.job;
-  files.reads_source = plan.reads_source;
-  // A failed write, a short read or a replacement not put in place is
-  // reported like a failed open: never silently short.
+StageEnd make_plain_copy(Console& console, CipherJob& job,
+                         const StageFileSpec& spec) {
+  OpenStage files(job, spec);
+  files.spec.input_open = InputOpen::create_if_absent;
+  // A failed write or a short read is reported like a failed open: never
+  // silently short. A destination the run cannot put in place is reported
+  // so when the run commits it.
   bool failed = !open_stage_files(files);
   if (!failed) {
     CopyEngine copy;
     failed = !drive_stage(files, copy).complete;
   }
+  if (!failed && files.written && !close_handle(files.written)) failed = true;
   if (failed) {
     write_line_break(console);
     write_text(console, stages_texts::kCopyError);
-  } else if (files.replacement.file == nullptr) {
-    const bool closed = std::fclose(files.output) == 0;
-    files.output = nullptr;
-    if (!closed) {
-      failed = true;
-      write_line_break(console);
-      write_text(console, stages_texts::kCopyError);
-    }
+    note_failure(files);
   }
-  if (failed) note_failure(files);
-  close_stage_files(files);
-  if (!failed && !files.whole &&
-      (files.job == nullptr || !files.job->source_changed)) {
-    // The copy could not be put in place of the destination.
-    failed = true;
-    write_line_break(console);
-    write_text(console, stages_texts::kCopyError);
-  }
+  StageEnd end;
+  end.destination = close_stage_files(files);
+  end.destination.plain_copy = true;
   if (failed) {
     write_text(console, stages_texts::kCopyDiskError);
     write_why_not_written(console, files);
   }
-  return !failed && files.whole;
+  end.whole = !failed && is_whole(files.outcome);
+  return end;
 }
 
-bool plain_copy_path(Console& console, StageFiles& files) {
+StageEnd plain_copy_path(Console& console, OpenStage& files) {
   // The files opened for the transform are given up unused: a replacement
   // opened then is discarded, the copy makes its own.
-  StageFiles opened_first = files;
-  files.input = nullptr;
-  files.output = nullptr;
-  files.replacement = Replacement{};
-  opened_first.job = nullptr;
-  opened_first.reads_source = false;
-  // Not cut: the copy writes its output over the same blocks again.
-  opened_first.rewrite = false;
-  close_stage_files(opened_first);
-  return make_plain_copy(console, files);
+  give_up_unused(files);
+  return make_plain_copy(console, files.job, files.spec);
 }
 
 void write_progress_line(Console& console, const CipherJob& job,
@@ -414,7 +433,7 @@ void write_progress_line(Console& console, const CipherJob& job,
   if (stderr_is_terminal()) flush_console(console);
 }
 
-StageDrive start_drive(const StageFiles& files, std::size_t unit,
+StageDrive start_drive(const OpenStage& files, std::size_t unit,
                        bool separate_output) {
   StageDrive drive;
   // The buffer: as long as the input, at most the buffer size, a whole
@@ -426,13 +445,13 @@ StageDrive start_drive(const StageFiles& files, std::size_t unit,
   drive.capacity = capacity;
   drive.in.reset(new unsigned char[capacity]);
   if (separate_output) drive.out.reset(new unsigned char[capacity]);
-  drive.progress = start_stage_progress(files.stage, files.length);
+  drive.progress = start_stage_progress(files.spec.stage, files.length);
   return drive;
 }
 
-void write_step(StageFiles& files, StageDrive& drive, const StageStep& step) {
+void write_step(OpenStage& files, StageDrive& drive, const StageStep& step) {
   if (drive.failed || step.output_size == 0) return;
-  if (write_fully(files.output, step.output, step.output_size)) {
+  if (write_fully(output_of(files), step.output, step.output_size)) {
     drive.written += step.output_size;
   } else {
     // Part of this chunk may have reached the file before the error.
@@ -441,10 +460,11 @@ void write_step(StageFiles& files, StageDrive& drive, const StageStep& step) {
   }
 }
 
-StageStream end_drive(StageFiles& files, StageDrive& drive) {
+StageStream end_drive(OpenStage& files, StageDrive& drive) {
   StageStream result;
   end_stage_progress(drive.progress);
-  if (std::fflush(files.output) != 0 || std::ferror(files.output) != 0) {
+  std::FILE* const output = output_of(files);
+  if (std::fflush(output) != 0 || std::ferror(output) != 0) {
     drive.failed = true;
   }
   files.driven = true;
@@ -459,7 +479,7 @@ StageStream end_drive(StageFiles& files, StageDrive& drive) {
     // A rewritten work file keeps only what this stage wrote: the earlier
     // content beyond it goes.
     if (files.rewrite &&
-        !cut_open_file(files.output,
+        !cut_open_file(output,
                        static_cast<std::int64_t>(result.written))) {
       drive.failed = true;
     }
@@ -473,7 +493,7 @@ StageStream end_drive(StageFiles& files, StageDrive& drive) {
   return result;
 }
 
-bool report_failed_write(Console& console, StageFiles& files,
+bool report_failed_write(Console& console, OpenStage& files,
                          std::uint64_t expected, std::uint64_t actual) {
   if (!files.write_failed) return false;
   note_failure(files);
@@ -518,9 +538,33 @@ void write_completion_line(Console& console, std::string_view text,
   write_line_break(console);
 }
 
-void check_output_size(Console& console, StageFiles& files,
+void check_output_size(Console& console, OpenStage& files,
                        std::uint64_t expected, std::uint64_t actual) {
   if (actual == expected) return;
   write_lost_bytes_warning(console, expected, actual);
   note_failure(files);
+}
+
+void write_stage_completion(Console& console, OpenStage& files,
+                            const StageCompletion& completion,
+                            std::uint64_t written, std::uint64_t accounted,
+                            std::uint64_t note) {
+  const std::uint64_t expected = completion.expected == ExpectedSize::input
+                                     ? files.length
+                                     : files.job.input_size;
+  if (report_failed_write(console, files, expected, accounted)) return;
+  if (!completion.text.empty()) {
+    const std::uint64_t count =
+        completion.counted == CountedQuantity::input ? files.length : written;
+    if (completion.note_lead.empty()) {
+      write_completion_line(console, completion.text, count);
+    } else {
+      write_completion_line(
+          console, completion.text, count,
+          {completion.note_lead, note, completion.note_tail});
+    }
+  }
+  if (completion.expected != ExpectedSize::none) {
+    check_output_size(console, files, expected, accounted);
+  }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,43 +13,70 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "console/console.h"
-#include "stages/direction.h"
-#include "stages/stage_job.h"
 #include "platform/files.h"
 #include "platform/files_replacement.h"
+#include "stages/direction.h"
+#include "stages/pending_destination.h"
+#include "stages/stage_job.h"
 #include "stages/stage_progress.h"
 
 // How a stage opens its files.
 enum class InputOpen { must_exist, create_if_absent };
 // replace: the run's destination, written under a temporary name beside it
-// and renamed over it only once complete (platform/files_replacement.h), so
-// an interrupted or failed stage leaves the earlier destination as it was.
+// and renamed over it only when the run commits it, complete
+// (stages/pending_destination.h), so an interrupted or failed run leaves
+// the earlier destination as it was.
 enum class OutputOpen { create_or_empty, must_exist_and_empty, replace };
 
-struct StageFiles {
+// What a stage reads and writes, before anything is open: the names, how
+// they open, the stage number its progress meter shows, and whether the
+// input is the run's source, whose size and time the job keeps from its
+// first opening.
+struct StageFileSpec {
   std::string input_name;
   std::string output_name;
   InputOpen input_open = InputOpen::must_exist;
   OutputOpen output_open = OutputOpen::create_or_empty;
-  std::FILE* input = nullptr;
-  std::FILE* output = nullptr;
+  int stage = 0;
+  bool reads_source = false;
+};
+
+// The stage file table: the input and output of stage 1 .. 23 in a
+// direction (the job's source and destination paths, work files first and
+// second).
+StageFileSpec stage_file_spec(const CipherJob& job, int stage,
+                              Direction direction, const std::string& first,
+                              const std::string& second);
+
+// One stage's files while they are open, for as long as the scope lives;
+// whatever is still open when it ends is closed, a replacement given up.
+// Every stage works for a job: a stage outside a run has a job of its own.
+struct OpenStage {
+  OpenStage(CipherJob& job, const StageFileSpec& spec);
+  ~OpenStage();
+  OpenStage(const OpenStage&) = delete;
+  OpenStage& operator=(const OpenStage&) = delete;
+
+  // The job told of the stage's failure when its files close.
+  CipherJob& job;
+  StageFileSpec spec;
+  FileHandle input;
+  // The output: the open replacement when spec.output_open is replace,
+  // else written.
+  FileHandle written;
+  Replacement replacement;
   std::uint64_t length = 0;  // input length L, measured after opening
-  int stage = 0;             // the stage number its progress meter shows
   // The most the stream buffers hold (the job's buffer size). An engine
   // that carries a cut unit over needs room for its longest one: the
   // column blocks take up to 510 bytes.
   std::size_t buffer_size = kStageBufferSize;
-  Replacement replacement;   // the open replacement when output_open is replace
-  // The run's job, told of every failure of the stage (none: a stage
-  // outside a run). reads_source: the input is the run's source, whose
-  // size and time the job keeps from its first opening.
-  CipherJob* job = nullptr;
-  bool reads_source = false;
-  // The stage read its whole input and wrote its whole output so far;
-  // driven: its data went through the driver.
-  bool whole = true;
+  // How the stage went so far: whole while it read its whole input and
+  // wrote its whole output.
+  RunOutcome outcome;
+  // Its data went through the driver.
   bool driven = false;
   // The output is a work file rewritten over its own blocks: opened without
   // emptying it, written from its start, and cut to the bytes the stage
@@ -61,11 +89,8 @@ struct StageFiles {
   std::uint64_t output_length = 0;
 };
 
-// The input and output names and open modes of stage 1 .. 22 in a direction,
-// from the stage file table (source/destination paths of the job, work files
-// first and second); the files report to job.
-StageFiles stage_files(CipherJob& job, int stage, Direction direction,
-                       const std::string& first, const std::string& second);
+// The stream the stage writes (none when the output is not open).
+std::FILE* output_of(const OpenStage& files);
 
 // Opens the input (and measures it), then the output. True when both opened.
 // An input whose length or state cannot be told counts as not opened. The
@@ -73,33 +98,41 @@ StageFiles stage_files(CipherJob& job, int stage, Direction direction,
 // the job. A destination the job refuses is never opened. A work file of
 // the job's own files is opened only when its name is no link and still
 // stands for the file the run made.
-bool open_stage_files(StageFiles& files);
-// Closes both and tells the job whether the stage was whole. A replacement
-// is put in place only when the stage's data went through whole and the
-// job (if any) is whole with its source unchanged; otherwise it is given
-// up and the destination stays as it was.
-void close_stage_files(StageFiles& files);
+bool open_stage_files(OpenStage& files);
+// Closes both and tells the job of the stage's failure, if any. An open
+// replacement is handed back pending when the stage's data went through
+// whole, for the run to commit; otherwise it is given up and the
+// destination stays as it was.
+PendingDestination close_stage_files(OpenStage& files);
 
-// The two-line open-failure message naming the job's source and destination
-// (which also counts as a failure of the run).
-void write_open_failure(Console& console, CipherJob& job, Wording wording);
+// How a stage ended: whole when it read and wrote everything, and the run's
+// destination it wrote, pending (the last stage only).
+struct StageEnd {
+  bool whole = false;
+  PendingDestination destination;
+};
+
+// The two-line open-failure message naming the job's source and destination.
+void write_open_failure(Console& console, const CipherJob& job,
+                        Wording wording);
+// The reason the stage that would write a refused destination gives.
+std::string_view refusal_reason(DestinationRefusal refusal);
 // The line that says why a destination is never written; nothing for
 // DestinationProblem::none.
 void write_destination_problem(Console& console, const std::string& name,
                                DestinationProblem problem);
 // After a failed open: the job's refusal of the destination when the output
 // is the refused destination, else the destination problem line (if any).
-void write_why_not_written(Console& console, const StageFiles& files);
+void write_why_not_written(Console& console, const OpenStage& files);
 
-// The plain-copy path: closes both files, reopens the input (creating it
-// empty when absent) and the output, copies every byte unchanged; writes
-// only its own failure messages. True when the copy was whole.
-bool plain_copy_path(Console& console, StageFiles& files);
+// The plain-copy path: gives up both files unused (without telling the
+// job), reopens the input (creating it empty when absent) and the output,
+// copies every byte unchanged; writes only its own failure messages.
+StageEnd plain_copy_path(Console& console, OpenStage& files);
 
 // Does the run's source still have the size and time it had when the run
-// first opened it? True when it was never opened. A change is noted in the
-// job as a failure.
-bool source_unchanged(CipherJob& job);
+// first opened it? True when it was never opened.
+bool source_unchanged(const CipherJob& job);
 
 // "<lead>" + source_name + " en el Destino " + destination_name, with a line
 // break before and after; lead is e.g. "Codificando el fichero :_".
@@ -116,22 +149,33 @@ struct StageStep {
 // A stage's engine is a record of the stage's own type that the driver
 // runs: input bytes in, output bytes out, its carried state in its members.
 //
-//   StageStep step(unsigned char* data, std::size_t size,
-//                  std::uint64_t offset, bool at_end, unsigned char* out);
+//   step(data, size, offset, at_end, out)
 //     data[0, size) holds the input bytes from offset on, the bytes carried
 //     over from the last step first; at_end: no input follows them (the
 //     end, or the input ended early). out is a buffer as large as the input
 //     buffer when separate_output holds. An engine that takes nothing must
 //     not be left with a full buffer before the end.
-//   bool separate_output;
-//   std::size_t unit;
-//     The input buffer holds a whole number of units (at most the files'
-//     buffer size, unless one unit is longer).
-//   std::size_t read(std::FILE* input, unsigned char* data,
-//                    std::size_t size);   (optional)
-//     Reads up to size input bytes in the order the engine takes them
-//     (fewer only at the end or on an error); without it the input is read
-//     straight through.
+//   separate_output: whether it writes to out rather than in place.
+//   unit: the input buffer holds a whole number of units (at most the
+//     files' buffer size, unless one unit is longer).
+template <typename Engine>
+concept StageEngine =
+    requires(Engine& engine, unsigned char* data, std::size_t size,
+             std::uint64_t offset, bool at_end) {
+      { engine.step(data, size, offset, at_end, data) }
+          -> std::same_as<StageStep>;
+      { engine.separate_output } -> std::convertible_to<bool>;
+      { engine.unit } -> std::convertible_to<std::size_t>;
+    };
+// An engine may read its input itself: up to size input bytes in the order
+// it takes them (fewer only at the end or on an error). Without it the
+// input is read straight through.
+template <typename Engine>
+concept ReadsItsInput =
+    requires(Engine& engine, std::FILE* input, unsigned char* data,
+             std::size_t size) {
+      { engine.read(input, data, size) } -> std::same_as<std::size_t>;
+    };
 
 struct StageStream {
   // Bytes that reached the output file (for a replacement under a temporary
@@ -158,13 +202,13 @@ struct StageDrive {
 
 // The buffers for an engine of this unit and output, and the progress
 // meter labelled with files.stage.
-StageDrive start_drive(const StageFiles& files, std::size_t unit,
+StageDrive start_drive(const OpenStage& files, std::size_t unit,
                        bool separate_output);
 // Writes what a step gave, unless a write failed before.
-void write_step(StageFiles& files, StageDrive& drive, const StageStep& step);
+void write_step(OpenStage& files, StageDrive& drive, const StageStep& step);
 // Ends the meter, flushes the output, cuts a rewritten output to what it
 // holds, and tells what the stream did.
-StageStream end_drive(StageFiles& files, StageDrive& drive);
+StageStream end_drive(OpenStage& files, StageDrive& drive);
 
 // The frame's one streaming driver: reads at most files.length bytes of
 // the input through a buffer as long as the input, up to files.buffer_size
@@ -173,10 +217,11 @@ StageStream end_drive(StageFiles& files, StageDrive& drive);
 // meter labelled with files.stage and flushes the output. After a failed
 // write it writes no more but still hands the engine the whole input, and
 // counts only what the file really holds. A replacing output stays open:
-// close_stage_files puts it in place or gives it up.
-template <typename Engine>
-StageStream drive_stage(StageFiles& files, Engine& engine) {
-  if (files.input == nullptr || files.output == nullptr) return {};
+// close_stage_files hands it on pending or gives it up.
+template <StageEngine Engine>
+StageStream drive_stage(OpenStage& files, Engine& engine) {
+  std::FILE* const input = files.input.get();
+  if (input == nullptr || output_of(files) == nullptr) return {};
   StageDrive drive = start_drive(files, engine.unit, engine.separate_output);
   for (;;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
@@ -184,10 +229,10 @@ StageStream drive_stage(StageFiles& files, Engine& engine) {
     std::size_t got = 0;
     if (want > 0) {
       unsigned char* const at = drive.in.get() + drive.carry;
-      if constexpr (requires { engine.read(files.input, at, want); }) {
-        got = engine.read(files.input, at, want);
+      if constexpr (ReadsItsInput<Engine>) {
+        got = engine.read(input, at, want);
       } else {
-        got = read_fully(files.input, at, want);
+        got = read_fully(input, at, want);
       }
     }
     drive.read_total += got;
@@ -231,7 +276,7 @@ InPlaceEngine<Transform> in_place_engine(Transform& transform) {
 // transform(data, size, offset) on each chunk in place before it is
 // written. Returns the number of bytes written.
 template <typename Transform>
-std::uint64_t stream_stage(StageFiles& files, Transform&& transform) {
+std::uint64_t stream_stage(OpenStage& files, Transform&& transform) {
   InPlaceEngine<std::remove_reference_t<Transform>> engine{transform};
   return drive_stage(files, engine).written;
 }
@@ -252,7 +297,7 @@ void write_completion_line(Console& console, std::string_view text,
 // The size check: when the bytes the stage accounts for (actual) are not
 // the bytes expected, the lost-byte warning, and the stage is a failure,
 // so a short output is never reported as a success.
-void check_output_size(Console& console, StageFiles& files,
+void check_output_size(Console& console, OpenStage& files,
                        std::uint64_t expected, std::uint64_t actual);
 
 // After the stage streamed its data: when a write failed, the line that
@@ -260,7 +305,7 @@ void check_output_size(Console& console, StageFiles& files,
 // the lost-byte warning for the bytes of expected that the output does not
 // hold (actual), or, when none are missing by count, the write-failure
 // line. True then; the stage writes no completion line nor size check.
-bool report_failed_write(Console& console, StageFiles& files,
+bool report_failed_write(Console& console, OpenStage& files,
                          std::uint64_t expected, std::uint64_t actual);
 
 // Does a stage set the job's input size to the length of its input, once
@@ -269,49 +314,111 @@ enum class InputSize { kept, set };
 // Does the stage transform its data or, its key empty, make a plain copy?
 enum class StagePath { transform, plain_copy };
 
-// What the frame needs of a stage before it streams its data.
+// What a stage's completion line counts: its input's length or the bytes
+// it wrote.
+enum class CountedQuantity { input, output };
+// The size the bytes a stage accounts for are checked against: its input's
+// length, the run's expected size (the job's input size), or none (a short
+// output then shows at the next stage; a failed write is still measured
+// against the run's size).
+enum class ExpectedSize { input, run, none };
+
+// The line a stage ends with once its data went through: a line break,
+// text, " con ", the count, " bytes ", the note if any (lead, the engine's
+// note(), tail), a line break; then the size check. A failed write is told
+// in their place (report_failed_write).
+struct StageCompletion {
+  std::string_view text;  // empty: no completion line
+  CountedQuantity counted = CountedQuantity::input;
+  ExpectedSize expected = ExpectedSize::input;
+  std::string_view note_lead;  // empty: no note
+  std::string_view note_tail;
+};
+
+// What the frame needs of a stage.
 struct StagePlan {
-  StageFiles files;  // names and open modes (not open yet)
+  StageFileSpec files;  // names and open modes (not open yet)
   Wording wording = Wording::encoding;  // of the open-failure message
   StagePath path = StagePath::transform;
   InputSize input_size = InputSize::kept;
   // The lead of the progress line; empty: the stage writes none.
   std::string_view progress;
+  StageCompletion completion;
+  // A line of its own after the completion (empty: none), written however
+  // the stage went.
+  std::string_view closing_line;
 };
+
+// The completion line and the size check of plan for a stage that wrote
+// written bytes and accounts for accounted; note: the number of its note.
+void write_stage_completion(Console& console, OpenStage& files,
+                            const StageCompletion& completion,
+                            std::uint64_t written, std::uint64_t accounted,
+                            std::uint64_t note);
+
+// What an engine may add to the frame's end of a stage, each optional:
+//   before_completion(files, written)  settles the job before the line;
+//   accounted(written)                 the bytes the stage accounts for
+//                                      (without it: those written);
+//   note()                             the number of the line's note;
+//   after_completion(job, written)     settles the job after the check.
+template <StageEngine Engine>
+void complete_stage(Console& console, OpenStage& files, const StagePlan& plan,
+                    Engine& engine, std::uint64_t written) {
+  if constexpr (requires { engine.before_completion(files, written); }) {
+    engine.before_completion(files, written);
+  }
+  std::uint64_t accounted = written;
+  if constexpr (requires { engine.accounted(written); }) {
+    accounted = engine.accounted(written);
+  }
+  std::uint64_t note = 0;
+  if constexpr (requires { engine.note(); }) note = engine.note();
+  write_stage_completion(console, files, plan.completion, written, accounted,
+                         note);
+  if constexpr (requires { engine.after_completion(files.job, written); }) {
+    engine.after_completion(files.job, written);
+  }
+  if (!plan.closing_line.empty()) write_own_line(console, plan.closing_line);
+}
 
 // How a stage stands once its files were opened.
 struct StageOpening {
   bool ended = false;  // an open failure or the plain-copy path ended it
-  bool whole = false;  // when ended: it read and wrote everything
+  StageEnd end;        // when ended: how
 };
 
 // The frame's steps up to the transform: opens the input, measures it,
 // sets the job's input size when the plan says so, opens the output, then
 // ends the stage on an open failure (its message, the files closed) or on
 // the plain-copy path.
-StageOpening open_stage(Console& console, CipherJob& job,
-                        const StagePlan& plan, StageFiles& files);
+StageOpening open_stage(Console& console, const StagePlan& plan,
+                        OpenStage& files);
 
 // One stage through the frame, in its order: the files opened and measured,
-// the early ends, the progress line (if any), then transform(files) with the files
-// open (it streams the data with drive_stage and writes the completion line,
-// the size check and any message of its own), and the files closed. True
-// when the stage read and wrote everything; the job has been told of every
-// failure.
-template <typename Transform>
-bool run_stage(Console& console, CipherJob& job, const StagePlan& plan,
-               Transform&& transform) {
-  StageFiles files = plan.files;
-  const StageOpening opening = open_stage(console, job, plan, files);
-  if (opening.ended) return opening.whole;
+// the early ends, the progress line (if any), then the engine made by
+// make_engine(files) with the files open, the data streamed through it, the
+// completion line and the size check of the plan, and the files closed.
+// The job has been told of every failure.
+template <typename MakeEngine>
+StageEnd run_stage(Console& console, CipherJob& job, const StagePlan& plan,
+                   MakeEngine&& make_engine) {
+  OpenStage files(job, plan.files);
+  StageOpening opening = open_stage(console, plan, files);
+  if (opening.ended) return std::move(opening.end);
   if (!plan.progress.empty()) write_progress_line(console, job, plan.progress);
-  transform(files);
-  close_stage_files(files);
-  return files.whole;
+  auto engine = make_engine(files);
+  const StageStream stream = drive_stage(files, engine);
+  complete_stage(console, files, plan, engine, stream.written);
+  StageEnd end;
+  end.destination = close_stage_files(files);
+  end.whole = is_whole(files.outcome);
+  return end;
 }
 
 // Copies the input file to the output file unchanged, both opened afresh
 // (the input created empty when absent; the output as output_open says):
-// the plain copy of the frame for the names, stage, job and source
-// of plan, whose files are not open. True when the copy was whole.
-bool make_plain_copy(Console& console, const StageFiles& plan);
+// the plain copy of the frame for the names, stage and source of spec, in
+// the job.
+StageEnd make_plain_copy(Console& console, CipherJob& job,
+                         const StageFileSpec& spec);

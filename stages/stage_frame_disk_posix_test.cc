@@ -67,7 +67,9 @@ class StageFrameDiskTest : public ::testing::Test {
   std::string decode(int stage) {
     std::ostringstream out;
     Console console = make_console(in_, out);
-    decode_stage(console, job_, stage, StageTexts{}, kFirst, kSecond);
+    commit_destination(
+        console, job_.outcome,
+        decode_stage(console, job_, stage, StageTexts{}, kFirst, kSecond));
     return out.str();
   }
 
@@ -162,7 +164,7 @@ TEST_F(StageFrameDiskTest, AWorkFileThatIsNoLongerTheRunsOwnIsNeitherReadNorWrit
     put_file(memory_, "ajeno", victim);
     job_.own_files = {{kFirst, identity_of(kFirst)},
                       {kSecond, identity_of(kSecond)}};
-    job_.whole = true;
+    job_.outcome = RunOutcome{};
     job_.input_size = data.size();
   };
   for (const Case& c : cases) {
@@ -173,7 +175,7 @@ TEST_F(StageFrameDiskTest, AWorkFileThatIsNoLongerTheRunsOwnIsNeitherReadNorWrit
       put_file(memory_, c.swapped, victim);
     }
     EXPECT_EQ(encode(2), kOpenFailureEncoding) << c.what;
-    EXPECT_FALSE(job_.whole) << c.what;
+    EXPECT_FALSE(is_whole(job_.outcome)) << c.what;
     EXPECT_EQ(file_content(memory_, "ajeno"), victim) << c.what;
     EXPECT_EQ(file_content(memory_, c.swapped), victim) << c.what;
   }
@@ -183,7 +185,7 @@ TEST_F(StageFrameDiskTest, AWorkFileThatIsNoLongerTheRunsOwnIsNeitherReadNorWrit
   EXPECT_EQ(encode(2), progress(stages_texts::kProgressEncoding) +
                            completion("\xA1OK!..Codificado clave 2 ",
                                       data.size()));
-  EXPECT_TRUE(job_.whole);
+  EXPECT_TRUE(is_whole(job_.outcome));
   EXPECT_EQ(file_content(memory_, kSecond)->size(), data.size());
 }
 
@@ -200,10 +202,10 @@ TEST_F(StageFrameDiskTest, AnInputThatCannotBeMeasuredFailsTheStage) {
     put_file(memory_, kFirst, data);
     put_file(memory_, kSecond, "anterior");
     set_seek_fails(memory_, stage == 1 ? kSource : kFirst);
-    job_.whole = true;
+    job_.outcome = RunOutcome{};
     job_.input_size = 0;
     EXPECT_EQ(encode(stage), kOpenFailureEncoding) << stage;
-    EXPECT_FALSE(job_.whole) << stage;
+    EXPECT_FALSE(is_whole(job_.outcome)) << stage;
     EXPECT_EQ(file_content(memory_, stage == 1 ? kSource : kFirst), data);
   }
   // Decoding stage 1 writes the destination: the earlier one stays, even
@@ -212,14 +214,14 @@ TEST_F(StageFrameDiskTest, AnInputThatCannotBeMeasuredFailsTheStage) {
   put_file(memory_, kFirst, data);
   put_file(memory_, kDestination, "anterior");
   set_seek_fails(memory_, kFirst);
-  job_.whole = true;
+  job_.outcome = RunOutcome{};
   job_.input_size = 0;
   const std::string out = decode(1);
   EXPECT_NE(out.find(" Error no se ha abierto el archivo para decodificar"),
             std::string::npos)
       << out;
   EXPECT_EQ(out.find("\xA1OK!"), std::string::npos) << out;
-  EXPECT_FALSE(job_.whole);
+  EXPECT_FALSE(is_whole(job_.outcome));
   EXPECT_EQ(file_content(memory_, kDestination), "anterior");
   EXPECT_EQ(memory_.entries.size(), 2u);
 }
@@ -239,14 +241,14 @@ TEST_F(StageFrameDiskTest, AFatteningStageWhoseWriteFailsReportsNoCompletion) {
     put_file(memory_, kSecond, data);
     put_file(memory_, kFirst, "");
     memory_.failing_write = failing;
-    job_.whole = true;
+    job_.outcome = RunOutcome{};
     const std::string out = encode(11);
     const std::size_t held = file_content(memory_, kFirst)->size();
     EXPECT_LT(held, job_.input_size) << failing;
     EXPECT_EQ(out.find("\xA1OK!"), std::string::npos) << out;
     EXPECT_NE(out.find(lost(job_.input_size - held)), std::string::npos)
         << failing << "\n" << out;
-    EXPECT_FALSE(job_.whole) << failing;
+    EXPECT_FALSE(is_whole(job_.outcome)) << failing;
   }
 }
 
@@ -305,7 +307,7 @@ TEST_F(StageFrameDiskTest, ADestinationThatDoesNotFitKeepsTheEarlierOne) {
   }
   // With room enough the same stage of a new run puts the whole output in
   // place.
-  job_.whole = true;
+  job_.outcome = RunOutcome{};
   clear_memory_file_system(memory_);
   put_file(memory_, kFirst, data);
   put_file(memory_, kDestination, "anterior");
@@ -314,6 +316,29 @@ TEST_F(StageFrameDiskTest, ADestinationThatDoesNotFitKeepsTheEarlierOne) {
   EXPECT_EQ(out.find(stages_texts::kLostBytesHeader), std::string::npos) << out;
   EXPECT_EQ(file_content(memory_, kDestination)->size(), data.size());
   EXPECT_EQ(memory_.entries.size(), 2u);
+}
+
+// A plain copy whose output then cannot take the destination's name says
+// so as a copy error when the run commits it; the earlier file stays and
+// the run has failed.
+TEST_F(StageFrameDiskTest, APlainCopyThatCannotBePutInPlaceSaysSo) {
+  user_key(job_.active_key.key, 1).clear();
+  put_file(memory_, kFirst, "datos");
+  put_file(memory_, kDestination, "anterior");
+  job_.input_size = 5;
+  std::ostringstream out;
+  Console console = make_console(in_, out);
+  PendingDestination pending =
+      decode_stage(console, job_, 1, StageTexts{}, kFirst, kSecond);
+  ASSERT_TRUE(is_pending(pending));
+  EXPECT_TRUE(is_whole(job_.outcome));
+  const std::size_t before = out.str().size();
+  memory_.read_only = true;
+  commit_destination(console, job_.outcome, std::move(pending));
+  EXPECT_EQ(out.str().substr(before),
+            "\nerror copiando ficherosError Copiando en Disco");
+  EXPECT_EQ(job_.outcome.failure, RunFailure::not_put_in_place);
+  EXPECT_EQ(file_content(memory_, kDestination), "anterior");
 }
 
 // A FIFO as the destination is never opened (it could block) nor
@@ -330,7 +355,7 @@ TEST_F(StageFrameDiskTest, AFifoDestinationIsRefused) {
                 "decodificar\n\nError el fichero de DESTINO " + kDestination +
                 " no es un fichero normal (una FIFO, un dispositivo o una "
                 "carpeta); no se escribe\n");
-  EXPECT_FALSE(job_.whole);
+  EXPECT_FALSE(is_whole(job_.outcome));
   EXPECT_EQ(memory_.entries.size(), 2u);
 
   clear_memory_file_system(memory_);

@@ -88,14 +88,19 @@ TEST(StageFrame, FileTable) {
       {12, E, "1", "2", must, exist},  {12, D, "2", "1", must, create},
       {13, E, "2", "1", must, create}, {13, D, "1", "2", must, create},
       {22, E, "1", "2", must, create}, {22, D, "2", "1", must, create},
+      {23, E, "2", "D", must, replace}, {23, D, "S", "2", must, create},
   };
   for (const Row& row : rows) {
-    const StageFiles files =
-        stage_files(job, row.stage, row.direction, "1", "2");
+    const StageFileSpec files =
+        stage_file_spec(job, row.stage, row.direction, "1", "2");
     EXPECT_EQ(files.input_name, row.input) << row.stage;
     EXPECT_EQ(files.output_name, row.output) << row.stage;
     EXPECT_EQ(files.input_open, row.input_open) << row.stage;
     EXPECT_EQ(files.output_open, row.output_open) << row.stage;
+    EXPECT_EQ(files.stage, row.stage);
+    // The run's source is read by the first stage of each run only.
+    EXPECT_EQ(files.reads_source,
+              row.input == std::string("S")) << row.stage;
   }
 }
 
@@ -156,7 +161,9 @@ TEST(StageFrame, MissingInputWorkFileStillEmptiesOutput) {
   // Decoding stage 4 reads the missing second work file too: its wording.
   std::ostringstream out;
   Console console = make_console(f.in, out);
-  decode_stage(console, f.job, 4, StageTexts{}, f.first, f.second);
+  commit_destination(
+      console, f.job.outcome,
+      decode_stage(console, f.job, 4, StageTexts{}, f.first, f.second));
   EXPECT_NE(out.str().find(" Error no se ha abierto el archivo para "
                            "decodificar\n"),
             std::string::npos);
@@ -179,7 +186,9 @@ TEST(StageFrame, DecodingStage1OverLongerDestinationWithMessages) {
   write_file(f.job.destination_name, random_bytes(10000, 5));
   std::ostringstream out;
   Console console = make_console(f.in, out);
-  decode_stage(console, f.job, 1, StageTexts{}, f.first, f.second);
+  commit_destination(
+      console, f.job.outcome,
+      decode_stage(console, f.job, 1, StageTexts{}, f.first, f.second));
   EXPECT_EQ(read_file(f.job.destination_name), source);
   EXPECT_EQ(out.str(), f.progress(stages_texts::kProgressDecoding) +
                            completion("\xA1OK!..Decodificado clave 1", 3000) +
@@ -187,10 +196,47 @@ TEST(StageFrame, DecodingStage1OverLongerDestinationWithMessages) {
                            "Temporales....\n");
 }
 
+// The last stage only leaves the destination pending: the earlier file
+// stays until the run commits it, and stays for good when the run was not
+// whole or the pending destination is dropped; nothing is left beside it.
+TEST(StageFrame, TheDestinationWaitsForTheRunsCommit) {
+  const Bytes earlier = random_bytes(100, 6);
+  for (const int ending : {0, 1, 2}) {
+    Fixture f;
+    const Bytes source = random_bytes(500, 7);
+    write_file(f.job.source_name, source);
+    encode_stage(f.console, f.job, 1, StageTexts{}, f.first, f.second);
+    write_file(f.job.destination_name, earlier);
+    PendingDestination pending =
+        decode_stage(f.console, f.job, 1, StageTexts{}, f.first, f.second);
+    ASSERT_TRUE(is_pending(pending)) << ending;
+    EXPECT_EQ(read_file(f.job.destination_name), earlier) << ending;
+    if (ending == 0) {
+      commit_destination(f.console, f.job.outcome, std::move(pending));
+      EXPECT_EQ(read_file(f.job.destination_name), source);
+    } else if (ending == 1) {
+      note_failure(f.job.outcome, RunFailure::incomplete);
+      commit_destination(f.console, f.job.outcome, std::move(pending));
+      EXPECT_EQ(read_file(f.job.destination_name), earlier);
+    } else {
+      pending = PendingDestination{};
+      EXPECT_EQ(read_file(f.job.destination_name), earlier);
+    }
+    EXPECT_FALSE(is_pending(pending)) << ending;
+    // The source, the first work file and the destination.
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.dir.path),
+                            fs::directory_iterator()),
+              3)
+        << ending;
+  }
+}
+
 TEST(StageFrame, DecodingStage1CreatesAbsentInputAndChecks) {
   Fixture f;
   f.job.input_size = 5;
-  decode_stage(f.console, f.job, 1, StageTexts{}, f.first, f.second);
+  commit_destination(
+      f.console, f.job.outcome,
+      decode_stage(f.console, f.job, 1, StageTexts{}, f.first, f.second));
   EXPECT_TRUE(fs::exists(f.first));
   EXPECT_TRUE(read_file(f.job.destination_name).empty());
   EXPECT_EQ(f.out.str(), f.progress(stages_texts::kProgressDecoding) +
@@ -203,15 +249,29 @@ TEST(StageFrame, DecodingStage1CreatesAbsentInputAndChecks) {
 TEST(StageFrame, DecodingStage2WritesTemporariesNotice) {
   Fixture f;
   write_file(f.second, {1, 2});
-  decode_stage(f.console, f.job, 2, StageTexts{}, f.first, f.second);
+  commit_destination(
+      f.console, f.job.outcome,
+      decode_stage(f.console, f.job, 2, StageTexts{}, f.first, f.second));
   EXPECT_EQ(f.out.str(), f.progress(stages_texts::kProgressDecoding) +
                              completion("\xA1OK!..Decodificado clave 2", 2) +
                              "\nBorrando Ficheros Temporales, Espere un "
                              "Momento Porfavor......\n");
 }
 
+// An engine that flips every byte in place.
+struct Flip {
+  static constexpr bool separate_output = false;
+  static constexpr std::size_t unit = 1;
+  StageStep step(unsigned char* bytes, std::size_t size, std::uint64_t, bool,
+                 unsigned char*) const {
+    for (std::size_t i = 0; i < size; ++i) bytes[i] ^= 0xFF;
+    return {size, bytes, size};
+  }
+};
+
 // run_stage tells whether the stage read and wrote everything, on each of
-// its paths, and calls the transform only on the transform path.
+// its paths, makes the engine only on the transform path, and ends that
+// path with the plan's completion line and size check.
 TEST(StageFrame, RunStageTellsWhetherTheStageWasWhole) {
   struct Case {
     const char* what;
@@ -232,22 +292,26 @@ TEST(StageFrame, RunStageTellsWhetherTheStageWasWhole) {
     const Bytes data = random_bytes(300, 11);
     if (c.input_present) write_file(f.first, data);
     StagePlan plan;
-    plan.files = stage_files(f.job, 2, Direction::encoding, f.first, f.second);
+    plan.files = stage_file_spec(f.job, 2, Direction::encoding, f.first, f.second);
     plan.path = c.path;
     plan.progress = stages_texts::kProgressEncoding;
+    // The size expected: the run's.
+    plan.completion = {"hecho", CountedQuantity::input, ExpectedSize::run,
+                       {}, {}};
+    f.job.input_size = data.size() + c.expected_extra;
     bool transformed = false;
-    auto flip = [](unsigned char* bytes, std::size_t size, std::uint64_t) {
-      for (std::size_t i = 0; i < size; ++i) bytes[i] ^= 0xFF;
-    };
-    auto transform = [&](StageFiles& files) {
+    auto make_engine = [&](const OpenStage&) {
       transformed = true;
-      const std::uint64_t written = stream_stage(files, flip);
-      check_output_size(f.console, files, files.length + c.expected_extra,
-                        written);
+      return Flip{};
     };
-    const bool whole = run_stage(f.console, f.job, plan, transform);
+    const bool whole = run_stage(f.console, f.job, plan, make_engine).whole;
+    if (c.transformed) {
+      std::string line = completion("hecho", data.size());
+      if (c.expected_extra > 0) line += lost(c.expected_extra);
+      EXPECT_NE(f.out.str().find(line), std::string::npos) << f.out.str();
+    }
     EXPECT_EQ(whole, c.whole) << c.what;
-    EXPECT_EQ(f.job.whole, c.whole) << c.what;
+    EXPECT_EQ(is_whole(f.job.outcome), c.whole) << c.what;
     EXPECT_EQ(transformed, c.transformed) << c.what;
     if (c.whole) {
       Bytes expected = data;
@@ -261,12 +325,14 @@ TEST(StageFrame, RunStageTellsWhetherTheStageWasWhole) {
 
 TEST(StageFrame, PlainCopyReportsFailedReopen) {
   Fixture f;
-  StageFiles files;
-  files.input_name = f.dir.file("in.bin");
-  files.output_name = f.dir.file("no_such_dir/out.bin");
+  StageFileSpec spec;
+  spec.input_name = f.dir.file("in.bin");
+  spec.output_name = f.dir.file("no_such_dir/out.bin");
+  CipherJob own_job;  // a stage outside a run
+  OpenStage files(own_job, spec);
   plain_copy_path(f.console, files);
   EXPECT_EQ(f.out.str(), "\nerror copiando ficherosError Copiando en Disco");
-  EXPECT_TRUE(fs::exists(files.input_name));  // created empty
+  EXPECT_TRUE(fs::exists(files.spec.input_name));  // created empty
 }
 
 // The driver's buffers in these tests: 64 bytes.
@@ -278,9 +344,11 @@ TEST(StageFrame, StreamingChunksAndShrinkingInput) {
   const std::string out = f.dir.file("out.bin");
   const Bytes data = random_bytes(kSmallBuffer + 1, 6);
   write_file(in, data);
-  StageFiles files;
-  files.input_name = in;
-  files.output_name = out;
+  StageFileSpec spec;
+  spec.input_name = in;
+  spec.output_name = out;
+  CipherJob own_job;  // a stage outside a run
+  OpenStage files(own_job, spec);
   files.buffer_size = kSmallBuffer;
   ASSERT_TRUE(open_stage_files(files));
   EXPECT_EQ(files.length, kSmallBuffer + 1);
@@ -294,7 +362,7 @@ TEST(StageFrame, StreamingChunksAndShrinkingInput) {
       });
   close_stage_files(files);
   EXPECT_EQ(written, kSmallBuffer + 1);
-  EXPECT_FALSE(files.whole);
+  EXPECT_FALSE(is_whole(files.outcome));
   ASSERT_EQ(chunks.size(), 2u);
   EXPECT_EQ(chunks[0], std::make_pair(kSmallBuffer, std::uint64_t{0}));
   EXPECT_EQ(chunks[1],
@@ -331,9 +399,11 @@ TEST(StageFrame, DriverCarriesWhatTheEngineLeaves) {
   const std::size_t length = kSmallBuffer + 12;
   const Bytes data = random_bytes(length, 8);
   write_file(in, data);
-  StageFiles files;
-  files.input_name = in;
-  files.output_name = out;
+  StageFileSpec spec;
+  spec.input_name = in;
+  spec.output_name = out;
+  CipherJob own_job;  // a stage outside a run
+  OpenStage files(own_job, spec);
   files.buffer_size = kSmallBuffer;
   ASSERT_TRUE(open_stage_files(files));
   GroupReverser reverser;
@@ -383,6 +453,24 @@ struct PatternTaker {
   }
 };
 
+// The engine contract the driver states: a step, where it writes, its unit;
+// reading its input itself is optional. A record without a unit is no
+// engine, and one whose step gives no StageStep is none either.
+struct NoUnit {
+  static constexpr bool separate_output = false;
+  StageStep step(unsigned char*, std::size_t, std::uint64_t, bool,
+                 unsigned char*);
+};
+struct StepGivesCount {
+  static constexpr bool separate_output = false;
+  static constexpr std::size_t unit = 1;
+  std::size_t step(unsigned char*, std::size_t, std::uint64_t, bool,
+                   unsigned char*);
+};
+static_assert(StageEngine<GroupReverser> && StageEngine<PatternTaker>);
+static_assert(!StageEngine<NoUnit> && !StageEngine<StepGivesCount>);
+static_assert(ReadsItsInput<PatternTaker> && !ReadsItsInput<GroupReverser>);
+
 TEST(StageFrame, DriverHandsTheCarriedBytesAndAsManyMoreAsFit) {
   // Each step: the carried bytes and as many more as fit the buffer.
   const auto in_turn = [](std::uint64_t length) {
@@ -412,9 +500,11 @@ TEST(StageFrame, DriverHandsTheCarriedBytesAndAsManyMoreAsFit) {
     const std::string out = f.dir.file("out.bin");
     const Bytes data = random_bytes(length, static_cast<unsigned>(length));
     write_file(in, data);
-    StageFiles files;
-    files.input_name = in;
-    files.output_name = out;
+    StageFileSpec spec;
+    spec.input_name = in;
+    spec.output_name = out;
+    CipherJob own_job;  // a stage outside a run
+    OpenStage files(own_job, spec);
     files.buffer_size = kSmallBuffer;
     ASSERT_TRUE(open_stage_files(files));
     PatternTaker taker;
@@ -443,7 +533,9 @@ TEST(StageFrame, FailedWriteIsReportedAsLostBytes) {
   // A stage without the byte-count check still reports the short output.
   std::ostringstream out;
   Console console = make_console(f.in, out);
-  decode_stage(console, f.job, 3, StageTexts{}, f.first, "/dev/full");
+  commit_destination(
+      console, f.job.outcome,
+      decode_stage(console, f.job, 3, StageTexts{}, f.first, "/dev/full"));
   EXPECT_EQ(out.str(),
             f.progress(stages_texts::kProgressDecoding) + lost(4096));
 }
@@ -478,8 +570,10 @@ TEST(StageFrame, FileRoundTripsThroughAllSubstitutionStages) {
       EXPECT_NE(encoded, source);
     }
     for (int stage = 10; stage >= 1; --stage) {
-      decode_stage(f.console, f.job, stage, texts_for_stage(personal, stage),
-                   f.first, f.second);
+      commit_destination(
+          f.console, f.job.outcome,
+          decode_stage(f.console, f.job, stage,
+                       texts_for_stage(personal, stage), f.first, f.second));
     }
     EXPECT_EQ(read_file(f.job.destination_name), source) << size;
     EXPECT_EQ(f.out.str().find("PERDIDO"), std::string::npos);

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/files_replacement.h"
 #include "platform/file_system.h"
+#include "stages/run_outcome.h"
 
 // Size of the stream buffers every stage reads and writes through.
 inline constexpr std::size_t kStageBufferSize = std::size_t{1} << 20;
@@ -44,23 +45,17 @@ struct CipherJob {
   std::optional<std::string> destination_path;
   std::uint64_t input_size = 0;  // 64-bit: exact for files of any size
   ClockFunction clock = clock_seconds;  // the fattening stage's clock
-  // False once a stage did not read its whole input or write its whole
-  // output (a file that did not open, lost bytes, a short read, a write or
-  // copy error) or the source changed: the destination is then never
-  // replaced, and the run says so at its end.
-  bool whole = true;
-  bool source_changed = false;  // one of those failures: the source changed
-  // Not empty: the destination is one the run must never write (the key
-  // book, the confirmation file). It is not opened; the stage that would
-  // write it reports an open failure with this line as the reason.
-  std::string destination_refusal;
+  // How the run went so far: once it is not whole (a file that did not
+  // open, lost bytes, a short read, a write or copy error, a changed
+  // source) the destination is never replaced, and the run says so at its
+  // end. Its refusal: a destination the run must never write (the key
+  // book, the confirmation file), never opened.
+  RunOutcome outcome;
   SourceStamp source_stamp;
   // Set by the run before its stages: the destination is the source itself
   // (encoding in place), so the file it replaces holds the plain text, which
   // is overwritten once the replacement has taken its name.
   bool clears_replaced = false;
-  // What putting the destination in place had to tell, for the run's end.
-  ReplacementNote replacement_note = ReplacementNote::none;
   // The work files of the run, as it claimed them. A stage file of one of
   // these names that is a link or another file is a failure of the stage;
   // nothing is read or written through it.

@@ -158,10 +158,12 @@ TEST(StageProgress, FrameLoopSilentWhenStandardErrorIsNotATerminal) {
   }
   std::ostringstream captured;
   std::streambuf* saved = std::cerr.rdbuf(captured.rdbuf());
-  StageFiles files;
-  files.input_name = in_name;
-  files.output_name = out_name;
-  files.stage = 5;
+  StageFileSpec spec;
+  spec.input_name = in_name;
+  spec.output_name = out_name;
+  spec.stage = 5;
+  CipherJob own_job;  // a stage outside a run
+  OpenStage files(own_job, spec);
   ASSERT_TRUE(open_stage_files(files));
   const std::uint64_t written = stream_stage(
       files, [](unsigned char* data, std::size_t n, std::uint64_t) {

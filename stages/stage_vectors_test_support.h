@@ -409,11 +409,15 @@ inline StageRun run_vector_stage(int stage, Direction direction,
     const std::optional<std::string> confirmation =
         v.confirmation ? std::optional<std::string>(kConfirmation)
                        : std::nullopt;
-    run_confirmation_stage(console, job, direction, confirmation, kSecond);
+    commit_destination(
+        console, job.outcome,
+        run_confirmation_stage(console, job, direction, confirmation, kSecond));
   } else if (direction == Direction::encoding) {
     encode_stage(console, job, stage, v.texts, kFirst, kSecond);
   } else {
-    decode_stage(console, job, stage, v.texts, kFirst, kSecond);
+    commit_destination(
+        console, job.outcome,
+        decode_stage(console, job, stage, v.texts, kFirst, kSecond));
   }
   StageRun run;
   run.messages = out.str();

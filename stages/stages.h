@@ -1,7 +1,10 @@
 // The cipher stages: encode_stage(n) and decode_stage(n) for n = 1 .. 22,
 // and the confirmation stage 23 in either direction.
-// Every stage reads one whole file and writes another, talks only through
-// the console, and returns 1 in every case.
+// Every stage reads one whole file and writes another and talks only
+// through the console. The stage that writes the run's destination (23
+// encoding, 1 decoding) hands it back pending, for the run to commit
+// (stages/pending_destination.h); every other stage hands back nothing
+// pending.
 #pragma once
 
 #include <array>
@@ -11,6 +14,7 @@
 #include "console/console.h"
 #include "keybook/master_key.h"
 #include "stages/direction.h"
+#include "stages/pending_destination.h"
 #include "stages/stage_job.h"
 
 // Key texts handed to a stage, slots A, B, C; an absent text selects the
@@ -27,12 +31,14 @@ StageTexts texts_for_stage(const PersonalisationTexts& texts, int stage);
 // master key (keybook/master_key.h), where the key book asks it too.
 
 // Stages 1 to 22 (texts are read by stages 1 to 10 only).
-int encode_stage(Console& console, CipherJob& job, int stage,
-                 const StageTexts& texts, const std::string& first,
-                 const std::string& second);
-int decode_stage(Console& console, CipherJob& job, int stage,
-                 const StageTexts& texts, const std::string& first,
-                 const std::string& second);
+PendingDestination encode_stage(Console& console, CipherJob& job, int stage,
+                                const StageTexts& texts,
+                                const std::string& first,
+                                const std::string& second);
+PendingDestination decode_stage(Console& console, CipherJob& job, int stage,
+                                const StageTexts& texts,
+                                const std::string& first,
+                                const std::string& second);
 
 // The confirmation stage (23) in either direction, with the confirmation
 // file chosen for the run (from parameter 6, or at the console's question)
@@ -40,7 +46,6 @@ int decode_stage(Console& console, CipherJob& job, int stage,
 // the stage copy its input unchanged ("No se Confirma"). Reads the second
 // work file and writes the destination when encoding; reads the source and
 // writes the second work file when decoding.
-int run_confirmation_stage(Console& console, CipherJob& job,
-                           Direction direction,
-                           const std::optional<std::string>& confirmation,
-                           const std::string& second);
+PendingDestination run_confirmation_stage(
+    Console& console, CipherJob& job, Direction direction,
+    const std::optional<std::string>& confirmation, const std::string& second);

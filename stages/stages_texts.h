@@ -160,4 +160,13 @@ inline constexpr std::array<std::string_view, 23> kDecodingCompletion = {
     "\xA1OK!..DECodificado clave 21 ",
     "\xA1OK!..DECodificado clave 22 "};
 
+// Why the stage that writes the destination does not open it: the run
+// refused it (the open key book; the confirmation file, whose loss would
+// leave the output undecodable).
+inline constexpr std::string_view kDestinationIsKeyBook =
+    "Error el fichero de DESTINO es el libro de claves, operacion cancelada";
+inline constexpr std::string_view kConfirmationIsDestination =
+    "Error el fichero de confirmacion es el fichero de DESTINO, no se escribe "
+    "el DESTINO, operacion cancelada";
+
 }  // namespace stages_texts

@@ -16,10 +16,11 @@
 
 #include "keybook/ten_digit_form.h"
 #include "stages/builtin_texts.h"
+#include "stages/stage_families.h"
 #include "stages/stage_frame.h"
 #include "stages/stage_tables.h"
-#include "stages/stages_texts.h"
 #include "stages/stages.h"
+#include "stages/stages_texts.h"
 
 namespace {
 
@@ -295,14 +296,48 @@ void apply_substitution(const SubstitutionKeystream& keystream,
   }
 }
 
-int run_substitution_stage(Console& console, CipherJob& job, int stage,
-                           Direction direction, const StageTexts& texts,
-                           const std::string& first,
-                           const std::string& second) {
-  if (stage < 1 || stage > 10) return 1;
+namespace {
+
+// The engine of the stages: the keystream added to each chunk in place.
+struct SubstitutionEngine {
+  SubstitutionKeystream keystream;
+  static constexpr bool separate_output = false;
+  static constexpr std::size_t unit = 1;
+  StageStep step(unsigned char* data, std::size_t size, std::uint64_t offset,
+                 bool, unsigned char*) const {
+    apply_substitution(keystream, data, size, offset);
+    return {size, data, size};
+  }
+};
+
+// The completion line counts the input; the size is checked against what
+// the run expects at encoding stage 2 and decoding stage 1, every other
+// stage against its input length. Decoding ends stages 2 and 1 with a line
+// on the temporary files.
+void plan_completion(StagePlan& plan, int stage, bool encoding) {
+  const std::size_t index = static_cast<std::size_t>(stage);
+  plan.completion.text = encoding ? stages_texts::kEncodingCompletion[index]
+                                  : stages_texts::kDecodingCompletion[index];
+  const bool checks_run_size = encoding ? stage == 2 : stage == 1;
+  plan.completion.expected =
+      checks_run_size ? ExpectedSize::run : ExpectedSize::input;
+  if (!encoding && stage == 1) {
+    plan.closing_line = stages_texts::kWaitRemovingTemporaries;
+  } else if (!encoding && stage == 2) {
+    plan.closing_line = stages_texts::kRemovingTemporaries;
+  }
+}
+
+}  // namespace
+
+PendingDestination substitution_stage(Console& console, CipherJob& job,
+                                      const StageCall& call) {
+  const int stage = call.stage;
+  const Direction direction = call.direction;
+  if (stage < 1 || stage > 10) return {};
   const bool encoding = direction == Direction::encoding;
   StagePlan plan;
-  plan.files = stage_files(job, stage, direction, first, second);
+  plan.files = stage_file_spec(job, stage, direction, call.first, call.second);
   plan.wording = encoding ? Wording::encoding : Wording::decoding;
   // The stage's own user key (key1 for stage 1, ...) empty: a plain copy.
   plan.path = stage_is_plain_copy(job.active_key.key, stage)
@@ -311,40 +346,14 @@ int run_substitution_stage(Console& console, CipherJob& job, int stage,
   if (encoding && stage == 1) plan.input_size = InputSize::set;
   plan.progress = encoding ? stages_texts::kProgressEncoding
                            : stages_texts::kProgressDecoding;
-  run_stage(console, job, plan, [&](StageFiles& files) {
-    // The keystream holds copies of the texts: the caller's stay as they
-    // are.
-    const SubstitutionKeystream keystream = make_substitution_keystream(
-        job.active_key.key, stage, texts, direction, files.length);
-    auto transform = [&keystream](unsigned char* data, std::size_t size,
-                                  std::uint64_t offset) {
-      apply_substitution(keystream, data, size, offset);
-    };
-    const std::uint64_t written = stream_stage(files, transform);
-    const std::size_t index = static_cast<std::size_t>(stage);
-    // The byte-count check against the size the run expects; every other
-    // stage checks against its input length.
-    const bool checks_run_size = encoding ? stage == 2 : stage == 1;
-    const std::uint64_t expected =
-        checks_run_size ? job.input_size : files.length;
-    if (!report_failed_write(console, files, expected, written)) {
-      write_completion_line(console,
-                            encoding ? stages_texts::kEncodingCompletion[index]
-                                     : stages_texts::kDecodingCompletion[index],
-                            files.length);
-      check_output_size(console, files, expected, written);
-    }
-    if (!encoding && stage == 1) {
-      write_line_break(console);
-      write_text(console, stages_texts::kWaitRemovingTemporaries);
-      write_line_break(console);
-    } else if (!encoding && stage == 2) {
-      write_line_break(console);
-      write_text(console, stages_texts::kRemovingTemporaries);
-      write_line_break(console);
-    }
-  });
-  return 1;
+  plan_completion(plan, stage, encoding);
+  return run_stage(console, job, plan, [&](const OpenStage& files) {
+           // The keystream holds copies of the texts: the caller's stay as
+           // they are.
+           return SubstitutionEngine{make_substitution_keystream(
+               job.active_key.key, stage, call.texts, direction, files.length)};
+         })
+      .destination;
 }
 
 void negate_bytes(unsigned char* data, std::size_t size) {

@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "keybook/master_key.h"
 #include "stages/direction.h"
+#include "stages/pending_destination.h"
 #include "stages/stage_job.h"
 #include "stages/stages.h"
 
@@ -60,7 +61,4 @@ void add_byte_slices(unsigned char* data, const unsigned char* const* slices,
 // data[i] := -data[i] modulo 256.
 void negate_bytes(unsigned char* data, std::size_t size);
 
-// The whole stage with its frame: files, messages, plain copy, checks.
-int run_substitution_stage(Console& console, CipherJob& job, int stage,
-                           Direction direction, const StageTexts& texts,
-                           const std::string& first, const std::string& second);
+// The stages themselves: substitution_stage (stages/stage_families.h).

@@ -1,0 +1,148 @@
+// The work files one run holds: claiming them, claiming the first anew,
+// giving them up at the prompts, and discarding them.
+#include "pipeline/claimed_work_files.h"
+
+#include <string>
+
+#include "console/console.h"
+#include "pipeline/pipeline_texts.h"
+#include "pipeline/secure_clearing.h"
+#include "pipeline/work_files.h"
+#include "platform/files.h"
+#include "platform/interrupt_cleanup.h"
+
+namespace t = pipeline_texts;
+
+namespace {
+
+WorkFileHold& hold_of(ClaimedWorkFiles& claimed, WorkFile which) {
+  return which == WorkFile::first ? claimed.first : claimed.second;
+}
+
+std::string& name_of(ClaimedWorkFiles& claimed, WorkFile which) {
+  return which == WorkFile::first ? claimed.names.first : claimed.names.second;
+}
+
+FileIdentity& identity_of(ClaimedWorkFiles& claimed, WorkFile which) {
+  return which == WorkFile::first ? claimed.first_identity
+                                  : claimed.second_identity;
+}
+
+void write_clash(Console& console, const std::string& name) {
+  write_line_break(console);
+  write_text(console, t::kClashLead);
+  write_text(console, name);
+  write_text(console, t::kClashTail);
+  write_line_break(console);
+}
+
+// The job's source or destination that is one of the work files, if any.
+const std::string* clashing_name(const CipherJob& job, const WorkFiles& work) {
+  for (const auto* path : {&job.source_path, &job.destination_path}) {
+    if (!path->has_value()) continue;
+    if (same_file(**path, work.first) || same_file(**path, work.second)) {
+      return &**path;
+    }
+  }
+  return nullptr;
+}
+
+// The claimed file is held; the stages open it again only while its name
+// stands for the file the run made (a later claim of the same name
+// replaces the entry).
+void hold(ClaimedWorkFiles& claimed, CipherJob& job, WorkFile which) {
+  hold_of(claimed, which) = WorkFileHold::held;
+  const std::string& name = name_of(claimed, which);
+  for (OwnFile& own : job.own_files) {
+    if (own.name == name) {
+      own.identity = identity_of(claimed, which);
+      return;
+    }
+  }
+  job.own_files.push_back(OwnFile{name, identity_of(claimed, which)});
+}
+
+// A run at the prompts that cannot have a work file goes on without it, and
+// the destination is never replaced.
+void give_up(ClaimedWorkFiles& claimed, CipherJob& job, WorkFile which) {
+  hold_of(claimed, which) = WorkFileHold::given_up;
+  note_failure(job.outcome, RunFailure::no_work_files);
+}
+
+}  // namespace
+
+ClaimedWorkFiles::ClaimedWorkFiles(Console& console_in,
+                                   const WorkFiles& chosen)
+    : console(console_in), names(chosen) {}
+
+ClaimedWorkFiles::~ClaimedWorkFiles() {
+  discard(*this, WorkFile::first);
+  discard(*this, WorkFile::second);
+  unguard_all_files();
+}
+
+const std::string& stage_name(const ClaimedWorkFiles& claimed,
+                              WorkFile which) {
+  static const std::string kNone;
+  const bool first = which == WorkFile::first;
+  const WorkFileHold hold = first ? claimed.first : claimed.second;
+  if (hold == WorkFileHold::given_up) return kNone;
+  return first ? claimed.names.first : claimed.names.second;
+}
+
+bool claim(ClaimedWorkFiles& claimed, CipherJob& job, ClaimFailure failure) {
+  WorkFiles& names = claimed.names;
+  if (!claim_work_files(claimed.console, names, failure,
+                        &claimed.first_identity, &claimed.second_identity)) {
+    if (failure == ClaimFailure::cancels_run) return false;
+    give_up(claimed, job, WorkFile::first);
+    give_up(claimed, job, WorkFile::second);
+    return true;
+  }
+  // Both files were just created by this run, so removing them touches
+  // nothing of the user's.
+  if (const std::string* name = clashing_name(job, names)) {
+    delete_and_unguard(names.first);
+    delete_and_unguard(names.second);
+    write_clash(claimed.console, *name);
+    return false;
+  }
+  hold(claimed, job, WorkFile::first);
+  hold(claimed, job, WorkFile::second);
+  return true;
+}
+
+bool reclaim_first(ClaimedWorkFiles& claimed, CipherJob& job,
+                   ClaimFailure failure) {
+  // Given up at the start: the stages report their failures.
+  if (claimed.first == WorkFileHold::given_up) return true;
+  WorkFiles& names = claimed.names;
+  bool ok = claim_work_file(claimed.console, names.first, names.second,
+                            failure, &claimed.first_identity);
+  if (ok) {
+    if (const std::string* name = clashing_name(job, names)) {
+      delete_and_unguard(names.first);
+      write_clash(claimed.console, *name);
+      ok = false;
+    }
+  }
+  if (ok) {
+    hold(claimed, job, WorkFile::first);
+    return true;
+  }
+  if (failure == ClaimFailure::run_goes_on) {
+    give_up(claimed, job, WorkFile::first);
+    return true;
+  }
+  note_failure(job.outcome, RunFailure::no_work_files);
+  return false;
+}
+
+void discard(ClaimedWorkFiles& claimed, WorkFile which) {
+  WorkFileHold& state = hold_of(claimed, which);
+  if (state != WorkFileHold::held) return;
+  state = WorkFileHold::none;
+  discard_work_file(claimed.console, name_of(claimed, which),
+                    which == WorkFile::first ? 1 : 2,
+                    &identity_of(claimed, which));
+}

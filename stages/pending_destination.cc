@@ -1,0 +1,84 @@
+// The run's destination between the last stage and the run's commit.
+#include "stages/pending_destination.h"
+
+#include <utility>
+
+#include "platform/file_system.h"
+#include "platform/files.h"
+#include "stages/stage_frame.h"
+#include "stages/stages_texts.h"
+
+SourceStamp stamp_of(const std::string& name) {
+  SourceStamp stamp;
+  const EntryStatus status = current_file_system().status(disk_name(name), true);
+  stamp.taken = true;
+  stamp.size = status.kind == EntryKind::regular ? status.size : -1;
+  stamp.modified = status.modified;
+  stamp.modified_nanoseconds = status.modified_nanoseconds;
+  return stamp;
+}
+
+bool source_unchanged(const std::optional<std::string>& path,
+                      const SourceStamp& stamp) {
+  if (!stamp.taken || !path.has_value()) return true;
+  const SourceStamp now = stamp_of(*path);
+  return now.size == stamp.size && now.modified == stamp.modified &&
+         now.modified_nanoseconds == stamp.modified_nanoseconds;
+}
+
+PendingDestination::PendingDestination(PendingDestination&& other) noexcept
+    : replacement(std::exchange(other.replacement, Replacement{})),
+      name(std::move(other.name)),
+      plain_copy(other.plain_copy),
+      source_path(std::move(other.source_path)),
+      source_stamp(other.source_stamp) {}
+
+PendingDestination& PendingDestination::operator=(
+    PendingDestination&& other) noexcept {
+  if (this != &other) {
+    abandon_replacement(replacement);
+    replacement = std::exchange(other.replacement, Replacement{});
+    name = std::move(other.name);
+    plain_copy = other.plain_copy;
+    source_path = std::move(other.source_path);
+    source_stamp = other.source_stamp;
+  }
+  return *this;
+}
+
+PendingDestination::~PendingDestination() {
+  if (is_pending(*this)) abandon_replacement(replacement);
+}
+
+bool is_pending(const PendingDestination& pending) {
+  return pending.replacement.file != nullptr;
+}
+
+namespace {
+
+// A plain copy whose result could not take the destination's name: told as
+// a copy error, with the reason when one is known.
+void write_copy_not_in_place(Console& console,
+                             const PendingDestination& pending) {
+  write_line_break(console);
+  write_text(console, stages_texts::kCopyError);
+  write_text(console, stages_texts::kCopyDiskError);
+  write_destination_problem(console, pending.name,
+                            pending.replacement.problem);
+}
+
+}  // namespace
+
+void commit_destination(Console& console, RunOutcome& outcome,
+                        PendingDestination pending) {
+  if (!is_pending(pending) || !is_whole(outcome)) return;
+  if (!source_unchanged(pending.source_path, pending.source_stamp)) {
+    note_failure(outcome, RunFailure::source_changed);
+    return;
+  }
+  const bool finished = finish_replacement(pending.replacement);
+  outcome.note = pending.replacement.note;
+  if (finished) return;
+  note_failure(outcome, RunFailure::not_put_in_place);
+  if (pending.plain_copy) write_copy_not_in_place(console, pending);
+}

@@ -1,0 +1,43 @@
+// How a run went, in one record: whole, or the first failure and its
+// reason, and the reason (if any) the destination is never written. Every
+// stage notes its failures here; the run's last lines and its exit status
+// are read from it.
+#pragma once
+
+#include "platform/files_replacement.h"
+
+// Why a run must never write its destination: it is the open key book, or
+// the confirmation file (the files compared, however the names are spelled).
+enum class DestinationRefusal { none, key_book, confirmation_file };
+
+// Why a run failed.
+enum class RunFailure {
+  none,
+  open_failed,       // a stage's file (or the confirmation file) did not open
+  incomplete,        // a stage did not read or write all of its data
+  no_work_files,     // the run at the prompts could not have a work file
+  not_put_in_place,  // the destination could not take the new content
+  source_changed,    // the source was cut, grew or written during the run
+};
+
+struct RunOutcome {
+  RunFailure failure = RunFailure::none;
+  // The destination the run must never write (none: it may be written).
+  // The stage that would write it reports an open failure with its reason.
+  DestinationRefusal refusal = DestinationRefusal::none;
+  // What putting the destination in place had to tell.
+  ReplacementNote note = ReplacementNote::none;
+};
+
+inline bool is_whole(const RunOutcome& outcome) {
+  return outcome.failure == RunFailure::none;
+}
+
+// Notes a failure: the first is kept, except that a changed source, which
+// the run's last lines name, is told whenever it is found.
+inline void note_failure(RunOutcome& outcome, RunFailure failure) {
+  if (failure == RunFailure::none) return;
+  if (is_whole(outcome) || failure == RunFailure::source_changed) {
+    outcome.failure = failure;
+  }
+}
