@@ -53,8 +53,6 @@ struct RotatedReadEngine {
   std::uint64_t length = 0;    // input length N
   std::uint64_t position = 0;  // bytes of the rotated order read so far
   std::uint64_t file_at = std::numeric_limits<std::uint64_t>::max();
-  static constexpr bool separate_output = false;
-  static constexpr std::size_t unit = 1;
 
   std::size_t read(std::FILE* input, unsigned char* data, std::size_t size) {
     const std::uint64_t block = plan.block_length;
