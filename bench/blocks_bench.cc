@@ -15,6 +15,8 @@
 #include "stages/stage_families.h"
 #include "stages/stages.h"
 
+namespace tarvosen {
+
 namespace {
 
 std::vector<std::uint8_t> random_data(std::size_t size) {
@@ -232,3 +234,5 @@ void BM_FileFattening(benchmark::State& state) {
 BENCHMARK(BM_FileFattening)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -14,6 +14,8 @@
 #include "stages/stages.h"
 #include "stages/substitution_stages.h"
 
+namespace tarvosen {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -164,3 +166,5 @@ void encode_stage_23_256mib(benchmark::State& state) {
 BENCHMARK(encode_stage_23_256mib)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace tarvosen

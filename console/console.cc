@@ -5,6 +5,8 @@
 
 #include "platform/terminal.h"
 
+namespace tarvosen {
+
 Console make_console(std::istream& in, std::ostream& out) {
   Console console;
   console.in = &in;
@@ -56,3 +58,5 @@ void clear_screen(Console& console) {
   write_text(console, kClearScreenSequence);
   flush_console(console);
 }
+
+}  // namespace tarvosen

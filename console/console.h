@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string_view>
 
+namespace tarvosen {
+
 struct Console {
   std::istream* in = nullptr;
   std::ostream* out = nullptr;
@@ -59,3 +61,5 @@ void flush_console(Console& console);
 // Clears the screen on a terminal (the platform's way: the console's calls
 // on Windows, an ANSI clear sequence elsewhere); nothing otherwise.
 void clear_screen(Console& console);
+
+}  // namespace tarvosen

@@ -8,6 +8,8 @@
 
 #include "platform/terminal.h"
 
+namespace tarvosen {
+
 namespace {
 
 TEST(ConsoleWriters, ExactBytes) {
@@ -41,3 +43,5 @@ TEST(ConsoleWriters, ClearScreenOnlyOnATerminal) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+namespace tarvosen {
+
 namespace console_texts {
 
 // Refusal of a word that gives no nonzero number.
@@ -25,3 +27,5 @@ inline constexpr std::string_view kNameTooLong =
     "Error nombre de fichero demasiado largo (maximo 303 caracteres)";
 
 }  // namespace console_texts
+
+}  // namespace tarvosen

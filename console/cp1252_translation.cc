@@ -8,6 +8,8 @@
 #include <ostream>
 #include <streambuf>
 
+namespace tarvosen {
+
 namespace {
 
 // Windows-1252 0x80 .. 0x9F; every other byte is its own code point.
@@ -442,3 +444,5 @@ void translate_console_for_utf8_terminal(Console& console, bool translate_input,
   }
   console.in->tie(console.out);
 }
+
+}  // namespace tarvosen

@@ -28,6 +28,8 @@
 
 #include "console/console.h"
 
+namespace tarvosen {
+
 // The Unicode character of one Windows-1252 byte. The five bytes that
 // Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the
 // control characters of the same number.
@@ -105,3 +107,5 @@ void translate_console_for_utf8_terminal(Console& console);
 // console ends up with, its input is tied to its output.
 void translate_console_for_utf8_terminal(Console& console, bool translate_input,
                                          bool translate_output);
+
+}  // namespace tarvosen

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvosen {
+
 namespace {
 
 struct ByteCase {
@@ -433,3 +435,5 @@ TEST(TypedNameOnDisk, TypedWindows1252BecomesTheUtf8Name) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -8,6 +8,8 @@
 
 #include "console/readers.h"
 
+namespace tarvosen {
+
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -115,3 +117,5 @@ double leading_decimal(const std::string& text) {
   }
   return negative ? -value : value;
 }
+
+}  // namespace tarvosen

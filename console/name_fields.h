@@ -9,6 +9,8 @@
 #include "console/console.h"
 #include "console/console_texts.h"
 
+namespace tarvosen {
+
 // File names are held in fields of 304 bytes: at most 303 characters.
 inline constexpr std::size_t kFileNameLength = 303;
 
@@ -16,3 +18,5 @@ inline constexpr std::size_t kFileNameLength = 303;
 // a line of its own and false is returned. Never cut silently.
 bool name_fits(Console& console, const std::string& name,
                std::string_view refusal = console_texts::kNameTooLong);
+
+}  // namespace tarvosen

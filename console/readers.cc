@@ -10,6 +10,8 @@
 #include "console/console_texts.h"
 #include "console/cp1252_translation.h"
 
+namespace tarvosen {
+
 namespace {
 
 constexpr int kEnd = std::char_traits<char>::eof();
@@ -246,3 +248,5 @@ void wait_for_enter(Console& console) {
   if (!begin_reading(console)) return;
   if (!drop_through_line_end(console)) console.ended = true;
 }
+
+}  // namespace tarvosen

@@ -9,6 +9,8 @@
 
 #include "console/console.h"
 
+namespace tarvosen {
+
 // The most characters read_word keeps. A name field holds 303; a longer
 // word comes back as its first 304 characters, which no name field takes,
 // so a caller refuses it whole rather than cutting it. What lies beyond is
@@ -43,3 +45,5 @@ void discard_line(Console& console);
 // of text that forms a decimal integer / floating-point number; 0 if none.
 std::int64_t leading_integer(const std::string& text);
 double leading_decimal(const std::string& text);
+
+}  // namespace tarvosen

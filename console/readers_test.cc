@@ -11,6 +11,8 @@
 #include <streambuf>
 #include <vector>
 
+namespace tarvosen {
+
 namespace {
 
 struct Typed {
@@ -423,3 +425,5 @@ TEST(Readers, FlushThePromptBeforeWaiting) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -1,5 +1,7 @@
 #include "console/text_padding.h"
 
+namespace tarvosen {
+
 std::string fill_right(std::string_view text, std::size_t width, char fill) {
   std::string result(text);
   if (result.size() < width) result.append(width - result.size(), fill);
@@ -12,3 +14,5 @@ std::string fill_left(std::string_view text, std::size_t width, char fill) {
   result.append(text);
   return result;
 }
+
+}  // namespace tarvosen

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarvosen {
+
 namespace {
 
 TEST(TextPadding, FillsUpToTheWidthAndKeepsLongerTextWhole) {
@@ -37,3 +39,5 @@ TEST(TextPadding, FillsUpToTheWidthAndKeepsLongerTextWhole) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

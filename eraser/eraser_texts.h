@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace tarvosen {
+
 namespace eraser_texts {
 
 inline constexpr std::string_view kNamePrompt =
@@ -29,3 +31,5 @@ inline constexpr std::string_view kOtherTag = "<ESP>";
 inline constexpr std::string_view kBytes = " bytes";
 
 }  // namespace eraser_texts
+
+}  // namespace tarvosen

@@ -15,6 +15,8 @@
 #include "platform/small_disk_test_support.h"
 #include "platform/test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,3 +59,5 @@ TEST_F(EraserFullDiskTest, EmptyAndOrdinaryFilesAreErased) {
 }  // namespace
 
 #endif  // __linux__
+
+}  // namespace tarvosen

@@ -21,6 +21,8 @@
 #include "eraser/universal_eraser.h"
 #include "platform/test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -151,3 +153,5 @@ TEST(EraserHostile, MissingFolderAndFolderWithSlashAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

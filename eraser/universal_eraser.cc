@@ -12,6 +12,8 @@
 #include "pipeline/secure_clearing.h"
 #include "platform/files.h"
 
+namespace tarvosen {
+
 namespace {
 
 namespace t = eraser_texts;
@@ -90,3 +92,5 @@ void erase_a_file(Console& console) {
   write_own_line(console, t::kNoTrace);
   if (!delete_and_unguard(name)) write_own_line(console, t::kNotDeleted);
 }
+
+}  // namespace tarvosen

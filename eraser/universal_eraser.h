@@ -3,4 +3,8 @@
 
 #include "console/console.h"
 
+namespace tarvosen {
+
 void erase_a_file(Console& console);
+
+}  // namespace tarvosen

@@ -12,6 +12,8 @@
 #include "eraser/universal_eraser.h"
 #include "platform/test_support.h"
 
+namespace tarvosen {
+
 namespace {
 
 using test_support::read_file;
@@ -220,3 +222,5 @@ TEST(Eraser, EndOfInputTouchesNothing) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

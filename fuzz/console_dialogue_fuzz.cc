@@ -16,6 +16,8 @@
 #include "shell/shell.h"
 #include "fuzz/fuzz_support.h"
 
+namespace tarvosen {
+
 namespace {
 
 constexpr const char* kBook = "libro.tvk";
@@ -88,6 +90,10 @@ std::string direction_text(std::uint8_t choice) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen
+
+using namespace tarvosen;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

@@ -17,6 +17,8 @@
 
 #include "platform/memory_file_system.h"
 
+namespace tarvosen {
+
 namespace fuzz_support {
 
 // Made once, entered with chdir, removed when the process ends normally.
@@ -102,3 +104,5 @@ inline std::ostringstream& emptied_output() {
 }
 
 }  // namespace fuzz_support
+
+}  // namespace tarvosen

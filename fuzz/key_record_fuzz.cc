@@ -16,6 +16,8 @@
 #include "keybook/master_key.h"
 #include "fuzz/fuzz_support.h"
 
+namespace tarvosen {
+
 namespace {
 
 constexpr const char* kBook = "libro.tvk";
@@ -50,6 +52,10 @@ std::uint32_t tail_byte(const std::uint8_t* data, std::size_t size,
 }
 
 }  // namespace
+
+}  // namespace tarvosen
+
+using namespace tarvosen;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

@@ -20,6 +20,8 @@
 #include "stages/stages.h"
 #include "fuzz/fuzz_support.h"
 
+namespace tarvosen {
+
 namespace {
 
 constexpr const char* kFirst = "qvt01.qvt";
@@ -64,6 +66,10 @@ double any_number(FuzzedDataProvider& input) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen
+
+using namespace tarvosen;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {

@@ -9,6 +9,8 @@
 #include "console/console.h"
 #include "keybook/master_key.h"
 
+namespace tarvosen {
+
 // Opening and creating a book.
 void open_book_prompted(Console& console, ActiveKey& active);
 void open_book_named(Console& console, ActiveKey& active, const std::string& name);
@@ -52,3 +54,5 @@ bool disorder_storable(double disorder);
 // smaller ones, +-9.999999999e98 for the larger ones (the sign kept). A
 // storable number, 0 and NaN come back as they are.
 double nearest_storable_disorder(double disorder);
+
+}  // namespace tarvosen

@@ -25,6 +25,8 @@
 #include "keybook/master_key.h"
 #include "platform/book_lock.h"
 
+namespace tarvosen {
+
 namespace {
 
 using namespace dialogue_test;
@@ -312,3 +314,5 @@ TEST(BookLock, ALockKeptElsewhereIsAFailedWrite) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -11,6 +11,8 @@
 #include "keybook/key_record.h"
 #include "platform/files.h"
 
+namespace tarvosen {
+
 namespace {
 
 namespace t = keybook_texts;
@@ -113,3 +115,5 @@ void open_book_named(Console& console, ActiveKey& active,
   write_text(console, t::kNotOpened);
   active.book_name.clear();
 }
+
+}  // namespace tarvosen

@@ -8,6 +8,8 @@
 #include "keybook/child_dialogue_test_support.h"
 #include "keybook/dialogue_test_fixture.h"
 
+namespace tarvosen {
+
 namespace {
 
 using namespace dialogue_test;
@@ -45,3 +47,5 @@ TEST(BookOpening, ReadOnlyBookIsAskedAboutThenOpenForReading) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

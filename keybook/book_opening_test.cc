@@ -6,6 +6,8 @@
 #include "keybook/book_dialogues.h"
 #include "keybook/dialogue_test_fixture.h"
 
+namespace tarvosen {
+
 namespace {
 
 using namespace dialogue_test;
@@ -209,3 +211,5 @@ TEST(BookOpening, EndOfInputStopsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -14,6 +14,8 @@
 #include "keybook/master_key.h"
 #include "platform/memory_file_system.h"
 
+namespace tarvosen {
+
 namespace {
 
 constexpr const char* kBook = "libro.tvk";
@@ -327,3 +329,5 @@ TEST_F(BookWritesDiskTest, EveryWayOutClosesTheBook) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -10,6 +10,8 @@
 #include "keybook/master_key.h"
 #include "platform/unprivileged_test_support.h"
 
+namespace tarvosen {
+
 namespace dialogue_test {
 
 // A child that runs longer is killed, and its test fails instead of hanging.
@@ -53,3 +55,5 @@ inline ChildDialogue child_dialogue(
 }
 
 }  // namespace dialogue_test
+
+}  // namespace tarvosen

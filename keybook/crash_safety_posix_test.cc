@@ -20,6 +20,8 @@
 #include "platform/files_replacement.h"
 #include "platform/memory_file_system.h"
 
+namespace tarvosen {
+
 namespace {
 
 using Files = std::map<std::string, std::string>;
@@ -254,3 +256,5 @@ TEST(CrashSafety, ACreatedBookKeepsItsNameThroughACrash) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

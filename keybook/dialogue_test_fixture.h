@@ -14,6 +14,8 @@
 #include "keybook/master_key.h"
 #include "platform/test_support.h"
 
+namespace tarvosen {
+
 namespace dialogue_test {
 
 // A fresh temporary folder removed at the end; whole-file reads and writes.
@@ -82,3 +84,5 @@ inline bool contains(const std::string& text, const std::string& part) {
 }
 
 }  // namespace dialogue_test
+
+}  // namespace tarvosen

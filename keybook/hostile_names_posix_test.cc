@@ -18,6 +18,8 @@
 #include "keybook/dialogue_test_fixture.h"
 #include "keybook/key_record.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -276,3 +278,5 @@ TEST_F(HostileNamesTest, NewPrintFilesAreOwnerOnlyAndOldOnesKeepTheirMode) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -8,6 +8,8 @@
 #include "keybook/keybook_texts.h"
 #include "keybook/ten_digit_form.h"
 
+namespace tarvosen {
+
 namespace {
 
 namespace t = keybook_texts;
@@ -85,3 +87,5 @@ void show_disorder_hint(Console& console, const MasterKey& key) {
                                              : t::kDisorderHint);
   write_text(console, disorder_hint_text(key));
 }
+
+}  // namespace tarvosen

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+namespace tarvosen {
+
 namespace {
 
 struct Screen {
@@ -157,3 +159,5 @@ TEST(DisorderHint, KeyReadBackFromTheBook) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

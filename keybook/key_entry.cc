@@ -16,6 +16,8 @@
 #include "keybook/key_record.h"
 #include "keybook/ten_digit_form.h"
 
+namespace tarvosen {
+
 namespace {
 
 namespace t = keybook_texts;
@@ -160,3 +162,5 @@ void add_records(Console& console, ActiveKey& active) {
     select_record(console, active, stored.number, stored.count, false);
   }
 }
+
+}  // namespace tarvosen

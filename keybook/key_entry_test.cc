@@ -9,6 +9,8 @@
 #include "keybook/dialogue_test_fixture.h"
 #include "keybook/key_record.h"
 
+namespace tarvosen {
+
 namespace {
 
 using namespace dialogue_test;
@@ -389,3 +391,5 @@ TEST(Adding, UnwritableBookReadsEveryRecordAndSelectsNothing) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -16,6 +16,8 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 
+namespace tarvosen {
+
 namespace {
 
 namespace t = keybook_texts;
@@ -188,3 +190,5 @@ void print_key(Console& console, ActiveKey& active) {
   if (!close_handle(file)) written = false;
   if (!written) write_own_line(console, t::kPrintWriteFailed);
 }
+
+}  // namespace tarvosen

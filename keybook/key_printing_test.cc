@@ -15,6 +15,8 @@
 #include "keybook/dialogue_test_fixture.h"
 #include "platform/files.h"
 
+namespace tarvosen {
+
 namespace {
 
 using namespace dialogue_test;
@@ -318,3 +320,5 @@ TEST(Viewing, KeyDisplayThenHint) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

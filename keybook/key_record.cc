@@ -17,6 +17,8 @@
 #include "platform/file_system.h"
 #include "platform/files.h"
 
+namespace tarvosen {
+
 namespace {
 
 namespace t = keybook_texts;
@@ -458,3 +460,5 @@ RecordRewrite delete_shown_record(Console& console, ActiveKey& active,
              ? RecordRewrite::written
              : RecordRewrite::failed;
 }
+
+}  // namespace tarvosen

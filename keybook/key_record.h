@@ -11,6 +11,8 @@
 #include "console/console.h"
 #include "keybook/master_key.h"
 
+namespace tarvosen {
+
 inline constexpr std::int64_t kRecordSize = 705;
 
 // The 705 bytes of a key as stored; writes "error de longitud en nombre" when
@@ -77,3 +79,5 @@ RecordRewrite rewrite_record(Console& console, ActiveKey& active,
 // number outside the book is refused as delete_record refuses it.
 RecordRewrite delete_shown_record(Console& console, ActiveKey& active,
                                   std::int32_t n, std::string_view shown);
+
+}  // namespace tarvosen

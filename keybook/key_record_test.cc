@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+namespace tarvosen {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -444,3 +446,5 @@ TEST_F(KeyBookTest, ReadingGoesOnFieldByFieldPastErrorsAndTheEnd) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

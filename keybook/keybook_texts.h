@@ -7,6 +7,8 @@
 
 #include "console/console_texts.h"
 
+namespace tarvosen {
+
 namespace keybook_texts {
 
 // Record display.
@@ -211,3 +213,5 @@ inline constexpr std::string_view kKeyEncryptsNothing =
     "tal cual";
 
 }  // namespace keybook_texts
+
+}  // namespace tarvosen

@@ -6,6 +6,8 @@
 
 #include "keybook/ten_digit_form.h"
 
+namespace tarvosen {
+
 static_assert(kNameLength + 1 == 20, "name field of the key record");
 static_assert(kUserKeyLength + 1 == 65, "user key field of the key record");
 static_assert(kFileNameLength + 1 == 304, "file name field");
@@ -33,3 +35,5 @@ bool key_is_plain_copy(const MasterKey& key) {
   }
   return true;
 }
+
+}  // namespace tarvosen

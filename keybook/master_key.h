@@ -8,6 +8,8 @@
 
 #include "console/name_fields.h"
 
+namespace tarvosen {
+
 // Field widths of the key record (characters, without the terminator).
 inline constexpr std::size_t kNameLength = 19;
 inline constexpr std::size_t kUserKeyLength = 64;
@@ -62,3 +64,5 @@ struct ActiveKey {
   std::int32_t record_number = 0;   // selected record, from 1; 0 = none
   std::string book_name;            // empty = no book open
 };
+
+}  // namespace tarvosen

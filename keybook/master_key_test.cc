@@ -12,6 +12,8 @@
 #include "keybook/key_record.h"
 #include "keybook/master_key.h"
 
+namespace tarvosen {
+
 namespace {
 
 // A key without user keys whose two numbers are as the book gives them
@@ -94,3 +96,5 @@ TEST(PlainCopy, AKeyIsJudgedAsTheBookGivesItBack) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -16,6 +16,8 @@
 #include "keybook/key_record.h"
 #include "platform/files.h"
 
+namespace tarvosen {
+
 namespace {
 
 namespace t = keybook_texts;
@@ -296,3 +298,5 @@ void search_command(Console& console, ActiveKey& active) {
   if (console.ended) return;
   search_book(console, active, pattern);
 }
+
+}  // namespace tarvosen

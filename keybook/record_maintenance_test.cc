@@ -8,6 +8,8 @@
 #include "keybook/book_dialogues.h"
 #include "keybook/dialogue_test_fixture.h"
 
+namespace tarvosen {
+
 namespace {
 
 using namespace dialogue_test;
@@ -361,3 +363,5 @@ TEST(Maintenance, GarbageBookIsListedAndSearched) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

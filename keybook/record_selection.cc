@@ -14,6 +14,8 @@
 #include "keybook/keybook_texts.h"
 #include "keybook/key_record.h"
 
+namespace tarvosen {
+
 namespace {
 
 namespace t = keybook_texts;
@@ -94,3 +96,5 @@ void select_command(Console& console, ActiveKey& active) {
   if (console.ended) return;
   select_record(console, active, n, measured_record_count(active));
 }
+
+}  // namespace tarvosen

@@ -6,6 +6,8 @@
 #include "keybook/book_dialogues.h"
 #include "keybook/dialogue_test_fixture.h"
 
+namespace tarvosen {
+
 namespace {
 
 using namespace dialogue_test;
@@ -189,3 +191,5 @@ TEST(Selection, TruncatedAndGarbageBooksDoNotCrash) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -6,6 +6,8 @@
 
 #include "keybook/master_key.h"
 
+namespace tarvosen {
+
 namespace test_support {
 
 inline MasterKey sample_key(const std::string& name) {
@@ -28,3 +30,5 @@ inline MasterKey sample_key(const std::string& name) {
 }
 
 }  // namespace test_support
+
+}  // namespace tarvosen

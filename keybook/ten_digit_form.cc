@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 
+namespace tarvosen {
+
 TenDigitForm ten_digit_form(double value) {
   TenDigitForm form;
   form.digits = "0000000000";
@@ -50,3 +52,5 @@ DigitNumbers digit_numbers(std::string_view digits, std::int32_t disorder_sign,
   for (std::size_t i = 5; i < 10; ++i) numbers.length += digit_value(digits, i);
   return numbers;
 }
+
+}  // namespace tarvosen

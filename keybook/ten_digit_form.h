@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarvosen {
+
 struct TenDigitForm {
   std::string digits;     // exactly ten characters '0' .. '9'
   std::int32_t point = 0; // digits before the decimal point
@@ -39,3 +41,5 @@ struct DigitNumbers {
 };
 DigitNumbers digit_numbers(std::string_view digits, std::int32_t disorder_sign,
                            std::int32_t disorder_point);
+
+}  // namespace tarvosen

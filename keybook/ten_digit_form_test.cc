@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace tarvosen {
+
 namespace {
 
 TEST(TenDigitForm, Table) {
@@ -48,3 +50,5 @@ TEST(TenDigitForm, Table) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

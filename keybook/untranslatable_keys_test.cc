@@ -9,6 +9,8 @@
 #include "keybook/book_dialogues.h"
 #include "keybook/dialogue_test_fixture.h"
 
+namespace tarvosen {
+
 namespace {
 
 using namespace dialogue_test;
@@ -104,3 +106,5 @@ TEST(UntranslatableText, PipedUnderAUtf8LocaleBecomesQuestionMarksAndAsksNothing
 }
 
 }  // namespace
+
+}  // namespace tarvosen

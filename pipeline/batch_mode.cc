@@ -16,6 +16,8 @@
 #include "stages/stage_tables.h"
 #include "stages/stages.h"
 
+namespace tarvosen {
+
 namespace t = pipeline_texts;
 
 namespace {
@@ -150,3 +152,5 @@ int batch_mode(Console& console, const ActiveKey& active,
                               : encoding_run(console, active, input, work);
   return outcome(end);
 }
+
+}  // namespace tarvosen

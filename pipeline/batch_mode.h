@@ -11,6 +11,8 @@
 #include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
 
+namespace tarvosen {
+
 // How the exit status of a batch run is told: by the direction that ran
 // (3 decoding, 4 encoding, 2 another letter), or, in a strict run, by how
 // it ended (strict_exit_status).
@@ -42,3 +44,5 @@ RunInput batch_run_input(const std::vector<std::string>& parameters);
 // source or destination names over 303 characters. True when all fit.
 bool check_batch_parameters(Console& console,
                             const std::vector<std::string>& parameters);
+
+}  // namespace tarvosen

@@ -20,6 +20,8 @@
 #include "platform/test_support.h"
 #include "platform/unprivileged_test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -342,3 +344,5 @@ TEST_F(BatchModeFiles, UnreadableSourceIsRefusedAsThePromptRefusesIt) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -1,6 +1,8 @@
 // The job of one run: the key copy, the two names and what is opened.
 #include "pipeline/cipher_job.h"
 
+namespace tarvosen {
+
 void reset_key_part(CipherJob& job) {
   job.active_key.book_name.clear();
   job.active_key.record_number = 0;
@@ -31,3 +33,5 @@ void set_names(CipherJob& job, const std::string& source,
 bool names_chosen(const CipherJob& job) {
   return job.source_path.has_value() && job.destination_path.has_value();
 }
+
+}  // namespace tarvosen

@@ -7,6 +7,8 @@
 #include "keybook/master_key.h"
 #include "stages/stage_job.h"
 
+namespace tarvosen {
+
 // Empties the book part of active_key (book_name, record_number).
 void reset_key_part(CipherJob& job);
 // Copies the fields of the selected key into the job.
@@ -16,3 +18,5 @@ void set_names(CipherJob& job, const std::string& source,
                const std::string& destination);
 // Both paths present?
 bool names_chosen(const CipherJob& job);
+
+}  // namespace tarvosen

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace tarvosen {
+
 namespace {
 
 ActiveKey selected_key() {
@@ -107,3 +109,5 @@ TEST(CipherJobTest, NewJobReadsTheSystemClock) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -11,6 +11,8 @@
 #include "platform/files.h"
 #include "platform/interrupt_cleanup.h"
 
+namespace tarvosen {
+
 namespace t = pipeline_texts;
 
 namespace {
@@ -146,3 +148,5 @@ void discard(ClaimedWorkFiles& claimed, WorkFile which) {
                     which == WorkFile::first ? 1 : 2,
                     &identity_of(claimed, which));
 }
+
+}  // namespace tarvosen

@@ -11,6 +11,8 @@
 #include "platform/file_system.h"
 #include "stages/stage_job.h"
 
+namespace tarvosen {
+
 enum class WorkFile { first, second };
 
 // Where the run stands with one work file.
@@ -62,3 +64,5 @@ bool reclaim_first(ClaimedWorkFiles& claimed, CipherJob& job,
 // Discards the work file now (secure clearing, then deletion) if the run
 // holds it.
 void discard(ClaimedWorkFiles& claimed, WorkFile which);
+
+}  // namespace tarvosen

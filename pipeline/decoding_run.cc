@@ -15,6 +15,8 @@
 #include "stages/pending_destination.h"
 #include "stages/stages.h"
 
+namespace tarvosen {
+
 namespace t = pipeline_texts;
 
 namespace {
@@ -75,3 +77,5 @@ RunEnd decoding_run(Console& console, const ActiveKey& active,
   write_run_outcome(console, job);
   return run_end(job.outcome);
 }
+
+}  // namespace tarvosen

@@ -16,6 +16,8 @@
 #include "stages/pending_destination.h"
 #include "stages/stages.h"
 
+namespace tarvosen {
+
 namespace t = pipeline_texts;
 
 namespace {
@@ -82,3 +84,5 @@ RunEnd encoding_run(Console& console, const ActiveKey& active,
   write_run_outcome(console, job);
   return run_end(job.outcome);
 }
+
+}  // namespace tarvosen

@@ -17,6 +17,8 @@
 #include "pipeline/run_names.h"
 #include "platform/files.h"
 
+namespace tarvosen {
+
 namespace t = pipeline_texts;
 
 namespace {
@@ -120,3 +122,5 @@ void ask_names_for_decoding(Console& console, CipherJob& job,
              t::kDecodingDestinationPrompt},
             key_book);
 }
+
+}  // namespace tarvosen

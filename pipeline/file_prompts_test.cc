@@ -17,6 +17,8 @@
 #include "platform/test_support.h"
 #include "platform/unprivileged_test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 using test_support::read_file;
 
@@ -386,3 +388,5 @@ TEST_F(PromptTest, EndOfInputAtAPromptLeavesTheNamesUnchosen) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -27,6 +27,8 @@
 #include "keybook/sample_key_test_support.h"
 #include "platform/test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 using test_support::read_file;
 
@@ -247,3 +249,5 @@ TEST_F(FullDiskTest, DeviceDestinationsAreRefusedButTheNullDevice) {
 }  // namespace
 
 #endif  // __linux__
+
+}  // namespace tarvosen

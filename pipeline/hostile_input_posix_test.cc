@@ -28,6 +28,8 @@
 #include "keybook/sample_key_test_support.h"
 #include "platform/test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 using test_support::read_file;
 
@@ -261,3 +263,5 @@ TEST_F(HostileInputTest, NamesWithALeadingDashOrControlCharacters) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

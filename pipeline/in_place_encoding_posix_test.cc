@@ -32,6 +32,8 @@
 #include "platform/test_support.h"
 #include "platform/unprivileged_test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -293,3 +295,5 @@ TEST(InPlaceDiskTest, NoPlainTextIsLeftOnTheImage) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

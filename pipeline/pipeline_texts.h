@@ -7,6 +7,8 @@
 
 #include "keybook/keybook_texts.h"
 
+namespace tarvosen {
+
 namespace pipeline_texts {
 
 // Secure clearing of a file.
@@ -177,3 +179,5 @@ inline constexpr std::string_view kCharacters = " caracteres";
 inline constexpr std::string_view kParameterTail = ", operacion cancelada";
 
 }  // namespace pipeline_texts
+
+}  // namespace tarvosen

@@ -14,6 +14,8 @@
 #include "stages/stage_frame.h"
 #include "stages/stages_texts.h"
 
+namespace tarvosen {
+
 namespace t = pipeline_texts;
 
 namespace {
@@ -151,3 +153,5 @@ std::optional<std::string> ask_confirmation_file(Console& console,
     write_line_break(console);
   }
 }
+
+}  // namespace tarvosen

@@ -11,6 +11,8 @@
 #include "pipeline/run_start.h"
 #include "stages/direction.h"
 
+namespace tarvosen {
+
 // How a source is tested: at the prompts it must open for appending (so
 // exist and be writable); in batch mode it must open for reading.
 enum class SourceCheck { writable, readable };
@@ -50,3 +52,5 @@ void check_given_names(Console& console, CipherJob& job,
 // opened for reading), or none when the answer declines or the input ends.
 std::optional<std::string> ask_confirmation_file(Console& console,
                                                  Direction direction);
+
+}  // namespace tarvosen

@@ -15,6 +15,8 @@
 #include "platform/test_support.h"
 #include "stages/stages.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::write_file;
@@ -194,3 +196,5 @@ TEST_F(RunNamesTest, SourceCheckAndItsMessage) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

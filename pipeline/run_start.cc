@@ -17,6 +17,8 @@
 #include "pipeline/run_names.h"
 #include "platform/files.h"
 
+namespace tarvosen {
+
 namespace t = pipeline_texts;
 
 RunPolicy run_policy(const RunInput& input) {
@@ -120,3 +122,5 @@ void write_run_outcome(Console& console, const CipherJob& job) {
   line += t::kRunFailedTail;
   write_own_line(console, line);
 }
+
+}  // namespace tarvosen

@@ -14,6 +14,8 @@
 #include "pipeline/work_files.h"
 #include "stages/stages.h"
 
+namespace tarvosen {
+
 // The input of one run. A run from the main menu asks for the names at the
 // prompts, gives every stage its built-in texts and asks about the
 // confirmation at stage 23: that is the default. A batch run is given its
@@ -95,3 +97,5 @@ std::optional<std::string> choose_confirmation(Console& console,
 // then not replaced), that the source changed if it did, and that the run
 // failed.
 void write_run_outcome(Console& console, const CipherJob& job);
+
+}  // namespace tarvosen

@@ -12,6 +12,8 @@
 
 #include "keybook/master_key.h"
 
+namespace tarvosen {
+
 // An output stream buffer that calls a hook with everything written so far
 // after each write, so a test can look at the disk at a given moment.
 class WatchedOutput : public std::streambuf {
@@ -67,3 +69,5 @@ inline ActiveKey sample_active_key(const std::string& name) {
   key.disorder_point = 1;
   return active;
 }
+
+}  // namespace tarvosen

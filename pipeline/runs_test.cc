@@ -23,6 +23,8 @@
 #include "platform/test_support.h"
 #include "platform/unprivileged_test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 using test_support::random_text;
 using test_support::read_file;
@@ -791,3 +793,5 @@ TEST_F(RunTest, AKeyThatEncryptsNothingIsNamed) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -10,6 +10,8 @@
 #include "platform/files.h"
 #include "platform/interrupt_cleanup.h"
 
+namespace tarvosen {
+
 namespace t = pipeline_texts;
 
 namespace {
@@ -115,3 +117,5 @@ bool delete_and_unguard(const std::string& name) {
   return delete_guarded_file(disk_name(name));
 }
 
+
+}  // namespace tarvosen

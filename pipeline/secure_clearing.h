@@ -7,6 +7,8 @@
 #include "console/console.h"
 #include "platform/file_system.h"
 
+namespace tarvosen {
+
 // Overwrites the file with '0' bytes, makes that reach the device, then cuts
 // it to the single byte '0'. Anything that is no regular file itself (a
 // folder, device, FIFO, symbolic link) is refused with a message and left
@@ -20,3 +22,5 @@ bool secure_clear(Console& console, const std::string& name,
 // falls between the two. A name the guard does not hold is just deleted.
 // True when it was deleted.
 bool delete_and_unguard(const std::string& name);
+
+}  // namespace tarvosen

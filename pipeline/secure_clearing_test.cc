@@ -24,6 +24,8 @@
 #include "pipeline/work_files.h"
 #include "platform/test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 using test_support::read_file;
 
@@ -198,3 +200,5 @@ TEST_F(SecureClearingTest, LargeSparseFileIsClearedQuickly) {
 }  // namespace
 
 #endif  // __linux__
+
+}  // namespace tarvosen

@@ -25,6 +25,8 @@
 #include "platform/memory_file_system.h"
 #include "platform/test_support.h"
 
+namespace tarvosen {
+
 namespace {
 
 constexpr const char* kSource = "entrada.bin";
@@ -323,3 +325,5 @@ TEST(WholeRunLimitTest, AFileSizeLimitKeepsTheEarlierDestination) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

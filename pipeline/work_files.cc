@@ -12,6 +12,8 @@
 #include "platform/interrupt_cleanup.h"
 #include "platform/random_generator.h"
 
+namespace tarvosen {
+
 namespace t = pipeline_texts;
 
 namespace {
@@ -125,3 +127,5 @@ void discard_work_file(Console& console, const std::string& name, int which,
     write_own_line(console, t::kDiscardEmptiedAndDeleted);
   }
 }
+
+}  // namespace tarvosen

@@ -11,6 +11,8 @@
 #include "pipeline/secure_clearing.h"
 #include "platform/file_system.h"
 
+namespace tarvosen {
+
 struct WorkFiles {
   std::string first;   // "qvt01.qvt" or derived from parameter 4
   std::string second;  // "qvt02.qvt" or derived from parameter 4
@@ -56,3 +58,5 @@ bool claim_work_file(Console& console, std::string& name,
                      const std::string& other,
                      ClaimFailure failure = ClaimFailure::cancels_run,
                      FileIdentity* made = nullptr);
+
+}  // namespace tarvosen

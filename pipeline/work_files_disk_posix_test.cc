@@ -15,6 +15,8 @@
 #include "pipeline/work_files.h"
 #include "platform/memory_file_system.h"
 
+namespace tarvosen {
+
 namespace {
 
 constexpr const char* kSource = "entrada.bin";
@@ -179,3 +181,5 @@ TEST_F(WorkFilesDiskTest, NoWorkFileCanBeMadeWhereNothingMayBeWritten) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -19,6 +19,8 @@
 #include "platform/interrupt_cleanup.h"
 #include "platform/test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::write_file;
@@ -174,3 +176,5 @@ TEST_F(WorkFileGuardTest, AnInterruptDuringACreationRemovesTheNewFile) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

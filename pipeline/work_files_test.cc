@@ -14,6 +14,8 @@
 #include "platform/interrupt_cleanup.h"
 #include "platform/test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::write_file;
@@ -354,3 +356,5 @@ TEST_F(WorkFilesTest, ClaimedScopeDiscardsWhatItStillHolds) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 
+namespace tarvosen {
+
 // What taking the lock came to: held, kept by another process for the whole
 // wait, or refused by the system (a file system without locks).
 enum class BookLock { held, busy, failed };
@@ -35,3 +37,5 @@ struct ScopedBookLockWait {
   ScopedBookLockWait& operator=(const ScopedBookLockWait&) = delete;
   const std::chrono::milliseconds earlier;
 };
+
+}  // namespace tarvosen

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <thread>
 
+namespace tarvosen {
+
 namespace {
 
 std::chrono::milliseconds lock_wait = kBookLockWait;
@@ -40,3 +42,5 @@ void unlock_book(std::FILE* book) {
   const int fd = ::fileno(book);
   if (fd >= 0) ::flock(fd, LOCK_UN);
 }
+
+}  // namespace tarvosen

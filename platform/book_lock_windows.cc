@@ -9,6 +9,8 @@
 
 #include <thread>
 
+namespace tarvosen {
+
 namespace {
 
 std::chrono::milliseconds lock_wait = kBookLockWait;
@@ -62,3 +64,5 @@ void unlock_book(std::FILE* book) {
   OVERLAPPED place = lock_place();
   UnlockFileEx(handle, 0, 1, 0, &place);
 }
+
+}  // namespace tarvosen

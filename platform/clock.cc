@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+namespace tarvosen {
+
 std::int64_t clock_seconds() {
   return static_cast<std::int64_t>(std::time(nullptr));
 }
@@ -31,3 +33,5 @@ std::string local_time_text() {
                 local.tm_min, local.tm_sec, local.tm_year + 1900);
   return text;
 }
+
+}  // namespace tarvosen

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tarvosen {
+
 // A clock is a plain function, so tests can hand in a fixed one.
 using ClockFunction = std::int64_t (*)();
 
@@ -11,3 +13,5 @@ std::int64_t clock_seconds();
 // The local date and time in asctime form without its line end,
 // 24 characters, e.g. "Sun Sep 16 01:03:52 1973".
 std::string local_time_text();
+
+}  // namespace tarvosen

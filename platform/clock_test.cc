@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+namespace tarvosen {
+
 namespace {
 
 TEST(ClockTest, SecondsFollowTheSystemClock) {
@@ -42,3 +44,5 @@ TEST(ClockTest, LocalTimeTextHasTheAsctimeForm) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -8,6 +8,8 @@
 #include "platform/command_line.h"
 #include "platform/files_windows.h"
 
+namespace tarvosen {
+
 namespace {
 
 // The words CommandLineToArgvW made, given back when their scope ends.
@@ -31,3 +33,5 @@ std::vector<std::string> program_parameters(int argc, char** argv) {
   }
   return parameters;
 }
+
+}  // namespace tarvosen

@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+namespace tarvosen {
+
 // An open descriptor that is closed when it goes out of scope (-1: none).
 // Closing is async-signal-safe: the interrupt cleanup holds one too.
 struct Descriptor {
@@ -27,3 +29,5 @@ struct FolderCloser {
   void operator()(DIR* folder) const { ::closedir(folder); }
 };
 using FolderHandle = std::unique_ptr<DIR, FolderCloser>;
+
+}  // namespace tarvosen

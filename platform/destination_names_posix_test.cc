@@ -9,6 +9,8 @@
 #include "platform/files_replacement.h"
 #include "platform/test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -49,3 +51,5 @@ TEST(DestinationNames, APartLongerThanTheFileSystemAllowsIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -9,6 +9,8 @@
 #include "platform/file_system.h"
 #include "platform/files_windows.h"
 
+namespace tarvosen {
+
 namespace {
 
 struct KindCase {
@@ -82,6 +84,10 @@ const char* kind_name(EntryKind kind) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen
+
+using namespace tarvosen;
 
 int main() {
   int failures = 0;

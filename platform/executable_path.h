@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+namespace tarvosen {
+
 // The path of the program's own executable file as the system gives it: on
 // Windows the UTF-8 form of its wide name, whatever characters the folders
 // hold; elsewhere the bytes of the file system. argv0 is the fallback; empty
@@ -14,3 +16,5 @@ std::string own_executable_path(const char* argv0);
 // Windows by the wide name), never through the translation of typed names;
 // nullptr when it cannot be opened.
 std::FILE* open_executable(const std::string& path);
+
+}  // namespace tarvosen

@@ -6,6 +6,8 @@
 #include "platform/executable_path.h"
 #include "platform/file_system.h"
 
+namespace tarvosen {
+
 std::string own_executable_path(const char* argv0) {
   std::vector<char> buffer(4096);
   for (int round = 0; round < 8; ++round) {
@@ -23,3 +25,5 @@ std::string own_executable_path(const char* argv0) {
 std::FILE* open_executable(const std::string& path) {
   return current_file_system().open(path, FileOpen::reading);
 }
+
+}  // namespace tarvosen

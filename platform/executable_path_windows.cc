@@ -6,6 +6,8 @@
 #include "platform/file_system.h"
 #include "platform/files_windows.h"
 
+namespace tarvosen {
+
 namespace {
 
 std::string utf8_of(const std::wstring& wide) {
@@ -54,3 +56,5 @@ std::FILE* open_executable(const std::string& path) {
   if (wide.empty()) return nullptr;
   return open_wide_name(wide, FileOpen::reading);
 }
+
+}  // namespace tarvosen

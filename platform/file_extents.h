@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace tarvosen {
+
 struct FileExtent {
   std::int64_t offset = 0;
   std::int64_t length = 0;
@@ -19,3 +21,5 @@ struct FileExtent {
 // stream's position is left undefined (seek before the next write).
 bool next_data_extent(std::FILE* file, std::int64_t from, std::int64_t length,
                       FileExtent& extent);
+
+}  // namespace tarvosen

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+namespace tarvosen {
+
 namespace {
 
 bool whole_rest(std::int64_t from, std::int64_t length, FileExtent& extent) {
@@ -42,3 +44,5 @@ bool next_data_extent(std::FILE* file, std::int64_t from, std::int64_t length,
   return whole_rest(from, length, extent);
 #endif
 }
+
+}  // namespace tarvosen

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #endif
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -115,3 +117,5 @@ TEST(FileExtents, SparseFileGivesItsDataAndSkipsTheHoles) {
 #endif
 
 }  // namespace
+
+}  // namespace tarvosen

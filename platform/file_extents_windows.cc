@@ -2,6 +2,8 @@
 // (a sparse file's holes are overwritten too, which is slower but safe).
 #include "platform/file_extents.h"
 
+namespace tarvosen {
+
 bool next_data_extent(std::FILE* file, std::int64_t from, std::int64_t length,
                       FileExtent& extent) {
   if (file == nullptr || from < 0 || from >= length) return false;
@@ -9,3 +11,5 @@ bool next_data_extent(std::FILE* file, std::int64_t from, std::int64_t length,
   extent = FileExtent{from, length - from};
   return true;
 }
+
+}  // namespace tarvosen

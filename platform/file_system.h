@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvosen {
+
 // How a name is opened. Every open is binary; a file the program creates is
 // readable and writable by its owner only.
 enum class FileOpen {
@@ -123,3 +125,5 @@ const FileSystem& current_file_system();
 // Puts another file system in place (nullptr: the platform's again). The
 // record must outlive its use.
 void use_file_system(const FileSystem* file_system);
+
+}  // namespace tarvosen

@@ -11,6 +11,8 @@
 #include "platform/file_system.h"
 #include "platform/files_os.h"
 
+namespace tarvosen {
+
 namespace {
 
 constexpr std::size_t kZeroChunk = std::size_t{1} << 20;
@@ -297,3 +299,5 @@ bool same_file(const std::string& a, const std::string& b) {
   return files_os::comparable_name(disk_name(a)) ==
          files_os::comparable_name(disk_name(b));
 }
+
+}  // namespace tarvosen

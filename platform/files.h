@@ -12,6 +12,8 @@
 
 #include "platform/file_system.h"
 
+namespace tarvosen {
+
 // Names typed on a console that hands typed text over as Windows-1252 bytes
 // (a translated UTF-8 terminal) do not match the UTF-8 names on disk. The
 // start-up installs a translation for such names; every file operation here
@@ -156,3 +158,5 @@ bool same_file(const std::string& a, const std::string& b);
 // The line end of the platform's text files ("\r\n" on Windows, "\n"
 // elsewhere).
 std::string_view text_line_end();
+
+}  // namespace tarvosen

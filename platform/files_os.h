@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string>
 
+namespace tarvosen {
+
 namespace files_os {
 
 // The local date and time of seconds.
@@ -41,3 +43,5 @@ std::string leaf_of(const std::string& name);
 std::string joined_name(const std::string& folder, const std::string& leaf);
 
 }  // namespace files_os
+
+}  // namespace tarvosen

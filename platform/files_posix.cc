@@ -18,6 +18,8 @@
 #include "platform/files.h"
 #include "platform/files_os.h"
 
+namespace tarvosen {
+
 namespace {
 
 int open_flags(FileOpen how) {
@@ -443,3 +445,5 @@ std::string joined_name(const std::string& folder, const std::string& leaf) {
 }  // namespace files_os
 
 std::string_view text_line_end() { return "\n"; }
+
+}  // namespace tarvosen

@@ -10,6 +10,8 @@
 #include "platform/files_os.h"
 #include "platform/interrupt_cleanup.h"
 
+namespace tarvosen {
+
 namespace {
 
 constexpr int kLinkLimit = 40;
@@ -302,3 +304,5 @@ void abandon_replacement(Replacement& replacement) {
 long long open_file_size(std::FILE* file) {
   return file == nullptr ? -1 : current_file_system().stored_size(file);
 }
+
+}  // namespace tarvosen

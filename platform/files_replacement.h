@@ -9,6 +9,8 @@
 
 #include "platform/file_system.h"
 
+namespace tarvosen {
+
 // Why a name cannot be written through a replacement.
 enum class DestinationProblem {
   none,
@@ -92,3 +94,5 @@ void abandon_replacement(Replacement& replacement);
 // The size of an open file as the file system holds it (what reached it).
 // -1 when it cannot be told.
 long long open_file_size(std::FILE* file);
+
+}  // namespace tarvosen

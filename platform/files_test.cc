@@ -17,6 +17,8 @@
 #include <unistd.h>
 #endif
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::write_file;
@@ -483,3 +485,5 @@ TEST(TextFiles, LineEndIsTheSystems) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -16,6 +16,8 @@
 #include "platform/files.h"
 #include "platform/files_os.h"
 
+namespace tarvosen {
+
 namespace {
 
 constexpr UINT kProgramCodePage = 1252;
@@ -641,3 +643,5 @@ std::string joined_name(const std::string& folder, const std::string& leaf) {
 }  // namespace files_os
 
 std::string_view text_line_end() { return "\r\n"; }
+
+}  // namespace tarvosen

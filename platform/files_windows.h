@@ -11,6 +11,8 @@
 
 #include "platform/file_system.h"
 
+namespace tarvosen {
+
 // The program's names are Windows-1252 bytes (the console's code page);
 // every name reaches the file system through the wide calls as its UTF-16.
 std::wstring wide_name(const std::string& name);
@@ -58,3 +60,5 @@ struct OwnedSearch {
   OwnedSearch& operator=(const OwnedSearch&) = delete;
   HANDLE search;
 };
+
+}  // namespace tarvosen

@@ -9,6 +9,8 @@
 #include "platform/file_system.h"
 #include "platform/interrupt_cleanup_os.h"
 
+namespace tarvosen {
+
 namespace interrupt_os {
 
 char guarded[kSlotCount][kNameCapacity];
@@ -102,3 +104,5 @@ void unguard_all_files() {
   for (auto& slot : guarded) slot[0] = '\0';
   follow_slots();
 }
+
+}  // namespace tarvosen

@@ -25,6 +25,8 @@
 // Names are given as the file system spells them (disk_name of a typed
 // name, platform/files.h).
 
+namespace tarvosen {
+
 // Adds the file; false when the name does not fit or every place is taken
 // (the file is then not cleaned up on an interrupt).
 bool guard_file(const std::string& name);
@@ -52,3 +54,5 @@ struct InterruptHold {
 // process with its files left behind. Called once at start-up, before any
 // file is guarded; a signal of the two that was ignored then stays ignored.
 void ignore_failed_write_signals();
+
+}  // namespace tarvosen

@@ -9,6 +9,8 @@
 
 #include "platform/file_system.h"
 
+namespace tarvosen {
+
 namespace interrupt_os {
 
 inline constexpr std::size_t kNameCapacity = 4096;
@@ -49,3 +51,5 @@ void lock_slots();
 void unlock_slots();
 
 }  // namespace interrupt_os
+
+}  // namespace tarvosen

@@ -12,6 +12,8 @@
 #include "platform/interrupt_cleanup.h"
 #include "platform/interrupt_cleanup_os.h"
 
+namespace tarvosen {
+
 namespace {
 
 // SIGPIPE and SIGXFSZ are the two a failed write of the process itself
@@ -185,3 +187,5 @@ void ignore_failed_write_signals() {
     ++index;
   }
 }
+
+}  // namespace tarvosen

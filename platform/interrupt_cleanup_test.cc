@@ -17,6 +17,8 @@
 #include <random>
 #include <string>
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::write_file;
@@ -281,3 +283,5 @@ TEST_F(InterruptCleanupTest, InterruptWaitsForTheOutermostHold) {
 
 }  // namespace
 #endif
+
+}  // namespace tarvosen

@@ -8,6 +8,8 @@
 #include "platform/interrupt_cleanup_os.h"
 #include "platform/terminal.h"
 
+namespace tarvosen {
+
 namespace {
 
 // The class of FILE_DISPOSITION_INFO_EX for SetFileInformationByHandle
@@ -146,3 +148,5 @@ void unlock_slots() { ReleaseSRWLockExclusive(&slot_lock); }
 // Windows has neither SIGPIPE nor SIGXFSZ: a failed write is already a
 // failed write.
 void ignore_failed_write_signals() {}
+
+}  // namespace tarvosen

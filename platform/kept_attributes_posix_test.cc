@@ -22,6 +22,8 @@
 #include "platform/test_support.h"
 #include "platform/unprivileged_test_support.h"
 
+namespace tarvosen {
+
 namespace {
 
 using test_support::read_file;
@@ -154,3 +156,5 @@ TEST(KeptAttributes, AnOwnerThatCannotBeGivenKeepsTheFile) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -28,6 +28,8 @@
 
 #include "platform/file_system.h"
 
+namespace tarvosen {
+
 struct MemoryEntry {
   EntryKind kind = EntryKind::regular;  // regular, directory or other (FIFO)
   std::shared_ptr<std::string> content; // of a regular file
@@ -131,3 +133,5 @@ std::map<std::string, std::string> durable_files(const MemoryFileSystem& memory)
 void crash(MemoryFileSystem& memory);
 // Removes every entry, fault and count: an empty file system.
 void clear_memory_file_system(MemoryFileSystem& memory);
+
+}  // namespace tarvosen

@@ -15,6 +15,8 @@
 
 #include "platform/files.h"
 
+namespace tarvosen {
+
 namespace {
 
 constexpr std::size_t kLongestLeaf = 255;
@@ -768,3 +770,5 @@ void clear_memory_file_system(MemoryFileSystem& memory) {
   memory.torn_write = 0;
   memory.read_only = false;
 }
+
+}  // namespace tarvosen

@@ -15,6 +15,8 @@
 #include "platform/files.h"
 #include "platform/files_replacement.h"
 
+namespace tarvosen {
+
 namespace {
 
 class MemoryFileSystemTest : public ::testing::Test {
@@ -359,3 +361,5 @@ TEST_F(MemoryFileSystemTest, AWriteAtAnOffsetIsOneCountedWrite) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

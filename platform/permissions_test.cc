@@ -22,6 +22,8 @@
 #include "platform/files.h"
 #include "platform/test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 using test_support::read_file;
 
@@ -184,3 +186,5 @@ TEST_F(PermissionsTest, OnlyRegularFilesAreOpenedForReading) {
 }  // namespace
 
 #endif  // _WIN32
+
+}  // namespace tarvosen

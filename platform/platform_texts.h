@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace tarvosen {
+
 namespace platform_texts {
 
 inline constexpr std::string_view kSealUsage = "uso: tarvosen_seal FICHERO\n";
@@ -19,3 +21,5 @@ inline constexpr std::string_view kSealWriteFailed =
     "error: no se puede escribir el sello en el fichero ";
 
 }  // namespace platform_texts
+
+}  // namespace tarvosen

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tarvosen {
+
 struct RandomGenerator {
   std::uint32_t state = 0;
 };
@@ -16,3 +18,5 @@ inline std::uint32_t draw_random(RandomGenerator& generator) {
   generator.state = generator.state * 214013u + 2531011u;
   return (generator.state >> 16) & 0x7FFFu;
 }
+
+}  // namespace tarvosen

@@ -18,6 +18,8 @@
 #include "platform/memory_file_system.h"
 #include "platform/test_support.h"
 
+namespace tarvosen {
+
 namespace {
 
 constexpr const char* kPlain = "texto sin cifrar que no debe quedar";
@@ -160,3 +162,5 @@ TEST(SwappedTemporaryTest, IsNeverRenamedClearedOrDeleted) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -10,6 +10,8 @@
 #include "platform/files.h"
 #include "platform/sha256.h"
 
+namespace tarvosen {
+
 namespace {
 
 // The slot: the only place where the marker is written out. Volatile, so
@@ -235,3 +237,5 @@ SealResult seal_file(const std::string& path) {
   written = close_handle(file) && written;
   return written ? SealResult::sealed : SealResult::write_failed;
 }
+
+}  // namespace tarvosen

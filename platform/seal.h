@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+namespace tarvosen {
+
 inline constexpr std::size_t kSealMarkerSize = 16;
 inline constexpr std::size_t kSealDigestSize = 32;
 
@@ -59,3 +61,5 @@ enum class SealResult {
 };
 // Computes the digest of the file and writes it into its slot.
 SealResult seal_file(const std::string& path);
+
+}  // namespace tarvosen

@@ -12,6 +12,8 @@
 #include "platform/files.h"
 #include "platform/test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 using test_support::read_file;
 using test_support::write_file;
@@ -211,3 +213,5 @@ TEST_F(SealTest, TheOwnExecutableOpensByTheNameTheSystemGave) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

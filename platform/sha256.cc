@@ -12,6 +12,8 @@
 #define TARVOSEN_SHA_X86 1
 #endif
 
+namespace tarvosen {
+
 namespace {
 
 constexpr std::uint32_t kRoundConstants[64] = {
@@ -260,3 +262,5 @@ std::string sha256_hex(const std::array<unsigned char, 32>& digest) {
   }
   return text;
 }
+
+}  // namespace tarvosen

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tarvosen {
+
 // Which compress a hash runs: the processor's SHA instructions when it has
 // them (fastest), or one of the two by name (for the tests of each).
 enum class Sha256Engine { fastest, portable, instructions };
@@ -28,3 +30,5 @@ void sha256_start(Sha256& state, Sha256Engine engine);
 void sha256_add(Sha256& state, const void* data, std::size_t size);
 std::array<unsigned char, 32> sha256_finish(Sha256& state);
 std::string sha256_hex(const std::array<unsigned char, 32>& digest);
+
+}  // namespace tarvosen

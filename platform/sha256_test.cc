@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvosen {
+
 namespace {
 
 std::string digest_of(const std::string& text,
@@ -127,3 +129,5 @@ TEST(Sha256Test, PaddingBoundaries) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+namespace tarvosen {
+
 namespace test_support {
 
 struct SmallDisk {
@@ -43,3 +45,5 @@ struct SmallDisk {
 };
 
 }  // namespace test_support
+
+}  // namespace tarvosen

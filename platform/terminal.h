@@ -1,6 +1,8 @@
 // What the program needs to know about its standard streams.
 #pragma once
 
+namespace tarvosen {
+
 bool stdin_is_terminal();
 bool stdout_is_terminal();
 bool stderr_is_terminal();
@@ -17,3 +19,5 @@ void restore_standard_streams();
 bool clear_screen_by_platform();
 // The ANSI sequence that clears a terminal screen and homes the cursor.
 inline constexpr const char* kClearScreenSequence = "\x1b[H\x1b[2J";
+
+}  // namespace tarvosen

@@ -7,6 +7,8 @@
 #include <clocale>
 #include <string>
 
+namespace tarvosen {
+
 LocaleCharset locale_charset() {
   // The environment's choice is taken for the question only: the program
   // goes on in the C locale, so no library call it makes changes with it.
@@ -19,3 +21,5 @@ LocaleCharset locale_charset() {
   std::setlocale(LC_CTYPE, "C");
   return codeset == "utf8" ? LocaleCharset::utf8 : LocaleCharset::other;
 }
+
+}  // namespace tarvosen

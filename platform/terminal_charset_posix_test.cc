@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tarvosen {
+
 namespace {
 
 // The three variables as a test sets them; given back afterwards.
@@ -77,3 +79,5 @@ TEST_F(LocaleEnvironment, TheFirstVariableSetDecidesAndTheProgramStaysInC) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

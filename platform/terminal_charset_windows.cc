@@ -1,4 +1,8 @@
 // The Windows console takes its character set from its code page.
 #include "platform/terminal_charset.h"
 
+namespace tarvosen {
+
 LocaleCharset locale_charset() { return LocaleCharset::other; }
+
+}  // namespace tarvosen

@@ -8,6 +8,8 @@
 #include <io.h>
 #include <windows.h>
 
+namespace tarvosen {
+
 namespace {
 
 UINT saved_input_code_page = 0;
@@ -71,3 +73,5 @@ bool clear_screen_by_platform() {
   SetConsoleCursorPosition(output, home);
   return true;
 }
+
+}  // namespace tarvosen

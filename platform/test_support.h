@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #endif
 
+namespace tarvosen {
+
 namespace test_support {
 
 // Do the system's files have what POSIX gives them: permission bits that
@@ -142,3 +144,5 @@ inline std::string random_text(std::size_t size, std::uint64_t seed) {
 }
 
 }  // namespace test_support
+
+}  // namespace tarvosen

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #endif
 
+namespace tarvosen {
+
 namespace test_support {
 
 // The user and group the work runs as when the tests run as root.
@@ -115,3 +117,5 @@ inline std::optional<std::string> run_unprivileged(
 }
 
 }  // namespace test_support
+
+}  // namespace tarvosen

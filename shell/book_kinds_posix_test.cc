@@ -15,6 +15,8 @@
 #include "platform/unprivileged_test_support.h"
 #include "shell/shell_test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -141,3 +143,5 @@ TEST(ReadOnlyBook, ConsoleKeyMenuKeepsTheBookForReading) {
   // The book prompt came once: the book stayed open.
   EXPECT_EQ(occurrences(outcome.out, "Introduzca el libro de claves para abrir"), 1u);
 }
+
+}  // namespace tarvosen

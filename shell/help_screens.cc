@@ -4,6 +4,8 @@
 #include "shell/shell.h"
 #include "shell/shell_texts.h"
 
+namespace tarvosen {
+
 namespace {
 
 template <typename Lines>
@@ -44,3 +46,5 @@ void show_help(Console& console) {
   }
   flush_console(console);
 }
+
+}  // namespace tarvosen

@@ -11,6 +11,8 @@
 #include "shell/shell.h"
 #include "shell/shell_texts.h"
 
+namespace tarvosen {
+
 namespace {
 
 void write_key_menu_lines(Console& console, std::string_view title, const ActiveKey& active) {
@@ -117,3 +119,5 @@ void secondary_key_menu(Console& console, ProgramState& state,
   }
   clear_screen(console);
 }
+
+}  // namespace tarvosen

@@ -12,6 +12,8 @@
 #include "platform/terminal_charset.h"
 #include "shell/shell.h"
 
+using namespace tarvosen;
+
 int main(int argc, char** argv) {
   prepare_standard_streams();
   ignore_failed_write_signals();

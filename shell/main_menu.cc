@@ -10,6 +10,8 @@
 #include "shell/shell.h"
 #include "shell/shell_texts.h"
 
+namespace tarvosen {
+
 char command_letter(const std::string& word) {
   if (word.empty()) return '\0';
   char c = word[0];
@@ -99,3 +101,5 @@ int console_main_menu(Console& console, ProgramState& state) {
   wait_for_enter(console);
   return 5;
 }
+
+}  // namespace tarvosen

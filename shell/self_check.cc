@@ -8,6 +8,8 @@
 #include "shell/shell.h"
 #include "shell/shell_texts.h"
 
+namespace tarvosen {
+
 bool self_check(Console& console, const std::string& executable_path) {
   SealStatus status = SealStatus::unreadable;
   if (!executable_path.empty()) {
@@ -27,3 +29,5 @@ bool self_check(Console& console, const std::string& executable_path) {
   flush_console(console);
   return status == SealStatus::intact;
 }
+
+}  // namespace tarvosen

@@ -11,6 +11,8 @@
 #include "keybook/master_key.h"
 #include "pipeline/work_files.h"
 
+namespace tarvosen {
+
 // The starts that end in the secondary key menu, and the rest (none).
 enum class StartMode { none, one_parameter, two_parameters };
 
@@ -71,3 +73,5 @@ char command_letter(const std::string& word);
 // The status line of the menus: title in 50 columns, book name in 20, the
 // record label and number, a line break.
 std::string status_line(std::string_view title, const ActiveKey& active);
+
+}  // namespace tarvosen

@@ -21,6 +21,8 @@
 #include "platform/test_support.h"
 #include "shell/shell_test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -482,3 +484,5 @@ TEST(SelfCheck, OneLinePerOutcome) {
   EXPECT_FALSE(self_check(console, folder.file("other.exe")));
   EXPECT_EQ(out.str(), std::string(shell_texts::kSealChanged) + "\n");
 }
+
+}  // namespace tarvosen

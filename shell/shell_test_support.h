@@ -13,6 +13,8 @@
 #include "keybook/master_key.h"
 #include "shell/shell.h"
 
+namespace tarvosen {
+
 namespace shell_test {
 
 struct Outcome {
@@ -59,3 +61,5 @@ inline std::string one_record(const std::string& name) {
 }
 
 }  // namespace shell_test
+
+}  // namespace tarvosen

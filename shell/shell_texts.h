@@ -7,6 +7,8 @@
 
 #include "pipeline/pipeline_texts.h"
 
+namespace tarvosen {
+
 namespace shell_texts {
 
 // Integrity self-check, one line per outcome.
@@ -153,3 +155,5 @@ inline constexpr std::string_view kSelectionCorrect = "Correcto Activando Regist
 inline constexpr std::string_view kSelectionError = "Error Activando Registro N:_ ";
 
 }  // namespace shell_texts
+
+}  // namespace tarvosen

@@ -17,6 +17,8 @@
 #include "shell/shell.h"
 #include "shell/shell_texts.h"
 
+namespace tarvosen {
+
 int exit_code_for(StartMode mode, int result) {
   if (mode == StartMode::one_parameter) return 6;
   if (mode == StartMode::two_parameters) return 7;
@@ -207,3 +209,5 @@ int run_program(Console& console, const std::vector<std::string>& parameters,
   flush_console(console);
   return code;
 }
+
+}  // namespace tarvosen

@@ -11,6 +11,8 @@
 #include "stages/stage_families.h"
 #include "stages/stages.h"
 
+namespace tarvosen {
+
 namespace {
 
 using block_test::Bytes;
@@ -116,3 +118,5 @@ TEST(BlockStageChain, EachStageCopiesExactlyWhenTheKeyBookSaysSo) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -21,6 +21,8 @@
 // ---------------------------------------------------------------------------
 // Fattening stage: whole blocks of g bytes, each followed by d0 filler bytes.
 
+namespace tarvosen {
+
 struct FatteningPlan {
   bool plain_copy = false;         // the fattening product is 0
   std::int64_t block_size = 0;     // g; no blocks at all when g <= 0
@@ -165,3 +167,5 @@ std::size_t column_code(ColumnCoder& coder, const std::uint8_t* data,
 void column_transform(const stage_table::ColumnRow& member, std::string_view key,
                       Direction direction, const std::uint8_t* in,
                       std::uint8_t* out, std::uint64_t size);
+
+}  // namespace tarvosen

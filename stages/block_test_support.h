@@ -18,6 +18,8 @@
 #include "stages/stages_texts.h"
 #include "platform/test_support.h"
 
+namespace tarvosen {
+
 namespace block_test {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -116,3 +118,5 @@ inline std::string lost(std::uint64_t count) {
 }
 
 }  // namespace block_test
+
+}  // namespace tarvosen

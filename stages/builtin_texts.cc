@@ -10,6 +10,8 @@
 
 #include "stages/stage_tables.h"
 
+namespace tarvosen {
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -260,3 +262,5 @@ BuiltinKeyText builtin_key_text(int stage, int slot) {
   }
   return kTexts[static_cast<std::size_t>(stage)][static_cast<std::size_t>(slot)];
 }
+
+}  // namespace tarvosen

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+namespace tarvosen {
+
 // A fixed text of printable characters that a stage adds into its transform.
 using BuiltinKeyText = std::string_view;
 
@@ -12,3 +14,5 @@ using BuiltinKeyText = std::string_view;
 // an empty text for a slot the stage does not have (stages 11 and 12 have
 // none, stages 1 to 8 and 13 to 22 slot A only).
 BuiltinKeyText builtin_key_text(int stage, int slot);
+
+}  // namespace tarvosen

@@ -13,6 +13,8 @@
 #include <string>
 #include <utility>
 
+namespace tarvosen {
+
 namespace {
 
 constexpr const char* kTextsFile = TARVOSEN_STAGE_VECTORS "/builtin_texts.txt";
@@ -96,3 +98,5 @@ TEST(BuiltinTexts, TheDocumentedTextsAreTheProgramsOwn) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

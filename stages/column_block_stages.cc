@@ -18,6 +18,8 @@
 #include "stages/stages.h"
 #include "stages/stages_texts.h"
 
+namespace tarvosen {
+
 namespace {
 
 // Bytewise sums and differences modulo 256, eight bytes at a time in one
@@ -302,3 +304,5 @@ void column_transform(const stage_table::ColumnRow& member, std::string_view key
   start_column_coder(coder, member, key, direction, size);
   column_code(coder, in, static_cast<std::size_t>(size), true, out);
 }
+
+}  // namespace tarvosen

@@ -14,6 +14,8 @@
 #include "stages/stages.h"
 #include "stages/stages_texts.h"
 
+namespace tarvosen {
+
 namespace {
 
 using block_test::Bytes;
@@ -459,3 +461,5 @@ TEST(ColumnBlockStage, LargeFilesEveryMemberMatchesTheEngine) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -22,6 +22,8 @@
 #include "stages/stages_texts.h"
 #include "stages/substitution_stages.h"
 
+namespace tarvosen {
+
 namespace {
 
 // The engine of the stage: the confirmation bytes and the digit terms added
@@ -138,3 +140,5 @@ PendingDestination confirmation_stage(Console& console, CipherJob& job,
   if (!file) return decline(console, job, spec);
   return confirm(console, job, direction, spec, std::move(file));
 }
+
+}  // namespace tarvosen

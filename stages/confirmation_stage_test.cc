@@ -13,6 +13,8 @@
 #include "stages/stages_texts.h"
 #include "stages/stages.h"
 
+namespace tarvosen {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -173,3 +175,5 @@ TEST(ConfirmationStage, ConfirmedPathReportsMissingInput) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -2,7 +2,11 @@
 // uses: small enough for every header that only names them.
 #pragma once
 
+namespace tarvosen {
+
 enum class Direction { encoding, decoding };
 // The words of a stage's open-failure message: " ... para codificar" or
 // " ... para decodificar".
 enum class Wording { encoding, decoding };
+
+}  // namespace tarvosen

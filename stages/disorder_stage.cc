@@ -13,6 +13,8 @@
 #include "stages/stages.h"
 #include "stages/stages_texts.h"
 
+namespace tarvosen {
+
 namespace {
 
 std::uint64_t covered(const DisorderPlan& plan) {
@@ -228,3 +230,5 @@ void disorder_transform(const std::uint8_t* in, std::uint8_t* out,
                 static_cast<std::size_t>(size - covered));
   }
 }
+
+}  // namespace tarvosen

@@ -12,6 +12,8 @@
 #include "stages/stages.h"
 #include "stages/stages_texts.h"
 
+namespace tarvosen {
+
 namespace {
 
 using block_test::Bytes;
@@ -280,3 +282,5 @@ TEST(DisorderStage, LargeFilesMatchTheEngineAndRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -12,6 +12,8 @@
 #include "stages/stage_frame.h"
 #include "stages/stages_texts.h"
 
+namespace tarvosen {
+
 namespace {
 
 // One filler group after block k: 3 * d0 draws discarded, G, d0 filler
@@ -258,3 +260,5 @@ PendingDestination fattening_stage(Console& console, CipherJob& job,
              ? fatten_stage(console, job, plan, fattening).destination
              : thin_stage(console, job, plan, fattening).destination;
 }
+
+}  // namespace tarvosen

@@ -13,6 +13,8 @@
 #include "stages/stages.h"
 #include "stages/stages_texts.h"
 
+namespace tarvosen {
+
 namespace {
 
 using block_test::Bytes;
@@ -364,3 +366,5 @@ TEST(FatteningStage, LargeFilesRoundTripWithAMovingClock) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -8,6 +8,8 @@
 #include "stages/stage_frame.h"
 #include "stages/stages_texts.h"
 
+namespace tarvosen {
+
 SourceStamp stamp_of(const std::string& name) {
   SourceStamp stamp;
   const EntryStatus status = current_file_system().status(disk_name(name), true);
@@ -82,3 +84,5 @@ void commit_destination(Console& console, RunOutcome& outcome,
   note_failure(outcome, RunFailure::not_put_in_place);
   if (pending.plain_copy) write_copy_not_in_place(console, pending);
 }
+
+}  // namespace tarvosen

@@ -12,6 +12,8 @@
 #include "stages/run_outcome.h"
 #include "stages/stage_job.h"
 
+namespace tarvosen {
+
 // What the file system tells of the named file now, links followed.
 SourceStamp stamp_of(const std::string& name);
 // Does the source still have the size and time of stamp? True when it was
@@ -46,3 +48,5 @@ bool is_pending(const PendingDestination& pending);
 // tell.
 void commit_destination(Console& console, RunOutcome& outcome,
                         PendingDestination pending);
+
+}  // namespace tarvosen

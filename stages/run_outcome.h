@@ -6,6 +6,8 @@
 
 #include "platform/files_replacement.h"
 
+namespace tarvosen {
+
 // Why a run must never write its destination: it is the open key book, or
 // the confirmation file (the files compared, however the names are spelled).
 enum class DestinationRefusal { none, key_book, confirmation_file };
@@ -41,3 +43,5 @@ inline void note_failure(RunOutcome& outcome, RunFailure failure) {
     outcome.failure = failure;
   }
 }
+
+}  // namespace tarvosen

@@ -6,6 +6,8 @@
 #include "stages/stage_progress.h"
 #include "stages/stages.h"
 
+namespace tarvosen {
+
 StageTexts texts_for_stage(const PersonalisationTexts& texts, int stage) {
   StageTexts result;
   if (stage >= 1 && stage <= 8) {
@@ -66,3 +68,5 @@ PendingDestination run_confirmation_stage(
                         {kConfirmationStage, direction, StageTexts{},
                          std::string(), second, confirmation});
 }
+
+}  // namespace tarvosen

@@ -14,6 +14,8 @@
 #include "stages/stage_job.h"
 #include "stages/stages.h"
 
+namespace tarvosen {
+
 // What a run asks of one stage: its number and direction, its key texts
 // (stages 1 .. 10), the work files by the names the stages open, and the
 // confirmation file chosen for the run (stage 23; none: not given).
@@ -40,3 +42,5 @@ PendingDestination column_block_stage(Console& console, CipherJob& job,
                                       const StageCall& call);
 PendingDestination confirmation_stage(Console& console, CipherJob& job,
                                       const StageCall& call);
+
+}  // namespace tarvosen

@@ -15,6 +15,8 @@
 #include "stages/stage_progress.h"
 #include "stages/stages_texts.h"
 
+namespace tarvosen {
+
 namespace {
 
 // The length of an open file; false when it cannot be measured (a failed
@@ -568,3 +570,5 @@ void write_stage_completion(Console& console, OpenStage& files,
     check_output_size(console, files, expected, accounted);
   }
 }
+
+}  // namespace tarvosen

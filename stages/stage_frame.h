@@ -23,6 +23,8 @@
 #include "stages/stage_job.h"
 #include "stages/stage_progress.h"
 
+namespace tarvosen {
+
 // How a stage opens its files.
 enum class InputOpen { must_exist, create_if_absent };
 // replace: the run's destination, written under a temporary name beside it
@@ -422,3 +424,5 @@ StageEnd run_stage(Console& console, CipherJob& job, const StagePlan& plan,
 // the job.
 StageEnd make_plain_copy(Console& console, CipherJob& job,
                          const StageFileSpec& spec);
+
+}  // namespace tarvosen

@@ -12,6 +12,8 @@
 #include "stages/stages_texts.h"
 #include "stages/stages.h"
 
+namespace tarvosen {
+
 namespace {
 
 constexpr const char* kFirst = "qvt01.qvt";
@@ -365,3 +367,5 @@ TEST_F(StageFrameDiskTest, AFifoDestinationIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -18,6 +18,8 @@
 #include "stages/stages.h"
 #include "stages/substitution_stages.h"
 
+namespace tarvosen {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -604,3 +606,5 @@ TEST(StageDispatch, TextsForStage) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

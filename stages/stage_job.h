@@ -17,6 +17,8 @@
 #include "platform/file_system.h"
 #include "stages/run_outcome.h"
 
+namespace tarvosen {
+
 // Size of the stream buffers every stage reads and writes through.
 inline constexpr std::size_t kStageBufferSize = std::size_t{1} << 20;
 
@@ -64,3 +66,5 @@ struct CipherJob {
   // small files cross buffer boundaries.
   std::size_t buffer_size = kStageBufferSize;
 };
+
+}  // namespace tarvosen

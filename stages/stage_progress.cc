@@ -7,6 +7,8 @@
 #include "platform/terminal.h"
 #include "stages/stages_texts.h"
 
+namespace tarvosen {
+
 namespace {
 
 int percent_of(std::uint64_t done, std::uint64_t total) {
@@ -87,3 +89,5 @@ void end_stage_progress(StageProgress& progress) {
   }
   progress.active = false;
 }
+
+}  // namespace tarvosen

@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+namespace tarvosen {
+
 // Inputs from this size on show the meter.
 inline constexpr std::uint64_t kProgressThreshold = std::uint64_t{8} << 20;
 
@@ -41,3 +43,5 @@ void end_stage_progress(StageProgress& progress);
 
 // The label text for a stage and a percentage, e.g. "  clave 7: 42%".
 std::string stage_progress_text(int stage, int percent);
+
+}  // namespace tarvosen

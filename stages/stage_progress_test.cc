@@ -16,6 +16,8 @@
 #include "platform/test_support.h"
 #include "stages/stage_frame.h"
 
+namespace tarvosen {
+
 namespace {
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
@@ -185,3 +187,5 @@ TEST(StageProgress, FrameLoopSilentWhenStandardErrorIsNotATerminal) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tarvosen {
+
 namespace stage_table {
 
 // ---------------------------------------------------------------------------
@@ -238,3 +240,5 @@ static_assert(personalisation_count() == 14,
               "fourteen personalisation texts: stages 1-8, 9 A-C, 10 A-C");
 
 }  // namespace stage_table
+
+}  // namespace tarvosen

@@ -14,6 +14,8 @@
 
 #include "stages/stage_vectors_test_support.h"
 
+namespace tarvosen {
+
 namespace {
 
 using stage_vectors::Bytes;
@@ -170,3 +172,5 @@ TEST(StageVectors, WrittenVectorsReadBack) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -23,6 +23,8 @@
 #include "stages/stage_job.h"
 #include "stages/stages.h"
 
+namespace tarvosen {
+
 namespace stage_vectors {
 
 using Bytes = std::vector<unsigned char>;
@@ -429,3 +431,5 @@ inline StageRun run_vector_stage(int stage, Direction direction,
 }
 
 }  // namespace stage_vectors
+
+}  // namespace tarvosen

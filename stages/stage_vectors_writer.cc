@@ -18,6 +18,8 @@
 #include "stages/stage_tables.h"
 #include "stages/stage_vectors_test_support.h"
 
+namespace tarvosen {
+
 namespace {
 
 using stage_vectors::Bytes;
@@ -354,6 +356,10 @@ const char* family(int stage) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen
+
+using namespace tarvosen;
 
 int main(int argc, char** argv) {
   if (argc != 2) {

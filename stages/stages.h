@@ -17,6 +17,8 @@
 #include "stages/pending_destination.h"
 #include "stages/stage_job.h"
 
+namespace tarvosen {
+
 // Key texts handed to a stage, slots A, B, C; an absent text selects the
 // stage's built-in text for that slot. Stages 1 to 8 use slot A only.
 using StageTexts = std::array<std::optional<std::string>, 3>;
@@ -49,3 +51,5 @@ PendingDestination decode_stage(Console& console, CipherJob& job, int stage,
 PendingDestination run_confirmation_stage(
     Console& console, CipherJob& job, Direction direction,
     const std::optional<std::string>& confirmation, const std::string& second);
+
+}  // namespace tarvosen

@@ -5,6 +5,8 @@
 #include <array>
 #include <string_view>
 
+namespace tarvosen {
+
 namespace stages_texts {
 
 // Open failure (a line break, lead + source + or + destination + tail, a line
@@ -170,3 +172,5 @@ inline constexpr std::string_view kConfirmationIsDestination =
     "el DESTINO, operacion cancelada";
 
 }  // namespace stages_texts
+
+}  // namespace tarvosen

@@ -22,6 +22,8 @@
 #include "stages/stages.h"
 #include "stages/stages_texts.h"
 
+namespace tarvosen {
+
 namespace {
 
 namespace table = stage_table;
@@ -363,3 +365,5 @@ void negate_bytes(unsigned char* data, std::size_t size) {
 #endif
   for (; i < size; ++i) data[i] = static_cast<unsigned char>(-data[i]);
 }
+
+}  // namespace tarvosen

@@ -17,6 +17,8 @@
 #include "stages/stage_job.h"
 #include "stages/stages.h"
 
+namespace tarvosen {
+
 // Bytes transformed per pass of every source (small enough to stay in cache).
 inline constexpr std::size_t kSubstitutionSlice = 16384;
 
@@ -62,3 +64,5 @@ void add_byte_slices(unsigned char* data, const unsigned char* const* slices,
 void negate_bytes(unsigned char* data, std::size_t size);
 
 // The stages themselves: substitution_stage (stages/stage_families.h).
+
+}  // namespace tarvosen

@@ -15,6 +15,8 @@
 #include "stages/stage_tables.h"
 #include "stages/stages.h"
 
+namespace tarvosen {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -756,3 +758,5 @@ TEST(BuiltinTexts, LengthsClassesAndPins) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen

@@ -7,6 +7,8 @@
 #include "platform/platform_texts.h"
 #include "platform/seal.h"
 
+namespace tarvosen {
+
 namespace {
 
 namespace t = platform_texts;
@@ -16,6 +18,10 @@ void say(std::FILE* stream, std::string_view text) {
 }
 
 }  // namespace
+
+}  // namespace tarvosen
+
+using namespace tarvosen;
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -31,6 +31,8 @@
 #include "platform/small_disk_test_support.h"
 #include "platform/test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 using test_support::read_file;
 
@@ -903,3 +905,5 @@ TEST_F(InterruptedRunTest, AStageCutByAFileSizeLimitNeverReportsCompletion) {
   EXPECT_FALSE(fs::exists(dir_ / "d.txt"));
   EXPECT_TRUE(work_files().empty());
 }
+
+}  // namespace tarvosen

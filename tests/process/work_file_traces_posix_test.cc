@@ -15,6 +15,8 @@
 
 #include "platform/test_support.h"
 
+namespace tarvosen {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -133,3 +135,5 @@ TEST(WorkFileTraces, AnAllCopyingRunLeavesOnlySourceAndDestinationOnExt4) {
                         "destination (block 0: "
                      << copies[0] << ")";
 }
+
+}  // namespace tarvosen
