@@ -1,6 +1,7 @@
 // The parameters on Windows, from the wide command line: the narrow argv is
 // in the system's ANSI code page, which need not be the program's.
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <memory>
