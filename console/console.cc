@@ -36,15 +36,17 @@ void write_own_line(Console& console, std::string_view text) {
 void write_number(Console& console, std::int64_t value) {
   char buffer[32];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  write_text(console, std::string_view(buffer, static_cast<std::size_t>(
-                                                   result.ptr - buffer)));
+  write_text(
+      console,
+      std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
 void write_unsigned(Console& console, std::uint64_t value) {
   char buffer[32];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  write_text(console, std::string_view(buffer, static_cast<std::size_t>(
-                                                   result.ptr - buffer)));
+  write_text(
+      console,
+      std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
 }
 
 void flush_console(Console& console) {

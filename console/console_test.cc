@@ -18,7 +18,9 @@ TEST(ConsoleWriters, ExactBytes) {
   Console console = make_console(in, out);
   EXPECT_FALSE(console.is_terminal);
   EXPECT_TRUE(console.at_line_start);
-  write_text(console, "\xA1" "Hola!");
+  write_text(console,
+             "\xA1"
+             "Hola!");
   write_own_line(console, "linea");
   write_number(console, -42);
   write_text(console, " ");
@@ -27,7 +29,8 @@ TEST(ConsoleWriters, ExactBytes) {
   write_unsigned(console, std::numeric_limits<std::uint64_t>::max());
   write_line_break(console);
   EXPECT_EQ(out.str(),
-            "\xA1" "Hola!\nlinea\n-42 -9223372036854775808 "
+            "\xA1"
+            "Hola!\nlinea\n-42 -9223372036854775808 "
             "18446744073709551615\n");
 }
 

@@ -59,7 +59,8 @@ int sequence_length(std::string_view text, std::size_t i) {
   }
   for (int k = 1; k < length; ++k) {
     if (i + static_cast<std::size_t>(k) >= text.size()) return -1;
-    const auto c = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+    const auto c =
+        static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
     const unsigned char min = k == 1 ? low : 0x80;
     const unsigned char max = k == 1 ? high : 0xBF;
     if (c < min || c > max) return 0;
@@ -70,7 +71,9 @@ int sequence_length(std::string_view text, std::size_t i) {
 // The code point of a whole, well-formed sequence of two bytes or more.
 char32_t sequence_code_point(std::string_view sequence) {
   const auto lead = static_cast<unsigned char>(sequence[0]);
-  char32_t c = sequence.size() == 2 ? (lead & 0x1Fu) : sequence.size() == 3 ? (lead & 0x0Fu) : (lead & 0x07u);
+  char32_t c = sequence.size() == 2   ? (lead & 0x1Fu)
+               : sequence.size() == 3 ? (lead & 0x0Fu)
+                                      : (lead & 0x07u);
   for (std::size_t k = 1; k < sequence.size(); ++k) {
     c = (c << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3Fu);
   }
@@ -91,17 +94,21 @@ int typed_byte_of(char32_t c) {
 // Converts Windows-1252 text with marked characters to UTF-8 and returns how
 // many bytes it used: all of them when whole; otherwise it stops before a
 // mark whose character the text that follows may still complete.
-std::size_t convert_to_utf8(std::string_view text, std::string& out, bool whole) {
+std::size_t convert_to_utf8(std::string_view text, std::string& out,
+                            bool whole) {
   std::size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
-    if ((c == kForeignMark || c == kStrayMark) && i + 1 == text.size() && !whole) return i;
+    if ((c == kForeignMark || c == kStrayMark) && i + 1 == text.size() &&
+        !whole)
+      return i;
     if (c == kForeignMark && i + 1 < text.size() &&
         static_cast<unsigned char>(text[i + 1]) >= 0x80) {
       const int length = sequence_length(text, i + 1);
       if (length < 0 && !whole) return i;
       if (length > 1) {
-        const std::string_view sequence = text.substr(i + 1, static_cast<std::size_t>(length));
+        const std::string_view sequence =
+            text.substr(i + 1, static_cast<std::size_t>(length));
         if (typed_byte_of(sequence_code_point(sequence)) < 0) {
           out.append(sequence);
           i += 1 + static_cast<std::size_t>(length);
@@ -128,7 +135,8 @@ std::size_t convert_to_utf8(std::string_view text, std::string& out, bool whole)
 // there.
 std::size_t marked_length(std::string_view text, std::size_t i) {
   const char c = text[i];
-  if (i + 1 >= text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80) return 1;
+  if (i + 1 >= text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80)
+    return 1;
   if (c == kStrayMark) return 2;
   if (c != kForeignMark) return 1;
   const auto lead = static_cast<unsigned char>(text[i + 1]);
@@ -145,7 +153,8 @@ void flush_strays(Utf8Decoder& decoder, std::string& out) {
   decoder = Utf8Decoder{};
 }
 
-void start_sequence(Utf8Decoder& decoder, unsigned char lead, char32_t bits, int needed) {
+void start_sequence(Utf8Decoder& decoder, unsigned char lead, char32_t bits,
+                    int needed) {
   decoder = Utf8Decoder{};
   decoder.code_point = bits;
   decoder.needed = needed;
@@ -158,7 +167,8 @@ bool contains_utf8_name(std::string_view value) {
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  return lower.find("utf-8") != std::string::npos ||
+         lower.find("utf8") != std::string::npos;
 }
 
 constexpr std::size_t kBufferSize = 4096;
@@ -215,13 +225,16 @@ class Utf8OutputBuffer : public std::streambuf {
 // waiting for it when nothing is there) and delivers it as Windows-1252.
 class Cp1252InputBuffer : public std::streambuf {
  public:
-  explicit Cp1252InputBuffer(std::streambuf* source) : source_(source) { setg(nullptr, nullptr, nullptr); }
+  explicit Cp1252InputBuffer(std::streambuf* source) : source_(source) {
+    setg(nullptr, nullptr, nullptr);
+  }
   Cp1252InputBuffer(const Cp1252InputBuffer&) = delete;
   Cp1252InputBuffer& operator=(const Cp1252InputBuffer&) = delete;
 
  protected:
   int_type underflow() override {
-    if (gptr() != nullptr && gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (gptr() != nullptr && gptr() < egptr())
+      return traits_type::to_int_type(*gptr());
     // The last character delivered stays in front, so that one character can
     // always be put back, also right after a refill.
     std::string kept;
@@ -240,14 +253,17 @@ class Cp1252InputBuffer : public std::streambuf {
       // Whatever else is already waiting comes along without blocking.
       while (count < raw_.size() && source_->in_avail() > 0) {
         const std::streamsize take = std::min<std::streamsize>(
-            source_->in_avail(), static_cast<std::streamsize>(raw_.size() - count));
+            source_->in_avail(),
+            static_cast<std::streamsize>(raw_.size() - count));
         const std::streamsize got = source_->sgetn(raw_.data() + count, take);
         if (got <= 0) break;
         count += static_cast<std::size_t>(got);
       }
-      decode_utf8_piece(decoder_, std::string_view(raw_.data(), count), decoded_);
+      decode_utf8_piece(decoder_, std::string_view(raw_.data(), count),
+                        decoded_);
     }
-    setg(decoded_.data(), decoded_.data() + kept.size(), decoded_.data() + decoded_.size());
+    setg(decoded_.data(), decoded_.data() + kept.size(),
+         decoded_.data() + decoded_.size());
     if (gptr() == egptr()) return traits_type::eof();
     return traits_type::to_int_type(*gptr());
   }
@@ -282,7 +298,8 @@ char32_t cp1252_code_point(unsigned char byte) {
 
 int cp1252_byte_of(char32_t code_point) {
   if (code_point < 0x80) return static_cast<int>(code_point);
-  if (code_point >= 0xA0 && code_point <= 0xFF) return static_cast<int>(code_point);
+  if (code_point >= 0xA0 && code_point <= 0xFF)
+    return static_cast<int>(code_point);
   for (std::size_t i = 0; i < kHighControls.size(); ++i) {
     if (kHighControls[i] == code_point) return static_cast<int>(0x80 + i);
   }
@@ -335,7 +352,9 @@ bool keep_typed_text(const Console& console, std::string& text) {
   return true;
 }
 
-std::string typed_name_on_disk(const std::string& name) { return cp1252_to_utf8(name); }
+std::string typed_name_on_disk(const std::string& name) {
+  return cp1252_to_utf8(name);
+}
 
 std::string utf8_to_cp1252(std::string_view text) {
   std::string out;
@@ -346,7 +365,8 @@ std::string utf8_to_cp1252(std::string_view text) {
   return out;
 }
 
-void decode_utf8_piece(Utf8Decoder& decoder, std::string_view piece, std::string& out) {
+void decode_utf8_piece(Utf8Decoder& decoder, std::string_view piece,
+                       std::string& out) {
   for (std::size_t i = 0; i < piece.size();) {
     const auto byte = static_cast<unsigned char>(piece[i]);
     if (decoder.needed > 0) {
@@ -403,7 +423,8 @@ void finish_utf8_decoding(Utf8Decoder& decoder, std::string& out) {
   flush_strays(decoder, out);
 }
 
-bool locale_uses_utf8(const char* lc_all, const char* lc_ctype, const char* lang) {
+bool locale_uses_utf8(const char* lc_all, const char* lc_ctype,
+                      const char* lang) {
   for (const char* value : {lc_all, lc_ctype, lang}) {
     if (value != nullptr && *value != '\0') return contains_utf8_name(value);
   }
@@ -411,7 +432,8 @@ bool locale_uses_utf8(const char* lc_all, const char* lc_ctype, const char* lang
 }
 
 bool locale_uses_utf8() {
-  return locale_uses_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  return locale_uses_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                          std::getenv("LANG"));
 }
 
 void translate_console_for_utf8_terminal(Console& console) {

@@ -73,14 +73,15 @@ std::string typed_name_on_disk(const std::string& name);
 // Incremental UTF-8 to Windows-1252 decoding, for input that arrives in
 // pieces: a character split between two pieces is held until it is whole.
 struct Utf8Decoder {
-  char32_t code_point = 0;    // bits gathered so far
-  int needed = 0;             // continuation bytes still missing
-  int seen = 0;               // bytes of the pending sequence, lead first
+  char32_t code_point = 0;      // bits gathered so far
+  int needed = 0;               // continuation bytes still missing
+  int seen = 0;                 // bytes of the pending sequence, lead first
   unsigned char bytes[4] = {};  // those bytes
 };
 
 // Decodes bytes and appends the Windows-1252 result to out.
-void decode_utf8_piece(Utf8Decoder& decoder, std::string_view piece, std::string& out);
+void decode_utf8_piece(Utf8Decoder& decoder, std::string_view piece,
+                       std::string& out);
 // End of input: the bytes of a sequence left unfinished arrive marked.
 void finish_utf8_decoding(Utf8Decoder& decoder, std::string& out);
 
@@ -91,7 +92,8 @@ void finish_utf8_decoding(Utf8Decoder& decoder, std::string& out);
 // case.
 bool locale_uses_utf8();
 // The same decision from given values (nullptr or empty = not set).
-bool locale_uses_utf8(const char* lc_all, const char* lc_ctype, const char* lang);
+bool locale_uses_utf8(const char* lc_all, const char* lc_ctype,
+                      const char* lang);
 
 // Replaces console.in and console.out by translating streams over the
 // current ones (terminals, pipes and files alike). The translating streams

@@ -110,8 +110,8 @@ double leading_decimal(const std::string& text) {
       }
       --place;
     }
-    value = (found && position > 0) ? std::numeric_limits<double>::infinity()
-                                    : 0.0;
+    value =
+        (found && position > 0) ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (result.ec != std::errc()) {
     value = 0.0;
   }

@@ -80,7 +80,8 @@ struct CharacterStarts {
   int carried = 0;         // bytes still carried by the current mark
 };
 
-bool starts_character(const Console& console, CharacterStarts& starts, unsigned char byte) {
+bool starts_character(const Console& console, CharacterStarts& starts,
+                      unsigned char byte) {
   if (!console.input_translated) return true;
   if (byte >= 0x80 && starts.lead_next) {
     starts.lead_next = false;

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <locale>
 #include <sstream>
-#include <string>
 #include <streambuf>
+#include <string>
 #include <vector>
 
 namespace tarvosen {
@@ -259,9 +259,8 @@ class RunsSource : public std::streambuf {
 
 TEST(Readers, WordsAndLinesOfAnyLengthKeepABoundedPart) {
   constexpr std::size_t kHuge = 20'000'000;
-  RunsSource source({{'a', kHuge, " fin\n"},
-                     {'b', kHuge, "\nclave\n"},
-                     {'c', kHuge, ""}});
+  RunsSource source(
+      {{'a', kHuge, " fin\n"}, {'b', kHuge, "\nclave\n"}, {'c', kHuge, ""}});
   std::istream in(&source);
   std::ostringstream out;
   Console console = make_console(in, out);
@@ -299,8 +298,14 @@ TEST(ReadLine, CrLfEndAroundTheCut) {
 }
 
 TEST(ReadWord, KeepsWindows1252Bytes) {
-  Typed t("\xA1" "ma\xF1" "ana\n");
-  EXPECT_EQ(read_word(t.console), "\xA1" "ma\xF1" "ana");
+  Typed t(
+      "\xA1"
+      "ma\xF1"
+      "ana\n");
+  EXPECT_EQ(read_word(t.console),
+            "\xA1"
+            "ma\xF1"
+            "ana");
 }
 
 TEST(ReadCharacter, LeavesTheRestOfTheWordPending) {

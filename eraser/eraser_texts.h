@@ -17,7 +17,8 @@ inline constexpr std::string_view kNoTrace =
 inline constexpr std::string_view kNotErased = "no se ha borrado el fichero";
 inline constexpr std::string_view kCancelled = "operacion Cancelada";
 // Under the listing of a file with other names (hard links).
-inline constexpr std::string_view kOtherNamesHead = " Atencion: el fichero tiene ";
+inline constexpr std::string_view kOtherNamesHead =
+    " Atencion: el fichero tiene ";
 inline constexpr std::string_view kOtherNameTail =
     " nombre mas (enlace duro); su contenido tambien se borra";
 inline constexpr std::string_view kOtherNamesTail =

@@ -4,7 +4,6 @@
 
 #ifdef __linux__
 
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>

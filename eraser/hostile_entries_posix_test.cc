@@ -45,7 +45,8 @@ bool contains(const std::string& text, const std::string& part) {
 // After the question and a yes: secure clearing's refusal, then the
 // eraser's own line.
 std::string refused(const std::string& name, bool link) {
-  return "\nesta seguro de querer borrar el fichero seleccionado\n el Archivo " +
+  return "\nesta seguro de querer borrar el fichero seleccionado\n el "
+         "Archivo " +
          name +
          (link ? " es un enlace simbolico: no se sigue ni se toca"
                : " no es un fichero normal, no se toca") +

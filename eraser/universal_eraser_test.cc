@@ -162,10 +162,12 @@ TEST(Eraser, OtherNamesOfTheFileAreAnnounced) {
   };
   const Case cases[] = {
       {0, ""},
-      {1, " Atencion: el fichero tiene 1 nombre mas (enlace duro); su "
-          "contenido tambien se borra\n"},
-      {3, " Atencion: el fichero tiene 3 nombres mas (enlaces duros); su "
-          "contenido tambien se borra\n"}};
+      {1,
+       " Atencion: el fichero tiene 1 nombre mas (enlace duro); su "
+       "contenido tambien se borra\n"},
+      {3,
+       " Atencion: el fichero tiene 3 nombres mas (enlaces duros); su "
+       "contenido tambien se borra\n"}};
   for (const Case& c : cases) {
     write_file(name, "compartido");
     for (int i = 0; i < c.others; ++i) {
@@ -174,9 +176,8 @@ TEST(Eraser, OtherNamesOfTheFileAreAnnounced) {
     }
     const EraserRun cancelled = erase(name + "\nn\n");
     const std::string listing_end = " " + name + "\n";
-    EXPECT_TRUE(contains(cancelled.output,
-                         listing_end + c.line + kQuestion +
-                             "\noperacion Cancelada\n"))
+    EXPECT_TRUE(contains(cancelled.output, listing_end + c.line + kQuestion +
+                                               "\noperacion Cancelada\n"))
         << c.others << cancelled.output;
     const EraserRun run = erase(name + "\ns\nNEXT\n");
     EXPECT_TRUE(contains(run.output, listing_end + c.line + kQuestion))

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "console/console.h"
+#include "fuzz/fuzz_support.h"
 #include "keybook/key_record.h"
 #include "keybook/master_key.h"
 #include "shell/shell.h"
-#include "fuzz/fuzz_support.h"
 
 namespace tarvosen {
 
@@ -56,7 +56,8 @@ void make_fixture() {
     for (int i = 0; i < 700; ++i) bytes += static_cast<char>(i * 37 + i / 5);
     return bytes;
   }();
-  static const std::string confirmation = "una frase cualquiera de confirmacion";
+  static const std::string confirmation =
+      "una frase cualquiera de confirmacion";
   fuzz_support::write_bytes(kBook, book.data(), book.size());
   fuzz_support::write_bytes(kData, data.data(), data.size());
   fuzz_support::write_bytes(kConfirmation, confirmation.data(),
@@ -75,17 +76,24 @@ std::string confined(const std::uint8_t* data, std::size_t size) {
 
 std::string record_text(std::uint8_t choice) {
   switch (choice % 6) {
-    case 0: return "1";
-    case 1: return "2";
-    case 2: return "3";
-    case 3: return "0";
-    case 4: return "-1";
-    default: return "99999999999";
+    case 0:
+      return "1";
+    case 1:
+      return "2";
+    case 2:
+      return "3";
+    case 3:
+      return "0";
+    case 4:
+      return "-1";
+    default:
+      return "99999999999";
   }
 }
 
 std::string direction_text(std::uint8_t choice) {
-  static const char* const kDirections[] = {"c", "D", "codificar", "d", "x", ""};
+  static const char* const kDirections[] = {"c", "D", "codificar",
+                                            "d", "x", ""};
   return kDirections[choice % 6];
 }
 
@@ -127,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         if (i == 0) {
           parameters.push_back((shape & 0x80) != 0 ? kConfirmation : "0");
         } else {
-          parameters.push_back("texto personal numero " + std::to_string(i * 131));
+          parameters.push_back("texto personal numero " +
+                               std::to_string(i * 131));
         }
       }
     }

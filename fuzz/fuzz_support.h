@@ -36,11 +36,11 @@ inline const std::filesystem::path& work_directory() {
   }();
   static const bool removal_registered = [] {
     return std::atexit([] {
-      std::error_code error;
-      std::filesystem::current_path(std::filesystem::temp_directory_path(),
-                                    error);
-      std::filesystem::remove_all(*path, error);
-    }) == 0;
+             std::error_code error;
+             std::filesystem::current_path(
+                 std::filesystem::temp_directory_path(), error);
+             std::filesystem::remove_all(*path, error);
+           }) == 0;
   }();
   (void)removal_registered;
   return *path;

@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "fuzz/fuzz_support.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/key_record.h"
 #include "keybook/master_key.h"
-#include "fuzz/fuzz_support.h"
 
 namespace tarvosen {
 
@@ -30,7 +30,8 @@ void require(bool condition) {
 // back with the same texts.
 void check_key(const MasterKey& key) {
   require(key.name.size() <= kNameLength);
-  for (int k = 1; k <= 10; ++k) require(user_key(key, k).size() <= kUserKeyLength);
+  for (int k = 1; k <= 10; ++k)
+    require(user_key(key, k).size() <= kUserKeyLength);
 
   std::ostringstream out;
   std::istringstream no_input;
@@ -106,7 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   list_records(console, active, first, how_many);
   const std::size_t pattern_length = tail_byte(data, size, 2) % 12;
   const std::size_t pattern_start =
-      size > pattern_length ? tail_byte(data, size, 3) * 7 % (size - pattern_length + 1) : 0;
+      size > pattern_length
+          ? tail_byte(data, size, 3) * 7 % (size - pattern_length + 1)
+          : 0;
   const std::string pattern =
       bytes.substr(pattern_start < size ? pattern_start : 0, pattern_length);
   // Every occurrence of the pattern in the book is reported once.
@@ -130,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   // Selecting a record, then showing and printing it.
   const auto n = static_cast<std::int32_t>(whole == 0 ? 1 : 1 + first % whole);
-  const std::int32_t selected = select_record(console, active, n, active.record_count);
+  const std::int32_t selected =
+      select_record(console, active, n, active.record_count);
   require(selected == 0 || selected == n);
   if (selected != 0) {
     check_key(active.key);

@@ -15,10 +15,10 @@
 #include <string>
 
 #include "console/console.h"
+#include "fuzz/fuzz_support.h"
 #include "keybook/master_key.h"
 #include "pipeline/cipher_job.h"
 #include "stages/stages.h"
-#include "fuzz/fuzz_support.h"
 
 namespace tarvosen {
 
@@ -55,7 +55,8 @@ double any_number(FuzzedDataProvider& input) {
       return input.ConsumeFloatingPointInRange<double>(-1e6, 1e6);
     default:
       return static_cast<double>(input.ConsumeIntegral<std::int32_t>()) /
-             static_cast<double>(input.ConsumeIntegralInRange<std::int32_t>(1, 100000));
+             static_cast<double>(
+                 input.ConsumeIntegralInRange<std::int32_t>(1, 100000));
   }
 }
 
@@ -80,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   CipherJob job;
   MasterKey& key = job.active_key.key;
   key.name = text_up_to(input, kNameLength);
-  for (int k = 1; k <= 10; ++k) user_key(key, k) = text_up_to(input, kUserKeyLength);
+  for (int k = 1; k <= 10; ++k)
+    user_key(key, k) = text_up_to(input, kUserKeyLength);
   key.fattening = any_number(input);
   key.disorder = any_number(input);
   key.disorder_sign = input.ConsumeIntegral<std::int32_t>();
@@ -164,7 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
 
   const std::string messages = out.str();
-  if (fuzz_support::read_bytes(back_name) != plain) fail("data differ", messages);
+  if (fuzz_support::read_bytes(back_name) != plain)
+    fail("data differ", messages);
   if (messages.find("SE HAN PERDIDO") != std::string::npos) {
     fail("lost bytes reported", messages);
   }

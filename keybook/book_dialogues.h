@@ -13,7 +13,8 @@ namespace tarvosen {
 
 // Opening and creating a book.
 void open_book_prompted(Console& console, ActiveKey& active);
-void open_book_named(Console& console, ActiveKey& active, const std::string& name);
+void open_book_named(Console& console, ActiveKey& active,
+                     const std::string& name);
 // A name that is there but no regular file (a folder, FIFO or device) is
 // no key book: writes that on a line of its own and returns false.
 bool book_kind_usable(Console& console, const std::string& name);
@@ -25,7 +26,8 @@ void add_records(Console& console, ActiveKey& active);
 // Deleting, modifying, listing and searching.
 void list_records(Console& console, ActiveKey& active, std::int32_t first,
                   std::int32_t how_many);
-void search_book(Console& console, ActiveKey& active, const std::string& pattern);
+void search_book(Console& console, ActiveKey& active,
+                 const std::string& pattern);
 void delete_command(Console& console, ActiveKey& active);
 void modify_command(Console& console, ActiveKey& active);
 void list_command(Console& console, ActiveKey& active);

@@ -2,11 +2,11 @@
 // locked step, so a record changed by another process while the user typed
 // is never overwritten, and a lock another process keeps is reported like a
 // failed write. POSIX only (processes, flock).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,7 +49,8 @@ struct DescriptorBuffer : std::streambuf {
   std::streamsize xsputn(const char* text, std::streamsize size) override {
     std::streamsize done = 0;
     while (done < size) {
-      const ssize_t put = ::write(out, text + done, static_cast<std::size_t>(size - done));
+      const ssize_t put =
+          ::write(out, text + done, static_cast<std::size_t>(size - done));
       if (put <= 0) return done;
       done += put;
     }
@@ -191,8 +192,9 @@ TEST(BookLock, ADeleteOfARecordChangedMeanwhileDeletesNothing) {
   });
   ASSERT_GT(deleter.pid, 0);
   deleter.answer("2\n");
-  ASSERT_TRUE(deleter.wait_for("esta seguro de querer borrar el registro num_ :2"
-                               "(s/n): "))
+  ASSERT_TRUE(
+      deleter.wait_for("esta seguro de querer borrar el registro num_ :2"
+                       "(s/n): "))
       << deleter.seen;
 
   ActiveKey b;
@@ -222,8 +224,8 @@ TEST(BookLock, ADeleteOfARecordChangedMeanwhileDeletesNothing) {
       "2\ns\n", [&](Console& console) { delete_command(console, a); });
   EXPECT_TRUE(contains(unchanged.output, std::string(keybook_texts::kDeleted)))
       << unchanged.output;
-  EXPECT_EQ(read_file(book),
-            stored_record("uno") + deleted_record_image() + stored_record("tres"));
+  EXPECT_EQ(read_file(book), stored_record("uno") + deleted_record_image() +
+                                 stored_record("tres"));
 }
 
 // The same modify with nobody else at the book writes the record and
@@ -279,7 +281,8 @@ TEST(BookLock, ALockKeptElsewhereIsAFailedWrite) {
     active.book_name = book;
     const DialogueRun refused = run_dialogue(
         c.input, [&](Console& console) { c.step(console, active); });
-    EXPECT_TRUE(contains(refused.output, c.refusal)) << c.what << refused.output;
+    EXPECT_TRUE(contains(refused.output, c.refusal))
+        << c.what << refused.output;
     // Another process is named as the reason, on a line of its own just
     // before the refusal.
     EXPECT_TRUE(contains(refused.output,
@@ -288,14 +291,17 @@ TEST(BookLock, ALockKeptElsewhereIsAFailedWrite) {
                              std::string(c.refusal)))
         << c.what << refused.output;
     const std::size_t refusal_at = refused.output.find(c.refusal);
-    const std::string after_refusal =
-        refusal_at == std::string::npos ? "" : refused.output.substr(refusal_at);
+    const std::string after_refusal = refusal_at == std::string::npos
+                                          ? ""
+                                          : refused.output.substr(refusal_at);
     if (c.selected == nullptr) {
       EXPECT_FALSE(contains(refused.output, "activado satisfactoriamente"))
           << c.what;
     } else {
-      EXPECT_TRUE(contains(after_refusal, c.selected)) << c.what << refused.output;
-      EXPECT_TRUE(contains(after_refusal, "numero :_1 activado satisfactoriamente"))
+      EXPECT_TRUE(contains(after_refusal, c.selected))
+          << c.what << refused.output;
+      EXPECT_TRUE(
+          contains(after_refusal, "numero :_1 activado satisfactoriamente"))
           << c.what;
     }
     EXPECT_EQ(read_file(book), before) << c.what;

@@ -7,8 +7,8 @@
 #include "console/name_fields.h"
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
-#include "keybook/keybook_texts.h"
 #include "keybook/key_record.h"
+#include "keybook/keybook_texts.h"
 #include "platform/files.h"
 
 namespace tarvosen {

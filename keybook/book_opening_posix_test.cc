@@ -31,7 +31,8 @@ TEST(BookOpening, ReadOnlyBookIsAskedAboutThenOpenForReading) {
   EXPECT_EQ(yes.output, " el Archivo " + name +
                             " no Existe, \xBFLo Creo Nuevo? (S/N) :\n"
                             "el fichero existe pero no se puede escribir; "
-                            "queda Abierto solo para lectura:_" + name + "\n");
+                            "queda Abierto solo para lectura:_" +
+                            name + "\n");
   EXPECT_EQ(yes.book_name, name);
   EXPECT_EQ(yes.rest, "NEXT\n");
 

@@ -17,11 +17,12 @@ TEST(BookOpening, ExistingEmptyFileIsOpened) {
   const std::string name = folder.file("libro.dat");
   write_file(name, "");
   ActiveKey active;
-  const DialogueRun run = run_dialogue(name + "\n", [&](Console& c) {
-    open_book_prompted(c, active);
-  });
-  EXPECT_EQ(run.output, "Introduzca el libro de claves para abrir : _\n"
-                        "el fichero Abierto es:_" + name + "\n");
+  const DialogueRun run = run_dialogue(
+      name + "\n", [&](Console& c) { open_book_prompted(c, active); });
+  EXPECT_EQ(run.output,
+            "Introduzca el libro de claves para abrir : _\n"
+            "el fichero Abierto es:_" +
+                name + "\n");
   EXPECT_EQ(active.book_name, name);
   EXPECT_EQ(active.record_count, 0);
   EXPECT_EQ(active.record_number, 0);
@@ -31,11 +32,13 @@ TEST(BookOpening, NameWithBlankOpensFirstWordAndDropsTheRest) {
   TempFolder folder;
   const std::string mis = folder.file("mis");
   ActiveKey active;
-  const DialogueRun run = run_dialogue(mis + " claves.dat\ns\nNEXT\n",
-                               [&](Console& c) { open_book_prompted(c, active); });
+  const DialogueRun run =
+      run_dialogue(mis + " claves.dat\ns\nNEXT\n",
+                   [&](Console& c) { open_book_prompted(c, active); });
   EXPECT_EQ(active.book_name, mis);
-  EXPECT_TRUE(contains(run.output, " el Archivo " + mis +
-                                       " no Existe, \xBFLo Creo Nuevo? (S/N) :"));
+  EXPECT_TRUE(contains(
+      run.output,
+      " el Archivo " + mis + " no Existe, \xBFLo Creo Nuevo? (S/N) :"));
   EXPECT_TRUE(contains(run.output, "\nel fichero Creado es:_" + mis + "\n"));
   EXPECT_TRUE(std::filesystem::exists(mis));
   EXPECT_EQ(std::filesystem::file_size(mis), 0u);
@@ -49,9 +52,8 @@ TEST(BookOpening, RefusedCreationEmptiesTheBookName) {
   ActiveKey active;
   active.book_name = folder.file("viejo.lib");
   active.record_number = 2;
-  const DialogueRun run = run_dialogue("n\n", [&](Console& c) {
-    open_book_named(c, active, name);
-  });
+  const DialogueRun run = run_dialogue(
+      "n\n", [&](Console& c) { open_book_named(c, active, name); });
   EXPECT_EQ(run.output, " el Archivo " + name +
                             " no Existe, \xBFLo Creo Nuevo? (S/N) :"
                             " Error no se ha abierto el archivo");
@@ -64,12 +66,12 @@ TEST(BookOpening, CreationOnUpperCaseYes) {
   TempFolder folder;
   const std::string name = folder.file("nuevo.lib");
   ActiveKey active;
-  const DialogueRun run = run_dialogue("Si claro\nX\n", [&](Console& c) {
-    open_book_named(c, active, name);
-  });
+  const DialogueRun run = run_dialogue(
+      "Si claro\nX\n", [&](Console& c) { open_book_named(c, active, name); });
   EXPECT_EQ(run.output, " el Archivo " + name +
                             " no Existe, \xBFLo Creo Nuevo? (S/N) :"
-                            "\nel fichero Creado es:_" + name + "\n");
+                            "\nel fichero Creado es:_" +
+                            name + "\n");
   EXPECT_EQ(active.book_name, name);
   EXPECT_EQ(std::filesystem::file_size(name), 0u);
   EXPECT_EQ(run.rest, "X\n");
@@ -92,7 +94,8 @@ TEST(BookOpening, FailedCreationIsNotReportedAsCreatedAndKeepsTheName) {
       {folder.file("carpeta"),
        " Error el libro de claves no es un fichero normal (carpeta, FIFO o "
        "dispositivo); no se lee ni se escribe:_"},
-      {folder.file("no/existe.lib"), " Error no se ha podido crear el archivo:_"},
+      {folder.file("no/existe.lib"),
+       " Error no se ha podido crear el archivo:_"},
   };
   for (const auto& c : cases) {
     ActiveKey active;
@@ -120,9 +123,8 @@ TEST(BookOpening, SecondBookKeepsTheSelection) {
   active.record_count = 3;
   active.key.name = "casa";
   active.key.fattening = 1230000000;
-  const DialogueRun run = run_dialogue(second + "\n", [&](Console& c) {
-    open_book_prompted(c, active);
-  });
+  const DialogueRun run = run_dialogue(
+      second + "\n", [&](Console& c) { open_book_prompted(c, active); });
   EXPECT_EQ(active.book_name, second);
   EXPECT_EQ(active.record_number, 3);
   EXPECT_EQ(active.record_count, 3);
@@ -167,9 +169,9 @@ TEST(BookOpening, OverlongNameIsAskedThenRefusedAndNothingOpened) {
                      });
     // The typed name is kept to 304 characters by the word input.
     const std::string shown = c.typed ? name.substr(0, 304) : name;
-    EXPECT_TRUE(run.output.ends_with(" el Archivo " + shown +
-                                     " no Existe, \xBFLo Creo Nuevo? (S/N) :" +
-                                     c.said))
+    EXPECT_TRUE(
+        run.output.ends_with(" el Archivo " + shown +
+                             " no Existe, \xBFLo Creo Nuevo? (S/N) :" + c.said))
         << c.what << run.output;
     EXPECT_TRUE(active.book_name.empty()) << c.what;
     EXPECT_EQ(run.rest, "NEXT\n") << c.what;
@@ -199,7 +201,8 @@ TEST(BookOpening, EndOfInputStopsAtOnce) {
   const std::string name = folder.file("nuevo.lib");
   ActiveKey active;
   active.book_name = "previo.lib";
-  DialogueRun run = run_dialogue("", [&](Console& c) { open_book_prompted(c, active); });
+  DialogueRun run =
+      run_dialogue("", [&](Console& c) { open_book_prompted(c, active); });
   EXPECT_TRUE(run.ended);
   EXPECT_EQ(active.book_name, "previo.lib");
 

@@ -73,7 +73,8 @@ TEST_F(BookWritesDiskTest, AFullDiskRefusesOnlyTheGrowingWrites) {
   put_file(memory_, kBook, book_);
   memory_.capacity = bytes_held(memory_) + 100;
   bool written = true;
-  EXPECT_EQ(write(3, "tercera", written), std::string(keybook_texts::kBookNotOpened));
+  EXPECT_EQ(write(3, "tercera", written),
+            std::string(keybook_texts::kBookNotOpened));
   EXPECT_FALSE(written);
   // What fitted of the new record was cut off again.
   EXPECT_EQ(file_content(memory_, kBook), book_);
@@ -94,12 +95,13 @@ TEST_F(BookWritesDiskTest, AFullDiskRefusesOnlyTheGrowingWrites) {
 // cut off whole, so the book keeps its 3525 bytes and a search for the new
 // key's name finds nothing, no record 6 above all.
 TEST_F(BookWritesDiskTest, AFullDiskLeavesNoHalfRecordForASearch) {
-  const std::string five = book_ + image("tres") + image("cuatro") +
-                           image("cinco");
+  const std::string five =
+      book_ + image("tres") + image("cuatro") + image("cinco");
   put_file(memory_, kBook, five);
   memory_.capacity = bytes_held(memory_) + 300;
   bool written = true;
-  EXPECT_EQ(write(6, "sexta", written), std::string(keybook_texts::kBookNotOpened));
+  EXPECT_EQ(write(6, "sexta", written),
+            std::string(keybook_texts::kBookNotOpened));
   EXPECT_FALSE(written);
   EXPECT_EQ(file_content(memory_, kBook)->size(), 3525u);
   EXPECT_EQ(file_content(memory_, kBook), five);
@@ -191,9 +193,11 @@ TEST_F(BookWritesDiskTest, ARecordIsOneWrite) {
           deleting ? erase(n, done) : write(n, "nueva", done);
       EXPECT_EQ(said, "") << n;
       EXPECT_TRUE(done) << n;
-      EXPECT_EQ(memory_.writes, 1) << "record " << n << (deleting ? " deleted" : "");
+      EXPECT_EQ(memory_.writes, 1)
+          << "record " << n << (deleting ? " deleted" : "");
       std::string expected = book;
-      const std::string written = deleting ? deleted_record_image() : image("nueva");
+      const std::string written =
+          deleting ? deleted_record_image() : image("nueva");
       const auto at = static_cast<std::size_t>((n - 1) * kRecordSize);
       if (at < expected.size()) {
         expected.replace(at, written.size(), written);

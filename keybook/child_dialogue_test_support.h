@@ -41,8 +41,9 @@ inline ChildDialogue child_dialogue(
   ChildDialogue result;
   result.finished = child.finished;
   const std::size_t first = child.text.find(kSeparator);
-  const std::size_t second =
-      first == std::string::npos ? first : child.text.find(kSeparator, first + 3);
+  const std::size_t second = first == std::string::npos
+                                 ? first
+                                 : child.text.find(kSeparator, first + 3);
   if (second == std::string::npos) {
     result.finished = false;
     result.output = child.text;

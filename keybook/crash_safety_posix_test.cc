@@ -27,7 +27,8 @@ namespace {
 using Files = std::map<std::string, std::string>;
 
 // What a crash left of one name: nothing when the name is gone.
-std::optional<std::string> left_of(const Files& files, const std::string& name) {
+std::optional<std::string> left_of(const Files& files,
+                                   const std::string& name) {
   const auto found = files.find(name);
   if (found == files.end()) return std::nullopt;
   return found->second;
@@ -115,8 +116,9 @@ TEST(CrashSafety, AReplacedFileIsTheOldOrTheWholeNewOne) {
       if (c.old_content) put_file(memory, name, *c.old_content);
     };
     const CrashRun run = crash_at_every_step(
-        c.what, name, lay_out, [&] { return replace_with(name, c.new_content); },
-        c.old_content, c.new_content);
+        c.what, name, lay_out,
+        [&] { return replace_with(name, c.new_content); }, c.old_content,
+        c.new_content);
     // Begin, the writes, the sync, the rename and the folder's sync.
     EXPECT_GE(run.steps, 5) << c.what;
     EXPECT_TRUE(run.saw_old) << c.what;

@@ -31,7 +31,7 @@ struct DialogueRun {
 };
 
 inline DialogueRun run_dialogue(const std::string& input,
-                        const std::function<void(Console&)>& dialogue) {
+                                const std::function<void(Console&)>& dialogue) {
   std::istringstream in(input);
   std::ostringstream out;
   Console console = make_console(in, out);
@@ -65,9 +65,7 @@ inline std::string stored_record(const std::string& name) {
   return image;
 }
 
-inline std::string deleted_record() {
-  return std::string(704, 'n') + '\0';
-}
+inline std::string deleted_record() { return std::string(704, 'n') + '\0'; }
 
 // The typed answers for enter_key_fields giving stored_record(name).
 inline std::string typed_fields(const std::string& name) {

@@ -52,7 +52,8 @@ ActiveKey selected_key(const std::string& book) {
   active.record_number = 1;
   active.record_count = 1;
   active.key.name = "secreta";
-  for (int k = 1; k <= 10; ++k) user_key(active.key, k) = "k" + std::to_string(k);
+  for (int k = 1; k <= 10; ++k)
+    user_key(active.key, k) = "k" + std::to_string(k);
   active.key.fattening = 1230000000;
   active.key.disorder = 3.14;
   active.key.disorder_point = 1;
@@ -88,7 +89,8 @@ TEST_F(HostileNamesTest, NewBooksAreOwnerOnlyAndOldBooksKeepTheirMode) {
   write_file(old, "");
   ASSERT_EQ(::chmod(old.c_str(), 0644), 0);
   ActiveKey writing = selected_key(old);
-  run_dialogue("", [&](Console& c) { EXPECT_TRUE(write_record(c, writing, 1)); });
+  run_dialogue("",
+               [&](Console& c) { EXPECT_TRUE(write_record(c, writing, 1)); });
   EXPECT_EQ(fs::file_size(old), 705u);
   EXPECT_EQ(mode_of(old), 0644u);
 }
@@ -142,7 +144,9 @@ TEST_F(HostileNamesTest, SpecialEntriesAreNeverOpenedAsBooks) {
                   "\n"
                   "\nIntroduzca n\xBA de registro inicial: "
                   "\nIntroduzca numero de listados: \n"
-                  "\n Numero de Registros del Libro " + name + "_:_ 0\n\n"
+                  "\n Numero de Registros del Libro " +
+                  name +
+                  "_:_ 0\n\n"
                   "| Error no se ha abierto el fichero"
                   "| Error no se ha abierto el fichero|\n"
                   "lo siento registro no existente; Repita la Operacion"
@@ -168,8 +172,9 @@ TEST_F(HostileNamesTest, SpecialEntriesAreNeverOpenedAsBooks) {
         },
         false);
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.output, "\n" + not_regular + "/dev/zero\n0"
-                          " Error no se ha abierto el fichero");
+    EXPECT_EQ(run.output, "\n" + not_regular +
+                              "/dev/zero\n0"
+                              " Error no se ha abierto el fichero");
     EXPECT_EQ(run.book_name, "/dev/zero");
     EXPECT_EQ(run.rest, "NEXT\n");
   }
@@ -178,9 +183,18 @@ TEST_F(HostileNamesTest, SpecialEntriesAreNeverOpenedAsBooks) {
 TEST_F(HostileNamesTest, OddButValidNamesAreTakenLiterally) {
   // No shell ever sees a name: a leading dash, control characters and
   // quotes are parts of the file name and nothing else.
-  const std::vector<std::string> names = {
-      "-rf", "--help", "-", "a\x01" "b", "tab\tname", "\"comillas\"",
-      "$(touch hecho)", "`touch hecho`", "n;touch hecho", "\xF1" "and\xFA"};
+  const std::vector<std::string> names = {"-rf",
+                                          "--help",
+                                          "-",
+                                          "a\x01"
+                                          "b",
+                                          "tab\tname",
+                                          "\"comillas\"",
+                                          "$(touch hecho)",
+                                          "`touch hecho`",
+                                          "n;touch hecho",
+                                          "\xF1"
+                                          "and\xFA"};
   for (const std::string& leaf : names) {
     const std::string name = folder_.file(leaf);
     ActiveKey active;
@@ -201,9 +215,8 @@ TEST_F(HostileNamesTest, TypedBookNamesOfEveryLength) {
   const std::string fits = name_of_length(folder_.path.string(), 303, true);
   ASSERT_EQ(fits.size(), 303u);
   ActiveKey active;
-  DialogueRun run = run_dialogue(fits + "\ns\n", [&](Console& c) {
-    open_book_prompted(c, active);
-  });
+  DialogueRun run = run_dialogue(
+      fits + "\ns\n", [&](Console& c) { open_book_prompted(c, active); });
   EXPECT_TRUE(contains(run.output, "el fichero Creado es:_" + fits));
   EXPECT_EQ(active.book_name, fits);
   EXPECT_TRUE(fs::is_regular_file(fits));
@@ -212,11 +225,11 @@ TEST_F(HostileNamesTest, TypedBookNamesOfEveryLength) {
   ASSERT_EQ(too_long.size(), 304u);
   active = ActiveKey{};
   active.book_name = "anterior.lib";
-  run = run_dialogue(too_long + "\ns\nS\n", [&](Console& c) {
-    open_book_prompted(c, active);
-  });
-  EXPECT_TRUE(contains(run.output, "\xBFLo Creo Nuevo? (S/N) :\nError el nombre "
-                                   "del libro de claves es demasiado largo"))
+  run = run_dialogue(too_long + "\ns\nS\n",
+                     [&](Console& c) { open_book_prompted(c, active); });
+  EXPECT_TRUE(contains(run.output,
+                       "\xBFLo Creo Nuevo? (S/N) :\nError el nombre "
+                       "del libro de claves es demasiado largo"))
       << run.output;
   EXPECT_TRUE(active.book_name.empty());
   EXPECT_FALSE(fs::exists(too_long));
@@ -225,9 +238,8 @@ TEST_F(HostileNamesTest, TypedBookNamesOfEveryLength) {
 
   const std::string missing = folder_.file("no_hay/libro.lib");
   active = ActiveKey{};
-  run = run_dialogue("s\n", [&](Console& c) {
-    open_book_named(c, active, missing);
-  });
+  run = run_dialogue("s\n",
+                     [&](Console& c) { open_book_named(c, active, missing); });
   EXPECT_TRUE(contains(run.output, " Error no se ha podido crear el archivo"));
   EXPECT_EQ(active.book_name, missing);
   EXPECT_FALSE(fs::exists(folder_.file("no_hay")));
@@ -246,8 +258,8 @@ TEST_F(HostileNamesTest, PrintFileThatIsNoRegularFileIsRefusedUntouched) {
                                           folder_.file("no_hay/impreso.txt")};
   for (const std::string& name : names) {
     ActiveKey active = selected_key("claves.lib");
-    const DialogueRun run = run_dialogue(
-        name + "\ns\n", [&](Console& c) { print_key(c, active); });
+    const DialogueRun run =
+        run_dialogue(name + "\ns\n", [&](Console& c) { print_key(c, active); });
     // Refused before anything of the key is written anywhere.
     EXPECT_FALSE(contains(run.output, "PROCESANDO FICHERO")) << name;
     EXPECT_FALSE(contains(run.output, "clave1")) << name << run.output;

@@ -83,8 +83,8 @@ std::string disorder_hint_text(const MasterKey& key) {
 
 void show_disorder_hint(Console& console, const MasterKey& key) {
   write_line_break(console);
-  write_text(console, key.disorder_point > 10 ? t::kDisorderHintWide
-                                             : t::kDisorderHint);
+  write_text(console,
+             key.disorder_point > 10 ? t::kDisorderHintWide : t::kDisorderHint);
   write_text(console, disorder_hint_text(key));
 }
 

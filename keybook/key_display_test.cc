@@ -38,13 +38,16 @@ TEST(ShowKey, TypedKeyAndFormatKeptAfterwards) {
   MasterKey key;
   key.name = "casa";
   for (int k = 1; k <= 10; ++k) user_key(key, k) = "k " + std::to_string(k);
-  key.key3 = "\xF1" "and\xFA";
+  key.key3 =
+      "\xF1"
+      "and\xFA";
   key.fattening = 123;
   key.disorder = -3.14;
   show_key(s.console, key);
   EXPECT_EQ(s.out.str(),
             "\nNombre de la Clave Maestra: casa\n"
-            "clave1: k 1\nclave2: k 2\nclave3: \xF1" "and\xFA\nclave4: k 4\n"
+            "clave1: k 1\nclave2: k 2\nclave3: \xF1"
+            "and\xFA\nclave4: k 4\n"
             "clave5: k 5\nclave6: k 6\nclave7: k 7\nclave8: k 8\n"
             "clave9: k 9\nclave10: k 10\n"
             "engorde: 123\ndesorden: -3.140\n");
@@ -112,10 +115,8 @@ TEST(DisorderHint, TypedNumbers) {
     std::string text;
   };
   const Case cases[] = {
-      {3.14, 1, "+3.140000000"},
-      {-250, 3, "-250.0000000"},
-      {0.5, 0, "+.5000000000"},
-      {1234567890, 10, "+1234567890."},
+      {3.14, 1, "+3.140000000"},   {-250, 3, "-250.0000000"},
+      {0.5, 0, "+.5000000000"},    {1234567890, 10, "+1234567890."},
       {0.05, -1, "+.05000000000"},
   };
   for (const Case& c : cases) {

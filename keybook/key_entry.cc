@@ -9,11 +9,11 @@
 #include "console/console.h"
 #include "console/console_texts.h"
 #include "console/cp1252_translation.h"
-#include "keybook/key_display.h"
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
-#include "keybook/keybook_texts.h"
+#include "keybook/key_display.h"
 #include "keybook/key_record.h"
+#include "keybook/keybook_texts.h"
 #include "keybook/ten_digit_form.h"
 
 namespace tarvosen {

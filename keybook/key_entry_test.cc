@@ -29,10 +29,9 @@ TEST(FieldInput, PromptsAndTypedValues) {
   ActiveKey active;
   active.key.disorder_sign = 1;
   active.key.disorder_point = 7;
-  const DialogueRun run = run_dialogue(
-      "casa\nuno dos\n\n3\n4\n5\n6\n7\n8\n9\n10\n123 3.14\n", [&](Console& c) {
-        enter_key_fields(c, active);
-      });
+  const DialogueRun run =
+      run_dialogue("casa\nuno dos\n\n3\n4\n5\n6\n7\n8\n9\n10\n123 3.14\n",
+                   [&](Console& c) { enter_key_fields(c, active); });
   std::string expected = "\nintroduzca NOMBRE de la clave Maestra: ";
   for (int k = 1; k <= 10; ++k) {
     expected += "\nIntroduzca Clave" + std::to_string(k) + ": ";
@@ -109,8 +108,8 @@ TEST(FieldInput, DisorderOutsideTheRecordIsReadOnceAndReplaced) {
     std::string input = "x\n";
     for (int k = 1; k <= 10; ++k) input += "k\n";
     input += std::string("123\n") + c.typed + "\n7\nNEXT\n";
-    const DialogueRun run =
-        run_dialogue(input, [&](Console& con) { enter_key_fields(con, active); });
+    const DialogueRun run = run_dialogue(
+        input, [&](Console& con) { enter_key_fields(con, active); });
     EXPECT_EQ(active.key.disorder, c.kept) << c.typed;
     EXPECT_TRUE(disorder_storable(active.key.disorder)) << c.typed;
     EXPECT_EQ(run.rest, "\n7\nNEXT\n") << c.typed;
@@ -181,8 +180,8 @@ TEST(FieldInput, KeyWithoutUserKeysIsNamedAfterItsDisplay) {
     }
     input += "123\n3.14\nNEXT\n";
     ActiveKey active;
-    const DialogueRun run =
-        run_dialogue(input, [&](Console& con) { enter_key_fields(con, active); });
+    const DialogueRun run = run_dialogue(
+        input, [&](Console& con) { enter_key_fields(con, active); });
     EXPECT_EQ(active.key.name, "vacia") << c.filled;
     EXPECT_EQ(active.key.disorder, 3.14) << c.filled;
     EXPECT_EQ(run.rest, "\nNEXT\n") << c.filled;
@@ -203,12 +202,9 @@ TEST(FieldInput, KeyWithoutUserKeysIsNamedOnlyWhenItsNumbersCopyToo) {
     const char* fattening;
     const char* disorder;
     bool named;
-  } cases[] = {{"123", "3.14", true},
-               {"12345", "1.23456789", false},
-               {"12345", "0.5", true},
-               {"1234", "-1.2345", false},
-               {"1234500000", "3.14", false},
-               {"77", "12345.6789", false}};
+  } cases[] = {{"123", "3.14", true},         {"12345", "1.23456789", false},
+               {"12345", "0.5", true},        {"1234", "-1.2345", false},
+               {"1234500000", "3.14", false}, {"77", "12345.6789", false}};
   for (const Case& c : cases) {
     std::string input = "vacia\n";
     for (int k = 1; k <= 10; ++k) input += "\n";
@@ -216,9 +212,10 @@ TEST(FieldInput, KeyWithoutUserKeysIsNamedOnlyWhenItsNumbersCopyToo) {
     ActiveKey active;
     active.key.disorder_point = 0;
     active.key.disorder_sign = 1;
-    const DialogueRun run =
-        run_dialogue(input, [&](Console& con) { enter_key_fields(con, active); });
-    EXPECT_EQ(contains(run.output, "Aviso: esta clave maestra no cifra"), c.named)
+    const DialogueRun run = run_dialogue(
+        input, [&](Console& con) { enter_key_fields(con, active); });
+    EXPECT_EQ(contains(run.output, "Aviso: esta clave maestra no cifra"),
+              c.named)
         << c.fattening << " " << c.disorder << run.output;
   }
 }
@@ -230,9 +227,8 @@ TEST(FieldInput, EndOfInputLeavesTheKeyUnchanged) {
   for (std::size_t cut = 0; cut + 4 < full.size(); ++cut) {
     ActiveKey active;
     active.key.name = "previa";
-    const DialogueRun run = run_dialogue(full.substr(0, cut), [&](Console& c) {
-      enter_key_fields(c, active);
-    });
+    const DialogueRun run = run_dialogue(
+        full.substr(0, cut), [&](Console& c) { enter_key_fields(c, active); });
     EXPECT_TRUE(run.ended) << cut;
     EXPECT_EQ(active.key.name, "previa") << cut;
   }
@@ -240,26 +236,25 @@ TEST(FieldInput, EndOfInputLeavesTheKeyUnchanged) {
 
 TEST(Adding, OneRecordIntoAnEmptyBook) {
   Book book("");
-  const DialogueRun run = run_dialogue("1\n" + typed_fields("casa") + "NEXT\n",
-                                       [&](Console& c) {
-                                         add_records(c, book.active);
-                                       });
+  const DialogueRun run =
+      run_dialogue("1\n" + typed_fields("casa") + "NEXT\n",
+                   [&](Console& c) { add_records(c, book.active); });
   EXPECT_EQ(run.output.rfind("\nIntroduzca numero de altas: ", 0), 0u);
   EXPECT_EQ(book.bytes(), stored_record("casa"));
   EXPECT_EQ(book.active.record_number, 1);
   EXPECT_EQ(book.active.record_count, 1);
   EXPECT_EQ(book.active.key.fattening, 1230000000.0);
-  EXPECT_TRUE(run.output.ends_with(
-      "engorde: 1230000000\ndesorden: 3140000000.010\n"
-      "numero :_1 activado satisfactoriamente\n"));
+  EXPECT_TRUE(
+      run.output.ends_with("engorde: 1230000000\ndesorden: 3140000000.010\n"
+                           "numero :_1 activado satisfactoriamente\n"));
   EXPECT_EQ(run.rest, "\nNEXT\n");
 }
 
 TEST(Adding, KeyWithoutUserKeysIsStoredAndNamed) {
   Book book("");
-  const DialogueRun run = run_dialogue(
-      "1\nvacia\n\n\n\n\n\n\n\n\n\n\n123\n3.14\nNEXT\n",
-      [&](Console& c) { add_records(c, book.active); });
+  const DialogueRun run =
+      run_dialogue("1\nvacia\n\n\n\n\n\n\n\n\n\n\n123\n3.14\nNEXT\n",
+                   [&](Console& c) { add_records(c, book.active); });
   std::string image = text_field("vacia", 20);
   for (int k = 1; k <= 10; ++k) image += text_field("", 65);
   image += std::string("1230000000") + '\0' + ",,,,";
@@ -291,9 +286,9 @@ TEST(Adding, DeletedSlotIsReusedFirst) {
 
 TEST(Adding, SeveralRecordsFillSlotsThenAppend) {
   Book book(deleted_record() + stored_record("dos"));
-  const DialogueRun run = run_dialogue(
-      "2\n" + typed_fields("a") + typed_fields("b"),
-      [&](Console& c) { add_records(c, book.active); });
+  const DialogueRun run =
+      run_dialogue("2\n" + typed_fields("a") + typed_fields("b"),
+                   [&](Console& c) { add_records(c, book.active); });
   EXPECT_EQ(book.bytes(),
             stored_record("a") + stored_record("dos") + stored_record("b"));
   EXPECT_EQ(book.active.record_number, 3);
@@ -325,9 +320,9 @@ TEST(Adding, NameAndKeyLengths) {
   EXPECT_EQ(book.active.key.name, std::string(19, 'x'));
 
   Book message("");
-  const DialogueRun run = run_dialogue(
-      "1\n" + long_name + "\n\n\n\n\n\n\n\n\n\n\n5\n5\n",
-      [&](Console& c) { add_records(c, message.active); });
+  const DialogueRun run =
+      run_dialogue("1\n" + long_name + "\n\n\n\n\n\n\n\n\n\n\n5\n5\n",
+                   [&](Console& c) { add_records(c, message.active); });
   EXPECT_TRUE(contains(run.output, "error de longitud en nombre"));
 }
 
@@ -342,8 +337,10 @@ TEST(Adding, RefusalsBeforeAnythingIsWritten) {
 
   Book book(stored_record("uno"));
   book.active.record_number = 1;
-  run = run_dialogue("-2\ncasa\n", [&](Console& c) { add_records(c, book.active); });
-  EXPECT_TRUE(contains(run.output, "numero de altas tiene que ser mayor que cero"));
+  run = run_dialogue("-2\ncasa\n",
+                     [&](Console& c) { add_records(c, book.active); });
+  EXPECT_TRUE(
+      contains(run.output, "numero de altas tiene que ser mayor que cero"));
   EXPECT_FALSE(contains(run.output, "NOMBRE"));
   EXPECT_EQ(book.bytes(), stored_record("uno"));
   EXPECT_EQ(run.rest, "\ncasa\n");
@@ -354,9 +351,8 @@ TEST(Adding, EndOfInputAtAnyPromptWritesNothing) {
   for (std::size_t cut = 0; cut + 4 < full.size(); ++cut) {
     Book book(stored_record("uno"));
     book.active.record_number = 1;
-    const DialogueRun run = run_dialogue(full.substr(0, cut), [&](Console& c) {
-      add_records(c, book.active);
-    });
+    const DialogueRun run = run_dialogue(
+        full.substr(0, cut), [&](Console& c) { add_records(c, book.active); });
     EXPECT_TRUE(run.ended) << cut;
     EXPECT_EQ(book.bytes(), stored_record("uno")) << cut;
     EXPECT_EQ(book.active.record_number, 1) << cut;
@@ -372,10 +368,10 @@ TEST(Adding, UnwritableBookReadsEveryRecordAndSelectsNothing) {
   std::filesystem::create_directory(book.active.book_name);
   // Every one of the three records is read field by field and each failed
   // write is reported; what follows is left for the next command.
-  const DialogueRun run = run_dialogue(
-      "3\n" + typed_fields("uno") + typed_fields("dos") + typed_fields("tres") +
-          "NEXT\n",
-      [&](Console& c) { add_records(c, book.active); });
+  const DialogueRun run =
+      run_dialogue("3\n" + typed_fields("uno") + typed_fields("dos") +
+                       typed_fields("tres") + "NEXT\n",
+                   [&](Console& c) { add_records(c, book.active); });
   std::size_t failures = 0;
   for (std::size_t at = run.output.find(" Error no se ha abierto el fichero");
        at != std::string::npos;

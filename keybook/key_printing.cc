@@ -8,9 +8,9 @@
 
 #include "console/console.h"
 #include "console/name_fields.h"
-#include "keybook/key_display.h"
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
+#include "keybook/key_display.h"
 #include "keybook/keybook_texts.h"
 #include "keybook/ten_digit_form.h"
 #include "platform/clock.h"

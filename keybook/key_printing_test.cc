@@ -63,20 +63,34 @@ void expect_block(const std::vector<std::string>& lines, std::size_t from) {
   const std::string rule(80, '_');
   ASSERT_GE(lines.size(), from + 23);
   const std::vector<std::string> expected = {
-      "", rule, "<date>", "", rule, "TARVOSEN", rule, "",
-      "LIBRO DE CLAVES_:claves.lib", "Numero De La Clave MAESTRA_:3",
-      "Nombre De La Clave MAESTRA_:casa", "Clave numero 1_:clave 1",
-      "Clave numero 2_:clave 2", "Clave numero 3_:clave 3", "Clave numero 4_:",
-      "Clave numero 5_:clave 5", "Clave numero 6_:clave 6",
-      "Clave numero 7_:clave 7", "Clave numero 8_:clave 8",
-      "Clave numero 9_:clave 9", "Clave numero 10_:clave 10",
-      "Numero De ENGORDE_:1230000000", "NUMERO DE DESORDEN_:+3.140000000"};
+      "",
+      rule,
+      "<date>",
+      "",
+      rule,
+      "TARVOSEN",
+      rule,
+      "",
+      "LIBRO DE CLAVES_:claves.lib",
+      "Numero De La Clave MAESTRA_:3",
+      "Nombre De La Clave MAESTRA_:casa",
+      "Clave numero 1_:clave 1",
+      "Clave numero 2_:clave 2",
+      "Clave numero 3_:clave 3",
+      "Clave numero 4_:",
+      "Clave numero 5_:clave 5",
+      "Clave numero 6_:clave 6",
+      "Clave numero 7_:clave 7",
+      "Clave numero 8_:clave 8",
+      "Clave numero 9_:clave 9",
+      "Clave numero 10_:clave 10",
+      "Numero De ENGORDE_:1230000000",
+      "NUMERO DE DESORDEN_:+3.140000000"};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     if (expected[i] == "<date>") {
       EXPECT_TRUE(std::regex_match(
-          lines[from + i],
-          std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] "
-                     "[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}")))
+          lines[from + i], std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] "
+                                      "[0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}")))
           << lines[from + i];
     } else {
       EXPECT_EQ(lines[from + i], expected[i]) << "line " << i;
@@ -101,7 +115,9 @@ TEST(Printing, BlockAndDialogueOfANewFile) {
       "Se Va a Grabar en un fichero la Informacion del Registro n: 3 Con "
       "Nombre: casa\n"
       "INTRODUZCA UN NOMBRE DE FICHERO PARA CREAR?_:"
-      "\nel fichero CREADO es:_" + target + "\n"
+      "\nel fichero CREADO es:_" +
+      target +
+      "\n"
       "\nPROCESANDO FICHERO\n\n"
       "Nombre de la Clave Maestra: casa\nclave1: clave 1\nclave2: clave 2\n"
       "clave3: clave 3\nclave4: \nclave5: clave 5\nclave6: clave 6\n"
@@ -125,12 +141,16 @@ TEST(Printing, SecondPrintAsksAndAppends) {
   ActiveKey active = casa_selected();
   run_dialogue(target + "\n", [&](Console& c) { print_key(c, active); });
   const std::string once = read_file(target);
-  const DialogueRun run = run_dialogue(
-      target + "\ns\n", [&](Console& c) { print_key(c, active); });
+  const DialogueRun run =
+      run_dialogue(target + "\ns\n", [&](Console& c) { print_key(c, active); });
   EXPECT_TRUE(contains(run.output, "\n el Fichero de Destino: " + target +
-                                       " existe , !lo A\xF1" "ade?(s/n): "));
-  EXPECT_TRUE(contains(run.output, "\nel fichero A\xD1" "ADIDO DE NUEVO a "
-                                   "continuacion es:_" + target + "\n"));
+                                       " existe , !lo A\xF1"
+                                       "ade?(s/n): "));
+  EXPECT_TRUE(contains(run.output,
+                       "\nel fichero A\xD1"
+                       "ADIDO DE NUEVO a "
+                       "continuacion es:_" +
+                           target + "\n"));
   const std::string twice = read_file(target);
   ASSERT_EQ(twice.compare(0, once.size(), once), 0);
   const std::vector<std::string> lines = lines_of(twice);
@@ -159,9 +179,11 @@ TEST(Printing, RefusedNamesWriteNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(folder_name));
 
   // A name beyond 303 characters.
-  const std::string long_name = folder.path.string() + "/" +
-                                std::string(320 - folder.path.string().size(), 'p');
-  run = run_dialogue(long_name + "\n", [&](Console& c) { print_key(c, active); });
+  const std::string long_name =
+      folder.path.string() + "/" +
+      std::string(320 - folder.path.string().size(), 'p');
+  run =
+      run_dialogue(long_name + "\n", [&](Console& c) { print_key(c, active); });
   EXPECT_TRUE(contains(
       run.output,
       "\nError nombre de fichero demasiado largo (maximo 303 caracteres)\n"));
@@ -188,8 +210,8 @@ TEST(Printing, TheKeyBookIsNeverAPrintFile) {
   write_file(book, stored);
   ActiveKey active = casa_selected();
   active.book_name = book;
-  std::vector<std::string> names = {
-      book, folder.path.string() + "/./claves.lib"};
+  std::vector<std::string> names = {book,
+                                    folder.path.string() + "/./claves.lib"};
 #ifndef _WIN32
   const std::string link = folder.file("enlace");
   std::filesystem::create_symlink(book, link);
@@ -204,7 +226,8 @@ TEST(Printing, TheKeyBookIsNeverAPrintFile) {
     const DialogueRun run = run_dialogue(
         name + "\ns\nNEXT\n", [&](Console& c) { print_key(c, active); });
     EXPECT_TRUE(run.output.ends_with("\n el Fichero de Destino: " + name +
-                                     " existe , !lo A\xF1" "ade?(s/n): " +
+                                     " existe , !lo A\xF1"
+                                     "ade?(s/n): " +
                                      refusal))
         << run.output;
     EXPECT_FALSE(contains(run.output, "PROCESANDO")) << name;
@@ -236,7 +259,9 @@ TEST(Printing, AppendQuestionIsAskedForEveryNameThatPassesTheTest) {
   std::filesystem::create_symlink(target, link);
   const std::string fifo = folder.file("tubo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string question_end = " existe , !lo A\xF1" "ade?(s/n): ";
+  const std::string question_end =
+      " existe , !lo A\xF1"
+      "ade?(s/n): ";
   ActiveKey active = casa_selected();
 
   std::vector<std::string> written = {link};
@@ -246,13 +271,17 @@ TEST(Printing, AppendQuestionIsAskedForEveryNameThatPassesTheTest) {
   written.push_back(fifo);
   for (const std::string& name : written) {
     // The FIFO's reader, for as long as the key is printed.
-    const int reader = name == fifo ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    const int reader =
+        name == fifo ? ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
     const DialogueRun run = run_dialogue(
         name + "\ns\nNEXT\n", [&](Console& c) { print_key(c, active); });
     EXPECT_TRUE(contains(run.output, "\n el Fichero de Destino: " + name +
                                          question_end +
-                                         "\nel fichero A\xD1" "ADIDO DE NUEVO a "
-                                         "continuacion es:_" + name + "\n"
+                                         "\nel fichero A\xD1"
+                                         "ADIDO DE NUEVO a "
+                                         "continuacion es:_" +
+                                         name +
+                                         "\n"
                                          "\nPROCESANDO FICHERO\n"))
         << run.output;
     EXPECT_TRUE(run.output.ends_with("+3.140000000")) << run.output;

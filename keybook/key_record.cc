@@ -301,7 +301,8 @@ void read_record(Console& console, std::istream& book, MasterKey& key) {
   char read[2 * kRecordSize];
   book.read(read, sizeof read);
   const std::string_view bytes(
-      read, static_cast<std::size_t>(std::max<std::streamsize>(book.gcount(), 0)));
+      read,
+      static_cast<std::size_t>(std::max<std::streamsize>(book.gcount(), 0)));
   book.clear();
   const auto at = [](std::int64_t offset) {
     return static_cast<std::size_t>(offset);
@@ -314,7 +315,8 @@ void read_record(Console& console, std::istream& book, MasterKey& key) {
   if (field.consumed > kNameField) write_own_line(console, t::kReadError);
 
   for (int k = 1; k <= 10; ++k) {
-    field = read_field(bytes, at(kFirstUserKeyOffset + (k - 1) * kUserKeyField));
+    field =
+        read_field(bytes, at(kFirstUserKeyOffset + (k - 1) * kUserKeyField));
     user_key(key, k) = field.text.substr(0, kUserKeyLength);
     if (field.consumed > kUserKeyField) write_own_line(console, t::kReadError);
   }
@@ -340,8 +342,8 @@ void read_record(Console& console, std::istream& book, MasterKey& key) {
           : std::string_view();
   key.disorder_sign = static_cast<std::int32_t>(
       leading_integer(std::string(sign_and_point.substr(0, 1))));
-  const std::string point =
-      sign_and_point.size() > 1 ? std::string(sign_and_point.substr(1))
+  const std::string point = sign_and_point.size() > 1
+                                ? std::string(sign_and_point.substr(1))
                                 : std::string();
   key.disorder_point = static_cast<std::int32_t>(leading_integer(point));
 }
@@ -364,8 +366,7 @@ bool write_record(Console& console, ActiveKey& active, std::int32_t n) {
                         record_image(console, active.key));
 }
 
-bool write_record_checked(Console& console, ActiveKey& active,
-                          std::int32_t n) {
+bool write_record_checked(Console& console, ActiveKey& active, std::int32_t n) {
   if (active.book_name.empty()) {
     write_text(console, t::kNoBookOpen);
     return false;

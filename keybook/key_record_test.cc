@@ -26,14 +26,14 @@ class KeyBookTest : public ::testing::Test {
     active_.book_name = (dir_ / "libro.dat").string();
     console_ = make_console(in_, out_);
   }
-  void TearDown() override {
-    test_support::remove_temp_folder(dir_);
-  }
+  void TearDown() override { test_support::remove_temp_folder(dir_); }
 
   void put_file(const std::string& bytes) {
     test_support::write_file(active_.book_name, bytes);
   }
-  std::string file_bytes() { return test_support::read_file(active_.book_name); }
+  std::string file_bytes() {
+    return test_support::read_file(active_.book_name);
+  }
   MasterKey read_back(std::int32_t n) {
     std::ifstream book(active_.book_name, std::ios::binary);
     book.seekg((n - 1) * kRecordSize);
@@ -52,7 +52,8 @@ class KeyBookTest : public ::testing::Test {
 MasterKey sample_key() {
   MasterKey key;
   key.name = "casa";
-  for (int k = 1; k <= 10; ++k) user_key(key, k) = "clave numero " + std::to_string(k);
+  for (int k = 1; k <= 10; ++k)
+    user_key(key, k) = "clave numero " + std::to_string(k);
   key.fattening = 123;
   key.disorder = 3.14;
   return key;
@@ -103,7 +104,8 @@ TEST(RecordImage, DisorderFieldForms) {
   for (const Case& c : cases) {
     MasterKey key = sample_key();
     key.disorder = c.disorder;
-    EXPECT_EQ(record_image(console, key).substr(685, 20), c.field) << c.disorder;
+    EXPECT_EQ(record_image(console, key).substr(685, 20), c.field)
+        << c.disorder;
   }
 }
 
@@ -150,7 +152,9 @@ TEST_F(KeyBookTest, CountCreatesMissingBookAndIgnoresTrailingBytes) {
 TEST_F(KeyBookTest, WriteAndReadBack) {
   measure_book(active_);
   active_.key = sample_key();
-  active_.key.key4 = "con \xF1 y \xBF" "blancos?";
+  active_.key.key4 =
+      "con \xF1 y \xBF"
+      "blancos?";
   ASSERT_TRUE(write_record(console_, active_, 1));
   EXPECT_EQ(fs::file_size(active_.book_name), 705u);
   active_.key = sample_key();
@@ -164,7 +168,9 @@ TEST_F(KeyBookTest, WriteAndReadBack) {
   const MasterKey first = read_back(1);
   EXPECT_EQ(first.name, "casa");
   EXPECT_EQ(first.key1, "clave numero 1");
-  EXPECT_EQ(first.key4, "con \xF1 y \xBF" "blancos?");
+  EXPECT_EQ(first.key4,
+            "con \xF1 y \xBF"
+            "blancos?");
   EXPECT_EQ(first.key10, "clave numero 10");
   EXPECT_EQ(first.fattening, 1230000000.0);
   EXPECT_EQ(first.disorder, 3140000000.01);
@@ -215,7 +221,8 @@ TEST_F(KeyBookTest, RandomKeysRoundTrip) {
     ASSERT_TRUE(write_record(console_, active_, n));
     const MasterKey back = read_back(n);
     EXPECT_EQ(back.name, key.name);
-    for (int k = 1; k <= 10; ++k) EXPECT_EQ(user_key(back, k), user_key(key, k));
+    for (int k = 1; k <= 10; ++k)
+      EXPECT_EQ(user_key(back, k), user_key(key, k));
     const TenDigitForm f = ten_digit_form(key.fattening);
     EXPECT_EQ(back.fattening, std::stod(f.digits));
     const TenDigitForm d = ten_digit_form(key.disorder);
@@ -255,13 +262,15 @@ TEST_F(KeyBookTest, WriteRefusals) {
   const std::string before = file_bytes();
   for (std::int32_t n : {0, -1, 3, 100}) {
     EXPECT_FALSE(write_record(console_, active_, n)) << n;
-    EXPECT_EQ(out_.str(), "lo siento registro no existente; Repita la Operacion")
+    EXPECT_EQ(out_.str(),
+              "lo siento registro no existente; Repita la Operacion")
         << n;
     out_.str("");
   }
   for (std::int32_t n : {0, -2, 2}) {
     EXPECT_FALSE(delete_record(console_, active_, n)) << n;
-    EXPECT_EQ(out_.str(), "lo siento registro no existente; Repita la Operacion")
+    EXPECT_EQ(out_.str(),
+              "lo siento registro no existente; Repita la Operacion")
         << n;
     out_.str("");
   }

@@ -12,7 +12,8 @@ namespace tarvosen {
 namespace keybook_texts {
 
 // Record display.
-inline constexpr std::string_view kKeyNameLabel = "Nombre de la Clave Maestra: ";
+inline constexpr std::string_view kKeyNameLabel =
+    "Nombre de la Clave Maestra: ";
 inline constexpr std::string_view kUserKeyLabel = "clave";  // + k + ": "
 inline constexpr std::string_view kUserKeyLabelEnd = ": ";
 inline constexpr std::string_view kFatteningLabel = "engorde: ";
@@ -50,7 +51,8 @@ inline constexpr std::string_view kRecordChangedDeleteEnd =
 
 // The key-book dialogues: common refusals.
 inline constexpr std::string_view kNoBookOpenAdd =
-    "Error  no se puede realizar la operacion hasta que abra un libro de claves";
+    "Error  no se puede realizar la operacion hasta que abra un libro de "
+    "claves";
 inline constexpr std::string_view kNoBookOpenList =
     "Error en archivo no se puede realizar la operacion hasta que abra un "
     "libro de claves";
@@ -138,7 +140,8 @@ inline constexpr std::string_view kModifyQuestion =
 
 // Searching.
 inline constexpr std::string_view kPatternPrompt =
-    "entre patron a \xBF" "buscar?: ";
+    "entre patron a \xBF"
+    "buscar?: ";
 inline constexpr std::string_view kFound =
     "Localizado:-se ha encontrado en la posicion_ ";
 inline constexpr std::string_view kFoundRecord = " _del registro ";
@@ -167,10 +170,12 @@ inline constexpr std::string_view kPrintFilePrompt =
 inline constexpr std::string_view kPrintCreated = "el fichero CREADO es:_";
 inline constexpr std::string_view kPrintTarget = " el Fichero de Destino: ";
 inline constexpr std::string_view kPrintAppendQuestion =
-    " existe , !lo A\xF1" "ade?(s/n): ";
+    " existe , !lo A\xF1"
+    "ade?(s/n): ";
 inline constexpr std::string_view kPrintCancelled = " Operacion Cancelada";
 inline constexpr std::string_view kPrintAppended =
-    "el fichero A\xD1" "ADIDO DE NUEVO a continuacion es:_";
+    "el fichero A\xD1"
+    "ADIDO DE NUEVO a continuacion es:_";
 inline constexpr std::string_view kPrintProcessing = "PROCESANDO FICHERO";
 inline constexpr std::string_view kPrintNotCreated =
     " Error no se ha podido crear el fichero de impresion";

@@ -59,10 +59,10 @@ bool key_is_plain_copy(const MasterKey& key);
 inline constexpr std::size_t kShortestColumnKey = 6;
 
 struct ActiveKey {
-  MasterKey key;                    // the selected record as read back
-  std::int32_t record_count = 0;    // records in the open book
-  std::int32_t record_number = 0;   // selected record, from 1; 0 = none
-  std::string book_name;            // empty = no book open
+  MasterKey key;                   // the selected record as read back
+  std::int32_t record_count = 0;   // records in the open book
+  std::int32_t record_number = 0;  // selected record, from 1; 0 = none
+  std::string book_name;           // empty = no book open
 };
 
 }  // namespace tarvosen

@@ -43,18 +43,23 @@ TEST(PlainCopy, EachStageAsksItsOwnPartOfTheKey) {
   cut_at_zero.key4 = std::string("abcde\0fgh", 9);
   const Case cases[] = {
       {"no keys, fattening 123, disorder 3.14",
-       numbers_only(1230000000, 3140000000.01, 0, 1), {}},
+       numbers_only(1230000000, 3140000000.01, 0, 1),
+       {}},
       // The fattening product 1 * 5 * 4 * 3 * 2 * 1 and the disorder
       // product 1 * 5 * 4 * 3 * 2 * 1 are not 0.
       {"no keys, fattening 12345, disorder 1.23456789",
-       numbers_only(1234500000, 1234567890.01, 0, 1), {11, 12}},
+       numbers_only(1234500000, 1234567890.01, 0, 1),
+       {11, 12}},
       // Point 0 makes both products 0.
-      {"no keys, disorder 0.5", numbers_only(1234500000, 5000000000.0, 0, 0),
+      {"no keys, disorder 0.5",
+       numbers_only(1234500000, 5000000000.0, 0, 0),
        {}},
       // A negative disorder number leaves d4 out of both products.
       {"no keys, fattening 1234, disorder -1.2345",
-       numbers_only(1234000000, 1234500000.11, 1, 1), {11, 12}},
-      {"fattening digits only", numbers_only(1234500000, 3140000000.01, 0, 1),
+       numbers_only(1234000000, 1234500000.11, 1, 1),
+       {11, 12}},
+      {"fattening digits only",
+       numbers_only(1234500000, 3140000000.01, 0, 1),
        {11}},
       {"five and six characters", five_and_six, {3, 8, 20}},
       {"keys cut at a zero byte", cut_at_zero, {4}},

@@ -12,8 +12,8 @@
 #include "console/console.h"
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
-#include "keybook/keybook_texts.h"
 #include "keybook/key_record.h"
+#include "keybook/keybook_texts.h"
 #include "platform/files.h"
 
 namespace tarvosen {
@@ -252,8 +252,9 @@ void modify_command(Console& console, ActiveKey& active) {
   // Only existing records are modified; the next number is not appended.
   const bool exists = n >= 1 && n <= measured_record_count(active);
   if (!exists) write_text(console, t::kNoSuchRecord);
-  const RecordRewrite rewrite = exists ? rewrite_record(console, active, n, shown)
-                                       : RecordRewrite::changed;
+  const RecordRewrite rewrite = exists
+                                    ? rewrite_record(console, active, n, shown)
+                                    : RecordRewrite::changed;
   if (rewrite == RecordRewrite::changed) {
     // Nothing was stored: keep the key that matches the selection.
     active.key = before;

@@ -61,36 +61,35 @@ std::string search_report(const std::vector<std::int64_t>& positions) {
   std::string text;
   for (const std::int64_t p : positions) {
     text += "\nLocalizado:-se ha encontrado en la posicion_ " +
-            std::to_string(p) + " _del registro " +
-            std::to_string(p / 705 + 1);
+            std::to_string(p) + " _del registro " + std::to_string(p / 705 + 1);
   }
   return text + "\n";
 }
 
 TEST(Listing, RecordBeyondTheBookShowsOnlyTheHeader) {
   Book book(stored_record("uno"));
-  const DialogueRun run = run_dialogue(
-      "", [&](Console& c) { list_records(c, book.active, 2, 1); });
+  const DialogueRun run =
+      run_dialogue("", [&](Console& c) { list_records(c, book.active, 2, 1); });
   EXPECT_EQ(run.output, header(book.active, 1) + "\n");
 }
 
 TEST(Listing, DeletedRecordIsShownAsStored) {
   Book book(stored_record("uno") + deleted_record());
-  const DialogueRun run = run_dialogue(
-      "", [&](Console& c) { list_records(c, book.active, 2, 1); });
-  std::string expected = header(book.active, 2) + "clave n_2 _: " +
-                         std::string(20, 'n') + "\n";
+  const DialogueRun run =
+      run_dialogue("", [&](Console& c) { list_records(c, book.active, 2, 1); });
+  std::string expected =
+      header(book.active, 2) + "clave n_2 _: " + std::string(20, 'n') + "\n";
   for (int k = 0; k < 10; ++k) expected += std::string(65, 'n') + "\n";
-  expected += std::string(15, 'n') + "\n" + std::string(19, 'n') + '\0' +
-              "\n\n";
+  expected +=
+      std::string(15, 'n') + "\n" + std::string(19, 'n') + '\0' + "\n\n";
   EXPECT_EQ(run.output, expected);
 }
 
 TEST(Listing, ThreeRecordsPauseAfterEach) {
   Book book(three_records());
-  const DialogueRun run = run_dialogue("1\n3 resto\n\n\n\nNEXT\n", [&](Console& c) {
-    list_command(c, book.active);
-  });
+  const DialogueRun run =
+      run_dialogue("1\n3 resto\n\n\n\nNEXT\n",
+                   [&](Console& c) { list_command(c, book.active); });
   const std::string pause = "\nPresione Retorno Para Continuar......\n";
   const std::string expected =
       "\nIntroduzca n\xBA de registro inicial: "
@@ -106,27 +105,24 @@ TEST(Listing, ThreeRecordsPauseAfterEach) {
 // nothing, yet each pauses and reads its line; then the records follow.
 TEST(Listing, TurnsBeforeRecordOneShowNothingAndStillPause) {
   Book book(three_records());
-  const DialogueRun run = run_dialogue("-1\n4 resto\na\nb\nc\nd\nNEXT\n",
-                                       [&](Console& c) {
-                                         list_command(c, book.active);
-                                       });
+  const DialogueRun run =
+      run_dialogue("-1\n4 resto\na\nb\nc\nd\nNEXT\n",
+                   [&](Console& c) { list_command(c, book.active); });
   const std::string pause = "\nPresione Retorno Para Continuar......\n";
   const std::string expected =
       "\nIntroduzca n\xBA de registro inicial: "
       "\nIntroduzca numero de listados: \n" +
-      header(book.active, 3) + pause + pause +
-      listed(1, stored_record("uno")) + pause +
-      listed(2, stored_record("dos")) + pause + "\n";
+      header(book.active, 3) + pause + pause + listed(1, stored_record("uno")) +
+      pause + listed(2, stored_record("dos")) + pause + "\n";
   EXPECT_EQ(run.output, expected);
   EXPECT_EQ(run.rest, "NEXT\n");
 }
 
 TEST(Listing, MoreListingsThanRecordsStopAtTheEnd) {
   Book book(three_records());
-  const DialogueRun run = run_dialogue("2\n2000000000\n\n\nNEXT\n",
-                                       [&](Console& c) {
-                                         list_command(c, book.active);
-                                       });
+  const DialogueRun run =
+      run_dialogue("2\n2000000000\n\n\nNEXT\n",
+                   [&](Console& c) { list_command(c, book.active); });
   EXPECT_TRUE(contains(run.output, listed(3, stored_record("tres"))));
   EXPECT_FALSE(contains(run.output, "clave n_4"));
   EXPECT_EQ(run.rest, "NEXT\n");
@@ -146,9 +142,8 @@ TEST(Listing, BothNumbersAreAskedAndRecordsPastTheEndShowNothing) {
       {"-1\n1\nNEXT\n", asked + "\n" + header(book.active, 3) + "\n"},
       // A count below 1 is refused once both numbers were read.
       {"1\n-3\nNEXT\n",
-       asked +
-           "\nError el numero de listados tiene que ser mayor que cero; "
-           "Repita la Operacion\n"},
+       asked + "\nError el numero de listados tiene que ser mayor que cero; "
+               "Repita la Operacion\n"},
   };
   for (const Case& c : cases) {
     const DialogueRun run = run_dialogue(
@@ -166,8 +161,8 @@ TEST(Listing, BothNumbersAreAskedAndRecordsPastTheEndShowNothing) {
 
 TEST(Listing, EndOfInputDuringPausesStops) {
   Book book(three_records());
-  const DialogueRun run = run_dialogue(
-      "1\n3\n", [&](Console& c) { list_command(c, book.active); });
+  const DialogueRun run =
+      run_dialogue("1\n3\n", [&](Console& c) { list_command(c, book.active); });
   EXPECT_TRUE(run.ended);
   EXPECT_TRUE(contains(run.output, listed(1, stored_record("uno"))));
   EXPECT_FALSE(contains(run.output, "clave n_2"));
@@ -180,19 +175,21 @@ TEST(Search, NameOfRecordTwo) {
   // "dos" is the name at 705 and begins the ten keys "dos-k1" .. "dos-k10".
   std::vector<std::int64_t> positions = {705};
   for (int k = 0; k < 10; ++k) positions.push_back(705 + 20 + 65 * k);
-  EXPECT_EQ(run.output, "\nentre patron a \xBF" "buscar?: " +
-                            search_report(positions));
+  EXPECT_EQ(run.output,
+            "\nentre patron a \xBF"
+            "buscar?: " +
+                search_report(positions));
 }
 
 TEST(Search, OverlappingHitsAndTrailingBytes) {
   // One record and trailing bytes beyond it: they are searched as well.
   Book book(stored_record("uno") + "zzzz");
-  DialogueRun run = run_dialogue(
-      "", [&](Console& c) { search_book(c, book.active, "zz"); });
+  DialogueRun run =
+      run_dialogue("", [&](Console& c) { search_book(c, book.active, "zz"); });
   EXPECT_EQ(run.output, search_report({705, 706, 707}));
-  run = run_dialogue("", [&](Console& c) { search_book(c, book.active, "__"); });
-  EXPECT_EQ(run.output,
-            search_report(naive_positions(book.bytes(), "__")));
+  run =
+      run_dialogue("", [&](Console& c) { search_book(c, book.active, "__"); });
+  EXPECT_EQ(run.output, search_report(naive_positions(book.bytes(), "__")));
   run = run_dialogue(
       "", [&](Console& c) { search_book(c, book.active, "ausente"); });
   EXPECT_EQ(run.output, "\n");
@@ -252,8 +249,8 @@ TEST(Deleting, OtherAnswersAndBadNumbersLeaveTheBook) {
   struct Case {
     std::string input;
     bool asked;
-  } cases[] = {{"1\nn\n", true}, {"1\nx\n", true}, {"4\ns\n", true},
-               {"-1\ns\n", true}, {"1\n", true}, {"", false}};
+  } cases[] = {{"1\nn\n", true},  {"1\nx\n", true}, {"4\ns\n", true},
+               {"-1\ns\n", true}, {"1\n", true},    {"", false}};
   for (const Case& c : cases) {
     const DialogueRun run = run_dialogue(
         c.input + "NEXT\n",
@@ -287,8 +284,8 @@ TEST(Deleting, ThenAddingReusesTheSlot) {
     delete_command(c, book.active);
     add_records(c, book.active);
   });
-  EXPECT_EQ(book.bytes(),
-            stored_record("nueva") + stored_record("dos") + stored_record("tres"));
+  EXPECT_EQ(book.bytes(), stored_record("nueva") + stored_record("dos") +
+                              stored_record("tres"));
   EXPECT_EQ(book.active.record_number, 1);
 }
 
@@ -296,17 +293,18 @@ TEST(Modifying, AnswerNoLeavesTheRestPending) {
   Book book(three_records());
   const DialogueRun run = run_dialogue(
       "1\nno\n", [&](Console& c) { modify_command(c, book.active); });
-  EXPECT_TRUE(contains(run.output,
-                       "esta seguro de querer modificar el registro num_ :1(s/n): "));
+  EXPECT_TRUE(
+      contains(run.output,
+               "esta seguro de querer modificar el registro num_ :1(s/n): "));
   EXPECT_EQ(run.rest, "o\n");
   EXPECT_EQ(book.bytes(), three_records());
 }
 
 TEST(Modifying, ConfirmedModificationRewritesAndSelects) {
   Book book(three_records());
-  const DialogueRun run = run_dialogue(
-      "2\nsi\n" + typed_fields("cambio") + "NEXT\n",
-      [&](Console& c) { modify_command(c, book.active); });
+  const DialogueRun run =
+      run_dialogue("2\nsi\n" + typed_fields("cambio") + "NEXT\n",
+                   [&](Console& c) { modify_command(c, book.active); });
   EXPECT_EQ(book.bytes(), stored_record("uno") + stored_record("cambio") +
                               stored_record("tres"));
   EXPECT_EQ(book.active.record_number, 2);
@@ -331,9 +329,9 @@ TEST(Modifying, RefusalsAndEndOfInputLeaveTheBook) {
   }
   // A number outside the book: the question and every field are still read,
   // then the write is refused (the next number is never appended).
-  const DialogueRun outside = run_dialogue(
-      "4\ns\n" + typed_fields("x") + "NEXT\n",
-      [&](Console& c) { modify_command(c, book.active); });
+  const DialogueRun outside =
+      run_dialogue("4\ns\n" + typed_fields("x") + "NEXT\n",
+                   [&](Console& c) { modify_command(c, book.active); });
   EXPECT_TRUE(contains(outside.output, "Introduzca DESORDEN"));
   EXPECT_TRUE(outside.output.ends_with(
       "lo siento registro no existente; Repita la Operacion"));
@@ -355,10 +353,11 @@ TEST(Maintenance, GarbageBookIsListedAndSearched) {
   for (char& b : garbage) b = static_cast<char>(random());
   garbage.replace(990, 4, "HOLA");
   Book book(garbage);
-  DialogueRun run = run_dialogue(
-      "", [&](Console& c) { list_records(c, book.active, 1, 1); });
+  DialogueRun run =
+      run_dialogue("", [&](Console& c) { list_records(c, book.active, 1, 1); });
   EXPECT_EQ(run.output, header(book.active, 1) + listed(1, garbage) + "\n");
-  run = run_dialogue("", [&](Console& c) { search_book(c, book.active, "HOLA"); });
+  run = run_dialogue("",
+                     [&](Console& c) { search_book(c, book.active, "HOLA"); });
   EXPECT_TRUE(contains(run.output, "posicion_ 990 _del registro 2"));
 }
 

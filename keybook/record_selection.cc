@@ -6,13 +6,13 @@
 #include <sstream>
 #include <string>
 
-#include "platform/files.h"
 #include "console/console.h"
-#include "keybook/key_display.h"
 #include "console/readers.h"
 #include "keybook/book_dialogues.h"
-#include "keybook/keybook_texts.h"
+#include "keybook/key_display.h"
 #include "keybook/key_record.h"
+#include "keybook/keybook_texts.h"
+#include "platform/files.h"
 
 namespace tarvosen {
 

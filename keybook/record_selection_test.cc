@@ -18,17 +18,16 @@ struct ThreeBook {
   ActiveKey active;
   ThreeBook() {
     active.book_name = folder.file("claves.lib");
-    write_file(active.book_name,
-             stored_record("uno") + stored_record("dos") + stored_record("tres"));
+    write_file(active.book_name, stored_record("uno") + stored_record("dos") +
+                                     stored_record("tres"));
   }
 };
 
 TEST(Selection, SelectsAndShowsTheKeyAsReadBack) {
   ThreeBook book;
   std::int32_t got = 0;
-  const DialogueRun run = run_dialogue("", [&](Console& c) {
-    got = select_record(c, book.active, 3, 3);
-  });
+  const DialogueRun run = run_dialogue(
+      "", [&](Console& c) { got = select_record(c, book.active, 3, 3); });
   EXPECT_EQ(got, 3);
   EXPECT_EQ(book.active.record_number, 3);
   EXPECT_EQ(book.active.key.name, "tres");
@@ -73,14 +72,14 @@ TEST(Selection, AKeyThatEncryptsNothingIsNamed) {
     ActiveKey active;
     active.book_name = folder.file("claves.lib");
     write_file(active.book_name, c.record);
-    const DialogueRun run = run_dialogue("1\n", [&](Console& console) {
-      select_command(console, active);
-    });
+    const DialogueRun run = run_dialogue(
+        "1\n", [&](Console& console) { select_command(console, active); });
     EXPECT_EQ(active.record_number, 1) << c.what;
     if (c.named) {
       EXPECT_TRUE(run.output.ends_with(notice)) << c.what << run.output;
     } else {
-      EXPECT_TRUE(run.output.ends_with("numero :_1 activado satisfactoriamente\n"))
+      EXPECT_TRUE(
+          run.output.ends_with("numero :_1 activado satisfactoriamente\n"))
           << c.what << run.output;
     }
   }
@@ -100,7 +99,8 @@ TEST(Selection, NumbersOutsideTheBookAreRefused) {
       got = select_record(console, book.active, c.n, c.count);
     });
     EXPECT_EQ(got, 0) << c.n;
-    EXPECT_EQ(run.output, "lo siento registro no existente; Repita la Operacion")
+    EXPECT_EQ(run.output,
+              "lo siento registro no existente; Repita la Operacion")
         << c.n;
     EXPECT_EQ(book.active.record_number, 2);
     EXPECT_EQ(book.active.key.name, "previa");
@@ -110,17 +110,17 @@ TEST(Selection, NumbersOutsideTheBookAreRefused) {
 TEST(Selection, DeletedRecordAndNnnNameClearTheSelection) {
   ThreeBook book;
   write_file(book.active.book_name, stored_record("uno") + deleted_record() +
-                                      stored_record("nnnombre"));
+                                        stored_record("nnnombre"));
   for (const std::int32_t n : {2, 3}) {
     book.active.record_number = 1;
     book.active.key.name = "previa";
     std::int32_t got = -7;
-    const DialogueRun run = run_dialogue("", [&](Console& c) {
-      got = select_record(c, book.active, n, 3);
-    });
+    const DialogueRun run = run_dialogue(
+        "", [&](Console& c) { got = select_record(c, book.active, n, 3); });
     EXPECT_EQ(got, 0);
-    EXPECT_EQ(run.output,
-              "\nImposible Seleccionar Un Registro Borrado Operacion Cancelada");
+    EXPECT_EQ(
+        run.output,
+        "\nImposible Seleccionar Un Registro Borrado Operacion Cancelada");
     EXPECT_EQ(book.active.record_number, 0);
     EXPECT_EQ(book.active.key.name, "previa");
   }
@@ -128,13 +128,12 @@ TEST(Selection, DeletedRecordAndNnnNameClearTheSelection) {
 
 TEST(Selection, MenuFormAsksAndMeasures) {
   ThreeBook book;
-  const DialogueRun run = run_dialogue("0\nabc\n2\nNEXT\n", [&](Console& c) {
-    select_command(c, book.active);
-  });
-  EXPECT_EQ(run.output.rfind(
-                "\nSeleccione el numero del registro para activar y procesar: _",
-                0),
-            0u);
+  const DialogueRun run = run_dialogue(
+      "0\nabc\n2\nNEXT\n", [&](Console& c) { select_command(c, book.active); });
+  EXPECT_EQ(
+      run.output.rfind(
+          "\nSeleccione el numero del registro para activar y procesar: _", 0),
+      0u);
   EXPECT_TRUE(contains(run.output, "esto no es un numero : 0"));
   EXPECT_TRUE(contains(run.output, "esto no es un numero : abc"));
   EXPECT_EQ(book.active.record_number, 2);
@@ -145,7 +144,8 @@ TEST(Selection, MenuFormAsksAndMeasures) {
 
 TEST(Selection, MenuFormNeedsAnOpenBookAndStopsAtEndOfInput) {
   ActiveKey active;
-  DialogueRun run = run_dialogue("1\n", [&](Console& c) { select_command(c, active); });
+  DialogueRun run =
+      run_dialogue("1\n", [&](Console& c) { select_command(c, active); });
   EXPECT_EQ(run.output,
             "Error no se puede realizar la operacion hasta que abra un libro "
             "de claves");
@@ -177,9 +177,11 @@ TEST(Selection, TruncatedAndGarbageBooksDoNotCrash) {
   active.book_name = folder.file("roto.lib");
   // One whole record without any zero byte, then 295 trailing bytes.
   std::string garbage;
-  for (int i = 0; i < 1000; ++i) garbage.push_back(static_cast<char>('A' + i % 23));
+  for (int i = 0; i < 1000; ++i)
+    garbage.push_back(static_cast<char>('A' + i % 23));
   write_file(active.book_name, garbage);
-  DialogueRun run = run_dialogue("2\n", [&](Console& c) { select_command(c, active); });
+  DialogueRun run =
+      run_dialogue("2\n", [&](Console& c) { select_command(c, active); });
   EXPECT_TRUE(run.output.ends_with(
       "lo siento registro no existente; Repita la Operacion"));
   EXPECT_EQ(active.record_number, 0);

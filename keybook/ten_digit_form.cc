@@ -16,9 +16,9 @@ TenDigitForm ten_digit_form(double value) {
   form.negative = value < 0;
   // d.ddddddddde+XX: one digit, the point, nine digits, the exponent.
   char buffer[40];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer,
-                                    std::fabs(value),
-                                    std::chars_format::scientific, 9);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                    std::chars_format::scientific, 9);
   if (result.ec != std::errc()) return TenDigitForm{"0000000000", 0, false};
   const char* end = result.ptr;
   const char* p = buffer;

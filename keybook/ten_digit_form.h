@@ -17,8 +17,8 @@
 namespace tarvosen {
 
 struct TenDigitForm {
-  std::string digits;     // exactly ten characters '0' .. '9'
-  std::int32_t point = 0; // digits before the decimal point
+  std::string digits;      // exactly ten characters '0' .. '9'
+  std::int32_t point = 0;  // digits before the decimal point
   bool negative = false;
 };
 

@@ -20,7 +20,8 @@ const std::string kRefusal =
     "guardar (solo Windows-1252), introduzcalo de nuevo\n";
 
 // What the terminal hands in, as UTF-8: "пароль", "日本", "año".
-const std::string kCyrillic = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";
+const std::string kCyrillic =
+    "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";
 const std::string kJapanese = "\xE6\x97\xA5\xE6\x9C\xAC";
 const std::string kYear = "a\xC3\xB1o";
 
@@ -69,8 +70,8 @@ TEST(UntranslatableText, PipedBytesAreKeptAndAskNothingMore) {
                             "\n\x81\xE6\x97\xA5\n3\n4\n5\n6\n7\n8\n9\n10\n"
                             "123 3.14\n";
   ActiveKey active;
-  const DialogueRun run = run_dialogue(
-      piped, [&](Console& c) { enter_key_fields(c, active); });
+  const DialogueRun run =
+      run_dialogue(piped, [&](Console& c) { enter_key_fields(c, active); });
   EXPECT_EQ(count(run.output, kRefusal), 0u);
   EXPECT_EQ(active.key.name, kCyrillic);
   EXPECT_EQ(active.key.key1, kJapanese);
@@ -79,15 +80,19 @@ TEST(UntranslatableText, PipedBytesAreKeptAndAskNothingMore) {
   EXPECT_EQ(active.key.disorder, 3.14);
 }
 
-TEST(UntranslatableText, PipedUnderAUtf8LocaleBecomesQuestionMarksAndAsksNothingMore) {
+TEST(UntranslatableText,
+     PipedUnderAUtf8LocaleBecomesQuestionMarksAndAsksNothingMore) {
   // The terminal's answers piped in under a UTF-8 locale: translated, but
   // nobody could answer again, so each answer lands on its own question. A
   // character without a Windows-1252 form is kept as one question mark, a
   // byte that is no UTF-8 as itself; key lines are cut at 63 characters as
   // they came in, whatever the bytes of such characters.
   const std::string key3 = kJapanese + std::string(62, 'x') + "zzz";
-  const std::string piped_utf8 = kCyrillic + "\nclave " + kJapanese + "\n" + kYear +
-                                 "\n\xFF" "b\n" + key3 + "\n5\n6\n7\n8\n9\n10\n123 3.14\n";
+  const std::string piped_utf8 = kCyrillic + "\nclave " + kJapanese + "\n" +
+                                 kYear +
+                                 "\n\xFF"
+                                 "b\n" +
+                                 key3 + "\n5\n6\n7\n8\n9\n10\n123 3.14\n";
   ActiveKey active;
   const DialogueRun run =
       run_dialogue(utf8_to_cp1252(piped_utf8), [&](Console& c) {
@@ -98,7 +103,9 @@ TEST(UntranslatableText, PipedUnderAUtf8LocaleBecomesQuestionMarksAndAsksNothing
   EXPECT_EQ(active.key.name, "??????");
   EXPECT_EQ(active.key.key1, "clave ??");
   EXPECT_EQ(active.key.key2, "a\xF1o");
-  EXPECT_EQ(active.key.key3, "\xFF" "b");
+  EXPECT_EQ(active.key.key3,
+            "\xFF"
+            "b");
   EXPECT_EQ(active.key.key4, "??" + std::string(61, 'x'));
   EXPECT_EQ(active.key.key10, "10");
   EXPECT_EQ(active.key.disorder, 3.14);

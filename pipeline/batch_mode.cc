@@ -10,8 +10,8 @@
 
 #include "console/console.h"
 #include "keybook/master_key.h"
-#include "pipeline/pipeline_texts.h"
 #include "pipeline/batch_mode.h"
+#include "pipeline/pipeline_texts.h"
 #include "pipeline/run_start.h"
 #include "stages/stage_tables.h"
 #include "stages/stages.h"
@@ -87,8 +87,8 @@ bool check_batch_parameters(Console& console,
     if (static_cast<std::size_t>(number) > parameters.size()) continue;
     const std::string& name = parameters[static_cast<std::size_t>(number - 1)];
     if (name.size() > kFileNameLength) {
-      refuse_parameter(console, number, t::kNameParameterMiddle, t::kTooLongLead,
-                       kFileNameLength, true);
+      refuse_parameter(console, number, t::kNameParameterMiddle,
+                       t::kTooLongLead, kFileNameLength, true);
       fit = false;
     }
   }
@@ -97,16 +97,16 @@ bool check_batch_parameters(Console& console,
     if (!parameter_given(parameters, number)) continue;
     const std::string& text = parameters[static_cast<std::size_t>(number - 1)];
     if (text.empty()) {
-      refuse_parameter(console, number, t::kTextParameterMiddle, t::kTextEmpty, 0,
-                       false);
+      refuse_parameter(console, number, t::kTextParameterMiddle, t::kTextEmpty,
+                       0, false);
       fit = false;
     } else if (text.size() > text_slot(i).longest) {
-      refuse_parameter(console, number, t::kTextParameterMiddle, t::kTooLongLead,
-                       text_slot(i).longest, true);
+      refuse_parameter(console, number, t::kTextParameterMiddle,
+                       t::kTooLongLead, text_slot(i).longest, true);
       fit = false;
     } else if (text.size() <= text_slot(i).start) {
-      refuse_parameter(console, number, t::kTextParameterMiddle, t::kTooShortLead,
-                       text_slot(i).start, true);
+      refuse_parameter(console, number, t::kTextParameterMiddle,
+                       t::kTooShortLead, text_slot(i).start, true);
       fit = false;
     }
   }

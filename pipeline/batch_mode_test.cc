@@ -6,19 +6,19 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <utility>
-#include <variant>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "console/console.h"
 #include "pipeline/batch_mode.h"
 #include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
-#include "stages/stages.h"
 #include "platform/test_support.h"
 #include "platform/unprivileged_test_support.h"
+#include "stages/stages.h"
 
 namespace tarvosen {
 
@@ -51,8 +51,8 @@ TEST(ParameterGiven, OnlyTheOneCharacterZeroMeansNotGiven) {
                         {"0.txt", true}, {"", true},   {"x", true},
                         {"0 ", true}};
   for (const Case& c : cases) {
-    EXPECT_EQ(parameter_given(line({c.text}), 6), c.given) << "[" << c.text
-                                                           << "]";
+    EXPECT_EQ(parameter_given(line({c.text}), 6), c.given)
+        << "[" << c.text << "]";
   }
   // Missing parameters are not given.
   EXPECT_FALSE(parameter_given(line(), 6));
@@ -63,12 +63,12 @@ TEST(ParameterGiven, OnlyTheOneCharacterZeroMeansNotGiven) {
 
 TEST(BatchRunInput, NamesTextsAndConfirmationGoToTheirPlaces) {
   std::vector<std::string> parameters = line(std::vector<std::string>(15, "0"));
-  parameters[5] = "conf.bin";        // 6
-  parameters[8] = "0";               // 9: stage 3 uses its built-in text
-  parameters[9] = "texto cuatro";    // 10: stage 4
-  parameters[14] = "abcdefgh";       // 15: stage 9 A
+  parameters[5] = "conf.bin";             // 6
+  parameters[8] = "0";                    // 9: stage 3 uses its built-in text
+  parameters[9] = "texto cuatro";         // 10: stage 4
+  parameters[14] = "abcdefgh";            // 15: stage 9 A
   parameters[15] = std::string(30, 'b');  // 16: stage 9 B
-  parameters[16] = "0";              // 17: stage 9 C built in
+  parameters[16] = "0";                   // 17: stage 9 C built in
   parameters[19] = std::string(40, 'c');  // 20: stage 10 C
   const RunInput run = batch_run_input(parameters);
   const GivenRun* given = std::get_if<GivenRun>(&run);
@@ -112,13 +112,12 @@ TEST(CheckBatchParameters, RefusesTextsThatDoNotFitTheirStage) {
     bool accepted;
   };
   const Case cases[] = {
-      {7, 1, true},     {7, 300, true},   {7, 301, false},
-      {14, 300, true},  {14, 301, false}, {15, 3, false},
-      {15, 4, true},    {16, 21, false},  {16, 22, true},
-      {16, 400, true},  {16, 401, false}, {17, 56, false},
-      {17, 57, true},   {17, 301, false}, {18, 1, true},
-      {19, 5, false},   {19, 6, true},    {20, 32, false},
-      {20, 33, true},   {20, 300, true},  {20, 301, false},
+      {7, 1, true},     {7, 300, true},   {7, 301, false},  {14, 300, true},
+      {14, 301, false}, {15, 3, false},   {15, 4, true},    {16, 21, false},
+      {16, 22, true},   {16, 400, true},  {16, 401, false}, {17, 56, false},
+      {17, 57, true},   {17, 301, false}, {18, 1, true},    {19, 5, false},
+      {19, 6, true},    {20, 32, false},  {20, 33, true},   {20, 300, true},
+      {20, 301, false},
   };
   for (const Case& c : cases) {
     std::ostringstream out;
@@ -131,10 +130,10 @@ TEST(CheckBatchParameters, RefusesTextsThatDoNotFitTheirStage) {
     if (c.accepted) {
       EXPECT_EQ(out.str(), "");
     } else {
-      EXPECT_NE(out.str().find("Error el parametro " +
-                               std::to_string(c.number) +
-                               " (texto de personalizacion) "),
-                std::string::npos)
+      EXPECT_NE(
+          out.str().find("Error el parametro " + std::to_string(c.number) +
+                         " (texto de personalizacion) "),
+          std::string::npos)
           << out.str();
     }
   }
@@ -179,9 +178,7 @@ class BatchModeFiles : public ::testing::Test {
     active_.key.name = "Prueba";
     active_.key.key1 = "uno";
   }
-  void TearDown() override {
-    test_support::remove_temp_folder(dir_);
-  }
+  void TearDown() override { test_support::remove_temp_folder(dir_); }
   std::vector<std::string> files() const {
     return test_support::sorted_entries(dir_);
   }
@@ -266,7 +263,8 @@ TEST_F(BatchModeFiles, DestinationThatIsTheKeyBookOrConfirmationIsRefused) {
   for (const auto& [letter, code] :
        {std::pair<std::string, int>{"c", 4}, {"d", 3}}) {
     for (const auto& c : cases) {
-      std::vector<std::string> parameters = line({(dir_ / "conf.bin").string()});
+      std::vector<std::string> parameters =
+          line({(dir_ / "conf.bin").string()});
       parameters[0] = active_.book_name;
       parameters[2] = letter;
       parameters[3] = (dir_ / "in.txt").string();
@@ -277,7 +275,8 @@ TEST_F(BatchModeFiles, DestinationThatIsTheKeyBookOrConfirmationIsRefused) {
       EXPECT_TRUE(output_.size() >= c.refusal->size() &&
                   output_.compare(output_.size() - c.refusal->size(),
                                   c.refusal->size(), *c.refusal) == 0)
-          << letter << " " << c.destination << "\n" << output_;
+          << letter << " " << c.destination << "\n"
+          << output_;
       EXPECT_EQ(test_support::read_file(dir_ / "libro.key"), book);
       EXPECT_EQ(test_support::read_file(dir_ / "conf.bin"), confirmation);
       EXPECT_EQ(files(), before) << c.destination;
@@ -311,8 +310,7 @@ TEST_F(BatchModeFiles, UnreadableSourceIsRefusedAsThePromptRefusesIt) {
     for (const auto& [letter, code] :
          {std::pair<std::string, int>{"d", 3}, {"c", 4}}) {
       for (const std::string sixth : {"0", "conf.bin"}) {
-        std::vector<std::string> parameters =
-            line({(dir_ / sixth).string()});
+        std::vector<std::string> parameters = line({(dir_ / sixth).string()});
         if (sixth == "0") parameters[5] = "0";
         parameters[2] = letter;
         parameters[3] = (dir_ / source).string();
@@ -335,7 +333,8 @@ TEST_F(BatchModeFiles, UnreadableSourceIsRefusedAsThePromptRefusesIt) {
         EXPECT_TRUE(result->size() >= refusal.size() &&
                     result->compare(result->size() - refusal.size(),
                                     refusal.size(), refusal) == 0)
-            << source << " " << letter << " " << sixth << "\n" << *result;
+            << source << " " << letter << " " << sixth << "\n"
+            << *result;
         EXPECT_EQ(test_support::read_file(dir_ / "important.doc"), "keep");
         EXPECT_EQ(files(), before);
       }

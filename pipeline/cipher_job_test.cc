@@ -75,7 +75,9 @@ TEST(CipherJobTest, LoadKeyReplacesAnEarlierKeyAndStopsAtTerminators) {
 TEST(CipherJobTest, SetNamesKeepsTheExactTextsAndResetsTheKeyPart) {
   CipherJob job;
   job.active_key = selected_key();
-  const std::string source = "dir con blancos/datos \xF1" "a.txt";
+  const std::string source =
+      "dir con blancos/datos \xF1"
+      "a.txt";
   const std::string destination(400, 'd');  // longer than a name field
   set_names(job, source, destination);
   EXPECT_EQ(job.source_name, source);

@@ -73,8 +73,7 @@ void give_up(ClaimedWorkFiles& claimed, CipherJob& job, WorkFile which) {
 
 }  // namespace
 
-ClaimedWorkFiles::ClaimedWorkFiles(Console& console_in,
-                                   const WorkFiles& chosen)
+ClaimedWorkFiles::ClaimedWorkFiles(Console& console_in, const WorkFiles& chosen)
     : console(console_in), names(chosen) {}
 
 ClaimedWorkFiles::~ClaimedWorkFiles() {
@@ -83,8 +82,7 @@ ClaimedWorkFiles::~ClaimedWorkFiles() {
   unguard_all_files();
 }
 
-const std::string& stage_name(const ClaimedWorkFiles& claimed,
-                              WorkFile which) {
+const std::string& stage_name(const ClaimedWorkFiles& claimed, WorkFile which) {
   static const std::string kNone;
   const bool first = which == WorkFile::first;
   const WorkFileHold hold = first ? claimed.first : claimed.second;
@@ -119,8 +117,8 @@ bool reclaim_first(ClaimedWorkFiles& claimed, CipherJob& job,
   // Given up at the start: the stages report their failures.
   if (claimed.first == WorkFileHold::given_up) return true;
   WorkFiles& names = claimed.names;
-  bool ok = claim_work_file(claimed.console, names.first, names.second,
-                            failure, &claimed.first_identity);
+  bool ok = claim_work_file(claimed.console, names.first, names.second, failure,
+                            &claimed.first_identity);
   if (ok) {
     if (const std::string* name = clashing_name(job, names)) {
       delete_and_unguard(names.first);

@@ -1,8 +1,8 @@
 // Source and destination prompts of the interactive runs: the source must
 // exist and be writable, an existing destination is used only when the user
 // agrees, a missing destination is created empty at once, and the key book
-// as destination is marked for the stage that writes it to refuse. A name that does not fit the 304-byte
-// name field is refused, never cut.
+// as destination is marked for the stage that writes it to refuse. A name that
+// does not fit the 304-byte name field is refused, never cut.
 #include <optional>
 #include <string>
 #include <string_view>

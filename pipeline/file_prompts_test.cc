@@ -11,11 +11,11 @@
 
 #include "console/console.h"
 #include "console/readers.h"
-#include "stages/stage_frame.h"
 #include "pipeline/cipher_job.h"
 #include "pipeline/file_prompts.h"
 #include "platform/test_support.h"
 #include "platform/unprivileged_test_support.h"
+#include "stages/stage_frame.h"
 
 namespace tarvosen {
 
@@ -29,9 +29,7 @@ class PromptTest : public ::testing::Test {
   void SetUp() override {
     dir_ = test_support::make_temp_folder("tarvosen_prompts_");
   }
-  void TearDown() override {
-    test_support::remove_temp_folder(dir_);
-  }
+  void TearDown() override { test_support::remove_temp_folder(dir_); }
   std::string path(const std::string& name) const {
     return (dir_ / name).string();
   }
@@ -82,9 +80,12 @@ TEST_F(PromptTest, ExistingSourceAndNewDestinationAreAcceptedAndCreated) {
   CipherJob job = ask(source + "\n" + destination + "\n");
   EXPECT_EQ(output_,
             "Introduzca el fichero ORIGEN para Codificar : _\n"
-            "el fichero para codificar es:_" + source + "\n"
-            "Introduzca el fichero de DESTINO para Codificar : _\n"
-            "el fichero DESTINO es:_" + destination + "\n");
+            "el fichero para codificar es:_" +
+                source +
+                "\n"
+                "Introduzca el fichero de DESTINO para Codificar : _\n"
+                "el fichero DESTINO es:_" +
+                destination + "\n");
   EXPECT_EQ(job.source_name, source);
   ASSERT_TRUE(job.source_path.has_value());
   EXPECT_EQ(*job.source_path, source);
@@ -105,9 +106,12 @@ TEST_F(PromptTest, DecodingWording) {
   CipherJob job = ask(source + "\n" + destination + "\n", true);
   EXPECT_EQ(output_,
             "Introduzca el fichero ORIGEN para Decodificar : _\n"
-            "el fichero para Decodificar es:_" + source + "\n"
-            "Introduzca el fichero de DESTINO para Decodificar : _\n"
-            "el fichero DESTINO es:_" + destination + "\n");
+            "el fichero para Decodificar es:_" +
+                source +
+                "\n"
+                "Introduzca el fichero de DESTINO para Decodificar : _\n"
+                "el fichero DESTINO es:_" +
+                destination + "\n");
   EXPECT_TRUE(names_chosen(job));
 }
 
@@ -119,9 +123,10 @@ TEST_F(PromptTest, MissingSourceIsRefusedWithoutAskingForDestination) {
         decoding ? "Introduzca el fichero ORIGEN para Decodificar : _"
                  : "Introduzca el fichero ORIGEN para Codificar : _";
     // Both wordings refuse with the encoding text.
-    EXPECT_EQ(output_, prompt + "\n el Archivo " + source +
-                           " no Existe \n"
-                           " Error no se ha abierto el archivo para codificar\n");
+    EXPECT_EQ(output_,
+              prompt + "\n el Archivo " + source +
+                  " no Existe \n"
+                  " Error no se ha abierto el archivo para codificar\n");
     EXPECT_TRUE(job.source_name.empty());
     EXPECT_FALSE(job.source_path.has_value());
     EXPECT_FALSE(job.destination_path.has_value());
@@ -168,11 +173,14 @@ TEST_F(PromptTest, ExistingDestinationNeedsAYes) {
                               " existe , \xBFlo Reescribe?(s/n): ";
     const std::string head =
         "Introduzca el fichero ORIGEN para Codificar : _\n"
-        "el fichero para codificar es:_" + source + "\n"
-        "Introduzca el fichero de DESTINO para Codificar : _\n" + asked;
+        "el fichero para codificar es:_" +
+        source +
+        "\n"
+        "Introduzca el fichero de DESTINO para Codificar : _\n" +
+        asked;
     if (c.accepted) {
-      EXPECT_EQ(output_, head + "\nel fichero DESTINO es:_" + destination +
-                             "\n")
+      EXPECT_EQ(output_,
+                head + "\nel fichero DESTINO es:_" + destination + "\n")
           << c.answer;
       EXPECT_TRUE(names_chosen(job)) << c.answer;
       EXPECT_EQ(job.destination_name, destination);
@@ -198,9 +206,12 @@ TEST_F(PromptTest, ReadOnlySourceIsRefusedLikeAMissingOne) {
   // would not even be created if it were asked for.
   const std::string asked =
       ask_unprivileged(source + "\n" + path("out.bin") + "\n");
-  EXPECT_EQ(asked, "00Introduzca el fichero ORIGEN para Codificar : _\n"
-                   " el Archivo " + source + " no Existe \n"
-                   " Error no se ha abierto el archivo para codificar\n");
+  EXPECT_EQ(asked,
+            "00Introduzca el fichero ORIGEN para Codificar : _\n"
+            " el Archivo " +
+                source +
+                " no Existe \n"
+                " Error no se ha abierto el archivo para codificar\n");
   EXPECT_FALSE(fs::exists(path("out.bin")));
   EXPECT_EQ(read_file(source), "data");
 }
@@ -215,12 +226,10 @@ TEST_F(PromptTest, UnwritableDestinationIsAcceptedWithAWarning) {
                                       fs::perms::group_read |
                                       fs::perms::others_read);
   fs::create_directory(path("ro_folder"));
-  fs::permissions(path("ro_folder"), fs::perms::owner_read |
-                                         fs::perms::owner_exec |
-                                         fs::perms::group_read |
-                                         fs::perms::group_exec |
-                                         fs::perms::others_read |
-                                         fs::perms::others_exec);
+  fs::permissions(path("ro_folder"),
+                  fs::perms::owner_read | fs::perms::owner_exec |
+                      fs::perms::group_read | fs::perms::group_exec |
+                      fs::perms::others_read | fs::perms::others_exec);
   fs::create_directory(path("folder"));
   // The source stays writable for the unprivileged user.
   fs::permissions(path("in.txt"), fs::perms::all);
@@ -229,20 +238,22 @@ TEST_F(PromptTest, UnwritableDestinationIsAcceptedWithAWarning) {
     for (const std::string& destination :
          {path("ro.bin"), path("ro_folder/new.bin"), path("missing/new.bin"),
           path("folder")}) {
-      const std::string asked = ask_unprivileged(
-          source + "\n" + destination + "\nS\n", decoding);
+      const std::string asked =
+          ask_unprivileged(source + "\n" + destination + "\nS\n", decoding);
       const std::string wording = decoding ? "Decodificar" : "Codificar";
-      const std::string accepted =
-          decoding ? "el fichero para Decodificar es:_"
-                   : "el fichero para codificar es:_";
-      EXPECT_EQ(asked,
-                "11Introduzca el fichero ORIGEN para " + wording + " : _\n" +
-                    accepted + source + "\n"
-                    "Introduzca el fichero de DESTINO para " + wording +
-                    " : _\n"
-                    "el fichero DESTINO es:_" + destination + "\n"
-                    " Aviso: el fichero de destino " + destination +
-                    " no se puede escribir\n")
+      const std::string accepted = decoding ? "el fichero para Decodificar es:_"
+                                            : "el fichero para codificar es:_";
+      EXPECT_EQ(asked, "11Introduzca el fichero ORIGEN para " + wording +
+                           " : _\n" + accepted + source +
+                           "\n"
+                           "Introduzca el fichero de DESTINO para " +
+                           wording +
+                           " : _\n"
+                           "el fichero DESTINO es:_" +
+                           destination +
+                           "\n"
+                           " Aviso: el fichero de destino " +
+                           destination + " no se puede escribir\n")
           << destination;
     }
   }
@@ -266,7 +277,9 @@ TEST_F(PromptTest, KeyBookAsDestinationIsAcceptedAndMarkedRefused) {
   const std::string source = path("in.txt");
   const std::string head =
       "Introduzca el fichero ORIGEN para Codificar : _\n"
-      "el fichero para codificar es:_" + source + "\n"
+      "el fichero para codificar es:_" +
+      source +
+      "\n"
       "Introduzca el fichero de DESTINO para Codificar : _\n";
   for (const std::string& destination :
        {path("libro.key"), (dir_ / "." / "libro.key").string(),
@@ -286,9 +299,9 @@ TEST_F(PromptTest, KeyBookAsDestinationIsAcceptedAndMarkedRefused) {
         << destination;
     // Answered no, it is refused as any destination is.
     job = ask(source + "\n" + destination + "\nn\n");
-    EXPECT_EQ(output_,
-              head + asked +
-                  "\n no hay fichero de destino, repita la operacion\n");
+    EXPECT_EQ(
+        output_,
+        head + asked + "\n no hay fichero de destino, repita la operacion\n");
     EXPECT_FALSE(job.destination_path.has_value());
   }
   // The same in the decoding wording.
@@ -316,23 +329,27 @@ TEST_F(PromptTest, ReadOnlyKeyBookIsAcceptedWithoutAQuestionAndRefused) {
   fs::permissions(path("in.txt"), fs::perms::all);
   book_ = path("libro.key");
   const std::string source = path("in.txt");
-  const std::optional<std::string> asked =
-      test_support::run_unprivileged([&] {
-        const CipherJob job = ask(source + "\n" + path("libro.key") + "\n");
-        return std::string(names_chosen(job) ? "1" : "0") + output_ +
-               (job.outcome.refusal == DestinationRefusal::none
-                    ? std::string()
-                    : std::string(refusal_reason(job.outcome.refusal)));
-      });
+  const std::optional<std::string> asked = test_support::run_unprivileged([&] {
+    const CipherJob job = ask(source + "\n" + path("libro.key") + "\n");
+    return std::string(names_chosen(job) ? "1" : "0") + output_ +
+           (job.outcome.refusal == DestinationRefusal::none
+                ? std::string()
+                : std::string(refusal_reason(job.outcome.refusal)));
+  });
   EXPECT_EQ(asked.value_or("no result"),
             "1Introduzca el fichero ORIGEN para Codificar : _\n"
-            "el fichero para codificar es:_" + source + "\n"
-            "Introduzca el fichero de DESTINO para Codificar : _\n"
-            "el fichero DESTINO es:_" + path("libro.key") + "\n"
-            " Aviso: el fichero de destino " + path("libro.key") +
-            " no se puede escribir\n"
-            "Error el fichero de DESTINO es el libro de claves, operacion "
-            "cancelada");
+            "el fichero para codificar es:_" +
+                source +
+                "\n"
+                "Introduzca el fichero de DESTINO para Codificar : _\n"
+                "el fichero DESTINO es:_" +
+                path("libro.key") +
+                "\n"
+                " Aviso: el fichero de destino " +
+                path("libro.key") +
+                " no se puede escribir\n"
+                "Error el fichero de DESTINO es el libro de claves, operacion "
+                "cancelada");
   EXPECT_EQ(read_file(path("libro.key")), std::string(705, 'k'));
 }
 

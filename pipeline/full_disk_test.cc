@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "console/console.h"
+#include "keybook/sample_key_test_support.h"
 #include "pipeline/batch_mode.h"
 #include "pipeline/work_files.h"
 #include "platform/small_disk_test_support.h"
-#include "keybook/sample_key_test_support.h"
 #include "platform/test_support.h"
 
 namespace tarvosen {
@@ -35,7 +35,8 @@ using test_support::read_file;
 namespace {
 
 const std::string kLostBytes =
-    "\xA1" "ATENCION HAY UN ERROR EN LA CODIFICACION!__PROBABLEMENTE NO HAY "
+    "\xA1"
+    "ATENCION HAY UN ERROR EN LA CODIFICACION!__PROBABLEMENTE NO HAY "
     "SUFICIENTE ESPACIO EN EL DISCO___\nSE HAN PERDIDO ";
 
 const std::string kEmptiedAndDeleted =
@@ -50,7 +51,6 @@ bool reports_loss(const std::string& out) {
   return out.find(kLostBytes) != std::string::npos ||
          out.find(kCopyFailed) != std::string::npos;
 }
-
 
 class FullDiskTest : public ::testing::Test {
  protected:
@@ -125,7 +125,8 @@ TEST_F(FullDiskTest, WorkFilesOnAnAlreadyFullDiskAreReportedAndRemoved) {
                                 work_in(small_), direction[0] == 'c' ? 4 : 3);
     EXPECT_TRUE(reports_loss(out)) << direction << out;
     EXPECT_EQ(read_file(dir_ / "in.bin"), original);
-    EXPECT_EQ(test_support::sorted_entries(small_), (std::vector<std::string>{"filler"}))
+    EXPECT_EQ(test_support::sorted_entries(small_),
+              (std::vector<std::string>{"filler"}))
         << direction;
     // No byte reached the work files: they are empty, need no overwrite,
     // and are cleared and deleted without a trace line.
@@ -173,7 +174,8 @@ TEST_F(FullDiskTest, EmptyFilesAreClearedOnAFullDisk) {
   discard_work_file(console, work.string(), 2);
   EXPECT_EQ(out.str(), "");
   EXPECT_FALSE(fs::exists(work));
-  EXPECT_EQ(test_support::sorted_entries(small_).size(), 2u);  // the filler and the empty file
+  EXPECT_EQ(test_support::sorted_entries(small_).size(),
+            2u);  // the filler and the empty file
 }
 
 TEST_F(FullDiskTest, FailedClearingNeverDeletesAFolderOrALinkTarget) {
@@ -209,7 +211,8 @@ TEST_F(FullDiskTest, DestinationThatDoesNotFitIsReported) {
             work_in(dir_ / "work"), direction[0] == 'c' ? 4 : 3);
     EXPECT_TRUE(reports_loss(out)) << direction << out;
     EXPECT_EQ(read_file(dir_ / "in.bin"), original);
-    EXPECT_TRUE(test_support::sorted_entries(dir_ / "work").empty()) << direction;
+    EXPECT_TRUE(test_support::sorted_entries(dir_ / "work").empty())
+        << direction;
     EXPECT_EQ(read_file(small_ / "out.bin"), "earlier") << direction;
     EXPECT_EQ(test_support::sorted_entries(small_).size(), 1u) << direction;
   }
@@ -233,12 +236,14 @@ TEST_F(FullDiskTest, DeviceDestinationsAreRefusedButTheNullDevice) {
               std::string::npos)
         << direction << out;
     EXPECT_EQ(read_file(dir_ / "in.bin"), original);
-    EXPECT_TRUE(test_support::sorted_entries(dir_ / "work").empty()) << direction;
+    EXPECT_TRUE(test_support::sorted_entries(dir_ / "work").empty())
+        << direction;
     const std::string to_null =
         run(direction, dir_ / "in.bin", "/dev/null", work_in(dir_ / "work"),
             direction[0] == 'c' ? 4 : 3);
     EXPECT_EQ(to_null.find("Error"), std::string::npos) << to_null;
-    EXPECT_TRUE(test_support::sorted_entries(dir_ / "work").empty()) << direction;
+    EXPECT_TRUE(test_support::sorted_entries(dir_ / "work").empty())
+        << direction;
   }
   // The device is still the device.
   struct stat info {};

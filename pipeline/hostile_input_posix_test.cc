@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "console/console.h"
+#include "keybook/sample_key_test_support.h"
 #include "pipeline/batch_mode.h"
 #include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
-#include "keybook/sample_key_test_support.h"
 #include "platform/test_support.h"
 
 namespace tarvosen {
@@ -118,8 +118,7 @@ class HostileInputTest : public ::testing::Test {
 TEST_F(HostileInputTest, WorkFilesAndNewDestinationsAreOwnerOnly) {
   std::vector<mode_t> seen;
   WatchedOutput watched([&](const std::string& text) {
-    if (seen.empty() &&
-        contains(text, "procesando..CODIFICANDO CLAVE 5...")) {
+    if (seen.empty() && contains(text, "procesando..CODIFICANDO CLAVE 5...")) {
       seen.push_back(mode_of(work_.first));
       seen.push_back(mode_of(work_.second));
     }
@@ -148,8 +147,8 @@ TEST_F(HostileInputTest, WorkFilesAndNewDestinationsAreOwnerOnly) {
   ASSERT_EQ(::chmod(path("viejo2.bin").c_str(), 0640), 0);
   interactive(true, path("in.bin") + "\n" + path("viejo2.bin") + "\ns\nn\n");
   EXPECT_EQ(mode_of(path("viejo2.bin")), 0640u);
-  expect_untouched({"nuevo.bin", "claro.bin", "viejo.bin", "viejo.txt",
-                    "viejo2.bin"});
+  expect_untouched(
+      {"nuevo.bin", "claro.bin", "viejo.bin", "viejo.txt", "viejo2.bin"});
 }
 
 TEST_F(HostileInputTest, FolderAsSourceOrDestinationInThePrompts) {
@@ -163,16 +162,16 @@ TEST_F(HostileInputTest, FolderAsSourceOrDestinationInThePrompts) {
     // stage that writes the destination reports that it cannot.
     for (const std::string& destination :
          {path("carpeta"), path("no_hay/sal.bin")}) {
-      out = interactive(encoding,
-                        path("in.bin") + "\n" + destination + "\nn\n");
+      out =
+          interactive(encoding, path("in.bin") + "\n" + destination + "\nn\n");
       EXPECT_TRUE(contains(out, "el fichero DESTINO es:_" + destination +
                                     "\n Aviso: el fichero de destino " +
                                     destination + " no se puede escribir\n"))
           << out;
       EXPECT_FALSE(contains(out, "no procesa")) << out;
       EXPECT_TRUE(contains(out, "No se Confirma")) << out;
-      EXPECT_TRUE(contains(out, encoding ? "error copiando ficheros"
-                                         : kOpenFailure))
+      EXPECT_TRUE(
+          contains(out, encoding ? "error copiando ficheros" : kOpenFailure))
           << out;
     }
   }
@@ -191,9 +190,10 @@ TEST_F(HostileInputTest, SpecialEntriesAsBatchSourceOrDestination) {
          {path("carpeta"), path("tuberia"), path("no_hay/x.bin")}) {
       // Refused as the source prompt refuses it, before any file is made.
       const std::string out = batch(direction, source, path("sal.bin"));
-      EXPECT_TRUE(contains(out, "\n el Archivo " + source + " no Existe \n"
-                                " Error no se ha abierto el archivo para "
-                                "codificar\nno procesa"))
+      EXPECT_TRUE(contains(out, "\n el Archivo " + source +
+                                    " no Existe \n"
+                                    " Error no se ha abierto el archivo para "
+                                    "codificar\nno procesa"))
           << source << out;
       EXPECT_FALSE(fs::exists(path("sal.bin"))) << source;
     }
@@ -212,8 +212,8 @@ TEST_F(HostileInputTest, SpecialEntriesAsBatchSourceOrDestination) {
     };
     for (const auto& [destination, reason] : destinations) {
       const std::string out = batch(direction, path("in.bin"), destination);
-      EXPECT_TRUE(contains(out, "\nError el fichero de DESTINO " +
-                                    destination + reason + "\nno procesa"))
+      EXPECT_TRUE(contains(out, "\nError el fichero de DESTINO " + destination +
+                                    reason + "\nno procesa"))
           << destination << out;
       EXPECT_FALSE(contains(out, "CLAVE 1")) << out;
       EXPECT_FALSE(contains(out, "Clave 2")) << out;
@@ -233,16 +233,17 @@ TEST_F(HostileInputTest, SpecialEntriesAsConfirmationFile) {
   // A folder or FIFO is no confirmation file: the result is not keyed by it.
   batch("c", path("in.bin"), path("plano.bin"));
   for (const std::string& confirmation : {path("carpeta"), path("tuberia")}) {
-    const std::string out = batch("c", path("in.bin"), path("conf.bin"),
-                                  confirmation);
+    const std::string out =
+        batch("c", path("in.bin"), path("conf.bin"), confirmation);
     EXPECT_TRUE(read_file(path("conf.bin")) == read_file(path("plano.bin")))
         << confirmation << out;
   }
   // Typed in the dialogue, a folder is asked for again like a missing name.
-  const std::string out = interactive(
-      true, path("in.bin") + "\n" + path("dial.bin") + "\ns\n" +
-                path("carpeta") + "\n");
-  EXPECT_TRUE(read_file(path("dial.bin")) == read_file(path("plano.bin"))) << out;
+  const std::string out =
+      interactive(true, path("in.bin") + "\n" + path("dial.bin") + "\ns\n" +
+                            path("carpeta") + "\n");
+  EXPECT_TRUE(read_file(path("dial.bin")) == read_file(path("plano.bin")))
+      << out;
   EXPECT_TRUE(fs::is_fifo(path("tuberia")));
   expect_untouched({"tuberia", "plano.bin", "conf.bin", "dial.bin"});
 }
@@ -252,14 +253,18 @@ TEST_F(HostileInputTest, NamesWithALeadingDashOrControlCharacters) {
   fs::current_path(dir_);
   work_ = WorkFiles{"qvt01.qvt", "qvt02.qvt"};
   for (const std::string& name : {std::string("-rf"), std::string("--"),
-                                  std::string("a\x01" "b\x7F")}) {
+                                  std::string("a\x01"
+                                              "b\x7F")}) {
     batch("c", "in.bin", name);
     batch("d", name, name + ".claro");
     EXPECT_TRUE(read_file(name + ".claro") == original_) << name;
   }
   fs::current_path(here);
-  expect_untouched({"-rf", "-rf.claro", "--", "--.claro", "a\x01" "b\x7F",
-                    "a\x01" "b\x7F.claro"});
+  expect_untouched({"-rf", "-rf.claro", "--", "--.claro",
+                    "a\x01"
+                    "b\x7F",
+                    "a\x01"
+                    "b\x7F.claro"});
 }
 
 }  // namespace

@@ -78,10 +78,8 @@ inline constexpr std::string_view kSourceChanged =
 // text; one whose replaced plain text could not be overwritten.
 inline constexpr std::string_view kOwnerNotKeptLead =
     "Error el propietario o el grupo del fichero de destino ";
-inline constexpr std::string_view kOwnerNotKeptTail =
-    " no se pueden conservar";
-inline constexpr std::string_view kOtherNamesLead =
-    "Aviso: el fichero ";
+inline constexpr std::string_view kOwnerNotKeptTail = " no se pueden conservar";
+inline constexpr std::string_view kOtherNamesLead = "Aviso: el fichero ";
 inline constexpr std::string_view kOtherNamesTail =
     " tiene otros nombres (enlaces) que siguen guardando el texto sin cifrar";
 inline constexpr std::string_view kNotClearedLead =
@@ -137,13 +135,15 @@ inline constexpr std::string_view kNameTooLong =
 
 // The confirmation question of stage 23 and its file prompt.
 inline constexpr std::string_view kConfirmEncodingQuestion =
-    "\xA1\xA1\xA1\xA1 ATENCION \xA1\xA1\xA1. Quiere procesar la clave de confirmacion?: ";
+    "\xA1\xA1\xA1\xA1 ATENCION \xA1\xA1\xA1. Quiere procesar la clave de "
+    "confirmacion?: ";
 inline constexpr std::string_view kConfirmDecodingQuestion =
     "quiere procesar la clave de confirmacion?";
 inline constexpr std::string_view kConfirmFilePrompt =
     "introduzca fichero de confirmacion: ";
 inline constexpr std::string_view kConfirmFileRefused =
-    "\xA1\xA1\xA1\xA1imposible abrir fichero!!!!  ___ Introduzcalo de nuevo porfavor: ";
+    "\xA1\xA1\xA1\xA1imposible abrir fichero!!!!  ___ Introduzcalo de nuevo "
+    "porfavor: ";
 
 // A batch run's confirmation file (parameter 6) that does not open for
 // reading, before stage 1 (a line of its own): lead + name + tail. The run

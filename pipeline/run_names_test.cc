@@ -9,10 +9,10 @@
 
 #include "console/console.h"
 #include "console/readers.h"
-#include "stages/stage_frame.h"
 #include "pipeline/cipher_job.h"
 #include "pipeline/run_names.h"
 #include "platform/test_support.h"
+#include "stages/stage_frame.h"
 #include "stages/stages.h"
 
 namespace tarvosen {
@@ -177,7 +177,8 @@ TEST_F(RunNamesTest, DestinationRefusalComparesTheFiles) {
 TEST_F(RunNamesTest, SourceCheckAndItsMessage) {
   write_file(path("hay.bin"), "x");
   fs::create_directory(path("carpeta"));
-  for (const SourceCheck check : {SourceCheck::writable, SourceCheck::readable}) {
+  for (const SourceCheck check :
+       {SourceCheck::writable, SourceCheck::readable}) {
     for (const std::string& name :
          {path("hay.bin"), path("no_hay.bin"), path("carpeta")}) {
       std::istringstream in;

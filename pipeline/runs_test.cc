@@ -62,7 +62,8 @@ bool ends_with(const std::string& text, const std::string& tail) {
 class HookedInput : public std::streambuf {
  public:
   HookedInput(std::string first, std::string rest, std::function<void()> hook)
-      : first_(std::move(first)), rest_(std::move(rest)),
+      : first_(std::move(first)),
+        rest_(std::move(rest)),
         hook_(std::move(hook)) {
     setg(first_.data(), first_.data(), first_.data() + first_.size());
   }
@@ -122,9 +123,7 @@ class RunTest : public ::testing::Test {
     key.disorder_sign = 0;
     key.disorder_point = 1;
   }
-  void TearDown() override {
-    test_support::remove_temp_folder(dir_);
-  }
+  void TearDown() override { test_support::remove_temp_folder(dir_); }
   std::string path(const std::string& name) const {
     return (dir_ / name).string();
   }
@@ -174,8 +173,8 @@ class RunTest : public ::testing::Test {
 
 TEST_F(RunTest, InteractiveEncodingWritesItsLinesInOrderAndLeavesNoWorkFile) {
   make_file("in.txt", random_text(40000, 1));
-  const std::string out = encode(path("in.txt") + "\n" +
-                                 path("out.bin") + "\nn\n");
+  const std::string out =
+      encode(path("in.txt") + "\n" + path("out.bin") + "\nn\n");
   std::size_t at = out.find(kKeyName);
   ASSERT_NE(at, std::string::npos);
   EXPECT_LT(at, out.find("Introduzca el fichero ORIGEN para Codificar : _"));
@@ -198,9 +197,10 @@ TEST_F(RunTest, InteractiveEncodingWritesItsLinesInOrderAndLeavesNoWorkFile) {
   // The fattening stage made the result longer.
   EXPECT_GT(fs::file_size(path("out.bin")), 40000u);
 
-  const std::string back = decode(path("out.bin") + "\n" +
-                                  path("back.txt") + "\nn\n");
-  std::size_t previous = back.find("\nDecodificando Clave 23 DE CONFIRMACION \n");
+  const std::string back =
+      decode(path("out.bin") + "\n" + path("back.txt") + "\nn\n");
+  std::size_t previous =
+      back.find("\nDecodificando Clave 23 DE CONFIRMACION \n");
   ASSERT_NE(previous, std::string::npos);
   for (int stage = 22; stage >= 1; --stage) {
     const std::size_t next = back.find(
@@ -225,9 +225,8 @@ TEST_F(RunTest, InteractiveRoundTripWithAConfirmationFile) {
   // Declining the confirmation in decoding does not restore the file.
   decode(path("enc.bin") + "\n" + path("nope.txt") + "\nn\n");
   EXPECT_NE(read_file(path("nope.txt")), read_file(path("in.txt")));
-  EXPECT_EQ(files(), (std::vector<std::string>{"conf.dat", "dec.txt",
-                                               "enc.bin", "in.txt",
-                                               "nope.txt"}));
+  EXPECT_EQ(files(), (std::vector<std::string>{"conf.dat", "dec.txt", "enc.bin",
+                                               "in.txt", "nope.txt"}));
 }
 
 TEST_F(RunTest, ChecksBeforeTheRunTouchNothing) {
@@ -363,7 +362,7 @@ TEST_F(RunTest, BatchDecodingWithOtherTextsOrWithoutConfirmationFails) {
   make_file("in.bin", random_text(20000, 12));
   std::vector<std::string> rest(15, "0");
   rest[0] = path("conf.dat");
-  rest[3] = "texto del paso cuatro";    // parameter 9: stage 3
+  rest[3] = "texto del paso cuatro";              // parameter 9: stage 3
   rest[10] = "texto B de la etapa nueve, largo";  // parameter 16
   batch(parameters("c", "in.bin", "enc.bin", rest), 4);
   batch(parameters("d", "enc.bin", "dec.bin", rest), 3);
@@ -516,8 +515,8 @@ TEST_F(RunTest, DecodingDiscardsTheFirstWorkFileBeforeStageTen) {
   EXPECT_EQ(first_at_10, 0);
   EXPECT_FALSE(second_at_1);
   EXPECT_EQ(read_file(path("dec.bin")), read_file(path("in.bin")));
-  EXPECT_EQ(files(), (std::vector<std::string>{"dec.bin", "enc.bin",
-                                               "in.bin"}));
+  EXPECT_EQ(files(),
+            (std::vector<std::string>{"dec.bin", "enc.bin", "in.bin"}));
 }
 
 // A confirmation file typed at the confirmation stage that is the run's
@@ -541,9 +540,9 @@ TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsNeverWritten) {
     for (const std::string& name :
          {path("destino.bin"), path("duro.bin"), path("enlace.bin"),
           (dir_ / "." / "destino.bin").string()}) {
-      std::istringstream in(
-          (decoding ? path("enc.bin") : path("in.bin")) + "\n" +
-          path("destino.bin") + "\ns\ns\n" + name + "\nsiguiente\n");
+      std::istringstream in((decoding ? path("enc.bin") : path("in.bin")) +
+                            "\n" + path("destino.bin") + "\ns\ns\n" + name +
+                            "\nsiguiente\n");
       std::ostringstream out;
       Console console = make_console(in, out);
       run_either(decoding, console, active_, RunInput{}, work_);
@@ -553,8 +552,10 @@ TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsNeverWritten) {
       // why; the run ends as any failed run, naming the destination.
       const std::string open_failure =
           "\n el Archivo " + path(decoding ? "enc.bin" : "in.bin") + " o " +
-          path("destino.bin") + " no puede Abrirse \n Error no se ha abierto "
-          "el archivo para " + (decoding ? "decodificar" : "codificar") + "\n";
+          path("destino.bin") +
+          " no puede Abrirse \n Error no se ha abierto "
+          "el archivo para " +
+          (decoding ? "decodificar" : "codificar") + "\n";
       const std::string outcome =
           "\nError: la operacion no ha terminado bien; el fichero de destino " +
           path("destino.bin") + " no se ha cambiado\n";
@@ -568,17 +569,17 @@ TEST_F(RunTest, ConfirmationFileThatIsTheDestinationIsNeverWritten) {
                   open_failure + refusal + outcome)
             << name;
       } else {
-        EXPECT_EQ(text.substr(text.size() - open_failure.size() -
-                              refusal.size() - kDeletingLine.size() -
-                              outcome.size()),
-                  open_failure + refusal + kDeletingLine + outcome)
+        EXPECT_EQ(
+            text.substr(text.size() - open_failure.size() - refusal.size() -
+                        kDeletingLine.size() - outcome.size()),
+            open_failure + refusal + kDeletingLine + outcome)
             << name;
       }
       EXPECT_EQ(read_word(console), "siguiente") << name;
       EXPECT_EQ(read_file(path("destino.bin")), "no me borres") << name;
-      EXPECT_EQ(files(), (std::vector<std::string>{"destino.bin", "duro.bin",
-                                                   "enc.bin", "enlace.bin",
-                                                   "in.bin"}))
+      EXPECT_EQ(files(),
+                (std::vector<std::string>{"destino.bin", "duro.bin", "enc.bin",
+                                          "enlace.bin", "in.bin"}))
           << name;
     }
   }
@@ -622,8 +623,8 @@ TEST_F(RunTest, AtThePromptsARunWithoutWorkFilesAsksEveryQuestion) {
       EXPECT_TRUE(ends_with(text, outcome)) << text;
       EXPECT_EQ(read_word(console), "siguiente") << text;
       EXPECT_EQ(read_file(path("out.bin")), "se queda");
-      EXPECT_EQ(files(), (std::vector<std::string>{"conf.bin", "in.bin",
-                                                   "out.bin"}));
+      EXPECT_EQ(files(),
+                (std::vector<std::string>{"conf.bin", "in.bin", "out.bin"}));
     }
   }
 }
@@ -642,8 +643,7 @@ TEST_F(RunTest, ReadOnlyDestinationIsReportedByTheStageThatWritesIt) {
   test_support::write_file(source, random_text(3000, 41));
   fs::permissions(source, fs::perms::all);
   test_support::write_file(destination, "solo lectura");
-  fs::permissions(destination, fs::perms::owner_read |
-                                   fs::perms::group_read |
+  fs::permissions(destination, fs::perms::owner_read | fs::perms::group_read |
                                    fs::perms::others_read);
   work_.first = (open_folder / "qvt01.qvt").string();
   work_.second = (open_folder / "qvt02.qvt").string();
@@ -695,9 +695,9 @@ TEST_F(RunTest, AnImpossibleDestinationIsRefusedWithItsReason) {
                           "\nn\nsiguiente\n");
     std::ostringstream out;
     Console console = make_console(in, out);
-    const RunEnd end =
-        decoding ? decoding_run(console, active_, RunInput{}, work_)
-                 : encoding_run(console, active_, RunInput{}, work_);
+    const RunEnd end = decoding
+                           ? decoding_run(console, active_, RunInput{}, work_)
+                           : encoding_run(console, active_, RunInput{}, work_);
     EXPECT_EQ(end, RunEnd::failed) << which;
     EXPECT_EQ(read_word(console), "siguiente") << which;
     const std::string text = out.str();
@@ -713,9 +713,9 @@ TEST_F(RunTest, AnImpossibleDestinationIsRefusedWithItsReason) {
     std::istringstream in;
     std::ostringstream out;
     Console console = make_console(in, out);
-    const RunEnd end =
-        direction[0] == 'd' ? decoding_run(console, active_, given, work_)
-                            : encoding_run(console, active_, given, work_);
+    const RunEnd end = direction[0] == 'd'
+                           ? decoding_run(console, active_, given, work_)
+                           : encoding_run(console, active_, given, work_);
     EXPECT_EQ(end, RunEnd::refused) << direction;
     EXPECT_TRUE(out.str().find(reason + "no procesa") != std::string::npos)
         << out.str();

@@ -45,8 +45,8 @@ std::FILE* open_to_clear(const std::string& name, const FileIdentity* own) {
 // Reopens the file and cuts it to nothing; true when it is left empty.
 bool leave_empty(const std::string& name, const FileIdentity* own) {
   FileHandle file(open_to_clear(name, own));
-  const bool emptied = file && truncate_open_file(file.get()) &&
-                       sync_to_device(file.get());
+  const bool emptied =
+      file && truncate_open_file(file.get()) && sync_to_device(file.get());
   return close_handle(file) && emptied;
 }
 
@@ -116,6 +116,5 @@ bool delete_and_unguard(const std::string& name) {
   // file) is simply deleted.
   return delete_guarded_file(disk_name(name));
 }
-
 
 }  // namespace tarvosen

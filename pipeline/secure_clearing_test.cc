@@ -44,9 +44,9 @@ bool make_sparse(const std::string& name, std::int64_t length,
   if (fd < 0) return false;
   bool ok = ::ftruncate(fd, static_cast<off_t>(length)) == 0;
   for (const std::int64_t offset : offsets) {
-    ok = ok && ::pwrite(fd, block.data(), block.size(),
-                        static_cast<off_t>(offset)) ==
-                   static_cast<ssize_t>(block.size());
+    ok = ok &&
+         ::pwrite(fd, block.data(), block.size(), static_cast<off_t>(offset)) ==
+             static_cast<ssize_t>(block.size());
   }
   ok = ::close(fd) == 0 && ok;
   struct stat info {};
@@ -129,9 +129,8 @@ TEST_F(SecureClearingTest, OnlyTheDataOfASparseFileIsWritten) {
   if (!make_sparse(name, 64 * kMiB, {0, kMiB}, std::string(4096, 'K'))) {
     GTEST_SKIP() << "this file system keeps no holes";
   }
-  const ChildRun run = with_write_limit(2 * kMiB, [&](Console& console) {
-    return secure_clear(console, name);
-  });
+  const ChildRun run = with_write_limit(
+      2 * kMiB, [&](Console& console) { return secure_clear(console, name); });
   EXPECT_TRUE(run.result);
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(read_file(name), "0");

@@ -106,10 +106,9 @@ class WholeRunTest : public ::testing::Test {
     std::istringstream in;
     Console console = make_console(in, out);
     WorkFiles work{"trabajo/qvt01.qvt", "trabajo/qvt02.qvt"};
-    const int code =
-        batch_mode(console, active_, {"libro.key", "1", direction, source,
-                                      destination},
-                   work, BatchStatus::strict);
+    const int code = batch_mode(
+        console, active_, {"libro.key", "1", direction, source, destination},
+        work, BatchStatus::strict);
     EXPECT_TRUE(done || line.empty()) << line;
     text = watched.text();
     return code;
@@ -127,7 +126,10 @@ TEST_F(WholeRunTest, TheStrictStatusTellsHowTheRunEnded) {
   const std::string data = pattern_bytes(120000, 4);
   fresh_disk(data);
   std::string out;
-  ASSERT_EQ(strict_run("c", kSource, kDestination, "", [] {}, out), 0) << out;
+  ASSERT_EQ(strict_run(
+                "c", kSource, kDestination, "", [] {}, out),
+            0)
+      << out;
   const std::string encoded = file_content(memory_, kDestination).value();
   struct Case {
     const char* label;
@@ -150,8 +152,8 @@ TEST_F(WholeRunTest, TheStrictStatusTellsHowTheRunEnded) {
   };
   for (const Case& c : cases) {
     fresh_disk(c.encoding ? data : encoded);
-    const std::string line = c.stage == 0 ? std::string()
-                                          : progress_line(c.encoding, c.stage);
+    const std::string line =
+        c.stage == 0 ? std::string() : progress_line(c.encoding, c.stage);
     const int code = strict_run(
         c.encoding ? "c" : "d", c.source, c.destination, line,
         [&] {
@@ -161,11 +163,11 @@ TEST_F(WholeRunTest, TheStrictStatusTellsHowTheRunEnded) {
                 c.encoding ? c.stage % 2 == 1 : c.stage % 2 == 0;
             const std::string output =
                 first_out ? "trabajo/qvt01.qvt" : "trabajo/qvt02.qvt";
-            memory_.capacity = bytes_held(memory_) + 1000 -
-                               static_cast<std::int64_t>(
-                                   file_content(memory_, output)
-                                       .value_or(std::string())
-                                       .size());
+            memory_.capacity =
+                bytes_held(memory_) + 1000 -
+                static_cast<std::int64_t>(file_content(memory_, output)
+                                              .value_or(std::string())
+                                              .size());
           } else {
             memory_.failing_write = memory_.writes + 1;
             memory_.failing_last = memory_.writes + 1;
@@ -200,9 +202,9 @@ TEST_F(WholeRunTest, AFailedStageKeepsTheEarlierDestination) {
     bool full_disk;  // else one failing write
   };
   const Case cases[] = {
-      {true, 2, true},   {true, 11, true},  {true, 22, true},
-      {true, 2, false},  {true, 11, false}, {true, 22, false},
-      {false, 22, true}, {false, 11, true}, {false, 2, true},
+      {true, 2, true},    {true, 11, true},   {true, 22, true},
+      {true, 2, false},   {true, 11, false},  {true, 22, false},
+      {false, 22, true},  {false, 11, true},  {false, 2, true},
       {false, 22, false}, {false, 11, false}, {false, 2, false},
   };
   for (const Case& c : cases) {
@@ -211,15 +213,15 @@ TEST_F(WholeRunTest, AFailedStageKeepsTheEarlierDestination) {
         run(c.encoding ? "c" : "d", progress_line(c.encoding, c.stage), [&] {
           if (c.full_disk) {
             // Room for 1000 bytes once the stage has emptied its output.
-            const bool first_out = c.encoding ? c.stage % 2 == 1
-                                              : c.stage % 2 == 0;
+            const bool first_out =
+                c.encoding ? c.stage % 2 == 1 : c.stage % 2 == 0;
             const std::string output =
                 first_out ? "trabajo/qvt01.qvt" : "trabajo/qvt02.qvt";
-            memory_.capacity = bytes_held(memory_) + 1000 -
-                               static_cast<std::int64_t>(
-                                   file_content(memory_, output)
-                                       .value_or(std::string())
-                                       .size());
+            memory_.capacity =
+                bytes_held(memory_) + 1000 -
+                static_cast<std::int64_t>(file_content(memory_, output)
+                                              .value_or(std::string())
+                                              .size());
           } else {
             memory_.failing_write = memory_.writes + 1;
             memory_.failing_last = memory_.writes + 1;
@@ -229,8 +231,9 @@ TEST_F(WholeRunTest, AFailedStageKeepsTheEarlierDestination) {
                               std::to_string(c.stage) +
                               (c.full_disk ? " full" : " write");
     // The road of the run is kept: every later stage ran.
-    const std::string last_stage =
-        c.encoding ? "CODIFICANDO CONFIRMACION CLAVE 23" : progress_line(false, 1);
+    const std::string last_stage = c.encoding
+                                       ? "CODIFICANDO CONFIRMACION CLAVE 23"
+                                       : progress_line(false, 1);
     EXPECT_NE(out.find(last_stage), std::string::npos) << label << out;
     EXPECT_TRUE(ends_with(out, kRunFailed)) << label << out;
     EXPECT_EQ(out.find(kSourceChanged), std::string::npos) << label;
@@ -243,7 +246,8 @@ TEST_F(WholeRunTest, AFailedStageKeepsTheEarlierDestination) {
   fresh_disk(data);
   std::string out = run("c", "", [] {});
   EXPECT_EQ(out.find("Error: la operacion"), std::string::npos) << out;
-  const std::optional<std::string> encoded = file_content(memory_, kDestination);
+  const std::optional<std::string> encoded =
+      file_content(memory_, kDestination);
   ASSERT_TRUE(encoded.has_value());
   EXPECT_GT(encoded->size(), data.size());
   put_file(memory_, kSource, *encoded);
@@ -258,13 +262,13 @@ TEST_F(WholeRunTest, ASourceThatChangesDuringTheRunIsAFailure) {
   const std::string data = pattern_bytes(150000, 5);
   struct Case {
     bool encoding;
-    int stage;            // the change comes with this stage's line
+    int stage;             // the change comes with this stage's line
     std::size_t new_size;  // the source's length after the change
   };
   // Encoding reads the source in stage 1, decoding in stage 23 (before 22).
   const Case cases[] = {
-      {true, 2, 1000},        {true, 2, 150000 + 50000}, {true, 12, 1000},
-      {true, 12, 150000},     {false, 22, 1000},         {false, 3, 200000},
+      {true, 2, 1000},    {true, 2, 150000 + 50000}, {true, 12, 1000},
+      {true, 12, 150000}, {false, 22, 1000},         {false, 3, 200000},
       {false, 3, 150000},
   };
   for (const Case& c : cases) {

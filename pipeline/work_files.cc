@@ -87,9 +87,8 @@ bool claim_work_file(Console& console, std::string& name,
   return false;
 }
 
-bool claim_work_files(Console& console, WorkFiles& files,
-                      ClaimFailure failure, FileIdentity* first_made,
-                      FileIdentity* second_made) {
+bool claim_work_files(Console& console, WorkFiles& files, ClaimFailure failure,
+                      FileIdentity* first_made, FileIdentity* second_made) {
   FileIdentity first;
   if (!claim_work_file(console, files.first, files.second, failure, &first)) {
     return false;
@@ -111,8 +110,8 @@ void discard_work_file(Console& console, const std::string& name, int which,
     delete_and_unguard(name);
     return;
   }
-  write_own_line(console, which == 1 ? t::kDiscardFirstFailed
-                                     : t::kDiscardSecondFailed);
+  write_own_line(console,
+                 which == 1 ? t::kDiscardFirstFailed : t::kDiscardSecondFailed);
   // A work file that could not be overwritten (a full disk, a file system
   // that refuses the write) must still not stay readable: cut it to nothing
   // and delete it. Only a regular file the run can open is cut (with own:
@@ -120,8 +119,8 @@ void discard_work_file(Console& console, const std::string& name, int which,
   if (!is_regular_file(name)) return;
   FileHandle file(own != nullptr ? open_own_for_update(name, *own)
                                  : open_regular_for_update(name));
-  const bool emptied = file && truncate_open_file(file.get()) &&
-                       sync_to_device(file.get());
+  const bool emptied =
+      file && truncate_open_file(file.get()) && sync_to_device(file.get());
   const bool closed = close_handle(file);
   if (emptied && closed && delete_and_unguard(name)) {
     write_own_line(console, t::kDiscardEmptiedAndDeleted);

@@ -23,9 +23,11 @@ constexpr const char* kSource = "entrada.bin";
 constexpr const char* kDestination = "salida.bin";
 
 const std::string kLostBytes =
-    "\xA1" "ATENCION HAY UN ERROR EN LA CODIFICACION!__PROBABLEMENTE NO HAY "
+    "\xA1"
+    "ATENCION HAY UN ERROR EN LA CODIFICACION!__PROBABLEMENTE NO HAY "
     "SUFICIENTE ESPACIO EN EL DISCO___\nSE HAN PERDIDO ";
-const std::string kCopyFailed = "error copiando ficherosError Copiando en Disco";
+const std::string kCopyFailed =
+    "error copiando ficherosError Copiando en Disco";
 const std::string kTrace = "!Queda Un Rastro!";
 const std::string kEmptiedAndDeleted =
     "\nel fichero temporal se ha vaciado y eliminado, pero su contenido puede "
@@ -73,8 +75,8 @@ class WorkFilesDiskTest : public ::testing::Test {
 // part of the way through the stages.
 TEST_F(WorkFilesDiskTest, WorkFilesThatDoNotFitAreReportedAndRemoved) {
   const std::string original = pattern_bytes(1500000, 7);
-  for (const std::int64_t room : {std::int64_t{1}, std::int64_t{700000},
-                                  std::int64_t{1600000}}) {
+  for (const std::int64_t room :
+       {std::int64_t{1}, std::int64_t{700000}, std::int64_t{1600000}}) {
     for (const char* direction : {"c", "d"}) {
       put_file(memory_, kSource, original);
       memory_.entries.erase(kDestination);

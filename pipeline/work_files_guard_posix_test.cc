@@ -170,8 +170,8 @@ TEST_F(WorkFileGuardTest, AnInterruptDuringACreationRemovesTheNewFile) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << destination << " " << status;
     EXPECT_EQ(WTERMSIG(status), SIGINT) << destination;
-    EXPECT_TRUE(fs::is_empty(dir_)) << destination << ": "
-                                    << fs::directory_iterator(dir_)->path();
+    EXPECT_TRUE(fs::is_empty(dir_))
+        << destination << ": " << fs::directory_iterator(dir_)->path();
   }
 }
 

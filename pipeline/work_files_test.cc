@@ -47,9 +47,8 @@ TEST(WorkFileNamesTest, DefaultNames) {
     std::size_t count;
     std::string fourth;
   };
-  const Case cases[] = {{0, ""},         {1, ""},       {4, "datos.txt"},
-                        {5, "datos.txt"}, {6, "0"},      {7, "0"},
-                        {20, "0"}};
+  const Case cases[] = {{0, ""},  {1, ""},  {4, "datos.txt"}, {5, "datos.txt"},
+                        {6, "0"}, {7, "0"}, {20, "0"}};
   for (const Case& c : cases) {
     const WorkFiles files =
         choose_work_file_names(parameters_with(c.count, c.fourth), 1234567);
@@ -64,13 +63,13 @@ TEST(WorkFileNamesTest, DerivedFromTheSourceName) {
   EXPECT_EQ(files.first, "datos.txt12345000qvt01.qvt");
   EXPECT_EQ(files.second, "datos.txt12345000qvt02.qvt");
 
-  const WorkFiles short_one = choose_work_file_names(
-      parameters_with(6, "a.txt"), seconds_giving(5));
+  const WorkFiles short_one =
+      choose_work_file_names(parameters_with(6, "a.txt"), seconds_giving(5));
   EXPECT_EQ(short_one.first, "a.txt5000qvt01");
   EXPECT_EQ(short_one.second, "a.txt5000qvt02");
 
-  const WorkFiles zero = choose_work_file_names(
-      parameters_with(6, "datos.txt"), seconds_giving(0));
+  const WorkFiles zero = choose_work_file_names(parameters_with(6, "datos.txt"),
+                                                seconds_giving(0));
   EXPECT_EQ(zero.first, "datos.txt0qvt01.");
   EXPECT_EQ(zero.second, "datos.txt0qvt02.");
 
@@ -82,8 +81,10 @@ TEST(WorkFileNamesTest, DerivedFromTheSourceName) {
 
 TEST(WorkFileNamesTest, SameClockSameNames) {
   const std::int64_t now = 1700000123;
-  const WorkFiles a = choose_work_file_names(parameters_with(6, "datos.txt"), now);
-  const WorkFiles b = choose_work_file_names(parameters_with(6, "datos.txt"), now);
+  const WorkFiles a =
+      choose_work_file_names(parameters_with(6, "datos.txt"), now);
+  const WorkFiles b =
+      choose_work_file_names(parameters_with(6, "datos.txt"), now);
   EXPECT_EQ(a.first, b.first);
   EXPECT_EQ(a.second, b.second);
   const std::string digits = std::to_string(first_draw(1700000123u) * 1000u);
@@ -107,11 +108,11 @@ TEST(WorkFileNamesTest, CollidingCutsGetTheWholeSuffixes) {
 
 TEST(WorkFileNamesTest, TheTwoNamesAlwaysDiffer) {
   for (std::size_t length = 0; length <= 12; ++length) {
-    for (std::uint32_t r : {0u, 1u, 9u, 10u, 99u, 100u, 999u, 1000u, 9999u,
-                            10000u, 32767u}) {
+    for (std::uint32_t r :
+         {0u, 1u, 9u, 10u, 99u, 100u, 999u, 1000u, 9999u, 10000u, 32767u}) {
       const std::string fourth(length, 'f');
-      const WorkFiles files = choose_work_file_names(
-          parameters_with(6, fourth), seconds_giving(r));
+      const WorkFiles files =
+          choose_work_file_names(parameters_with(6, fourth), seconds_giving(r));
       const std::string stem = fourth + std::to_string(r * 1000u);
       EXPECT_NE(files.first, files.second) << length << " " << r;
       EXPECT_EQ(files.first.substr(0, stem.size()), stem);

@@ -28,9 +28,9 @@ std::string local_time_text() {
   const int day = local.tm_wday >= 0 && local.tm_wday < 7 ? local.tm_wday : 0;
   const int month = local.tm_mon >= 0 && local.tm_mon < 12 ? local.tm_mon : 0;
   char text[80];
-  std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d",
-                kDays[day], kMonths[month], local.tm_mday, local.tm_hour,
-                local.tm_min, local.tm_sec, local.tm_year + 1900);
+  std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", kDays[day],
+                kMonths[month], local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec, local.tm_year + 1900);
   return text;
 }
 

@@ -30,7 +30,8 @@ TEST(ClockTest, LocalTimeTextHasTheAsctimeForm) {
   EXPECT_NE(months.find(text.substr(4, 3)), std::string::npos) << text;
   EXPECT_EQ(text[3], ' ');
   EXPECT_EQ(text[7], ' ');
-  EXPECT_TRUE(text[8] == ' ' || std::isdigit(static_cast<unsigned char>(text[8])));
+  EXPECT_TRUE(text[8] == ' ' ||
+              std::isdigit(static_cast<unsigned char>(text[8])));
   EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(text[9])));
   EXPECT_EQ(text.substr(10, 1), " ");
   EXPECT_EQ(text[13], ':');

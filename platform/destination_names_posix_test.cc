@@ -39,8 +39,7 @@ TEST(DestinationNames, APartLongerThanTheFileSystemAllowsIsRefused) {
   for (const Case& c : cases) {
     EXPECT_EQ(destination_problem(c.name), c.problem) << c.name.size();
   }
-  EXPECT_EQ(files_os::name_fault(too_long),
-            files_os::NameFault::part_too_long);
+  EXPECT_EQ(files_os::name_fault(too_long), files_os::NameFault::part_too_long);
   EXPECT_EQ(files_os::name_fault(longest), files_os::NameFault::none);
   // Device names and characters are Windows' own: here they are names.
   EXPECT_EQ(files_os::name_fault("CON"), files_os::NameFault::none);

@@ -33,8 +33,8 @@ constexpr KindCase kCases[] = {
     {"no such entry", INVALID_FILE_ATTRIBUTES, 0, kDisk, EntryKind::none},
     {"plain file", FILE_ATTRIBUTE_NORMAL, 0, kDisk, EntryKind::regular},
     {"archived, read-only, hidden file",
-     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, 0,
-     kDisk, EntryKind::regular},
+     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN,
+     0, kDisk, EntryKind::regular},
     {"sparse compressed file",
      FILE_ATTRIBUTE_SPARSE_FILE | FILE_ATTRIBUTE_COMPRESSED, 0, kDisk,
      EntryKind::regular},
@@ -59,8 +59,7 @@ constexpr KindCase kCases[] = {
      IO_REPARSE_TAG_CLOUD, kDisk, EntryKind::link},
     {"deduplicated file", kReparse | FILE_ATTRIBUTE_SPARSE_FILE,
      IO_REPARSE_TAG_DEDUP, kDisk, EntryKind::link},
-    {"WSL symbolic link", kReparse, kLinuxSymlinkTag, kDisk,
-     EntryKind::link},
+    {"WSL symbolic link", kReparse, kLinuxSymlinkTag, kDisk, EntryKind::link},
     {"unix socket", kReparse, IO_REPARSE_TAG_AF_UNIX, kDisk, EntryKind::link},
     {"unknown tag", kReparse, kUnknownTag, kDisk, EntryKind::link},
     {"reparse point whose tag was not read", kReparse, 0, kDisk,
@@ -95,12 +94,13 @@ int main() {
     const EntryKind kind =
         windows_entry_kind(c.attributes, c.reparse_tag, c.file_type);
     if (kind != c.expected) {
-      std::printf("FAIL %s: attributes 0x%08lX tag 0x%08lX type %lu gave %s, "
-                  "expected %s\n",
-                  c.what, static_cast<unsigned long>(c.attributes),
-                  static_cast<unsigned long>(c.reparse_tag),
-                  static_cast<unsigned long>(c.file_type), kind_name(kind),
-                  kind_name(c.expected));
+      std::printf(
+          "FAIL %s: attributes 0x%08lX tag 0x%08lX type %lu gave %s, "
+          "expected %s\n",
+          c.what, static_cast<unsigned long>(c.attributes),
+          static_cast<unsigned long>(c.reparse_tag),
+          static_cast<unsigned long>(c.file_type), kind_name(kind),
+          kind_name(c.expected));
       ++failures;
     }
   }

@@ -17,16 +17,16 @@ namespace tarvosen {
 // How a name is opened. Every open is binary; a file the program creates is
 // readable and writable by its owner only.
 enum class FileOpen {
-  reading,               // a regular file only; a FIFO is never waited on
-  writing,               // created or emptied
-  update,                // existing, not emptied, positioned at 0
-  regular_update,        // existing regular file, a final link not followed
-  regular_target_update, // existing regular file, links followed
-  exclusive,             // created new; the name must not be taken
+  reading,                // a regular file only; a FIFO is never waited on
+  writing,                // created or emptied
+  update,                 // existing, not emptied, positioned at 0
+  regular_update,         // existing regular file, a final link not followed
+  regular_target_update,  // existing regular file, links followed
+  exclusive,              // created new; the name must not be taken
   // A regular file only, for reading, a final link not followed (a file the
   // program made for itself, opened again by its name).
   own_reading,
-  temporary,             // created new, a final link not followed
+  temporary,  // created new, a final link not followed
   // Existing, for appending, links followed: a regular file, a character
   // device, or a FIFO that has a reader (one without is refused at once,
   // never waited on); a folder or block device is refused.
@@ -53,12 +53,12 @@ struct FileIdentity {
 // What the file system tells about a name.
 struct EntryStatus {
   EntryKind kind = EntryKind::none;
-  std::int64_t size = 0;       // of a regular file
-  std::uint64_t links = 1;     // names of a regular file (hard links)
+  std::int64_t size = 0;    // of a regular file
+  std::uint64_t links = 1;  // names of a regular file (hard links)
   bool has_modified = false;
-  std::time_t modified = 0;    // when last written, in seconds
+  std::time_t modified = 0;               // when last written, in seconds
   std::int64_t modified_nanoseconds = 0;  // and nanoseconds, where known
-  std::string link_target;     // where a link points (links not followed)
+  std::string link_target;  // where a link points (links not followed)
 };
 
 // How much of a replaced file's identity a replacement took over.

@@ -100,7 +100,8 @@ std::FILE* open_existing_regular_for_update(const std::string& name) {
 
 FileIdentity file_identity(std::FILE* file) {
   FileIdentity identity;
-  if (file == nullptr || !disk().identity(file, identity)) return FileIdentity{};
+  if (file == nullptr || !disk().identity(file, identity))
+    return FileIdentity{};
   return identity;
 }
 

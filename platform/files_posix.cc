@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
-#include <system_error>
 #include <string>
+#include <system_error>
 
 #include "platform/descriptor_posix.h"
 #include "platform/file_system.h"
@@ -282,7 +282,7 @@ bool rename_name(const std::string& from, const std::string& to) {
 
 void sync_folder(const std::string& folder) {
   const Descriptor opened(::open(folder.empty() ? "." : folder.c_str(),
-                                O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (opened.fd >= 0) ::fsync(opened.fd);
 }
 
@@ -306,7 +306,8 @@ EntryStatus status(const std::string& name, bool follow_links) {
   } else if (S_ISLNK(entry.st_mode)) {
     status.kind = EntryKind::link;
     std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
-    const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
+    const ssize_t length =
+        ::readlink(name.c_str(), target.data(), target.size());
     if (length >= 0) {
       target.resize(static_cast<std::size_t>(length));
       status.link_target = target;

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/files.h"
 #include "platform/file_system.h"
+#include "platform/files.h"
 #include "platform/files_os.h"
 #include "platform/interrupt_cleanup.h"
 
@@ -207,8 +207,7 @@ namespace {
 // Overwrites the content of a replaced file that no name leads to any more;
 // names_before: the names it had before the rename took one of them. The
 // note tells what could not be done.
-ReplacementNote clear_replaced(FileHandle replaced,
-                               std::int64_t names_before) {
+ReplacementNote clear_replaced(FileHandle replaced, std::int64_t names_before) {
   if (replaced == nullptr) return ReplacementNote::not_cleared;
   // Where the rename's name is still counted, the names left are those it
   // had besides that one.
@@ -260,21 +259,21 @@ bool finish_replacement(Replacement& replacement) {
   }
   // The file about to be replaced, held so that its content can still be
   // reached once the rename has taken its name.
-  const bool clear = replacement.clear_replaced &&
-                     current_file_system().status(replacement.target, false)
-                             .kind == EntryKind::regular;
+  const bool clear =
+      replacement.clear_replaced &&
+      current_file_system().status(replacement.target, false).kind ==
+          EntryKind::regular;
   FileHandle replaced(clear ? current_file_system().open(
                                   replacement.target, FileOpen::regular_update)
                             : nullptr);
   const std::int64_t names_before =
-      replaced != nullptr ? current_file_system().names_of(replaced.get())
-                          : -1;
+      replaced != nullptr ? current_file_system().names_of(replaced.get()) : -1;
   // The rename and the end of the guard's hold on the name are one step
   // for an interrupt: it finds either the temporary file or the target.
   const bool renamed = [&] {
     const InterruptHold hold;
-    const bool moved = current_file_system().rename(replacement.temporary,
-                                                    replacement.target);
+    const bool moved =
+        current_file_system().rename(replacement.temporary, replacement.target);
     if (moved) unguard_file(replacement.temporary);
     return moved;
   }();

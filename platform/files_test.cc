@@ -30,9 +30,7 @@ class FilesTest : public ::testing::Test {
   void SetUp() override {
     dir_ = test_support::make_temp_folder("tarvosen_files_");
   }
-  void TearDown() override {
-    test_support::remove_temp_folder(dir_);
-  }
+  void TearDown() override { test_support::remove_temp_folder(dir_); }
   std::string path(const std::string& leaf) const {
     return (dir_ / leaf).string();
   }
@@ -452,7 +450,8 @@ TEST_F(FilesTest, OwnFileOpensOnlyAsTheFileThatWasMade) {
   write_file(path("ajeno"), "de otro");
 
   using Open = std::FILE* (*)(const std::string&, const FileIdentity&);
-  for (const Open open : {Open{open_own_for_reading}, Open{open_own_for_update}}) {
+  for (const Open open :
+       {Open{open_own_for_reading}, Open{open_own_for_update}}) {
     FileHandle again(open(path("propio"), own));
     ASSERT_TRUE(again);
     EXPECT_TRUE(same_identity(file_identity(again.get()), own));

@@ -21,7 +21,8 @@ namespace tarvosen {
 namespace {
 
 constexpr UINT kProgramCodePage = 1252;
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 void set_errno_from_system() {
   switch (GetLastError()) {
@@ -58,9 +59,9 @@ HANDLE open_handle(const std::wstring& wide, DWORD access, DWORD disposition,
     errno = ENOENT;
     return INVALID_HANDLE_VALUE;
   }
-  HANDLE handle = CreateFileW(wide.c_str(), access, kShareAll, nullptr,
-                              disposition, flags | FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+  HANDLE handle =
+      CreateFileW(wide.c_str(), access, kShareAll, nullptr, disposition,
+                  flags | FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) set_errno_from_system();
   return handle;
 }
@@ -196,7 +197,8 @@ std::int64_t write_at(std::FILE* file, std::int64_t offset, const void* data,
   // The offset given with the write: one call, wherever the handle stands.
   OVERLAPPED place{};
   place.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
-  place.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  place.OffsetHigh =
+      static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
   DWORD put = 0;
   if (!WriteFile(handle, data, static_cast<DWORD>(size), &put, &place)) {
     set_errno_from_system();
@@ -282,8 +284,8 @@ bool rename_name(const std::string& from, const std::string& to) {
     // Full names: Wine's ReplaceFileW finds no folder in a bare leaf.
     const std::wstring full_to = full_name(wide_to);
     const std::wstring full_from = full_name(wide_from);
-    return ReplaceFileW(full_to.c_str(), full_from.c_str(), nullptr, 0,
-                        nullptr, nullptr) != 0;
+    return ReplaceFileW(full_to.c_str(), full_from.c_str(), nullptr, 0, nullptr,
+                        nullptr) != 0;
   }
   return MoveFileExW(wide_from.c_str(), wide_to.c_str(),
                      MOVEFILE_WRITE_THROUGH) != 0;
@@ -312,12 +314,12 @@ std::string final_name(const std::wstring& wide) {
                                          OPEN_EXISTING,
                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (handle.handle == INVALID_HANDLE_VALUE) return {};
-    length = GetFinalPathNameByHandleW(
-        handle.handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    length = GetFinalPathNameByHandleW(handle.handle, path.data(),
+                                       static_cast<DWORD>(path.size()), 0);
     if (length >= path.size()) {
       path.resize(length + 1);
-      length = GetFinalPathNameByHandleW(
-          handle.handle, path.data(), static_cast<DWORD>(path.size()), 0);
+      length = GetFinalPathNameByHandleW(handle.handle, path.data(),
+                                         static_cast<DWORD>(path.size()), 0);
     }
   }
   if (length == 0 || length >= path.size()) return {};
@@ -337,8 +339,8 @@ EntryStatus status(const std::string& name, bool follow_links) {
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS |
                       (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   if (const OwnedHandle handle(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                          kShareAll, nullptr, OPEN_EXISTING,
-                                          flags, nullptr));
+                                           kShareAll, nullptr, OPEN_EXISTING,
+                                           flags, nullptr));
       handle.handle != INVALID_HANDLE_VALUE) {
     type = GetFileType(handle.handle);
     BY_HANDLE_FILE_INFORMATION info;
@@ -390,8 +392,8 @@ bool same_identity(const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
   const std::wstring wide = wide_name(name);
   if (wide.empty()) return false;
   const OwnedHandle handle(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                      kShareAll, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                       kShareAll, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (handle.handle == INVALID_HANDLE_VALUE) return false;
   return GetFileInformationByHandle(handle.handle, &info) != 0;
 }
@@ -414,7 +416,8 @@ bool may_create_in(const std::string& folder) {
 bool is_null_device(const std::string& name) {
   std::string upper;
   for (const char c : name) {
-    upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A')
+                                         : c);
   }
   return upper == "NUL" || upper == "\\\\.\\NUL";
 }
@@ -499,9 +502,9 @@ bool wide_name_into(const char* name, wchar_t* buffer, int capacity) {
 std::string code_page_name(const std::wstring& name) {
   if (name.empty()) return {};
   const int size = static_cast<int>(name.size());
-  const int length = WideCharToMultiByte(kProgramCodePage, WC_NO_BEST_FIT_CHARS,
-                                         name.data(), size, nullptr, 0, "?",
-                                         nullptr);
+  const int length =
+      WideCharToMultiByte(kProgramCodePage, WC_NO_BEST_FIT_CHARS, name.data(),
+                          size, nullptr, 0, "?", nullptr);
   if (length <= 0) return {};
   std::string text(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(kProgramCodePage, WC_NO_BEST_FIT_CHARS, name.data(), size,
@@ -573,8 +576,8 @@ bool is_device_part(const std::string& part) {
   if (head != "COM" && head != "LPT") return false;
   // 1 to 9, and the superscript digits one, two and three of Windows-1252.
   const char digit = base[3];
-  return (digit >= '1' && digit <= '9') || digit == '\xB9' ||
-         digit == '\xB2' || digit == '\xB3';
+  return (digit >= '1' && digit <= '9') || digit == '\xB9' || digit == '\xB2' ||
+         digit == '\xB3';
 }
 
 // Characters no part of a file name may hold.
@@ -583,7 +586,13 @@ bool has_foreign_character(const std::string& part) {
     const unsigned char byte = static_cast<unsigned char>(c);
     if (byte < 0x20) return true;
     switch (c) {
-      case '<': case '>': case ':': case '"': case '|': case '?': case '*':
+      case '<':
+      case '>':
+      case ':':
+      case '"':
+      case '|':
+      case '?':
+      case '*':
         return true;
       default:
         break;

@@ -19,8 +19,8 @@ namespace {
 // SIGPIPE and SIGXFSZ are the two a failed write of the process itself
 // raises (raised_by_own_write).
 // Linux ends a process on SIGPWR, SIGIO and SIGSTKFLT too.
-constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1,
-                            SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+constexpr int kSignals[] = {SIGINT,    SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
+                            SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
 #ifdef SIGPWR
                             SIGPWR,
 #endif
@@ -30,7 +30,7 @@ constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1,
 #ifdef SIGSTKFLT
                             SIGSTKFLT,
 #endif
-                            SIGPIPE, SIGXFSZ};
+                            SIGPIPE,   SIGXFSZ};
 constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 struct sigaction previous_actions[kSignalCount];
 bool caught[kSignalCount] = {};
@@ -91,10 +91,9 @@ void clear_open(int fd, off_t size) {
   off_t remaining = size;
   if (::lseek(fd, 0, SEEK_SET) == 0) {
     while (remaining > 0) {
-      const std::size_t chunk =
-          remaining > static_cast<off_t>(kZeroBlockSize)
-              ? kZeroBlockSize
-              : static_cast<std::size_t>(remaining);
+      const std::size_t chunk = remaining > static_cast<off_t>(kZeroBlockSize)
+                                    ? kZeroBlockSize
+                                    : static_cast<std::size_t>(remaining);
       const ssize_t written = ::write(fd, zero_block, chunk);
       if (written < 0 && errno == EINTR) continue;
       if (written <= 0) break;

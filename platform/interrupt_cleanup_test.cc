@@ -30,9 +30,7 @@ class InterruptCleanupTest : public ::testing::Test {
   void SetUp() override {
     dir_ = test_support::make_temp_folder("tarvosen_interrupt_");
   }
-  void TearDown() override {
-    test_support::remove_temp_folder(dir_);
-  }
+  void TearDown() override { test_support::remove_temp_folder(dir_); }
   std::string path(const std::string& leaf) const {
     return (dir_ / leaf).string();
   }
@@ -77,9 +75,9 @@ class InterruptCleanupTest : public ::testing::Test {
 
 // Every catchable signal whose default ends the process, SIGPIPE and
 // SIGXFSZ among them when another process sends them.
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,
-                                  SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM,
-                                  SIGPROF, SIGXCPU,
+constexpr int kEndingSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT,
+                                  SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM,
+                                  SIGPROF,   SIGXCPU,
 #ifdef SIGPWR
                                   SIGPWR,
 #endif
@@ -89,7 +87,7 @@ constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,
 #ifdef SIGSTKFLT
                                   SIGSTKFLT,
 #endif
-                                  SIGPIPE, SIGXFSZ};
+                                  SIGPIPE,   SIGXFSZ};
 
 TEST_F(InterruptCleanupTest, InterruptClearsAndDeletesBothFiles) {
   for (int signal_number : kEndingSignals) {
@@ -101,7 +99,8 @@ TEST_F(InterruptCleanupTest, InterruptClearsAndDeletesBothFiles) {
     // left in it after the name was deleted.
     fs::create_hard_link(first, path("witness"));
 
-    const int status = run_child_and_signal(first, second, false, signal_number);
+    const int status =
+        run_child_and_signal(first, second, false, signal_number);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), signal_number);
     EXPECT_FALSE(fs::exists(first)) << signal_number;
@@ -205,7 +204,7 @@ TEST_F(InterruptCleanupTest, OwnFailedWritesEndNothing) {
     ignore_failed_write_signals();
     ::alarm(60);
     guard_file(guarded);
-    const struct rlimit small {1000, 1000};
+    const struct rlimit small { 1000, 1000 };
     if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(80);
     const int fd = ::open(limited.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) ::_exit(81);

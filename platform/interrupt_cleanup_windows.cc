@@ -70,12 +70,11 @@ void clear_and_delete(const char* name, const FileIdentity& identity) {
   // mark the file while they hold it.
   bool marked = false;
   {
-    const OwnedHandle opened(
-        CreateFileW(wide, GENERIC_WRITE | DELETE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                    nullptr));
+    const OwnedHandle opened(CreateFileW(
+        wide, GENERIC_WRITE | DELETE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+        nullptr));
     const HANDLE file = opened.handle;
     if (file == INVALID_HANDLE_VALUE) return;
     BY_HANDLE_FILE_INFORMATION info;
@@ -115,15 +114,15 @@ void clear_and_delete(const char* name, const FileIdentity& identity) {
     FILE_DISPOSITION_INFO_EX posix_disposition{};
     posix_disposition.Flags =
         FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS;
-    marked = SetFileInformationByHandle(file, kDispositionInfoEx,
-                                        &posix_disposition,
-                                        sizeof posix_disposition) != 0;
+    marked =
+        SetFileInformationByHandle(file, kDispositionInfoEx, &posix_disposition,
+                                   sizeof posix_disposition) != 0;
     if (!marked) {
       FILE_DISPOSITION_INFO disposition{};
       disposition.DeleteFile = TRUE;
-      marked = SetFileInformationByHandle(file, FileDispositionInfo,
-                                          &disposition,
-                                          sizeof disposition) != 0;
+      marked =
+          SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                     sizeof disposition) != 0;
     }
   }  // closed before the name is deleted by name
   if (!marked) DeleteFileW(wide);

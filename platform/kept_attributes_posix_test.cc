@@ -33,7 +33,8 @@ using test_support::write_file;
 // The access list as getfacl shows it, without its comment lines.
 std::string access_list(const std::string& name) {
   const std::string listing = name + ".acl";
-  const std::string command = "getfacl -c -p '" + name + "' > '" + listing + "'";
+  const std::string command =
+      "getfacl -c -p '" + name + "' > '" + listing + "'";
   if (std::system(command.c_str()) != 0) return "(getfacl failed)";
   std::string text = read_file(listing);
   std::filesystem::remove(listing);
@@ -43,7 +44,8 @@ std::string access_list(const std::string& name) {
 std::string attribute(const std::string& name, const char* key) {
   char value[256];
   const ssize_t size = ::getxattr(name.c_str(), key, value, sizeof value);
-  return size < 0 ? "(none)" : std::string(value, static_cast<std::size_t>(size));
+  return size < 0 ? "(none)"
+                  : std::string(value, static_cast<std::size_t>(size));
 }
 
 TEST(KeptAttributes, AReplacedFileKeepsModeAccessListAndAttributes) {

@@ -1,12 +1,13 @@
 // A file system held in memory, for tests and fuzz targets: put in place of
 // the platform's with a ScopedFileSystem (or use_memory_file_system), every
-// function of platform/files.h works on it. Its open files are real C streams (glibc's
-// fopencookie), so the program reads and writes them as any other. It can
-// be told to fail: a disk that holds only so many bytes, a write that fails
-// from the Nth on, a write torn half-way, a file system that refuses every change, files and
-// folders that may not be written, a file whose seeks fail, and a FIFO.
-// Each file has an identity (its content, shared by hard links). It can also crash: it drops
-// what did not reach the device, as a machine that loses its power does.
+// function of platform/files.h works on it. Its open files are real C streams
+// (glibc's fopencookie), so the program reads and writes them as any other. It
+// can be told to fail: a disk that holds only so many bytes, a write that fails
+// from the Nth on, a write torn half-way, a file system that refuses every
+// change, files and folders that may not be written, a file whose seeks fail,
+// and a FIFO. Each file has an identity (its content, shared by hard links). It
+// can also crash: it drops what did not reach the device, as a machine that
+// loses its power does.
 //
 // What reaches the device, as on a POSIX disk that keeps nothing it was not
 // told to: a regular file's content when the file is synced (the content
@@ -31,8 +32,8 @@
 namespace tarvosen {
 
 struct MemoryEntry {
-  EntryKind kind = EntryKind::regular;  // regular, directory or other (FIFO)
-  std::shared_ptr<std::string> content; // of a regular file
+  EntryKind kind = EntryKind::regular;   // regular, directory or other (FIFO)
+  std::shared_ptr<std::string> content;  // of a regular file
   // (Entries that share one content are names of one file: hard links.)
   // A file that may be written; a folder where names may be made, deleted
   // and renamed.
@@ -125,7 +126,8 @@ std::int64_t bytes_held(const MemoryFileSystem& memory);
 std::size_t open_stream_count(const MemoryFileSystem& memory);
 // The regular files, by name, with their content, that a crash now would
 // leave.
-std::map<std::string, std::string> durable_files(const MemoryFileSystem& memory);
+std::map<std::string, std::string> durable_files(
+    const MemoryFileSystem& memory);
 // Crashes: every regular file not yet named on the device is gone, every
 // name deleted or renamed since its folder's last sync is back, and each
 // file holds what its last sync left in it. Streams open at the crash

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -116,8 +116,7 @@ bool may_write(const MemoryFileSystem& memory, const MemoryEntry& entry) {
 std::string durable_content_of(const MemoryFileSystem& memory,
                                const std::shared_ptr<std::string>& file) {
   const auto found = memory.durable_contents.find(file);
-  return found == memory.durable_contents.end() ? std::string()
-                                                : found->second;
+  return found == memory.durable_contents.end() ? std::string() : found->second;
 }
 
 // Forgets what reached the device of files that neither a name on the disk
@@ -156,9 +155,9 @@ std::size_t fitting(const MemoryFileSystem& memory, const std::string& content,
   const std::int64_t free_bytes =
       std::max<std::int64_t>(0, memory.capacity - bytes_held(memory));
   const auto length = static_cast<std::int64_t>(content.size());
-  const std::int64_t room =
-      position >= length ? free_bytes - (position - length)
-                         : (length - position) + free_bytes;
+  const std::int64_t room = position >= length
+                                ? free_bytes - (position - length)
+                                : (length - position) + free_bytes;
   if (room <= 0) return 0;
   return static_cast<std::size_t>(
       std::min<std::int64_t>(room, static_cast<std::int64_t>(size)));
@@ -293,7 +292,8 @@ int seek_cookie(void* cookie, off64_t* offset, int whence) {
   }
   std::int64_t base = 0;
   if (whence == SEEK_CUR) base = file->position;
-  if (whence == SEEK_END) base = static_cast<std::int64_t>(file->content->size());
+  if (whence == SEEK_END)
+    base = static_cast<std::int64_t>(file->content->size());
   const std::int64_t target = base + static_cast<std::int64_t>(*offset);
   if (target < 0) {
     errno = EINVAL;
@@ -314,8 +314,8 @@ int close_cookie(void* cookie) {
 std::FILE* stream_of(MemoryFileSystem& memory, const std::string& normal,
                      std::shared_ptr<std::string> content, bool readable,
                      bool writable) {
-  auto* file = new OpenFile{&memory,   normal,   std::move(content), 0,
-                            readable, writable, nullptr};
+  auto* file = new OpenFile{&memory,  normal, std::move(content), 0, readable,
+                            writable, nullptr};
   const char* mode = readable && writable ? "r+" : (writable ? "w" : "r");
   const cookie_io_functions_t functions = {read_cookie, write_cookie,
                                            seek_cookie, close_cookie};
@@ -373,8 +373,7 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
         return nullptr;
       }
   }
-  const bool reading =
-      how == FileOpen::reading || how == FileOpen::own_reading;
+  const bool reading = how == FileOpen::reading || how == FileOpen::own_reading;
   const bool regular_only = reading || how == FileOpen::regular_update ||
                             how == FileOpen::regular_target_update;
   if (folder) {
@@ -442,10 +441,9 @@ bool truncate(std::FILE* file, std::int64_t length) {
   }
   std::string& content = *open->content;
   const auto size = static_cast<std::int64_t>(content.size());
-  if (length > size &&
-      fitting(*open->memory, content, size,
-              static_cast<std::size_t>(length - size)) <
-          static_cast<std::size_t>(length - size)) {
+  if (length > size && fitting(*open->memory, content, size,
+                               static_cast<std::size_t>(length - size)) <
+                           static_cast<std::size_t>(length - size)) {
     errno = ENOSPC;
     return false;
   }
@@ -460,7 +458,8 @@ bool sync(std::FILE* file) {
   if (std::fflush(file) != 0) return false;
   OpenFile* open = open_file_of(file);
   if (open == nullptr) return true;
-  if (open->content) open->memory->durable_contents[open->content] = *open->content;
+  if (open->content)
+    open->memory->durable_contents[open->content] = *open->content;
   count_step(*open->memory);
   return true;
 }
@@ -489,7 +488,8 @@ TakenOver take_over_attributes(std::FILE* file, const std::string& target) {
   if (from == nullptr) return TakenOver::all;
   const OpenFile* open = open_file_of(file);
   if (open == nullptr) return TakenOver::not_all;
-  if (MemoryEntry* own = find(memory, open->name)) own->writable = from->writable;
+  if (MemoryEntry* own = find(memory, open->name))
+    own->writable = from->writable;
   count_step(memory);
   return TakenOver::all;
 }
@@ -707,7 +707,8 @@ std::optional<std::string> file_content(const MemoryFileSystem& memory,
 std::int64_t bytes_held(const MemoryFileSystem& memory) {
   std::int64_t total = 0;
   for (const auto& [name, entry] : memory.entries) {
-    if (entry.content) total += static_cast<std::int64_t>(entry.content->size());
+    if (entry.content)
+      total += static_cast<std::int64_t>(entry.content->size());
   }
   return total;
 }

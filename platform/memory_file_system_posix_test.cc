@@ -180,7 +180,8 @@ TEST_F(MemoryFileSystemTest, ReplacementsRenameOverTheTarget) {
   memory_.capacity = bytes_held(memory_) + 3;
   file = begin_replacement("destino.bin", replacement);
   ASSERT_NE(file, nullptr);
-  EXPECT_FALSE(write_fully(file, "mucho mas largo", 15) && std::fflush(file) == 0);
+  EXPECT_FALSE(write_fully(file, "mucho mas largo", 15) &&
+               std::fflush(file) == 0);
   abandon_replacement(replacement);
   EXPECT_EQ(file_content(memory_, "destino.bin"), "despues");
   EXPECT_EQ(memory_.entries.size(), 1u);
@@ -217,9 +218,8 @@ TEST_F(MemoryFileSystemTest, ACrashKeepsWhatReachedTheDevice) {
                                     {"carpeta/a.bin", "NUEVO"}};
   EXPECT_EQ(durable_files(memory_), before_folder_sync);
   current_file_system().sync_folder("carpeta");
-  const Files after_folder_sync = {{"b.bin", "bbb"},
-                                   {"carpeta/a.bin", "NUEVO"},
-                                   {"carpeta/d.bin", "ccc"}};
+  const Files after_folder_sync = {
+      {"b.bin", "bbb"}, {"carpeta/a.bin", "NUEVO"}, {"carpeta/d.bin", "ccc"}};
   EXPECT_EQ(durable_files(memory_), after_folder_sync);
   // A file made and written but never synced is named empty.
   ASSERT_TRUE(write_whole("carpeta/e.bin", "eee"));

@@ -62,9 +62,13 @@ std::vector<Creation> creations() {
   };
   return {
       {"open_for_writing",
-       [closing](const std::string& n) { return closing(open_for_writing(n)); }},
+       [closing](const std::string& n) {
+         return closing(open_for_writing(n));
+       }},
       {"create_exclusive",
-       [closing](const std::string& n) { return closing(create_exclusive(n)); }},
+       [closing](const std::string& n) {
+         return closing(create_exclusive(n));
+       }},
       {"open_for_reading_creating",
        [closing](const std::string& n) {
          return closing(open_for_reading_creating(n));

@@ -136,7 +136,6 @@ TEST(OpenFileNames, CountsTheNamesOfAnOpenFile) {
   EXPECT_EQ(disk.names_of(file.get()), 0);
 }
 
-
 // A temporary name swapped for another file while the content was written
 // (someone else's file renamed over it, or a hard link to it) is neither
 // renamed over the destination nor cleared nor deleted: the destination

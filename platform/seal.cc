@@ -17,8 +17,8 @@ namespace {
 // The slot: the only place where the marker is written out. Volatile, so
 // every reading of it happens at run time and the compiler never copies
 // the marker elsewhere; used, so the linker keeps it.
-__attribute__((used)) volatile unsigned char seal_slot[kSealMarkerSize +
-                                                       kSealDigestSize] =
+__attribute__((
+    used)) volatile unsigned char seal_slot[kSealMarkerSize + kSealDigestSize] =
     "TARVOSEN-SEAL-01";
 
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
@@ -56,8 +56,10 @@ SealSlotSearch find_seal_slot(std::FILE* file) {
     const std::size_t used = carried + got;
     const char* begin = window.data();
     const char* end = begin + used;
-    for (const char* at = begin; end - at >= static_cast<std::ptrdiff_t>(kSealMarkerSize);) {
-      const void* hit = std::memchr(at, marker[0], static_cast<std::size_t>(end - at));
+    for (const char* at = begin;
+         end - at >= static_cast<std::ptrdiff_t>(kSealMarkerSize);) {
+      const void* hit =
+          std::memchr(at, marker[0], static_cast<std::size_t>(end - at));
       if (hit == nullptr) break;
       const char* candidate = static_cast<const char*>(hit);
       if (end - candidate < static_cast<std::ptrdiff_t>(kSealMarkerSize)) break;
@@ -162,8 +164,8 @@ SealStatus verify_seal(std::FILE* file) {
       if (std::memcmp(window.get() + candidate, marker.data(),
                       kSealMarkerSize) == 0) {
         if (occurrences == 0) {
-          digest_offset = window_start +
-                          static_cast<std::int64_t>(candidate + kSealMarkerSize);
+          digest_offset = window_start + static_cast<std::int64_t>(
+                                             candidate + kSealMarkerSize);
         }
         ++occurrences;
       }
@@ -176,9 +178,8 @@ SealStatus verify_seal(std::FILE* file) {
     const std::int64_t to =
         digest_offset < 0
             ? from
-            : std::min(chunk_end,
-                       digest_offset +
-                           static_cast<std::int64_t>(kSealDigestSize));
+            : std::min(chunk_end, digest_offset + static_cast<std::int64_t>(
+                                                      kSealDigestSize));
     for (std::int64_t at = from; at < to; ++at) {
       const auto index = static_cast<std::size_t>(at - position);
       stored[static_cast<std::size_t>(at - digest_offset)] = chunk[index];
@@ -229,8 +230,8 @@ SealResult seal_file(const std::string& path) {
 #ifdef _WIN32
   written = written && _fseeki64(file.get(), digest_offset, SEEK_SET) == 0;
 #else
-  written = written &&
-            fseeko(file.get(), static_cast<off_t>(digest_offset), SEEK_SET) == 0;
+  written = written && fseeko(file.get(), static_cast<off_t>(digest_offset),
+                              SEEK_SET) == 0;
 #endif
   written = written && write_fully(file.get(), digest.data(), digest.size()) &&
             sync_to_device(file.get());

@@ -25,9 +25,7 @@ class SealTest : public ::testing::Test {
   void SetUp() override {
     dir_ = test_support::make_temp_folder("tarvosen_seal_");
   }
-  void TearDown() override {
-    test_support::remove_temp_folder(dir_);
-  }
+  void TearDown() override { test_support::remove_temp_folder(dir_); }
   std::string path(const std::string& leaf) const {
     return (dir_ / leaf).string();
   }
@@ -36,8 +34,7 @@ class SealTest : public ::testing::Test {
     std::mt19937 random(static_cast<unsigned>(size + offset));
     std::string bytes(size, '\0');
     for (char& byte : bytes) byte = static_cast<char>(random() % 200);
-    const std::string slot =
-        seal_marker() + std::string(kSealDigestSize, '\0');
+    const std::string slot = seal_marker() + std::string(kSealDigestSize, '\0');
     bytes.replace(offset, slot.size(), slot);
     return bytes;
   }
@@ -134,9 +131,9 @@ TEST_F(SealTest, MissingFileIsUnreadable) {
 }
 
 TEST_F(SealTest, MarkerAtTheVeryStartAndEndOfChunks) {
-  for (std::size_t offset : {std::size_t{0}, std::size_t{1024 * 1024 - 16},
-                             std::size_t{1024 * 1024 - 1},
-                             std::size_t{1024 * 1024}}) {
+  for (std::size_t offset :
+       {std::size_t{0}, std::size_t{1024 * 1024 - 16},
+        std::size_t{1024 * 1024 - 1}, std::size_t{1024 * 1024}}) {
     const std::string name = path("image");
     write_file(name, synthetic(2 * 1024 * 1024, offset));
     const SealSlotSearch search = find_seal_slot(name);
@@ -163,8 +160,8 @@ TEST_F(SealTest, LargeFilesVerifyAcrossTheSelfCheckReads) {
     ASSERT_EQ(seal_file(name), SealResult::sealed) << offset;
     EXPECT_EQ(verify_seal(name), SealStatus::intact) << offset;
     std::string sealed = read_file(name);
-    for (std::size_t at : {offset + kSealMarkerSize + kSealDigestSize - 1,
-                           2 * kRead + 76}) {
+    for (std::size_t at :
+         {offset + kSealMarkerSize + kSealDigestSize - 1, 2 * kRead + 76}) {
       std::string changed = sealed;
       changed[at] = static_cast<char>(changed[at] ^ 0x40);
       write_file(name, changed);

@@ -48,9 +48,8 @@ void compress(std::uint32_t* state_h, const unsigned char* block) {
                              rotate_right(w[i - 2], 19) ^ (w[i - 2] >> 10);
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
-  std::uint32_t a = state_h[0], b = state_h[1], c = state_h[2],
-                d = state_h[3], e = state_h[4], f = state_h[5],
-                g = state_h[6], h = state_h[7];
+  std::uint32_t a = state_h[0], b = state_h[1], c = state_h[2], d = state_h[3],
+                e = state_h[4], f = state_h[5], g = state_h[6], h = state_h[7];
   for (int i = 0; i < 64; ++i) {
     const std::uint32_t s1 =
         rotate_right(e, 6) ^ rotate_right(e, 11) ^ rotate_right(e, 25);
@@ -117,19 +116,17 @@ __attribute__((target("sha,sse4.1"))) void compress_instructions(
     for (int group = 0; group < 16; ++group) {
       __m128i& now = w[group % 4];
       if (group < 4) {
-        now = _mm_shuffle_epi8(
-            _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(data + 16 * group)),
-            byte_order);
+        now = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                   data + 16 * group)),
+                               byte_order);
       }
-      __m128i words = _mm_add_epi32(
-          now, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                   kRoundConstants + 4 * group)));
+      __m128i words =
+          _mm_add_epi32(now, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                 kRoundConstants + 4 * group)));
       cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
       if (group >= 3 && group < 15) {
         __m128i& next = w[(group + 1) % 4];
-        next = _mm_add_epi32(
-            next, _mm_alignr_epi8(now, w[(group + 3) % 4], 4));
+        next = _mm_add_epi32(next, _mm_alignr_epi8(now, w[(group + 3) % 4], 4));
         next = _mm_sha256msg2_epu32(next, now);
       }
       words = _mm_shuffle_epi32(words, 0x0E);
@@ -190,8 +187,7 @@ bool sha256_engine_available(Sha256Engine engine) {
 
 void sha256_start(Sha256& state, Sha256Engine engine) {
   sha256_start(state);
-  state.engine = engine == Sha256Engine::instructions &&
-                         !has_sha_instructions()
+  state.engine = engine == Sha256Engine::instructions && !has_sha_instructions()
                      ? Sha256Engine::portable
                      : engine;
 }

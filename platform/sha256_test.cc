@@ -60,8 +60,8 @@ TEST_P(Sha256EngineTest, AgreesWithThePortableCompressOnAnyLength) {
   std::mt19937 random(7);
   std::string text(5000, '\0');
   for (char& byte : text) byte = static_cast<char>(random());
-  for (std::size_t length : {1u, 63u, 64u, 65u, 127u, 128u, 129u, 640u,
-                             1000u, 4096u, 4999u}) {
+  for (std::size_t length :
+       {1u, 63u, 64u, 65u, 127u, 128u, 129u, 640u, 1000u, 4096u, 4999u}) {
     const std::string part = text.substr(0, length);
     // Fed in uneven pieces, so whole runs of blocks and single ones mix.
     Sha256 state;
@@ -89,7 +89,8 @@ TEST(Sha256Test, PublishedVectors) {
        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnop"
+      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmno"
+       "p"
        "jklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
        "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
   };

@@ -36,7 +36,8 @@ struct SmallDisk {
   void fill() const {
     std::ofstream filler(path / "filler", std::ios::binary);
     const std::string block(65536, 'x');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    while (filler.write(block.data(),
+                        static_cast<std::streamsize>(block.size()))) {
     }
   }
 

@@ -16,7 +16,8 @@ LocaleCharset locale_charset() {
   std::string codeset;
   for (const char* c = nl_langinfo(CODESET); c != nullptr && *c != '\0'; ++c) {
     if (*c == '-' || *c == '_') continue;
-    codeset.push_back(*c >= 'A' && *c <= 'Z' ? static_cast<char>(*c - 'A' + 'a') : *c);
+    codeset.push_back(*c >= 'A' && *c <= 'Z' ? static_cast<char>(*c - 'A' + 'a')
+                                             : *c);
   }
   std::setlocale(LC_CTYPE, "C");
   return codeset == "utf8" ? LocaleCharset::utf8 : LocaleCharset::other;

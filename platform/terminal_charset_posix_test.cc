@@ -20,7 +20,8 @@ class LocaleEnvironment : public testing::Test {
   void SetUp() override {
     for (const char* name : kNames) {
       const char* value = std::getenv(name);
-      saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+      saved_.push_back(value ? std::optional<std::string>(value)
+                             : std::nullopt);
     }
   }
   void TearDown() override {
@@ -58,11 +59,11 @@ TEST_F(LocaleEnvironment, TheFirstVariableSetDecidesAndTheProgramStaysInC) {
       {"C.UTF-8", {}, {}, LocaleCharset::utf8},
       {"C.utf8", {}, {}, LocaleCharset::utf8},
       {{}, {}, "C.UTF-8", LocaleCharset::utf8},
-      {{}, "C", "C.UTF-8", LocaleCharset::other},      // LC_CTYPE before LANG
+      {{}, "C", "C.UTF-8", LocaleCharset::other},  // LC_CTYPE before LANG
       {{}, "C.UTF-8", "C", LocaleCharset::utf8},
       {"C", "C.UTF-8", "C.UTF-8", LocaleCharset::other},  // LC_ALL first
-      {"", {}, "C.UTF-8", LocaleCharset::utf8},        // empty counts as unset
-      {{}, {}, {}, LocaleCharset::other},              // nothing set: C
+      {"", {}, "C.UTF-8", LocaleCharset::utf8},  // empty counts as unset
+      {{}, {}, {}, LocaleCharset::other},        // nothing set: C
       // A locale that is not installed: the library cannot say.
       {"xx_XX.UTF-8", {}, {}, LocaleCharset::unknown},
   };

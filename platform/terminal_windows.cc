@@ -64,8 +64,8 @@ bool clear_screen_by_platform() {
       GetConsoleScreenBufferInfo(output, &info) == 0) {
     return true;  // not a console: nothing to clear
   }
-  const DWORD cells = static_cast<DWORD>(info.dwSize.X) *
-                      static_cast<DWORD>(info.dwSize.Y);
+  const DWORD cells =
+      static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
   const COORD home = {0, 0};
   DWORD done = 0;
   FillConsoleOutputCharacterW(output, L' ', cells, home, &done);

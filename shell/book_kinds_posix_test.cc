@@ -32,18 +32,20 @@ using test_support::write_file;
 // The outcome of run() in a child process (see test_support::run_in_child),
 // killed after kChildSeconds: the exit code on the first line, then the
 // output; the unread input is dropped.
-Outcome run_as_child(const std::vector<std::string>& parameters, const std::string& input,
-                     bool unprivileged) {
+Outcome run_as_child(const std::vector<std::string>& parameters,
+                     const std::string& input, bool unprivileged) {
   const test_support::ChildRun child = test_support::run_in_child(
       [&] {
         const Outcome outcome = run(parameters, input);
-        return std::to_string(outcome.code) + "\n" + outcome.out + "\x01" + outcome.rest;
+        return std::to_string(outcome.code) + "\n" + outcome.out + "\x01" +
+               outcome.rest;
       },
       unprivileged, dialogue_test::kChildSeconds);
   Outcome outcome;
   const std::size_t line = child.text.find('\n');
   const std::size_t rest = child.text.rfind('\x01');
-  if (!child.finished || line == std::string::npos || rest == std::string::npos) {
+  if (!child.finished || line == std::string::npos ||
+      rest == std::string::npos) {
     outcome.out = child.text;
     return outcome;
   }
@@ -54,7 +56,8 @@ Outcome run_as_child(const std::vector<std::string>& parameters, const std::stri
 }
 
 const std::string kNotRegularBook =
-    " Error el libro de claves no es un fichero normal (carpeta, FIFO o dispositivo); no se lee "
+    " Error el libro de claves no es un fichero normal (carpeta, FIFO o "
+    "dispositivo); no se lee "
     "ni se escribe:_";
 
 }  // namespace
@@ -69,17 +72,19 @@ TEST(KeyBookKinds, FifoAsBookIsRefusedInEveryModeWithoutWaiting) {
   const Outcome one = run_as_child({fifo}, "s\nL\n1\n1\nS\n", false);
   EXPECT_EQ(one.code, 6) << one.out;
   EXPECT_NE(one.out.find(kNotRegularBook + fifo + "\n"), std::string::npos);
-  EXPECT_NE(one.out.find(" Numero de Registros del Libro " + fifo + "_:_ 0\n"), std::string::npos);
+  EXPECT_NE(one.out.find(" Numero de Registros del Libro " + fifo + "_:_ 0\n"),
+            std::string::npos);
   EXPECT_EQ(one.rest, "\n");
 
   const Outcome two = run_as_child({fifo, "1"}, "s\nS\n", false);
   EXPECT_EQ(two.code, 7) << two.out;
   EXPECT_EQ(occurrences(two.out, kNotRegularBook + fifo + "\n"), 2u);
-  EXPECT_NE(two.out.find("Error Activando Registro N:_ 1\n"), std::string::npos);
+  EXPECT_NE(two.out.find("Error Activando Registro N:_ 1\n"),
+            std::string::npos);
 
   write_file(folder.file("s.bin"), "contenido");
-  const Outcome batch =
-      run_as_child({fifo, "1", "c", folder.file("s.bin"), folder.file("o.bin")}, "", false);
+  const Outcome batch = run_as_child(
+      {fifo, "1", "c", folder.file("s.bin"), folder.file("o.bin")}, "", false);
   EXPECT_EQ(batch.code, 0) << batch.out;
   EXPECT_NE(batch.out.find(kNotRegularBook + fifo + "\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(folder.file("o.bin")));
@@ -99,29 +104,38 @@ TEST(ReadOnlyBook, TwoParametersSelectAndEveryCommandStaysInStep) {
   const std::string bytes = one_record("Prueba");
   write_file(book, bytes);
   ASSERT_EQ(::chmod(book.c_str(), 0444), 0);
-  const std::string input = "s\n"
-                            "L\n1\n1\n"
-                            "U\nPrueba\n"
-                            "E\n1\n"
-                            "B\n1\ns\n"
-                            "M\n1\ns\n" + dialogue_test::typed_fields("otra") +
-                            "A\n1\n" + dialogue_test::typed_fields("nueva") +
-                            "S\n";
+  const std::string input =
+      "s\n"
+      "L\n1\n1\n"
+      "U\nPrueba\n"
+      "E\n1\n"
+      "B\n1\ns\n"
+      "M\n1\ns\n" +
+      dialogue_test::typed_fields("otra") + "A\n1\n" +
+      dialogue_test::typed_fields("nueva") + "S\n";
   const Outcome outcome = run_as_child({book, "1"}, input, true);
   EXPECT_EQ(outcome.code, 7) << outcome.out;
-  EXPECT_NE(outcome.out.find(" no Existe, \xBFLo Creo Nuevo? (S/N) :\n"
-                             "el fichero existe pero no se puede escribir; queda Abierto solo "
-                             "para lectura:_" + book + "\n"),
+  EXPECT_NE(
+      outcome.out.find(
+          " no Existe, \xBFLo Creo Nuevo? (S/N) :\n"
+          "el fichero existe pero no se puede escribir; queda Abierto solo "
+          "para lectura:_" +
+          book + "\n"),
+      std::string::npos);
+  EXPECT_NE(outcome.out.find("Correcto Activando Registro N:_ 1\n"),
             std::string::npos);
-  EXPECT_NE(outcome.out.find("Correcto Activando Registro N:_ 1\n"), std::string::npos);
   EXPECT_NE(outcome.out.find("clave n_1 _: Prueba"), std::string::npos);
-  EXPECT_NE(outcome.out.find("Localizado:-se ha encontrado en la posicion_ 0 _del registro 1"),
-            std::string::npos);
+  EXPECT_NE(
+      outcome.out.find(
+          "Localizado:-se ha encontrado en la posicion_ 0 _del registro 1"),
+      std::string::npos);
   // The trial, the first pass, E, and the modify's failed write, which
   // selects the record as it is stored.
-  EXPECT_EQ(occurrences(outcome.out, "numero :_1 activado satisfactoriamente"), 4u);
+  EXPECT_EQ(occurrences(outcome.out, "numero :_1 activado satisfactoriamente"),
+            4u);
   EXPECT_EQ(occurrences(outcome.out, " Error no se ha abierto el fichero"), 3u);
-  EXPECT_NE(outcome.out.find("no se ha podido eliminar intentelo de nuevo"), std::string::npos);
+  EXPECT_NE(outcome.out.find("no se ha podido eliminar intentelo de nuevo"),
+            std::string::npos);
   EXPECT_EQ(outcome.out.find("  F = ABRIR O CREAR"), std::string::npos);
   EXPECT_EQ(outcome.rest, "\n");
   EXPECT_EQ(read_file(book), bytes);
@@ -137,11 +151,15 @@ TEST(ReadOnlyBook, ConsoleKeyMenuKeepsTheBookForReading) {
   const Outcome outcome =
       run_as_child({}, "C\n" + book + "\ns\nE\n1\nS\nV\nS\n\n", true);
   EXPECT_EQ(outcome.code, 5) << outcome.out;
-  EXPECT_NE(outcome.out.find("queda Abierto solo para lectura:_" + book), std::string::npos);
-  EXPECT_NE(outcome.out.find("numero :_1 activado satisfactoriamente"), std::string::npos);
-  EXPECT_NE(outcome.out.find("Seria Introducido Como _:+3.140000000"), std::string::npos);
+  EXPECT_NE(outcome.out.find("queda Abierto solo para lectura:_" + book),
+            std::string::npos);
+  EXPECT_NE(outcome.out.find("numero :_1 activado satisfactoriamente"),
+            std::string::npos);
+  EXPECT_NE(outcome.out.find("Seria Introducido Como _:+3.140000000"),
+            std::string::npos);
   // The book prompt came once: the book stayed open.
-  EXPECT_EQ(occurrences(outcome.out, "Introduzca el libro de claves para abrir"), 1u);
+  EXPECT_EQ(
+      occurrences(outcome.out, "Introduzca el libro de claves para abrir"), 1u);
 }
 
 }  // namespace tarvosen

@@ -15,7 +15,8 @@ namespace tarvosen {
 
 namespace {
 
-void write_key_menu_lines(Console& console, std::string_view title, const ActiveKey& active) {
+void write_key_menu_lines(Console& console, std::string_view title,
+                          const ActiveKey& active) {
   write_line_break(console);
   write_text(console, status_line(title, active));
   write_text(console, fill_right(shell_texts::kKeyCommands, 80, '.'));
@@ -35,13 +36,27 @@ void write_key_help_list(Console& console) {
 // Runs one command letter other than S.
 void run_key_command(Console& console, ActiveKey& active, char letter) {
   switch (letter) {
-    case 'F': open_book_prompted(console, active); break;
-    case 'A': add_records(console, active); break;
-    case 'B': delete_command(console, active); break;
-    case 'M': modify_command(console, active); break;
-    case 'L': list_command(console, active); break;
-    case 'U': search_command(console, active); break;
-    case 'E': select_command(console, active); break;
+    case 'F':
+      open_book_prompted(console, active);
+      break;
+    case 'A':
+      add_records(console, active);
+      break;
+    case 'B':
+      delete_command(console, active);
+      break;
+    case 'M':
+      modify_command(console, active);
+      break;
+    case 'L':
+      list_command(console, active);
+      break;
+    case 'U':
+      search_command(console, active);
+      break;
+    case 'E':
+      select_command(console, active);
+      break;
     default:
       clear_screen(console);
       write_key_help_list(console);
@@ -77,7 +92,8 @@ void open_from_parameters(Console& console, ProgramState& state,
   // A refused selection (0) is never reported as correct, even when the
   // parameter itself reads as 0.
   const bool correct = selected != 0 && selected == n;
-  write_text(console, correct ? shell_texts::kSelectionCorrect : shell_texts::kSelectionError);
+  write_text(console, correct ? shell_texts::kSelectionCorrect
+                              : shell_texts::kSelectionError);
   write_text(console, number_text);
   write_line_break(console);
 }
@@ -101,8 +117,7 @@ void console_key_menu(Console& console, ProgramState& state) {
   clear_screen(console);
 }
 
-void secondary_key_menu(Console& console, ProgramState& state,
-                        StartMode mode) {
+void secondary_key_menu(Console& console, ProgramState& state, StartMode mode) {
   ActiveKey& active = state.active;
   write_line_break(console);
   clear_screen(console);

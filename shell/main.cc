@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
   // reach the disk as their UTF-8 names. Under any other locale the bytes
   // pass unchanged.
   const LocaleCharset charset = locale_charset();
-  const bool speaks_utf8 = charset == LocaleCharset::utf8 ||
-                           (charset == LocaleCharset::unknown && locale_uses_utf8());
+  const bool speaks_utf8 =
+      charset == LocaleCharset::utf8 ||
+      (charset == LocaleCharset::unknown && locale_uses_utf8());
   if (speaks_utf8) {
     translate_console_for_utf8_terminal(console);
     console.input_from_terminal = stdin_is_terminal();

@@ -60,7 +60,8 @@ int console_main_menu(Console& console, ProgramState& state) {
     flush_console(console);
     const std::string word = read_word(console);
     // End of input while the menu waits: leave as with the exit letter.
-    const char letter = word.empty() && console.ended ? 'S' : command_letter(word);
+    const char letter =
+        word.empty() && console.ended ? 'S' : command_letter(word);
     if (letter == 'S') {
       clear_screen(console);
       break;

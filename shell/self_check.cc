@@ -19,10 +19,18 @@ bool self_check(Console& console, const std::string& executable_path) {
   }
   std::string_view line = shell_texts::kSealUnreadable;
   switch (status) {
-    case SealStatus::intact: line = shell_texts::kSealIntact; break;
-    case SealStatus::changed: line = shell_texts::kSealChanged; break;
-    case SealStatus::unsealed: line = shell_texts::kSealUnsealed; break;
-    case SealStatus::unreadable: line = shell_texts::kSealUnreadable; break;
+    case SealStatus::intact:
+      line = shell_texts::kSealIntact;
+      break;
+    case SealStatus::changed:
+      line = shell_texts::kSealChanged;
+      break;
+    case SealStatus::unsealed:
+      line = shell_texts::kSealUnsealed;
+      break;
+    case SealStatus::unreadable:
+      line = shell_texts::kSealUnreadable;
+      break;
   }
   write_text(console, line);
   write_line_break(console);

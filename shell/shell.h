@@ -45,8 +45,7 @@ void show_help(Console& console);
 int console_main_menu(Console& console, ProgramState& state);
 void console_key_menu(Console& console, ProgramState& state);
 // Secondary key menu of the one- and two-parameter starts.
-void secondary_key_menu(Console& console, ProgramState& state,
-                        StartMode mode);
+void secondary_key_menu(Console& console, ProgramState& state, StartMode mode);
 // Parameters after the twentieth are ignored.
 inline constexpr std::size_t kMaxParameters = 20;
 

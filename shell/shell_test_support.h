@@ -25,7 +25,8 @@ struct Outcome {
 
 // The program with these parameters and typed input; the executable path is
 // empty, so the self-check reports an unreadable file.
-inline Outcome run(const std::vector<std::string>& parameters, const std::string& input) {
+inline Outcome run(const std::vector<std::string>& parameters,
+                   const std::string& input) {
   std::istringstream in(input);
   std::ostringstream out;
   Console console = make_console(in, out);
@@ -33,11 +34,13 @@ inline Outcome run(const std::vector<std::string>& parameters, const std::string
   outcome.code = run_program(console, parameters, "");
   outcome.out = out.str();
   in.clear();
-  outcome.rest.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  outcome.rest.assign(std::istreambuf_iterator<char>(in),
+                      std::istreambuf_iterator<char>());
   return outcome;
 }
 
-inline std::size_t occurrences(const std::string& text, const std::string& piece) {
+inline std::size_t occurrences(const std::string& text,
+                               const std::string& piece) {
   std::size_t count = 0;
   for (std::size_t at = text.find(piece); at != std::string::npos;
        at = text.find(piece, at + piece.size())) {

@@ -37,7 +37,8 @@ inline constexpr std::string_view kBookNameTooLong =
 inline constexpr std::string_view kStrictOnlyForBatch =
     "Error --estricto (--strict) es solo para codificar o decodificar con "
     "parametros: van detras los cinco primeros como minimo";
-inline constexpr std::string_view kPressEnterToLeave = "pulse retorno para salir...";
+inline constexpr std::string_view kPressEnterToLeave =
+    "pulse retorno para salir...";
 
 // Help screens.
 inline constexpr std::array<std::string_view, 22> kHelpPage1 = {
@@ -71,27 +72,34 @@ inline constexpr std::array<std::string_view, 19> kHelpPage2 = {
     "RETORNOS DEL PROGRAMA UTILIZADO CON PARAMETROS",
     "______________________________________________________________________",
     ".-Retorna 0 en caso de no hacer nada.- (Pantalla de ? Ayuda)",
-    ".-Retorna 1 en caso de abrir un Fichero de Claves Maestras con el parametro 1.-",
+    ".-Retorna 1 en caso de abrir un Fichero de Claves Maestras con el "
+    "parametro 1.-",
     "            (finaliza el programa-llamado con mas de dos parametros)",
-    ".-Retorna 2 en caso de abrir un Fichero de Claves Maestras con el parametro 1.-",
-    "            y seleccionar en el el numero de clave del parametro 2.- (finaliza)",
+    ".-Retorna 2 en caso de abrir un Fichero de Claves Maestras con el "
+    "parametro 1.-",
+    "            y seleccionar en el el numero de clave del parametro 2.- "
+    "(finaliza)",
     ".-Retorna 3 en caso de Decodificar con parametros .-",
     ".-Retorna 4 en caso de Codificar con parametros .-",
     ".-Retorna 5 en caso de ejecutarse el programa normal en consola .-",
     "            (llamado el programa sin parametros)",
-    ".-Retorna 6 en caso de abrir un Fichero de Claves Maestras con el parametro 1.-",
+    ".-Retorna 6 en caso de abrir un Fichero de Claves Maestras con el "
+    "parametro 1.-",
     "            (el programa entra en pantalla secundaria de Claves)",
     "            llamado con uno o dos parametros",
-    ".-Retorna 7 en caso de abrir un Fichero de Claves Maestras con el parametro 1.-",
+    ".-Retorna 7 en caso de abrir un Fichero de Claves Maestras con el "
+    "parametro 1.-",
     "            y seleccionar en el el numero de clave del parametro 2.- ",
     "            (el programa entra en pantalla secundaria de Claves)",
     "            llamado con uno o dos parametros",
-    "Nota: Si se pasa parametro como 0 no lo utiliza y coje el que tiene por defecto el programa",
+    "Nota: Si se pasa parametro como 0 no lo utiliza y coje el que tiene por "
+    "defecto el programa",
 };
 // After page 2's lines: the exit status of a strict batch run.
 inline constexpr std::array<std::string_view, 4> kHelpStrict = {
     ".-Con --estricto (o --strict) delante de los parametros, al codificar o",
-    "            decodificar retorna 0 si lo hizo todo, 1 si no empezo (no toca",
+    "            decodificar retorna 0 si lo hizo todo, 1 si no empezo (no "
+    "toca",
     "            ningun fichero) y 2 si empezo y fallo (el destino queda como",
     "            estaba) .-",
 };
@@ -101,46 +109,58 @@ inline constexpr std::string_view kHelpPause2 =
 // The last line of page 3 has no line break after it.
 inline constexpr std::array<std::string_view, 16> kHelpPage3 = {
     "Nota: Parametros Obligatorios Hasta el 5",
-    "Nota: Si no se pasan parametros de Personalizacion se cojen los que tiene por defecto el "
+    "Nota: Si no se pasan parametros de Personalizacion se cojen los que tiene "
+    "por defecto el "
     "programa",
-    " Nota: Si el parametro 1 o fichero de Claves no existe, crea un fichero de Claves vacio",
-    " Nota: Si el parametro 2 o Numero de Clave no existe o no la encuentra no lo selecciona",
-    " Nota: Si se llama al programa con uno o dos parametros entra en el Menu Secundario de "
+    " Nota: Si el parametro 1 o fichero de Claves no existe, crea un fichero "
+    "de Claves vacio",
+    " Nota: Si el parametro 2 o Numero de Clave no existe o no la encuentra no "
+    "lo selecciona",
+    " Nota: Si se llama al programa con uno o dos parametros entra en el Menu "
+    "Secundario de "
     "Claves",
     " Nota: Si se llama al programa con mas de dos parametros el programa",
     "  termina al finalizar las ordenes de comando",
     " Nota: Si se llama al programa sin parametros se ejecuta en modo consola",
-    " (utilizando los 14 parametros de personalizacion por defecto del programa)",
+    " (utilizando los 14 parametros de personalizacion por defecto del "
+    "programa)",
     " y entrando en la pantalla principal del programa en modo consola",
     "Nota: Para codificar y decodificar correctamente con parametros ",
     " son obligatorios los cinco primeros parametros",
-    " Nota: Del parametro 7 al 20 son las 14 Constantes de Personalizacion del QVT version 4",
+    " Nota: Del parametro 7 al 20 son las 14 Constantes de Personalizacion del "
+    "QVT version 4",
     " Importante: Al codificar con parametros del 7 al 20 (Constantes de ",
     "  Personalizacion),para decodificar correctamente tienen que ser pasados ",
     "  los parametros, exactamente igual que al codificar (o a la inversa)",
 };
 
 // Console main menu.
-inline constexpr std::string_view kVersionLine = ".Version 5.0.__/__.32 Bytes._____";
+inline constexpr std::string_view kVersionLine =
+    ".Version 5.0.__/__.32 Bytes._____";
 inline constexpr std::string_view kMainTitle = "____TARVOSEN___ENCRIPTION__";
 inline constexpr std::string_view kRecordLabel = "No Reg:";
 inline constexpr std::string_view kMainCommands =
-    "Claves, cOdificar, Decodificar, Ver_clave, Imprimir, Borrador_universal, Salir";
+    "Claves, cOdificar, Decodificar, Ver_clave, Imprimir, Borrador_universal, "
+    "Salir";
 inline constexpr std::array<std::string_view, 7> kMainHelp = {
     "  C = MENU de CLAVES // FICHERO de CLAVES",
     "  O = CODIFICA",
     "  D = DECODIFICA",
     "  V = VER clave maestra seleccionada",
-    "  I = IMPRIME AL FINAL de un fichero (en formato texto) la clave seleccionada",
+    "  I = IMPRIME AL FINAL de un fichero (en formato texto) la clave "
+    "seleccionada",
     "  B = BORRADOR UNIVERSAL",
     "  S = SALIR del programa",
 };
 
 // Key-book menus.
-inline constexpr std::string_view kConsoleKeyTitle = "____TARVOSEN____BASE_DE_CLAVES__";
-inline constexpr std::string_view kSecondaryKeyTitle = "____TARVOSEN__5.0__BASE_DE_CLAVES__";
+inline constexpr std::string_view kConsoleKeyTitle =
+    "____TARVOSEN____BASE_DE_CLAVES__";
+inline constexpr std::string_view kSecondaryKeyTitle =
+    "____TARVOSEN__5.0__BASE_DE_CLAVES__";
 inline constexpr std::string_view kKeyCommands =
-    "Fichero,Altas, Bajas, Modific, Listados, bUsqueda, sEleccionElegida, Salir";
+    "Fichero,Altas, Bajas, Modific, Listados, bUsqueda, sEleccionElegida, "
+    "Salir";
 inline constexpr std::array<std::string_view, 8> kKeyHelp = {
     "  F = ABRIR O CREAR fichero de CLAVES",
     "  A = ALTAS de claves maestras",
@@ -151,8 +171,10 @@ inline constexpr std::array<std::string_view, 8> kKeyHelp = {
     "  E = SELECCIONA No DE CLAVE EN LIBRO ACTIVO PARA CODIFICAR/DECODIFICAR ",
     "  S = SALIR A MENU PRINCIPAL codificar/decodificar",
 };
-inline constexpr std::string_view kSelectionCorrect = "Correcto Activando Registro N:_ ";
-inline constexpr std::string_view kSelectionError = "Error Activando Registro N:_ ";
+inline constexpr std::string_view kSelectionCorrect =
+    "Correcto Activando Registro N:_ ";
+inline constexpr std::string_view kSelectionError =
+    "Error Activando Registro N:_ ";
 
 }  // namespace shell_texts
 

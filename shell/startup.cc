@@ -32,10 +32,17 @@ int exit_code_for(StartMode mode, int result) {
 // The words of the usual command-line conventions are no key-book names
 // anyone uses; every other parameter keeps its meaning.
 bool asks_for_help(const std::string& parameter) {
-  if (parameter == "-h" || parameter == "--help" || parameter == "/?") return true;
+  if (parameter == "-h" || parameter == "--help" || parameter == "/?")
+    return true;
   if (parameter.empty()) return false;
   switch (parameter[0]) {
-    case 'h': case 'a': case 'H': case 'A': case '?': case '*': case ' ':
+    case 'h':
+    case 'a':
+    case 'H':
+    case 'A':
+    case '?':
+    case '*':
+    case ' ':
       return true;
     default:
       return false;
@@ -68,12 +75,14 @@ std::int32_t record_number_parameter(const std::string& parameter) {
   return static_cast<std::int32_t>(value);
 }
 
-void hold_parameter_names_as_console_text(std::vector<std::string>& parameters) {
+void hold_parameter_names_as_console_text(
+    std::vector<std::string>& parameters) {
   // Parameter 1 is a book name in every mode; 4, 5 and 6 are the batch
   // run's files (in the console mode of three or four parameters nothing
   // reads them).
   for (const std::size_t index : {0u, 3u, 4u, 5u}) {
-    if (index < parameters.size()) parameters[index] = utf8_to_cp1252(parameters[index]);
+    if (index < parameters.size())
+      parameters[index] = utf8_to_cp1252(parameters[index]);
   }
 }
 
@@ -90,7 +99,8 @@ void write_book_created(Console& console, const std::string& name) {
 // Trial selection of the two-parameter and batch starts, on a copy of the
 // live state whose book is parameter 1. Returns the selected number, 0 when
 // nothing was selected.
-std::int32_t trial_selection(Console& console, const ProgramState& state, ActiveKey& trial) {
+std::int32_t trial_selection(Console& console, const ProgramState& state,
+                             ActiveKey& trial) {
   trial = state.active;
   trial.book_name = state.parameters[0];
   const std::int32_t n = record_number_parameter(state.parameters[1]);
@@ -137,9 +147,8 @@ int batch_start(Console& console, ProgramState& state, BatchStatus status) {
   // log: every record display names the key and hides the rest.
   console.hide_keys = true;
   // No record selected: nothing ran and nothing was touched.
-  const int unselected = status == BatchStatus::strict
-                             ? strict_exit_status(RunEnd::refused)
-                             : 0;
+  const int unselected =
+      status == BatchStatus::strict ? strict_exit_status(RunEnd::refused) : 0;
   const std::string& name = state.parameters[0];
   if (name.empty()) {
     write_own_line(console, shell_texts::kNoBookOpen);

@@ -152,7 +152,8 @@ struct ColumnCoder {
 
 // key: the member's user key (at least 6 characters; shorter keys take the
 // plain-copy path before any coder is made).
-void start_column_coder(ColumnCoder& coder, const stage_table::ColumnRow& member,
+void start_column_coder(ColumnCoder& coder,
+                        const stage_table::ColumnRow& member,
                         std::string_view key, Direction direction,
                         std::uint64_t size);
 // The next block from the coder's state, without taking it.
@@ -164,8 +165,9 @@ ColumnBlock plan_column_block(const ColumnCoder& coder);
 std::size_t column_code(ColumnCoder& coder, const std::uint8_t* data,
                         std::size_t size, bool at_end, std::uint8_t* out);
 // The whole stage transform of an input held in memory.
-void column_transform(const stage_table::ColumnRow& member, std::string_view key,
-                      Direction direction, const std::uint8_t* in,
-                      std::uint8_t* out, std::uint64_t size);
+void column_transform(const stage_table::ColumnRow& member,
+                      std::string_view key, Direction direction,
+                      const std::uint8_t* in, std::uint8_t* out,
+                      std::uint64_t size);
 
 }  // namespace tarvosen

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/test_support.h"
 #include "stages/stage_job.h"
 #include "stages/stages_texts.h"
-#include "platform/test_support.h"
 
 namespace tarvosen {
 

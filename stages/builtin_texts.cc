@@ -101,8 +101,7 @@ constexpr std::string_view kStage10A =
     "j9qz|g!`T0~\\5w3.J,><$[y_WPu5lm\\\"d~bgDQc`>U<09OX^V%-F;v<";
 
 // Stage 10 text B.
-constexpr std::string_view kStage10B =
-    "g6vy`$@qQt]+rfv|mQ!k8:8o34e=*_lu2aRTv";
+constexpr std::string_view kStage10B = "g6vy`$@qQt]+rfv|mQ!k8:8o34e=*_lu2aRTv";
 
 // Stage 10 text C.
 constexpr std::string_view kStage10C =
@@ -260,7 +259,8 @@ BuiltinKeyText builtin_key_text(int stage, int slot) {
       slot < 0 || static_cast<std::size_t>(slot) >= kSlots) {
     return {};
   }
-  return kTexts[static_cast<std::size_t>(stage)][static_cast<std::size_t>(slot)];
+  return kTexts[static_cast<std::size_t>(stage)]
+               [static_cast<std::size_t>(slot)];
 }
 
 }  // namespace tarvosen

@@ -42,8 +42,7 @@ void apply_sequence(const std::uint8_t* in, std::uint8_t* out,
   std::size_t j = 0;
 #if defined(__SSE2__)
   for (; j + 16 <= n; j += 16) {
-    const __m128i a =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + j));
     const __m128i b =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(sequence + j));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
@@ -95,8 +94,8 @@ const std::uint8_t* column_sequence(ColumnCoder& coder, int column,
 }
 
 // Transforms n tail bytes that start at tail index first.
-void code_tail(ColumnCoder& coder, const std::uint8_t* in,
-               std::uint8_t* out, std::size_t n, std::uint64_t first) {
+void code_tail(ColumnCoder& coder, const std::uint8_t* in, std::uint8_t* out,
+               std::size_t n, std::uint64_t first) {
   const std::uint8_t* sequence =
       column_sequence(coder, coder.tail_column, first + n);
   const bool encoding = coder.direction == Direction::encoding;
@@ -183,7 +182,8 @@ ColumnTable column_table(std::string_view key) {
   return table;
 }
 
-void start_column_coder(ColumnCoder& coder, const stage_table::ColumnRow& member,
+void start_column_coder(ColumnCoder& coder,
+                        const stage_table::ColumnRow& member,
                         std::string_view key, Direction direction,
                         std::uint64_t size) {
   coder = ColumnCoder{};
@@ -202,8 +202,8 @@ void start_column_coder(ColumnCoder& coder, const stage_table::ColumnRow& member
     ++columns;
   }
   columns = std::max<std::size_t>(columns, 1);
-  coder.sequence_length = static_cast<std::size_t>(
-      std::min<std::uint64_t>(kSequenceLength, size));
+  coder.sequence_length =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kSequenceLength, size));
   // t[(1 + j) mod L] + j * D; each column adds its row-0 character on top
   // when the walk first visits it.
   coder.base.resize(coder.sequence_length);
@@ -297,9 +297,10 @@ std::size_t column_code(ColumnCoder& coder, const std::uint8_t* data,
   }
 }
 
-void column_transform(const stage_table::ColumnRow& member, std::string_view key,
-                      Direction direction, const std::uint8_t* in,
-                      std::uint8_t* out, std::uint64_t size) {
+void column_transform(const stage_table::ColumnRow& member,
+                      std::string_view key, Direction direction,
+                      const std::uint8_t* in, std::uint8_t* out,
+                      std::uint64_t size) {
   ColumnCoder coder;
   start_column_coder(coder, member, key, direction, size);
   column_code(coder, in, static_cast<std::size_t>(size), true, out);

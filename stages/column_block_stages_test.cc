@@ -96,8 +96,7 @@ Bytes encoded_part(int stage, const Bytes& in, std::size_t from,
   Bytes out;
   for (std::size_t x = 0; x < count; ++x) {
     out.push_back(static_cast<std::uint8_t>(
-        in[from + x] +
-        static_cast<std::uint8_t>(text[(1 + x) % text.size()]) +
+        in[from + x] + static_cast<std::uint8_t>(text[(1 + x) % text.size()]) +
         static_cast<std::uint8_t>(row0) + x * m.step));
   }
   return out;

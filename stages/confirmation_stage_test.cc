@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "stages/block_test_support.h"
-#include "stages/stages_texts.h"
 #include "stages/stages.h"
+#include "stages/stages_texts.h"
 
 namespace tarvosen {
 
@@ -100,8 +100,8 @@ TEST(ConfirmationStage, WorkedExamples) {
 TEST(ConfirmationStage, RoundTripsAcrossLengths) {
   // Through buffers of 64 bytes: lengths around one buffer and several.
   constexpr std::size_t kBuffer = 64;
-  const std::size_t sizes[] = {
-      0, 1, 9, 10, 11, kBuffer - 1, kBuffer, kBuffer + 1, 2500};
+  const std::size_t sizes[] = {0,           1,       9,           10,  11,
+                               kBuffer - 1, kBuffer, kBuffer + 1, 2500};
   unsigned seed = 1;
   for (std::size_t input_size : sizes) {
     for (std::size_t conf_size :

@@ -254,8 +254,8 @@ TEST(DisorderStage, LargeFilesMatchTheEngineAndRoundTrip) {
   const Case cases[] = {
       // 300-byte blocks, three to a buffer and carried across its end.
       {1.23456789, 1, 1024, 3 * 1024 + 17},
-      {-0.0123456789, -1, 64, 1024 + 1},  // 12-byte blocks, five to a buffer
-      {1.23456789, 1, 64, 5 * 1024 + 3},  // blocks far longer than a buffer
+      {-0.0123456789, -1, 64, 1024 + 1},   // 12-byte blocks, five to a buffer
+      {1.23456789, 1, 64, 5 * 1024 + 3},   // blocks far longer than a buffer
       {1.23456789, 1, 300, 2 * 1024 + 5},  // blocks of exactly one buffer
       {1.23456789, 1, 298, 3 * 1024},      // blocks of a buffer and 2 bytes
   };

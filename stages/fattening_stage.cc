@@ -98,8 +98,8 @@ StagePlan fattening_stage_plan(CipherJob& job, Direction direction,
   plan.path = stage_is_plain_copy(job.active_key.key, 11)
                   ? StagePath::plain_copy
                   : StagePath::transform;
-  plan.input_size = direction == Direction::encoding ? InputSize::set
-                                                     : InputSize::kept;
+  plan.input_size =
+      direction == Direction::encoding ? InputSize::set : InputSize::kept;
   plan.progress = direction == Direction::encoding
                       ? stages_texts::kProgressEncoding
                       : stages_texts::kProgressDecodingUpper;
@@ -122,8 +122,8 @@ StagePlan fattening_stage_plan(CipherJob& job, Direction direction,
 }
 
 FatteningPlan key_fattening_plan(const MasterKey& key) {
-  return fattening_plan(ten_digit_form(key.fattening).digits,
-                        key.disorder_sign, key.disorder_point);
+  return fattening_plan(ten_digit_form(key.fattening).digits, key.disorder_sign,
+                        key.disorder_point);
 }
 
 }  // namespace

@@ -345,8 +345,8 @@ std::int64_t moving_clock() {
 TEST(FatteningStage, LargeFilesRoundTripWithAMovingClock) {
   // Buffers of 64 bytes: blocks of 10 cut by their ends.
   constexpr std::size_t kBuffer = 64;
-  for (std::size_t length : {std::size_t{1003}, kBuffer + 1, kBuffer,
-                             2 * kBuffer - 1}) {
+  for (std::size_t length :
+       {std::size_t{1003}, kBuffer + 1, kBuffer, 2 * kBuffer - 1}) {
     SCOPED_TRACE(length);
     StageRig rig;
     rig.job.buffer_size = kBuffer;

@@ -12,7 +12,8 @@ namespace tarvosen {
 
 SourceStamp stamp_of(const std::string& name) {
   SourceStamp stamp;
-  const EntryStatus status = current_file_system().status(disk_name(name), true);
+  const EntryStatus status =
+      current_file_system().status(disk_name(name), true);
   stamp.taken = true;
   stamp.size = status.kind == EntryKind::regular ? status.size : -1;
   stamp.modified = status.modified;
@@ -65,8 +66,7 @@ void write_copy_not_in_place(Console& console,
   write_line_break(console);
   write_text(console, stages_texts::kCopyError);
   write_text(console, stages_texts::kCopyDiskError);
-  write_destination_problem(console, pending.name,
-                            pending.replacement.problem);
+  write_destination_problem(console, pending.name, pending.replacement.problem);
 }
 
 }  // namespace

@@ -382,8 +382,8 @@ void write_open_failure(Console& console, const CipherJob& job,
   write_text(console, stages_texts::kOpenFailureTail);
   write_line_break(console);
   write_text(console, wording == Wording::decoding
-                         ? stages_texts::kOpenFailureDecoding
-                         : stages_texts::kOpenFailureEncoding);
+                          ? stages_texts::kOpenFailureDecoding
+                          : stages_texts::kOpenFailureEncoding);
   write_line_break(console);
 }
 
@@ -476,13 +476,12 @@ StageStream end_drive(OpenStage& files, StageDrive& drive) {
     // will reach the destination.
     result.written = drive.failed ? 0 : drive.written;
   } else {
-    result.written = drive.failed ? held_after_failure(files, drive)
-                                  : drive.written;
+    result.written =
+        drive.failed ? held_after_failure(files, drive) : drive.written;
     // A rewritten work file keeps only what this stage wrote: the earlier
     // content beyond it goes.
     if (files.rewrite &&
-        !cut_open_file(output,
-                       static_cast<std::int64_t>(result.written))) {
+        !cut_open_file(output, static_cast<std::int64_t>(result.written))) {
       drive.failed = true;
     }
   }
@@ -561,9 +560,8 @@ void write_stage_completion(Console& console, OpenStage& files,
     if (completion.note_lead.empty()) {
       write_completion_line(console, completion.text, count);
     } else {
-      write_completion_line(
-          console, completion.text, count,
-          {completion.note_lead, note, completion.note_tail});
+      write_completion_line(console, completion.text, count,
+                            {completion.note_lead, note, completion.note_tail});
     }
   }
   if (completion.expected != ExpectedSize::none) {

@@ -161,23 +161,21 @@ struct StageStep {
 //   unit: the input buffer holds a whole number of units (at most the
 //     files' buffer size, unless one unit is longer).
 template <typename Engine>
-concept StageEngine =
-    requires(Engine& engine, unsigned char* data, std::size_t size,
-             std::uint64_t offset, bool at_end) {
-      { engine.step(data, size, offset, at_end, data) }
-          -> std::same_as<StageStep>;
-      { engine.separate_output } -> std::convertible_to<bool>;
-      { engine.unit } -> std::convertible_to<std::size_t>;
-    };
+concept StageEngine = requires(Engine& engine, unsigned char* data,
+                               std::size_t size, std::uint64_t offset,
+                               bool at_end) {
+  { engine.step(data, size, offset, at_end, data) } -> std::same_as<StageStep>;
+  { engine.separate_output } -> std::convertible_to<bool>;
+  { engine.unit } -> std::convertible_to<std::size_t>;
+};
 // An engine may read its input itself: up to size input bytes in the order
 // it takes them (fewer only at the end or on an error). Without it the
 // input is read straight through.
 template <typename Engine>
-concept ReadsItsInput =
-    requires(Engine& engine, std::FILE* input, unsigned char* data,
-             std::size_t size) {
-      { engine.read(input, data, size) } -> std::same_as<std::size_t>;
-    };
+concept ReadsItsInput = requires(Engine& engine, std::FILE* input,
+                                 unsigned char* data, std::size_t size) {
+  { engine.read(input, data, size) } -> std::same_as<std::size_t>;
+};
 
 struct StageStream {
   // Bytes that reached the output file (for a replacement under a temporary
@@ -339,7 +337,7 @@ struct StageCompletion {
 
 // What the frame needs of a stage.
 struct StagePlan {
-  StageFileSpec files;  // names and open modes (not open yet)
+  StageFileSpec files;                  // names and open modes (not open yet)
   Wording wording = Wording::encoding;  // of the open-failure message
   StagePath path = StagePath::transform;
   InputSize input_size = InputSize::kept;

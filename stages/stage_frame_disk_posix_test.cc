@@ -9,8 +9,8 @@
 #include "platform/memory_file_system.h"
 #include "stages/block_test_support.h"
 #include "stages/stage_frame.h"
-#include "stages/stages_texts.h"
 #include "stages/stages.h"
+#include "stages/stages_texts.h"
 
 namespace tarvosen {
 
@@ -34,8 +34,8 @@ std::string pattern_bytes(std::size_t size) {
 }
 
 std::string progress(std::string_view lead) {
-  return "\n" + std::string(lead) + kSource + " en el Destino " +
-         kDestination + "\n";
+  return "\n" + std::string(lead) + kSource + " en el Destino " + kDestination +
+         "\n";
 }
 
 using block_test::completion;
@@ -98,8 +98,7 @@ TEST_F(StageFrameDiskTest, AFullDiskOrAFailedWriteIsReportedAsLostBytes) {
   };
   const Case cases[] = {
       {"fills up within the first write", 1000, 0, 1000},
-      {"fills up within the last write", kFileBuffer + 7, 0,
-       kFileBuffer + 7},
+      {"fills up within the last write", kFileBuffer + 7, 0, kFileBuffer + 7},
       {"already full", 0, 0, 8},
       {"first write fails", -1, 1, 0},
   };
@@ -112,8 +111,8 @@ TEST_F(StageFrameDiskTest, AFullDiskOrAFailedWriteIsReportedAsLostBytes) {
     }
     memory_.failing_write = c.failing_write;
     job_.input_size = kSize;
-    EXPECT_EQ(encode(2), progress(stages_texts::kProgressEncoding) +
-                             lost(kSize - c.kept))
+    EXPECT_EQ(encode(2),
+              progress(stages_texts::kProgressEncoding) + lost(kSize - c.kept))
         << c.what;
     EXPECT_EQ(file_content(memory_, kSecond)->size(), c.kept) << c.what;
     EXPECT_EQ(file_content(memory_, kFirst), data) << c.what;
@@ -145,7 +144,8 @@ FileIdentity identity_of(const std::string& name) {
 // another file (a hard link to someone else's, a new file put there) is an
 // open failure of the stage and of the run, and nothing is read from it or
 // written into it. A file renamed away and back is still the run's own.
-TEST_F(StageFrameDiskTest, AWorkFileThatIsNoLongerTheRunsOwnIsNeitherReadNorWritten) {
+TEST_F(StageFrameDiskTest,
+       AWorkFileThatIsNoLongerTheRunsOwnIsNeitherReadNorWritten) {
   const std::string data = pattern_bytes(3000);
   const std::string victim = "el fichero de otro";
   struct Case {
@@ -184,9 +184,9 @@ TEST_F(StageFrameDiskTest, AWorkFileThatIsNoLongerTheRunsOwnIsNeitherReadNorWrit
   set_up();
   ASSERT_TRUE(current_file_system().rename(kSecond, "aparte"));
   ASSERT_TRUE(current_file_system().rename("aparte", kSecond));
-  EXPECT_EQ(encode(2), progress(stages_texts::kProgressEncoding) +
-                           completion("\xA1OK!..Codificado clave 2 ",
-                                      data.size()));
+  EXPECT_EQ(encode(2),
+            progress(stages_texts::kProgressEncoding) +
+                completion("\xA1OK!..Codificado clave 2 ", data.size()));
   EXPECT_TRUE(is_whole(job_.outcome));
   EXPECT_EQ(file_content(memory_, kSecond)->size(), data.size());
 }
@@ -249,7 +249,8 @@ TEST_F(StageFrameDiskTest, AFatteningStageWhoseWriteFailsReportsNoCompletion) {
     EXPECT_LT(held, job_.input_size) << failing;
     EXPECT_EQ(out.find("\xA1OK!"), std::string::npos) << out;
     EXPECT_NE(out.find(lost(job_.input_size - held)), std::string::npos)
-        << failing << "\n" << out;
+        << failing << "\n"
+        << out;
     EXPECT_FALSE(is_whole(job_.outcome)) << failing;
   }
 }
@@ -313,7 +314,8 @@ TEST_F(StageFrameDiskTest, ADestinationThatDoesNotFitKeepsTheEarlierOne) {
   clear_memory_file_system(memory_);
   put_file(memory_, kFirst, data);
   put_file(memory_, kDestination, "anterior");
-  memory_.capacity = bytes_held(memory_) + static_cast<std::int64_t>(data.size());
+  memory_.capacity =
+      bytes_held(memory_) + static_cast<std::int64_t>(data.size());
   const std::string out = decode(1);
   EXPECT_EQ(out.find(stages_texts::kLostBytesHeader), std::string::npos) << out;
   EXPECT_EQ(file_content(memory_, kDestination)->size(), data.size());
@@ -354,7 +356,8 @@ TEST_F(StageFrameDiskTest, AFifoDestinationIsRefused) {
   EXPECT_EQ(decode(1),
             std::string("\n el Archivo ") + kSource + " o " + kDestination +
                 " no puede Abrirse \n Error no se ha abierto el archivo para "
-                "decodificar\n\nError el fichero de DESTINO " + kDestination +
+                "decodificar\n\nError el fichero de DESTINO " +
+                kDestination +
                 " no es un fichero normal (una FIFO, un dispositivo o una "
                 "carpeta); no se escribe\n");
   EXPECT_FALSE(is_whole(job_.outcome));

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "stages/block_test_support.h"
-#include "stages/stages_texts.h"
 #include "stages/stages.h"
+#include "stages/stages_texts.h"
 #include "stages/substitution_stages.h"
 
 namespace tarvosen {
@@ -79,17 +79,17 @@ TEST(StageFrame, FileTable) {
   const auto exist = OutputOpen::must_exist_and_empty;
   const auto replace = OutputOpen::replace;
   const Row rows[] = {
-      {1, E, "S", "1", must, create},  {1, D, "1", "D", create_in, replace},
-      {2, E, "1", "2", must, create},  {2, D, "2", "1", must, create},
-      {3, E, "2", "1", must, exist},   {3, D, "1", "2", must, create},
-      {4, E, "1", "2", must, exist},   {4, D, "2", "1", must, create},
-      {8, E, "1", "2", must, exist},   {8, D, "2", "1", must, create},
-      {9, E, "2", "1", must, exist},   {9, D, "1", "2", must, exist},
-      {10, E, "1", "2", must, exist},  {10, D, "2", "1", must, create},
-      {11, E, "2", "1", must, exist},  {11, D, "1", "2", must, create},
-      {12, E, "1", "2", must, exist},  {12, D, "2", "1", must, create},
-      {13, E, "2", "1", must, create}, {13, D, "1", "2", must, create},
-      {22, E, "1", "2", must, create}, {22, D, "2", "1", must, create},
+      {1, E, "S", "1", must, create},   {1, D, "1", "D", create_in, replace},
+      {2, E, "1", "2", must, create},   {2, D, "2", "1", must, create},
+      {3, E, "2", "1", must, exist},    {3, D, "1", "2", must, create},
+      {4, E, "1", "2", must, exist},    {4, D, "2", "1", must, create},
+      {8, E, "1", "2", must, exist},    {8, D, "2", "1", must, create},
+      {9, E, "2", "1", must, exist},    {9, D, "1", "2", must, exist},
+      {10, E, "1", "2", must, exist},   {10, D, "2", "1", must, create},
+      {11, E, "2", "1", must, exist},   {11, D, "1", "2", must, create},
+      {12, E, "1", "2", must, exist},   {12, D, "2", "1", must, create},
+      {13, E, "2", "1", must, create},  {13, D, "1", "2", must, create},
+      {22, E, "1", "2", must, create},  {22, D, "2", "1", must, create},
       {23, E, "2", "D", must, replace}, {23, D, "S", "2", must, create},
   };
   for (const Row& row : rows) {
@@ -101,8 +101,7 @@ TEST(StageFrame, FileTable) {
     EXPECT_EQ(files.output_open, row.output_open) << row.stage;
     EXPECT_EQ(files.stage, row.stage);
     // The run's source is read by the first stage of each run only.
-    EXPECT_EQ(files.reads_source,
-              row.input == std::string("S")) << row.stage;
+    EXPECT_EQ(files.reads_source, row.input == std::string("S")) << row.stage;
   }
 }
 
@@ -294,12 +293,13 @@ TEST(StageFrame, RunStageTellsWhetherTheStageWasWhole) {
     const Bytes data = random_bytes(300, 11);
     if (c.input_present) write_file(f.first, data);
     StagePlan plan;
-    plan.files = stage_file_spec(f.job, 2, Direction::encoding, f.first, f.second);
+    plan.files =
+        stage_file_spec(f.job, 2, Direction::encoding, f.first, f.second);
     plan.path = c.path;
     plan.progress = stages_texts::kProgressEncoding;
     // The size expected: the run's.
-    plan.completion = {"hecho", CountedQuantity::input, ExpectedSize::run,
-                       {}, {}};
+    plan.completion = {
+        "hecho", CountedQuantity::input, ExpectedSize::run, {}, {}};
     f.job.input_size = data.size() + c.expected_extra;
     bool transformed = false;
     auto make_engine = [&](const OpenStage&) {

@@ -13,8 +13,8 @@
 
 #include "keybook/master_key.h"
 #include "platform/clock.h"
-#include "platform/files_replacement.h"
 #include "platform/file_system.h"
+#include "platform/files_replacement.h"
 #include "stages/run_outcome.h"
 
 namespace tarvosen {
@@ -40,12 +40,12 @@ struct OwnFile {
 };
 
 struct CipherJob {
-  ActiveKey active_key;        // key copy; its book part stays empty
-  std::string source_name;     // as shown in messages
-  std::optional<std::string> source_path;       // as opened; absent = none
+  ActiveKey active_key;     // key copy; its book part stays empty
+  std::string source_name;  // as shown in messages
+  std::optional<std::string> source_path;  // as opened; absent = none
   std::string destination_name;
   std::optional<std::string> destination_path;
-  std::uint64_t input_size = 0;  // 64-bit: exact for files of any size
+  std::uint64_t input_size = 0;         // 64-bit: exact for files of any size
   ClockFunction clock = clock_seconds;  // the fattening stage's clock
   // How the run went so far: once it is not whole (a file that did not
   // open, lost bytes, a short read, a write or copy error, a changed

@@ -26,7 +26,8 @@ void show(StageProgress& progress, int percent) {
   line += '\r';
   line += text;
   // A shorter text than before leaves no digits of the old one behind.
-  if (text.size() < progress.width) line.append(progress.width - text.size(), ' ');
+  if (text.size() < progress.width)
+    line.append(progress.width - text.size(), ' ');
   if (text.size() > progress.width) progress.width = text.size();
   progress.out->write(line.data(), static_cast<std::streamsize>(line.size()));
   progress.out->flush();

@@ -36,10 +36,8 @@ TEST(StageProgress, LabelTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {7, 42, "  clave 7: 42%"},
-      {1, 0, "  clave 1: 0%"},
-      {22, 100, "  clave 22: 100%"},
-      {23, 5, "  clave de confirmacion: 5%"},
+      {7, 42, "  clave 7: 42%"},     {1, 0, "  clave 1: 0%"},
+      {22, 100, "  clave 22: 100%"}, {23, 5, "  clave de confirmacion: 5%"},
       {0, 13, "  clave: 13%"},
   };
   for (const Case& c : cases) {
@@ -75,8 +73,7 @@ TEST(StageProgress, ExactBytesOnATerminal) {
   std::string expected = line("  clave 7: 0%");
   for (std::uint64_t done = kMiB; done <= total; done += kMiB) {
     advance_stage_progress(progress, done);
-    expected +=
-        line("  clave 7: " + std::to_string(done * 100 / total) + "%");
+    expected += line("  clave 7: " + std::to_string(done * 100 / total) + "%");
   }
   EXPECT_EQ(err.str(), expected);
   end_stage_progress(progress);
@@ -112,10 +109,10 @@ TEST(StageProgress, JumpStraightToTheEndErasesTheWidestText) {
   StageProgress progress = make_stage_progress(err, true, 23, 100 * kMiB);
   advance_stage_progress(progress, 100 * kMiB);
   end_stage_progress(progress);
-  EXPECT_EQ(err.str(), "\r  clave de confirmacion: 0%"
-                       "\r  clave de confirmacion: 100%" +
-                           erase(std::string("  clave de confirmacion: 100%")
-                                     .size()));
+  EXPECT_EQ(err.str(),
+            "\r  clave de confirmacion: 0%"
+            "\r  clave de confirmacion: 100%" +
+                erase(std::string("  clave de confirmacion: 100%").size()));
 }
 
 TEST(StageProgress, ShorterTextLeavesNoDigitsBehind) {
@@ -134,9 +131,10 @@ TEST(StageProgress, ShorterTextLeavesNoDigitsBehind) {
   advance_stage_progress(progress, total / 2);
   advance_stage_progress(progress, total);
   end_stage_progress(progress);
-  EXPECT_EQ(err.str(), "\r  clave 7: 0%\r  clave 7: 10%\r  clave 7: 9% "
-                       "\r  clave 7: 49%\r  clave 7: 100%" +
-                           erase(std::string("  clave 7: 100%").size()));
+  EXPECT_EQ(err.str(),
+            "\r  clave 7: 0%\r  clave 7: 10%\r  clave 7: 9% "
+            "\r  clave 7: 49%\r  clave 7: 100%" +
+                erase(std::string("  clave 7: 100%").size()));
 }
 
 using TempDir = test_support::TempFolder;

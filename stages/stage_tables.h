@@ -68,9 +68,9 @@ enum class DigitConstant { none, s0_plus_e0, minus_x };
 
 struct SubstitutionRow {
   int stage = 0;
-  std::array<TextSlot, 3> texts{};     // K (or TA), TB, TC
-  int e = 1;                           // sign of the fattening digit e
-  std::array<UserKeyTerm, 6> keys{};   // in the order of T
+  std::array<TextSlot, 3> texts{};    // K (or TA), TB, TC
+  int e = 1;                          // sign of the fattening digit e
+  std::array<UserKeyTerm, 6> keys{};  // in the order of T
   DigitConstant constant = DigitConstant::none;
   Counter p, q, r;
 };
@@ -160,10 +160,10 @@ constexpr PersonalisationSlot personalisation_slot(std::size_t index) {
 
 struct ColumnRow {
   int stage = 0;
-  int user_key = 0;              // 1 .. 10
-  std::size_t text_length = 0;   // of the member's built-in text
-  std::uint32_t bias = 0;        // V
-  std::uint8_t step = 0;         // D
+  int user_key = 0;             // 1 .. 10
+  std::size_t text_length = 0;  // of the member's built-in text
+  std::uint32_t bias = 0;       // V
+  std::uint8_t step = 0;        // D
 };
 
 // clang-format off

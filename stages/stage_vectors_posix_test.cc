@@ -86,8 +86,8 @@ TEST(StageVectors, ConfirmationExamplesArePinned) {
     for (const StageVector& v : vectors) {
       found = found || (v.input == example.input && v.confirmation &&
                         *v.confirmation == example.confirmation &&
-                        v.output == example.output &&
-                        v.key.fattening == 123 && v.key.disorder == 3.14);
+                        v.output == example.output && v.key.fattening == 123 &&
+                        v.key.disorder == 3.14);
     }
     EXPECT_TRUE(found) << hex(example.input) << "with "
                        << hex(example.confirmation);
@@ -123,8 +123,7 @@ TEST(StageVectors, ReaderRefusesDamagedFiles) {
       {"a byte count that is wrong", "input 2 bytes", "input 3 bytes"},
       {"a missing field", "point 1\n", ""},
       {"a field twice", "point 1\n", "point 1\npoint 1\n"},
-      {"a field the stage does not read", "point 1\n",
-       "point 1\nclock 5\n"},
+      {"a field the stage does not read", "point 1\n", "point 1\nclock 5\n"},
       {"no end", "end\n", ""},
       {"a bad byte", "  02 01", "  02 0G"},
       {"a bad escape", "\\x09", "\\q"},
@@ -151,13 +150,13 @@ TEST(StageVectors, WrittenVectorsReadBack) {
   v.confirmation = Bytes{};
   v.input = Bytes(40, 0xAB);
   v.output = Bytes{0x00};
-  const std::string text =
-      "stage 23\n" + stage_vectors::format_vector(23, v);
+  const std::string text = "stage 23\n" + stage_vectors::format_vector(23, v);
   int stage = 0;
   std::vector<StageVector> vectors;
   std::string error;
   ASSERT_TRUE(stage_vectors::parse_vectors(text, stage, vectors, error))
-      << error << "\n" << text;
+      << error << "\n"
+      << text;
   ASSERT_EQ(vectors.size(), 1u);
   const StageVector& back = vectors[0];
   EXPECT_EQ(back.title, v.title);

@@ -172,8 +172,8 @@ inline bool parse_quoted(ParseState& state, std::string_view text,
     const char e = text[++i];
     if (e == '\\' || e == '"') {
       out += e;
-    } else if (e == 'x' && i + 2 < text.size() &&
-               hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
+    } else if (e == 'x' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 &&
+               hex_digit(text[i + 2]) >= 0) {
       out += static_cast<char>(hex_digit(text[i + 1]) * 16 +
                                hex_digit(text[i + 2]));
       i += 2;
@@ -217,15 +217,13 @@ inline bool parse_hex_field(ParseState& state, std::string_view rest,
           hex_digit(pair[1]) < 0) {
         return state.fail("a byte in two hexadecimal digits expected");
       }
-      bytes.push_back(
-          static_cast<unsigned char>(hex_digit(pair[0]) * 16 +
-                                     hex_digit(pair[1])));
+      bytes.push_back(static_cast<unsigned char>(hex_digit(pair[0]) * 16 +
+                                                 hex_digit(pair[1])));
     }
   }
   if (bytes.size() != count) {
     return state.fail("the count says " + std::to_string(count) +
-                      " bytes, the lines hold " +
-                      std::to_string(bytes.size()));
+                      " bytes, the lines hold " + std::to_string(bytes.size()));
   }
   return true;
 }
@@ -301,14 +299,14 @@ inline bool parse_vectors(const std::string& text, int& stage,
     const std::size_t blank = line.find(' ');
     const std::string_view field = line.substr(0, blank);
     // The value after the blanks that follow the field's name.
-    std::string_view rest =
-        blank == std::string_view::npos ? std::string_view()
-                                        : line.substr(blank + 1);
+    std::string_view rest = blank == std::string_view::npos
+                                ? std::string_view()
+                                : line.substr(blank + 1);
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
     if (stage == 0) {
-      ok = field == "stage" ? parse_number(state, rest, stage) && stage >= 1 &&
-                                  stage <= 23
-                            : state.fail("'stage N' expected first");
+      ok = field == "stage"
+               ? parse_number(state, rest, stage) && stage >= 1 && stage <= 23
+               : state.fail("'stage N' expected first");
       if (ok && stage == 0) ok = state.fail("a stage from 1 to 23 expected");
     } else if (!open) {
       if (field != "vector" || rest.empty()) {
@@ -320,11 +318,10 @@ inline bool parse_vectors(const std::string& text, int& stage,
       }
     } else if (field == "end") {
       // Every field the stage reads must be there.
-      std::size_t wanted = 1 + 10 + 2 + 2 +
-                           (reads_sign_and_point(stage) ? 2 : 0) +
-                           static_cast<std::size_t>(text_slots(stage)) +
-                           (reads_clock(stage) ? 1 : 0) +
-                           (reads_confirmation(stage) ? 1 : 0);
+      std::size_t wanted =
+          1 + 10 + 2 + 2 + (reads_sign_and_point(stage) ? 2 : 0) +
+          static_cast<std::size_t>(text_slots(stage)) +
+          (reads_clock(stage) ? 1 : 0) + (reads_confirmation(stage) ? 1 : 0);
       if (seen.size() != wanted) {
         ok = state.fail("vector '" + open->title + "' lacks a field");
       } else {
@@ -423,8 +420,7 @@ inline StageRun run_vector_stage(int stage, Direction direction,
   }
   StageRun run;
   run.messages = out.str();
-  const std::optional<std::string> content =
-      file_content(memory, roles.output);
+  const std::optional<std::string> content = file_content(memory, roles.output);
   run.written = content.has_value();
   if (content) run.output.assign(content->begin(), content->end());
   return run;

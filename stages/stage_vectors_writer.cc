@@ -89,19 +89,19 @@ std::vector<StageVector> substitution_cases(int stage) {
   cases.push_back(vector("built-in texts, empty input", key, {}));
   MasterKey plain = key;
   user_key(plain, stage).clear();
-  cases.push_back(vector("plain copy: key" + std::to_string(stage) +
-                             " empty",
+  cases.push_back(vector("plain copy: key" + std::to_string(stage) + " empty",
                          plain, counting(16)));
   if (stage <= 8) {
-    StageVector given = vector(
-        "given text \"abc\", zero input: the text repeats every 3 bytes", key,
-        Bytes(48, 0));
+    StageVector given =
+        vector("given text \"abc\", zero input: the text repeats every 3 bytes",
+               key, Bytes(48, 0));
     given.texts[0] = "abc";
     cases.push_back(given);
   } else if (stage == 9) {
-    StageVector all = vector("given texts A, B and C from their starts 3, "
-                             "21 and 56",
-                             key, Bytes(80, 0));
+    StageVector all = vector(
+        "given texts A, B and C from their starts 3, "
+        "21 and 56",
+        key, Bytes(80, 0));
     all.texts = {"texto A nueve", "texto B de la etapa nueve, largo",
                  "texto C de la etapa nueve, que pasa de los cincuenta y "
                  "seis caracteres"};
@@ -117,9 +117,10 @@ std::vector<StageVector> substitution_cases(int stage) {
     short_a.texts[0] = "ab";
     cases.push_back(short_a);
   } else {
-    StageVector all = vector("given texts A, B and C from their starts 0, "
-                             "5 and 32",
-                             key, Bytes(64, 0));
+    StageVector all = vector(
+        "given texts A, B and C from their starts 0, "
+        "5 and 32",
+        key, Bytes(64, 0));
     all.texts = {"texto A diez", "texto B diez",
                  "texto C de la etapa diez, bastante largo"};
     cases.push_back(all);
@@ -127,9 +128,8 @@ std::vector<StageVector> substitution_cases(int stage) {
   if (stage == 3) {
     MasterKey no_key2 = key;
     no_key2.key2.clear();
-    cases.push_back(
-        vector("key2 empty: its term is 0 at every byte", no_key2,
-               Bytes(24, 0)));
+    cases.push_back(vector("key2 empty: its term is 0 at every byte", no_key2,
+                           Bytes(24, 0)));
   }
   if (stage == 4) {
     MasterKey pair = key;
@@ -147,9 +147,9 @@ std::vector<StageVector> substitution_cases(int stage) {
         "key5 of 3, key3 of 5 characters: key3 and key1 return at key5's end",
         coupled, Bytes(24, 0)));
     coupled.key3 = "t";
-    cases.push_back(vector(
-        "key3 of 1 character, key5 of 3: the character, 0, 0, again", coupled,
-        Bytes(24, 0)));
+    cases.push_back(
+        vector("key3 of 1 character, key5 of 3: the character, 0, 0, again",
+               coupled, Bytes(24, 0)));
     coupled.key5.clear();
     coupled.key3 = "tres3";
     cases.push_back(vector(
@@ -160,8 +160,8 @@ std::vector<StageVector> substitution_cases(int stage) {
     MasterKey equal = key;
     equal.key9 = "igual";
     equal.key10 = "igual";
-    cases.push_back(vector("key9 equal to key10: both terms subtracted",
-                           equal, Bytes(24, 0)));
+    cases.push_back(vector("key9 equal to key10: both terms subtracted", equal,
+                           Bytes(24, 0)));
   }
   if (stage == 1) {
     MasterKey digits = key;
@@ -179,19 +179,20 @@ std::vector<StageVector> fattening_cases() {
   // size 3 + 5 = 8, three filler bytes after every block.
   MasterKey key = with_disorder(base_key(), 3.14, 0, 1);
   key.fattening = 3111111111;
-  cases.push_back(vector("block size 8, 3 filler bytes: 20 bytes, two "
-                         "blocks and a 4-byte tail",
-                         key, counting(20)));
-  StageVector later = vector(
-      "the same 20 bytes at another clock: other filler bytes", key,
-      counting(20));
+  cases.push_back(
+      vector("block size 8, 3 filler bytes: 20 bytes, two "
+             "blocks and a 4-byte tail",
+             key, counting(20)));
+  StageVector later =
+      vector("the same 20 bytes at another clock: other filler bytes", key,
+             counting(20));
   later.clock = 1700000000;
   cases.push_back(later);
-  cases.push_back(vector(
-      "block size 8: 16 bytes, filler after the last block too", key,
-      counting(16)));
-  cases.push_back(vector("block size 8: 5 bytes, shorter than a block", key,
-                         counting(5)));
+  cases.push_back(
+      vector("block size 8: 16 bytes, filler after the last block too", key,
+             counting(16)));
+  cases.push_back(
+      vector("block size 8: 5 bytes, shorter than a block", key, counting(5)));
   cases.push_back(vector("block size 8: 100 bytes, twelve blocks", key,
                          scattered(100, 11)));
   cases.push_back(vector("block size 8: empty input", key, {}));
@@ -199,23 +200,23 @@ std::vector<StageVector> fattening_cases() {
   // block size 7, two filler bytes.
   MasterKey negative = with_disorder(base_key(), -3.14, 1, 1);
   negative.fattening = 2111011111;
-  cases.push_back(vector(
-      "negative disorder leaves d4 out: block size 7, 2 filler bytes", negative,
-      counting(16)));
+  cases.push_back(
+      vector("negative disorder leaves d4 out: block size 7, 2 filler bytes",
+             negative, counting(16)));
   MasterKey positive = with_disorder(base_key(), 3.14, 0, 1);
   positive.fattening = 2111011111;
-  cases.push_back(vector("positive disorder with d4 = 0: plain copy",
-                         positive, counting(16)));
+  cases.push_back(vector("positive disorder with d4 = 0: plain copy", positive,
+                         counting(16)));
   MasterKey point_zero = with_disorder(base_key(), 0.5, 0, 0);
   point_zero.fattening = 3111111111;
-  cases.push_back(vector("point position 0: plain copy", point_zero,
-                         counting(16)));
+  cases.push_back(
+      vector("point position 0: plain copy", point_zero, counting(16)));
   // Digits 9911111111, point -1, negative: product -1*1*1*9*9 = -81, block
   // size -76.
   MasterKey below = with_disorder(base_key(), -0.05, 1, -1);
   below.fattening = 9911111111;
-  cases.push_back(vector("negative block size: data unchanged", below,
-                         counting(20)));
+  cases.push_back(
+      vector("negative block size: data unchanged", below, counting(20)));
   // Digits 5111111111, point -1, negative: product -5, block size 0.
   MasterKey zero = with_disorder(base_key(), -0.05, 1, -1);
   zero.fattening = 5111111111;
@@ -228,25 +229,26 @@ std::vector<StageVector> disorder_cases() {
   // Digits 1234567890, point -1, negative: P = -1*4*3*2*1 = -24, h = 6,
   // blocks of 12 rotated left by 7.
   const MasterKey small = with_disorder(base_key(), -0.0123456789, 1, -1);
-  cases.push_back(vector("h = 6: 100 bytes, 8 blocks of 12 rotated by 7 and "
-                         "a 4-byte tail",
-                         small, counting(100)));
+  cases.push_back(
+      vector("h = 6: 100 bytes, 8 blocks of 12 rotated by 7 and "
+             "a 4-byte tail",
+             small, counting(100)));
   cases.push_back(vector("h = 6: empty input", small, {}));
   // Digits 1234567890, point 1, positive: P = 120, h = 150, r = 151.
   const MasterKey large = with_disorder(base_key(), 1.23456789, 0, 1);
-  cases.push_back(vector(
-      "h = 150: 1000 bytes, 3 blocks of 300 rotated by 151, 100 unmoved",
-      large, counting(1000)));
-  cases.push_back(vector("h = 150: 299 bytes, no whole block", large,
-                         counting(299)));
+  cases.push_back(
+      vector("h = 150: 1000 bytes, 3 blocks of 300 rotated by 151, 100 unmoved",
+             large, counting(1000)));
+  cases.push_back(
+      vector("h = 150: 299 bytes, no whole block", large, counting(299)));
   // Digits 9111100000, point 1, negative: P = 9, h = 9, d0 not below h.
   const MasterKey halves = with_disorder(base_key(), -9.1111, 1, 1);
-  cases.push_back(vector("h = 9 and d0 = 9: the halves of 18-byte blocks "
-                         "swapped",
-                         halves, counting(40)));
+  cases.push_back(
+      vector("h = 9 and d0 = 9: the halves of 18-byte blocks "
+             "swapped",
+             halves, counting(40)));
   cases.push_back(vector("digits 3140000000: P = 0, plain copy",
-                         with_disorder(base_key(), 3.14, 0, 1),
-                         counting(10)));
+                         with_disorder(base_key(), 3.14, 0, 1), counting(10)));
   // Digits 9999999999, point -1, negative: P = -6561, h negative.
   cases.push_back(vector("negative half length: no block, data unchanged",
                          with_disorder(base_key(), -0.09999999999, 1, -1),
@@ -267,15 +269,15 @@ std::vector<StageVector> column_cases(int stage) {
   MasterKey key = base_key();
   const std::string key_name = "key" + std::to_string(k);
   user_key(key, k) = "!!!!!";
-  cases.push_back(vector(key_name + " of 5 characters: plain copy", key,
-                         counting(20)));
+  cases.push_back(
+      vector(key_name + " of 5 characters: plain copy", key, counting(20)));
   // "!!!!!!": two full columns, blocks of 33 + 33 bytes split at 33 + V.
   user_key(key, k) = "!!!!!!";
   cases.push_back(vector(key_name + " \"!!!!!!\": 66 + V - 1 bytes, all tail",
                          key, counting(66 + v - 1)));
   cases.push_back(vector(
-      key_name + " \"!!!!!!\": 66 + V bytes, one block and a V-byte tail",
-      key, counting(66 + v)));
+      key_name + " \"!!!!!!\": 66 + V bytes, one block and a V-byte tail", key,
+      counting(66 + v)));
   cases.push_back(vector(key_name +
                              " \"!!!!!!\": 198 + V + 5 bytes, two blocks, "
                              "the next cycle's first and a tail",
@@ -286,22 +288,24 @@ std::vector<StageVector> column_cases(int stage) {
     cases.push_back(vector(
         "key1 \"ABCDEFG\": blocks of 133 and 139, cycle 272, a 56-byte tail",
         key, counting(600)));
-    user_key(key, k) = "A\xF0\x90" "BCD";
+    user_key(key, k) =
+        "A\xF0\x90"
+        "BCD";
     cases.push_back(vector(
-        "key1 with codes above 127: a column of 240 + 144 bytes, no bias",
-        key, scattered(400, 13)));
+        "key1 with codes above 127: a column of 240 + 144 bytes, no bias", key,
+        scattered(400, 13)));
   }
   if (stage == 18) {
     user_key(key, k) = "A\tB!!!";
-    cases.push_back(vector(
-        "key6 with a tab second: bias 0 at column 0, 16 at column 1", key,
-        counting(75 + 66 + 16 + 10)));
+    cases.push_back(
+        vector("key6 with a tab second: bias 0 at column 0, 16 at column 1",
+               key, counting(75 + 66 + 16 + 10)));
   }
   if (stage == 22) {
     user_key(key, k) =
         "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+/";
-    cases.push_back(vector(
-        "key10 of 64 characters: 21 full columns", key, scattered(400, 22)));
+    cases.push_back(vector("key10 of 64 characters: 21 full columns", key,
+                           scattered(400, 22)));
   }
   return cases;
 }
@@ -309,8 +313,8 @@ std::vector<StageVector> column_cases(int stage) {
 std::vector<StageVector> confirmation_cases() {
   std::vector<StageVector> cases;
   MasterKey key = base_key();
-  key.fattening = 123;   // digits 1230000000
-  key.disorder = 3.14;   // digits 3140000000
+  key.fattening = 123;  // digits 1230000000
+  key.disorder = 3.14;  // digits 3140000000
   StageVector v = vector("long case: 41 41 with 10 10 10", key, {0x41, 0x41});
   v.confirmation = Bytes{0x10, 0x10, 0x10};
   cases.push_back(v);

@@ -11,12 +11,9 @@ namespace stages_texts {
 
 // Open failure (a line break, lead + source + or + destination + tail, a line
 // break, wording, a line break).
-inline constexpr std::string_view kOpenFailureLead =
-    " el Archivo ";
-inline constexpr std::string_view kOpenFailureOr =
-    " o ";
-inline constexpr std::string_view kOpenFailureTail =
-    " no puede Abrirse ";
+inline constexpr std::string_view kOpenFailureLead = " el Archivo ";
+inline constexpr std::string_view kOpenFailureOr = " o ";
+inline constexpr std::string_view kOpenFailureTail = " no puede Abrirse ";
 inline constexpr std::string_view kOpenFailureEncoding =
     " Error no se ha abierto el archivo para codificar";
 inline constexpr std::string_view kOpenFailureDecoding =
@@ -50,8 +47,7 @@ inline constexpr std::string_view kDestinationEmptyName =
 
 // Plain-copy path failures.
 inline constexpr std::string_view kCopyError = "error copiando ficheros";
-inline constexpr std::string_view kCopyDiskError =
-    "Error Copiando en Disco";
+inline constexpr std::string_view kCopyDiskError = "Error Copiando en Disco";
 
 // Progress line: lead + source_name + kProgressDestination + destination_name.
 inline constexpr std::string_view kProgressEncoding =
@@ -60,20 +56,18 @@ inline constexpr std::string_view kProgressDecoding =
     "Decodificando el fichero :_";
 inline constexpr std::string_view kProgressDecodingUpper =
     "DECodificando el fichero :_";
-inline constexpr std::string_view kProgressDestination =
-    " en el Destino ";
+inline constexpr std::string_view kProgressDestination = " en el Destino ";
 
 // Completion line: text + kCompletionWith + count + kCompletionBytes.
-inline constexpr std::string_view kCompletionWith =
-    " con ";
-inline constexpr std::string_view kCompletionBytes =
-    " bytes ";
+inline constexpr std::string_view kCompletionWith = " con ";
+inline constexpr std::string_view kCompletionBytes = " bytes ";
 
 // Lost-byte warning: header on a line of its own, then lead + count + tail.
 inline constexpr std::string_view kLostBytesHeader =
-    "\xA1" "ATENCION HAY UN ERROR EN LA CODIFICACION!__PROBABLEMENTE NO HAY SUFICIENTE ESPACIO EN EL DISCO___";
-inline constexpr std::string_view kLostBytesLead =
-    "SE HAN PERDIDO ";
+    "\xA1"
+    "ATENCION HAY UN ERROR EN LA CODIFICACION!__PROBABLEMENTE NO HAY "
+    "SUFICIENTE ESPACIO EN EL DISCO___";
+inline constexpr std::string_view kLostBytesLead = "SE HAN PERDIDO ";
 inline constexpr std::string_view kLostBytesTail =
     " BYTES. ESTA CODIFICACION TIENE QUE DESECHARLA";
 
@@ -85,24 +79,20 @@ inline constexpr std::string_view kRemovingTemporaries =
     "Borrando Ficheros Temporales, Espere un Momento Porfavor......";
 
 // Fattening stage completion words.
-inline constexpr std::string_view kFatteningIncreased =
-    " aumentado en ";
-inline constexpr std::string_view kFatteningIncreasedBytes =
-    " bytes";
-inline constexpr std::string_view kFatteningDroppedAnd =
-    " Y ";
-inline constexpr std::string_view kFatteningDroppedBytes =
-    " !!bytes DE PALO!!";
+inline constexpr std::string_view kFatteningIncreased = " aumentado en ";
+inline constexpr std::string_view kFatteningIncreasedBytes = " bytes";
+inline constexpr std::string_view kFatteningDroppedAnd = " Y ";
+inline constexpr std::string_view kFatteningDroppedBytes = " !!bytes DE PALO!!";
 
 // Disorder stage completion words.
-inline constexpr std::string_view kDisorderTimesLead =
-    " Desordenada en ";
-inline constexpr std::string_view kDisorderTimesTail =
-    " veces";
+inline constexpr std::string_view kDisorderTimesLead = " Desordenada en ";
+inline constexpr std::string_view kDisorderTimesTail = " veces";
 
 // Confirmation stage without a confirmation file.
 inline constexpr std::string_view kConfirmDeclined =
-    "\xA1\xA1\xA1\xA1\xA1\xA1\xA1...No se Confirma....\xA1\xA1\xA1\xA1\xA1\xA1\xA1\xA1\xA1...gracias.....\xA1\xA1\xA1\xA1\xA1\xA1";
+    "\xA1\xA1\xA1\xA1\xA1\xA1\xA1...No se "
+    "Confirma....\xA1\xA1\xA1\xA1\xA1\xA1\xA1\xA1\xA1...gracias....."
+    "\xA1\xA1\xA1\xA1\xA1\xA1";
 
 // Progress meter of long stages, "  clave 7: 42%": lead, stage number,
 // separator, percentage, sign.

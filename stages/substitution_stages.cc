@@ -39,8 +39,7 @@ CyclicSource text_source(std::string_view text, std::size_t start, int sign) {
   source.start = start % source.period;
   source.extended.resize(source.period);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    source.extended[i] =
-        signed_byte(sign, static_cast<unsigned char>(text[i]));
+    source.extended[i] = signed_byte(sign, static_cast<unsigned char>(text[i]));
   }
   return source;
 }
@@ -266,11 +265,10 @@ SubstitutionKeystream make_substitution_keystream(const MasterKey& key,
   }
   sources.push_back(std::move(progression));
 
-  merge_small_periods(sources,
-                      static_cast<std::size_t>(std::min<std::uint64_t>(
-                          kMergedPeriodLimit, length / kMergeGain)));
-  keystream.slice = static_cast<std::size_t>(std::clamp<std::uint64_t>(
-      length, 1, kSubstitutionSlice));
+  merge_small_periods(sources, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                   kMergedPeriodLimit, length / kMergeGain)));
+  keystream.slice = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(length, 1, kSubstitutionSlice));
   for (CyclicSource& source : sources) extend_source(source, keystream.slice);
   return keystream;
 }
@@ -349,12 +347,14 @@ PendingDestination substitution_stage(Console& console, CipherJob& job,
   plan.progress = encoding ? stages_texts::kProgressEncoding
                            : stages_texts::kProgressDecoding;
   plan_completion(plan, stage, encoding);
-  return run_stage(console, job, plan, [&](const OpenStage& files) {
-           // The keystream holds copies of the texts: the caller's stay as
-           // they are.
-           return SubstitutionEngine{make_substitution_keystream(
-               job.active_key.key, stage, call.texts, direction, files.length)};
-         })
+  return run_stage(console, job, plan,
+                   [&](const OpenStage& files) {
+                     // The keystream holds copies of the texts: the caller's
+                     // stay as they are.
+                     return SubstitutionEngine{make_substitution_keystream(
+                         job.active_key.key, stage, call.texts, direction,
+                         files.length)};
+                   })
       .destination;
 }
 

@@ -363,8 +363,7 @@ TEST(SubstitutionEngine, KeystreamSizedToTheInputGivesTheSameBytes) {
         for (Direction d : {Direction::encoding, Direction::decoding}) {
           ASSERT_EQ(engine(key, stage, texts, d, input, random, hint),
                     reference_stage(key, stage, texts, d, input))
-              << "stage " << stage << " length " << length << " hint "
-              << hint;
+              << "stage " << stage << " length " << length << " hint " << hint;
         }
       }
     }
@@ -629,10 +628,9 @@ TEST(StageTable, PersonalisationSlotsFollowTheStageTexts) {
     std::size_t start;
     std::size_t longest;
   };
-  const Expected expected[14] = {{0, 300}, {0, 300}, {0, 300},  {0, 300},
-                                 {0, 300}, {0, 300}, {0, 300},  {0, 300},
-                                 {3, 300}, {21, 400}, {56, 300}, {0, 300},
-                                 {5, 300}, {32, 300}};
+  const Expected expected[14] = {
+      {0, 300}, {0, 300}, {0, 300},  {0, 300},  {0, 300}, {0, 300}, {0, 300},
+      {0, 300}, {3, 300}, {21, 400}, {56, 300}, {0, 300}, {5, 300}, {32, 300}};
   ASSERT_EQ(stage_table::personalisation_count(), 14u);
   for (std::size_t index = 0; index < 14; ++index) {
     SCOPED_TRACE(index);

@@ -105,11 +105,21 @@ bool decode(const std::string& text, std::string& bytes, bool* no_break,
     }
     char e = text[++i];
     switch (e) {
-      case '\\': bytes += '\\'; break;
-      case '"': bytes += '"'; break;
-      case 't': bytes += '\t'; break;
-      case 'r': bytes += '\r'; break;
-      case 'n': bytes += '\n'; break;
+      case '\\':
+        bytes += '\\';
+        break;
+      case '"':
+        bytes += '"';
+        break;
+      case 't':
+        bytes += '\t';
+        break;
+      case 'r':
+        bytes += '\r';
+        break;
+      case 'n':
+        bytes += '\n';
+        break;
       case 'c':
         if (i + 1 != text.size() || !no_break) {
           error = "\\c is allowed only at the end of a block line";
@@ -184,12 +194,14 @@ bool split_words(const std::string& line, std::vector<std::string>& words,
 bool read_file(const fs::path& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  bytes.assign(std::istreambuf_iterator<char>(in),
+               std::istreambuf_iterator<char>());
   return true;
 }
 
 bool write_file(const fs::path& path, const std::string& bytes, bool append) {
-  std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+  std::ofstream out(
+      path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
   if (!out) return false;
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
@@ -216,12 +228,15 @@ std::string printable(const std::string& bytes) {
 // Describes the first difference between expected and actual bytes.
 std::string difference(const std::string& expected, const std::string& actual) {
   std::size_t at = 0;
-  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  while (at < expected.size() && at < actual.size() &&
+         expected[at] == actual[at])
+    ++at;
   std::size_t from = at > 60 ? at - 60 : 0;
   std::ostringstream text;
   text << "first difference at byte " << at << " (expected " << expected.size()
        << " bytes, got " << actual.size() << ")\n    expected: ..."
-       << printable(expected.substr(from, at - from + 60)) << "\n    actual:   ..."
+       << printable(expected.substr(from, at - from + 60))
+       << "\n    actual:   ..."
        << printable(actual.substr(from, at - from + 60));
   return text.str();
 }
@@ -230,7 +245,8 @@ std::string without_cr_before_lf(const std::string& bytes) {
   std::string result;
   result.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+      continue;
     result += bytes[i];
   }
   return result;
@@ -241,15 +257,18 @@ std::string without_cr_before_lf(const std::string& bytes) {
 // The user runs become after an as-user step when the runner is root.
 constexpr uid_t kUnprivilegedId = 65534;
 
-RunResult run_process(const Options& options, const std::string& program,
-                      const std::vector<std::string>& args, const fs::path& dir,
-                      const std::string& input, bool unprivileged,
-                      const std::vector<std::pair<std::string, std::optional<std::string>>>&
-                          environment,
-                      std::string& error) {
+RunResult run_process(
+    const Options& options, const std::string& program,
+    const std::vector<std::string>& args, const fs::path& dir,
+    const std::string& input, bool unprivileged,
+    const std::vector<std::pair<std::string, std::optional<std::string>>>&
+        environment,
+    std::string& error) {
   RunResult result;
-  const fs::path in_path = dir.parent_path() / (dir.filename().string() + ".stdin");
-  const fs::path out_path = dir.parent_path() / (dir.filename().string() + ".stdout");
+  const fs::path in_path =
+      dir.parent_path() / (dir.filename().string() + ".stdin");
+  const fs::path out_path =
+      dir.parent_path() / (dir.filename().string() + ".stdout");
   if (!write_file(in_path, input, false)) {
     error = "cannot write the standard input file";
     return result;
@@ -284,7 +303,8 @@ RunResult run_process(const Options& options, const std::string& program,
       _exit(125);
     }
     for (const auto& [name, value] : environment) {
-      if (value ? setenv(name.c_str(), value->c_str(), 1) != 0 : unsetenv(name.c_str()) != 0) {
+      if (value ? setenv(name.c_str(), value->c_str(), 1) != 0
+                : unsetenv(name.c_str()) != 0) {
         _exit(125);
       }
     }
@@ -292,8 +312,8 @@ RunResult run_process(const Options& options, const std::string& program,
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::seconds(options.timeout_seconds);
   int status = 0;
   for (;;) {
     pid_t done = waitpid(child, &status, WNOHANG);
@@ -325,7 +345,8 @@ RunResult run_process(const Options& options, const std::string& program,
       return result;
     }
   } else if (WIFSIGNALED(status)) {
-    error = "the program was ended by signal " + std::to_string(WTERMSIG(status));
+    error =
+        "the program was ended by signal " + std::to_string(WTERMSIG(status));
     return result;
   }
   result.ran = true;
@@ -375,7 +396,8 @@ std::string system_spelling(const CaseState& state, const std::string& name) {
   std::string text;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    const unsigned code = byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
+    const unsigned code =
+        byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
     if (code < 0x80) {
       text += static_cast<char>(code);
     } else if (code < 0x800) {
@@ -391,15 +413,18 @@ std::string system_spelling(const CaseState& state, const std::string& name) {
 }
 
 // A file name of the working directory; names may not leave it.
-bool work_path(CaseState& state, int line, const std::string& name, fs::path& path) {
+bool work_path(CaseState& state, int line, const std::string& name,
+               fs::path& path) {
   fs::path relative(system_spelling(state, name));
   if (name.empty() || relative.is_absolute()) {
-    fail(state, line, "file names must be relative and not empty: '" + name + "'");
+    fail(state, line,
+         "file names must be relative and not empty: '" + name + "'");
     return false;
   }
   for (const auto& part : relative) {
     if (part == "..") {
-      fail(state, line, "file names may not leave the working directory: " + name);
+      fail(state, line,
+           "file names may not leave the working directory: " + name);
       return false;
     }
   }
@@ -413,7 +438,8 @@ struct Transcript {
 };
 
 // Reads the block that follows a step; false when .end is missing.
-bool read_block(Transcript& transcript, CaseState& state, int line, std::string& bytes) {
+bool read_block(Transcript& transcript, CaseState& state, int line,
+                std::string& bytes) {
   bytes.clear();
   while (transcript.next < transcript.lines.size()) {
     std::string text = transcript.lines[transcript.next++];
@@ -449,10 +475,11 @@ std::vector<std::string> block_pieces(const std::string& bytes) {
   return pieces;
 }
 
-bool need_words(CaseState& state, int line, const std::vector<std::string>& words,
-                std::size_t count) {
+bool need_words(CaseState& state, int line,
+                const std::vector<std::string>& words, std::size_t count) {
   if (words.size() != count) {
-    fail(state, line, "'" + words[0] + "' takes " + std::to_string(count - 1) + " words");
+    fail(state, line,
+         "'" + words[0] + "' takes " + std::to_string(count - 1) + " words");
     return false;
   }
   return true;
@@ -471,15 +498,16 @@ std::string actual_output(const Options& options, const CaseState& state) {
 }
 
 // Runs one step; returns false when the case cannot go on.
-bool run_step(const Options& options, Transcript& transcript, CaseState& state, int line,
-              const std::vector<std::string>& words) {
+bool run_step(const Options& options, Transcript& transcript, CaseState& state,
+              int line, const std::vector<std::string>& words) {
   const std::string& step = words[0];
   std::string block;
   fs::path path, other;
   std::error_code code;
 
   if (step == "file" || step == "append") {
-    if (!need_words(state, line, words, 2) || !read_block(transcript, state, line, block))
+    if (!need_words(state, line, words, 2) ||
+        !read_block(transcript, state, line, block))
       return false;
     if (!work_path(state, line, words[1], path)) return false;
     if (!write_file(path, block, step == "append")) {
@@ -496,7 +524,9 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
       return false;
     }
     if (!work_path(state, line, words[1], path)) return false;
-    if (!write_file(path, std::string(count, static_cast<char>(byte_hi * 16 + byte_lo)), true)) {
+    if (!write_file(
+            path, std::string(count, static_cast<char>(byte_hi * 16 + byte_lo)),
+            true)) {
       fail(state, line, "cannot write " + words[1]);
       return false;
     }
@@ -513,7 +543,8 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
       return false;
     }
   } else if (step == "copy") {
-    if (!need_words(state, line, words, 3) || !work_path(state, line, words[1], path) ||
+    if (!need_words(state, line, words, 3) ||
+        !work_path(state, line, words[1], path) ||
         !work_path(state, line, words[2], other))
       return false;
     fs::copy_file(path, other, fs::copy_options::overwrite_existing, code);
@@ -532,19 +563,24 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
     bool inside = !words[1].empty() && !relative.is_absolute();
     for (const auto& part : relative) inside = inside && part != "..";
     if (!inside) {
-      fail(state, line, "fixture names a file inside the data folder: " + words[1]);
+      fail(state, line,
+           "fixture names a file inside the data folder: " + words[1]);
       return false;
     }
-    const std::string name = words.size() == 3 ? words[2] : relative.filename().string();
+    const std::string name =
+        words.size() == 3 ? words[2] : relative.filename().string();
     if (!work_path(state, line, name, path)) return false;
-    fs::copy_file(state.data_dir / relative, path, fs::copy_options::overwrite_existing, code);
+    fs::copy_file(state.data_dir / relative, path,
+                  fs::copy_options::overwrite_existing, code);
     if (code) {
-      fail(state, line, "cannot copy the fixture " + (state.data_dir / relative).string() + ": " +
-                            code.message());
+      fail(state, line,
+           "cannot copy the fixture " + (state.data_dir / relative).string() +
+               ": " + code.message());
       return false;
     }
   } else if (step == "link") {
-    if (!need_words(state, line, words, 3) || !work_path(state, line, words[1], path))
+    if (!need_words(state, line, words, 3) ||
+        !work_path(state, line, words[1], path))
       return false;
     fs::create_symlink(words[2], path, code);
     if (code) {
@@ -552,17 +588,19 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
       return false;
     }
   } else if (step == "fifo") {
-    if (!need_words(state, line, words, 2) || !work_path(state, line, words[1], path))
+    if (!need_words(state, line, words, 2) ||
+        !work_path(state, line, words[1], path))
       return false;
     if (::mkfifo(path.c_str(), 0666) != 0) {
       fail(state, line, "cannot make the FIFO " + words[1]);
       return false;
     }
   } else if (step == "mode") {
-    if (!need_words(state, line, words, 3) || !work_path(state, line, words[1], path))
+    if (!need_words(state, line, words, 3) ||
+        !work_path(state, line, words[1], path))
       return false;
-    fs::permissions(path, static_cast<fs::perms>(std::stoi(words[2], nullptr, 8)),
-                    code);
+    fs::permissions(
+        path, static_cast<fs::perms>(std::stoi(words[2], nullptr, 8)), code);
     if (code) {
       fail(state, line, "cannot change the mode of " + words[1]);
       return false;
@@ -581,16 +619,19 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
     }
     state.unprivileged = true;
   } else if (step == "remove") {
-    if (!need_words(state, line, words, 2) || !work_path(state, line, words[1], path))
+    if (!need_words(state, line, words, 2) ||
+        !work_path(state, line, words[1], path))
       return false;
     if (!fs::remove(path, code)) {
       fail(state, line, "cannot remove " + words[1]);
       return false;
     }
   } else if (step == "exe-copy") {
-    if (!need_words(state, line, words, 2) || !work_path(state, line, words[1], path))
+    if (!need_words(state, line, words, 2) ||
+        !work_path(state, line, words[1], path))
       return false;
-    fs::copy_file(options.exe, path, fs::copy_options::overwrite_existing, code);
+    fs::copy_file(options.exe, path, fs::copy_options::overwrite_existing,
+                  code);
     if (code) {
       fail(state, line, "cannot copy the executable: " + code.message());
       return false;
@@ -598,10 +639,12 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, code);
   } else if (step == "patch") {
     std::string bytes;
-    if (!need_words(state, line, words, 4) || !work_path(state, line, words[1], path))
+    if (!need_words(state, line, words, 4) ||
+        !work_path(state, line, words[1], path))
       return false;
     if (words[2].size() != words[3].size() || words[2].empty()) {
-      fail(state, line, "patch: FIND and REPLACE must have the same, nonzero length");
+      fail(state, line,
+           "patch: FIND and REPLACE must have the same, nonzero length");
       return false;
     }
     if (!read_file(path, bytes)) {
@@ -621,7 +664,8 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
     }
     fs::permissions(path, perms, code);
   } else if (step == "input") {
-    if (!need_words(state, line, words, 1) || !read_block(transcript, state, line, block))
+    if (!need_words(state, line, words, 1) ||
+        !read_block(transcript, state, line, block))
       return false;
     state.pending_input = block;
   } else if (step == "run" || step == "run-exe") {
@@ -631,37 +675,46 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
       args.push_back(system_spelling(state, *word));
     }
     if (step == "run-exe") {
-      if (words.size() < 2 || !work_path(state, line, words[1], path)) return false;
+      if (words.size() < 2 || !work_path(state, line, words[1], path))
+        return false;
       program = path.string();
       args.erase(args.begin());
     }
     std::string error;
-    state.last = run_process(options, program, args, state.dir, state.pending_input,
-                             state.unprivileged, state.environment, error);
+    state.last =
+        run_process(options, program, args, state.dir, state.pending_input,
+                    state.unprivileged, state.environment, error);
     state.pending_input.clear();
     if (!error.empty()) {
       fail(state, line, error);
       if (!state.last.out.empty()) {
-        std::cerr << "    output so far: " << printable(state.last.out.substr(0, 2000)) << "\n";
+        std::cerr << "    output so far: "
+                  << printable(state.last.out.substr(0, 2000)) << "\n";
       }
       return false;
     }
   } else if (step == "exit") {
     std::uint64_t expected = 0;
-    if (!need_words(state, line, words, 2) || !parse_number(words[1], expected)) return false;
+    if (!need_words(state, line, words, 2) || !parse_number(words[1], expected))
+      return false;
     if (!need_run(state, line)) return false;
     if (static_cast<std::uint64_t>(state.last.exit_code) != expected) {
-      mismatch(state, line, "exit code " + std::to_string(state.last.exit_code) + ", expected " +
-                            words[1]);
+      mismatch(state, line,
+               "exit code " + std::to_string(state.last.exit_code) +
+                   ", expected " + words[1]);
     }
   } else if (step == "stdout") {
-    if (!need_words(state, line, words, 1) || !read_block(transcript, state, line, block))
+    if (!need_words(state, line, words, 1) ||
+        !read_block(transcript, state, line, block))
       return false;
     if (!need_run(state, line)) return false;
     const std::string actual = actual_output(options, state);
-    if (actual != block) mismatch(state, line, "standard output differs: " + difference(block, actual));
+    if (actual != block)
+      mismatch(state, line,
+               "standard output differs: " + difference(block, actual));
   } else if (step == "contains" || step == "lacks") {
-    if (!need_words(state, line, words, 1) || !read_block(transcript, state, line, block))
+    if (!need_words(state, line, words, 1) ||
+        !read_block(transcript, state, line, block))
       return false;
     if (!need_run(state, line)) return false;
     const std::string actual = actual_output(options, state);
@@ -671,8 +724,10 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
         std::size_t at = actual.find(piece, from);
         if (at == std::string::npos) {
           mismatch(state, line,
-               "output lacks (after byte " + std::to_string(from) + "): " + printable(piece));
-          std::cerr << "    output: " << printable(actual.substr(from, 3000)) << "\n";
+                   "output lacks (after byte " + std::to_string(from) +
+                       "): " + printable(piece));
+          std::cerr << "    output: " << printable(actual.substr(from, 3000))
+                    << "\n";
           break;
         }
         from = at + piece.size();
@@ -682,7 +737,8 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
     }
   } else if (step == "expect-file") {
     std::string bytes;
-    if (!need_words(state, line, words, 2) || !read_block(transcript, state, line, block))
+    if (!need_words(state, line, words, 2) ||
+        !read_block(transcript, state, line, block))
       return false;
     if (!work_path(state, line, words[1], path)) return false;
     if (!read_file(path, bytes)) {
@@ -692,29 +748,35 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
     }
   } else if (step == "size") {
     std::uint64_t expected = 0;
-    if (!need_words(state, line, words, 3) || !parse_number(words[2], expected) ||
+    if (!need_words(state, line, words, 3) ||
+        !parse_number(words[2], expected) ||
         !work_path(state, line, words[1], path))
       return false;
     if (!fs::is_regular_file(path, code)) {
       mismatch(state, line, "file missing: " + words[1]);
     } else if (fs::file_size(path, code) != expected) {
-      mismatch(state, line, words[1] + " is " + std::to_string(fs::file_size(path, code)) +
-                            " bytes, expected " + words[2]);
+      mismatch(state, line,
+               words[1] + " is " + std::to_string(fs::file_size(path, code)) +
+                   " bytes, expected " + words[2]);
     }
   } else if (step == "same") {
     std::string a, b;
-    if (!need_words(state, line, words, 3) || !work_path(state, line, words[1], path) ||
+    if (!need_words(state, line, words, 3) ||
+        !work_path(state, line, words[1], path) ||
         !work_path(state, line, words[2], other))
       return false;
     if (!read_file(path, a) || !read_file(other, b)) {
       mismatch(state, line, "file missing: " + words[1] + " or " + words[2]);
     } else if (a != b) {
-      mismatch(state, line, words[1] + " and " + words[2] + " differ: " + difference(a, b));
+      mismatch(state, line,
+               words[1] + " and " + words[2] + " differ: " + difference(a, b));
     }
   } else if (step == "absent") {
-    if (!need_words(state, line, words, 2) || !work_path(state, line, words[1], path))
+    if (!need_words(state, line, words, 2) ||
+        !work_path(state, line, words[1], path))
       return false;
-    if (fs::exists(fs::symlink_status(path, code))) mismatch(state, line, "file exists: " + words[1]);
+    if (fs::exists(fs::symlink_status(path, code)))
+      mismatch(state, line, "file exists: " + words[1]);
   } else if (step == "only-files") {
     std::set<std::string> expected;
     for (auto word = words.begin() + 1; word != words.end(); ++word) {
@@ -726,7 +788,8 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state, 
     }
     if (actual != expected) {
       std::string listing;
-      for (const std::string& name : actual) listing += " '" + printable(name) + "'";
+      for (const std::string& name : actual)
+        listing += " '" + printable(name) + "'";
       mismatch(state, line, "the working directory holds:" + listing);
     }
   } else {
@@ -741,7 +804,9 @@ bool run_case(const Options& options, const fs::path& case_path) {
   CaseState state;
   state.case_name = case_path.filename().string();
   std::error_code absolute_error;
-  state.data_dir = fs::absolute(case_path, absolute_error).parent_path().parent_path() / "data";
+  state.data_dir =
+      fs::absolute(case_path, absolute_error).parent_path().parent_path() /
+      "data";
   state.utf8_names = options.utf8_names;
   if (options.runner.empty()) state.environment.emplace_back("LC_ALL", "C");
   std::ifstream in(case_path, std::ios::binary);
@@ -750,14 +815,15 @@ bool run_case(const Options& options, const fs::path& case_path) {
     return false;
   }
   Transcript transcript;
-  for (std::string text; std::getline(in, text);) transcript.lines.push_back(text);
+  for (std::string text; std::getline(in, text);)
+    transcript.lines.push_back(text);
 
   std::random_device device;
   const fs::path base = fs::temp_directory_path();
   std::error_code code;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path candidate = base / ("tarvosen-e2e-" + std::to_string(getpid()) + "-" +
-                                 std::to_string(device() % 1000000000u));
+    fs::path candidate = base / ("tarvosen-e2e-" + std::to_string(getpid()) +
+                                 "-" + std::to_string(device() % 1000000000u));
     if (fs::create_directory(candidate, code)) {
       state.dir = candidate;
       break;
@@ -787,7 +853,8 @@ bool run_case(const Options& options, const fs::path& case_path) {
   if (!any_step) fail(state, 0, "the transcript has no steps");
 
   if (options.keep) {
-    std::cerr << state.case_name << ": working directory kept: " << state.dir.string() << "\n";
+    std::cerr << state.case_name
+              << ": working directory kept: " << state.dir.string() << "\n";
   } else {
     fs::remove_all(state.dir, code);
   }
@@ -812,8 +879,10 @@ std::vector<std::string> split_blanks(const std::string& text) {
 int main(int argc, char** argv) {
   Options options;
   if (const char* exe = std::getenv("TARVOSEN_EXE")) options.exe = exe;
-  if (const char* runner = std::getenv("TARVOSEN_RUNNER")) options.runner = split_blanks(runner);
-  if (const char* crlf = std::getenv("TARVOSEN_CRLF")) options.crlf = std::string(crlf) == "1";
+  if (const char* runner = std::getenv("TARVOSEN_RUNNER"))
+    options.runner = split_blanks(runner);
+  if (const char* crlf = std::getenv("TARVOSEN_CRLF"))
+    options.crlf = std::string(crlf) == "1";
   if (const char* utf8 = std::getenv("TARVOSEN_UTF8_NAMES")) {
     options.utf8_names = std::string(utf8) == "1";
   }
@@ -843,15 +912,18 @@ int main(int argc, char** argv) {
     }
   }
   if (options.exe.empty() || cases.empty()) {
-    std::cerr << "usage: tarvosen_e2e [--exe PROGRAM] [--runner \"PREFIX\"] [--crlf] [--utf8-names] [--keep] "
-                 "CASE...\n(or TARVOSEN_EXE, TARVOSEN_RUNNER, TARVOSEN_CRLF=1)\n";
+    std::cerr
+        << "usage: tarvosen_e2e [--exe PROGRAM] [--runner \"PREFIX\"] [--crlf] "
+           "[--utf8-names] [--keep] "
+           "CASE...\n(or TARVOSEN_EXE, TARVOSEN_RUNNER, TARVOSEN_CRLF=1)\n";
     return 2;
   }
   std::error_code code;
   fs::path exe = fs::absolute(options.exe, code);
   if (!code) options.exe = exe.string();
   if (!fs::exists(options.exe)) {
-    std::cerr << "the program under test does not exist: " << options.exe << "\n";
+    std::cerr << "the program under test does not exist: " << options.exe
+              << "\n";
     return 2;
   }
   int failed_cases = 0;

@@ -14,10 +14,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,11 +45,10 @@ std::string executable() {
   return TARVOSEN_PROGRAM;
 }
 
-
 // Every catchable signal whose default ends the process.
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,
-                                  SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM,
-                                  SIGPROF, SIGXCPU,
+constexpr int kEndingSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT,
+                                  SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM,
+                                  SIGPROF,   SIGXCPU,
 #ifdef SIGPWR
                                   SIGPWR,
 #endif
@@ -59,7 +58,7 @@ constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,
 #ifdef SIGSTKFLT
                                   SIGSTKFLT,
 #endif
-                                  SIGPIPE, SIGXFSZ};
+                                  SIGPIPE,   SIGXFSZ};
 
 // How a child is started besides its parameters.
 struct Launch {
@@ -93,7 +92,7 @@ pid_t start(const std::string& program, const fs::path& dir,
     if (in < 0 || out < 0) _exit(121);
     dup2(in, 0);
     dup2(out, 1);
-    const struct rlimit no_core {0, 0};
+    const struct rlimit no_core { 0, 0 };
     setrlimit(RLIMIT_CORE, &no_core);
     // Every signal as a shell started without ignores gives it.
     for (int signal_number : kEndingSignals) signal(signal_number, SIG_DFL);
@@ -102,7 +101,7 @@ pid_t start(const std::string& program, const fs::path& dir,
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (launch.file_size_limit >= 0) {
       const rlim_t limit = static_cast<rlim_t>(launch.file_size_limit);
-      const struct rlimit size_limit {limit, limit};
+      const struct rlimit size_limit { limit, limit };
       if (setrlimit(RLIMIT_FSIZE, &size_limit) != 0) _exit(123);
     }
     if (launch.unprivileged && geteuid() == 0) {
@@ -173,9 +172,9 @@ void read_rest(ChildOutput& output) {
 // The line a run writes as it goes into a stage, before the stage opens its
 // files (it names the stage alone: "CLAVE 1..." is not "CLAVE 16...").
 std::string stage_heading(bool decoding, int stage) {
-  return decoding ? "Decodificando Clave " + std::to_string(stage) + "\n"
-                  : "procesando..CODIFICANDO CLAVE " + std::to_string(stage) +
-                        "...";
+  return decoding
+             ? "Decodificando Clave " + std::to_string(stage) + "\n"
+             : "procesando..CODIFICANDO CLAVE " + std::to_string(stage) + "...";
 }
 
 // Reads until the stage's own progress line is whole: the stage has opened
@@ -283,14 +282,14 @@ class InterruptedRunTest : public ::testing::Test {
 
 TEST_F(InterruptedRunTest, InterruptedRunsLeaveNoWorkFile) {
   // Whole runs first: nothing left but the files named.
-  const std::vector<std::string> encode = {"libro.key", "1", "c", "big.bin",
-                                           "enc.bin", "0"};
+  const std::vector<std::string> encode = {"libro.key", "1",       "c",
+                                           "big.bin",   "enc.bin", "0"};
   const std::vector<std::string> decode = {"libro.key", "1", "d", "enc.bin",
                                            "dec.bin"};
   whole_run(encode, 4);
   whole_run(decode, 3);
-  ASSERT_EQ(files(), (std::vector<std::string>{"big.bin", "dec.bin",
-                                               "enc.bin", "libro.key"}));
+  ASSERT_EQ(files(), (std::vector<std::string>{"big.bin", "dec.bin", "enc.bin",
+                                               "libro.key"}));
   ASSERT_EQ(read_file(dir_ / "dec.bin"), read_file(dir_ / "big.bin"));
   fs::remove(dir_ / "dec.bin");
   const std::string enc_bytes = read_file(dir_ / "enc.bin");
@@ -309,9 +308,9 @@ TEST_F(InterruptedRunTest, InterruptedRunsLeaveNoWorkFile) {
   for (const Case& c : cases) {
     std::vector<std::string> words = c.decoding ? decode : encode;
     words[4] = "out.bin";
-    const std::string which = (c.decoding ? "decoding in stage "
-                                          : "encoding in stage ") +
-                              std::to_string(c.stage);
+    const std::string which =
+        (c.decoding ? "decoding in stage " : "encoding in stage ") +
+        std::to_string(c.stage);
     // The signal goes once the stage's progress line is read. A stage that
     // ended before the signal came (nothing shows it was still streaming)
     // is tried again; every interrupted attempt must clean up.
@@ -325,8 +324,8 @@ TEST_F(InterruptedRunTest, InterruptedRunsLeaveNoWorkFile) {
       if (after != std::string::npos) kill(child, c.signal_number);
       const int status = wait_for(child);
       read_rest(output);
-      ASSERT_NE(after, std::string::npos)
-          << which << ": no progress line\n" << output.text;
+      ASSERT_NE(after, std::string::npos) << which << ": no progress line\n"
+                                          << output.text;
       in_stage = nothing_after(output.text, after);
       if (in_stage) {
         EXPECT_TRUE(seen) << which << ": no work file before the signal";
@@ -337,8 +336,8 @@ TEST_F(InterruptedRunTest, InterruptedRunsLeaveNoWorkFile) {
       // Only the destination may have been begun.
       std::error_code error;
       fs::remove(dir_ / "out.bin", error);
-      EXPECT_EQ(files(), (std::vector<std::string>{"big.bin", "enc.bin",
-                                                   "libro.key"}))
+      EXPECT_EQ(files(),
+                (std::vector<std::string>{"big.bin", "enc.bin", "libro.key"}))
           << which;
       EXPECT_EQ(read_file(dir_ / "enc.bin"), enc_bytes) << which;
     }
@@ -359,10 +358,10 @@ TEST_F(InterruptedRunTest, EverySignalThatEndsARunCleansUp) {
     const bool decoding = index % 2 == 1;
     const int stage = decoding ? 22 - index : 2 + index;
     ++index;
-    const std::string which = std::string(strsignal(signal_number)) +
-                              (decoding ? " decoding in stage "
-                                        : " encoding in stage ") +
-                              std::to_string(stage);
+    const std::string which =
+        std::string(strsignal(signal_number)) +
+        (decoding ? " decoding in stage " : " encoding in stage ") +
+        std::to_string(stage);
     const std::vector<std::string> words = {
         "libro.key", "1", decoding ? "d" : "c",
         decoding ? "enc.bin" : "big.bin", "out.bin"};
@@ -377,8 +376,8 @@ TEST_F(InterruptedRunTest, EverySignalThatEndsARunCleansUp) {
       if (after != std::string::npos) kill(child, signal_number);
       const int status = wait_for(child);
       read_rest(output);
-      ASSERT_NE(after, std::string::npos)
-          << which << ": no progress line\n" << output.text;
+      ASSERT_NE(after, std::string::npos) << which << ": no progress line\n"
+                                          << output.text;
       in_stage = nothing_after(output.text, after);
       if (in_stage) {
         EXPECT_TRUE(seen) << which << ": no work file before the signal";
@@ -412,7 +411,8 @@ bool contains(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
 }
 
-TEST_F(InterruptedRunTest, InterruptWhileTheDestinationIsWrittenKeepsTheOldOne) {
+TEST_F(InterruptedRunTest,
+       InterruptWhileTheDestinationIsWrittenKeepsTheOldOne) {
   const std::vector<std::string> encode = {"libro.key", "1", "c", "big.bin",
                                            "enc.bin"};
   whole_run(encode, 4);
@@ -559,7 +559,8 @@ TEST_F(InterruptedRunTest, ADestinationThatMayNotBeWrittenIsNotReplaced) {
     ASSERT_TRUE(WIFEXITED(status)) << which;
     EXPECT_EQ(WEXITSTATUS(status), c.code) << which;
     EXPECT_TRUE(contains(read_file(logs_ / "user.out"), c.message))
-        << which << "\n" << read_file(logs_ / "user.out");
+        << which << "\n"
+        << read_file(logs_ / "user.out");
     EXPECT_EQ(read_file(dir_ / c.destination), c.kept) << which;
     EXPECT_EQ(files(), before) << which;
     EXPECT_EQ(fs::directory_iterator(dir_ / "locked")->path().filename(),
@@ -571,10 +572,17 @@ TEST_F(InterruptedRunTest, AClosedOutputPipeEndsTheRunCleanly) {
   // Long keys and long names: the run's messages fill many output buffers,
   // so writes into the closed pipe come while the work files exist.
   const std::string key(64, 'k');
-  std::ofstream(logs_ / "long.in")
-      << "A\n1\nlarga\n" << key << "\n" << key << "\n" << key << "\n" << key
-      << "\n" << key << "\n" << key << "\n" << key << "\n" << key << "\n"
-      << key << "\n" << key << "\n12345.678\n2.5\nS\n";
+  std::ofstream(logs_ / "long.in") << "A\n1\nlarga\n"
+                                   << key << "\n"
+                                   << key << "\n"
+                                   << key << "\n"
+                                   << key << "\n"
+                                   << key << "\n"
+                                   << key << "\n"
+                                   << key << "\n"
+                                   << key << "\n"
+                                   << key << "\n"
+                                   << key << "\n12345.678\n2.5\nS\n";
   ASSERT_EQ(WEXITSTATUS(wait_for(start(program_, dir_, {"largo.key"},
                                        logs_ / "long.in", logs_ / "book.out"))),
             6);
@@ -633,10 +641,9 @@ TEST_F(InterruptedRunTest, AFileSizeLimitIsReportedAndTheWorkFilesRemoved) {
   // ulimit -f: the first work file cannot grow past 1 MiB of the 2 MiB.
   Launch limited;
   limited.file_size_limit = 1 << 20;
-  const int status = wait_for(start(program_, dir_,
-                                    {"libro.key", "1", "c", "big.bin", "o.bin"},
-                                    logs_ / "empty.in", logs_ / "run.out",
-                                    limited));
+  const int status = wait_for(
+      start(program_, dir_, {"libro.key", "1", "c", "big.bin", "o.bin"},
+            logs_ / "empty.in", logs_ / "run.out", limited));
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 4);
   const std::string out = read_file(logs_ / "run.out");
@@ -655,10 +662,9 @@ TEST_F(InterruptedRunTest, AFullDiskUnderTheDestinationKeepsTheEarlierOne) {
   }
   const fs::path destination = disk.path / "salida.bin";
   std::ofstream(destination, std::ios::binary) << "la salida anterior";
-  const int status = wait_for(
-      start(program_, dir_,
-            {"libro.key", "1", "c", "big.bin", destination.string()},
-            logs_ / "empty.in", logs_ / "run.out"));
+  const int status = wait_for(start(
+      program_, dir_, {"libro.key", "1", "c", "big.bin", destination.string()},
+      logs_ / "empty.in", logs_ / "run.out"));
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 4);
   const std::string out = read_file(logs_ / "run.out");
@@ -689,20 +695,35 @@ TEST_F(InterruptedRunTest, StrictRunsThatFailMidRunEndWithTwo) {
   const std::string full = (disk.path / "salida.bin").string();
   const Case cases[] = {
       {"encoding past the file-size limit",
-       {"--estricto", "libro.key", "1", "c", "big.bin", "out.bin"}, 1 << 20,
-       false, 2},
+       {"--estricto", "libro.key", "1", "c", "big.bin", "out.bin"},
+       1 << 20,
+       false,
+       2},
       {"decoding past the file-size limit",
-       {"--strict", "libro.key", "1", "d", "enc.bin", "out.bin"}, 1 << 20,
-       false, 2},
-      {"without the option", {"libro.key", "1", "d", "enc.bin", "out.bin"},
-       1 << 20, false, 3},
+       {"--strict", "libro.key", "1", "d", "enc.bin", "out.bin"},
+       1 << 20,
+       false,
+       2},
+      {"without the option",
+       {"libro.key", "1", "d", "enc.bin", "out.bin"},
+       1 << 20,
+       false,
+       3},
       {"encoding onto a full disk",
-       {"--estricto", "libro.key", "1", "c", "big.bin", full}, -1, true, 2},
+       {"--estricto", "libro.key", "1", "c", "big.bin", full},
+       -1,
+       true,
+       2},
       {"decoding onto a full disk",
-       {"--estricto", "libro.key", "1", "d", "enc.bin", full}, -1, true, 2},
+       {"--estricto", "libro.key", "1", "d", "enc.bin", full},
+       -1,
+       true,
+       2},
       {"whole, for comparison",
-       {"--estricto", "libro.key", "1", "d", "enc.bin", "out.bin"}, -1,
-       false, 0},
+       {"--estricto", "libro.key", "1", "d", "enc.bin", "out.bin"},
+       -1,
+       false,
+       0},
   };
   const std::string earlier = "la salida anterior";
   for (const Case& c : cases) {
@@ -712,9 +733,9 @@ TEST_F(InterruptedRunTest, StrictRunsThatFailMidRunEndWithTwo) {
     std::ofstream(destination, std::ios::binary) << earlier;
     Launch launch;
     launch.file_size_limit = c.file_size_limit;
-    const int status = wait_for(start(program_, dir_, c.words,
-                                      logs_ / "empty.in", logs_ / "run.out",
-                                      launch));
+    const int status =
+        wait_for(start(program_, dir_, c.words, logs_ / "empty.in",
+                       logs_ / "run.out", launch));
     ASSERT_TRUE(WIFEXITED(status))
         << c.what << ": ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), c.code) << c.what;
@@ -739,9 +760,9 @@ TEST_F(InterruptedRunTest, AnotherRunsWorkFileSurvivesThisRunsInterrupt) {
   // interrupted; B still finishes and its output decodes.
   bool shown = false;
   for (int attempt = 0; attempt < 10 && !shown; ++attempt) {
-    const pid_t a = start(program_, dir_,
-                          {"libro.key", "1", "c", "big.bin", "a.bin"},
-                          logs_ / "empty.in", logs_ / "a.out");
+    const pid_t a =
+        start(program_, dir_, {"libro.key", "1", "c", "big.bin", "a.bin"},
+              logs_ / "empty.in", logs_ / "a.out");
     int status = 0;
     // A is discarding: its first work file went, its second is still there.
     const bool discarding = wait_until(a, status, [&] {
@@ -749,17 +770,17 @@ TEST_F(InterruptedRunTest, AnotherRunsWorkFileSurvivesThisRunsInterrupt) {
              fs::exists(dir_ / "qvt02.qvt");
     });
     if (!discarding || !freeze(a)) continue;  // A ended first
-    if (!fs::exists(dir_ / "qvt02.qvt")) {  // A was already done
+    if (!fs::exists(dir_ / "qvt02.qvt")) {    // A was already done
       kill(a, SIGCONT);
       wait_for(a);
       continue;
     }
-    const pid_t b = start(program_, dir_,
-                          {"libro.key", "1", "c", "big.bin", "b.bin"},
-                          logs_ / "empty.in", logs_ / "b.out");
-    const bool claimed = wait_until(b, status, [&] {
-      return fs::exists(dir_ / "qvt01.qvt");
-    }) && freeze(b);
+    const pid_t b =
+        start(program_, dir_, {"libro.key", "1", "c", "big.bin", "b.bin"},
+              logs_ / "empty.in", logs_ / "b.out");
+    const bool claimed =
+        wait_until(b, status, [&] { return fs::exists(dir_ / "qvt01.qvt"); }) &&
+        freeze(b);
     kill(a, SIGINT);
     kill(a, SIGCONT);
     const int a_status = wait_for(a);
@@ -861,9 +882,11 @@ TEST_F(InterruptedRunTest, AWorkFileSwappedForALinkIsNeverWrittenThrough) {
       EXPECT_EQ(read_file(dir_ / "out.bin"), "la salida anterior") << which;
       EXPECT_TRUE(contains(output.text.substr(after),
                            " Error no se ha abierto el archivo para codificar"))
-          << which << "\n" << output.text.substr(after);
+          << which << "\n"
+          << output.text.substr(after);
       EXPECT_TRUE(contains(output.text, run_failed_line("out.bin")))
-          << which << "\n" << output.text.substr(after);
+          << which << "\n"
+          << output.text.substr(after);
       // The swapped-in name is left alone.
       EXPECT_EQ(symbolic, fs::is_symlink(work)) << which;
       fs::remove(work);
@@ -887,10 +910,9 @@ TEST_F(InterruptedRunTest, AStageCutByAFileSizeLimitNeverReportsCompletion) {
   }
   Launch limited;
   limited.file_size_limit = 880 * 1024;  // 901120 bytes
-  const int status = wait_for(start(program_, dir_,
-                                    {"libro.key", "1", "c", "s.txt", "d.txt"},
-                                    logs_ / "empty.in", logs_ / "run.out",
-                                    limited));
+  const int status =
+      wait_for(start(program_, dir_, {"libro.key", "1", "c", "s.txt", "d.txt"},
+                     logs_ / "empty.in", logs_ / "run.out", limited));
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 4);
   const std::string out = read_file(logs_ / "run.out");

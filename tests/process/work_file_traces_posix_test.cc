@@ -28,7 +28,9 @@ std::string executable() {
   return TARVOSEN_PROGRAM;
 }
 
-std::string shell_word(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string shell_word(const fs::path& path) {
+  return "'" + path.string() + "'";
+}
 
 bool run(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
@@ -98,7 +100,8 @@ TEST(WorkFileTraces, AnAllCopyingRunLeavesOnlySourceAndDestinationOnExt4) {
     for (int i = 0; i < kBlocks; ++i) source << marked_block(i);
   }
   const std::string program = executable();
-  const std::string in_work = "cd " + shell_word(work) + " && " + shell_word(program);
+  const std::string in_work =
+      "cd " + shell_word(work) + " && " + shell_word(program);
   // The key book through the secondary key menu (exit code 6).
   EXPECT_EQ(std::system((in_work + " b.lib < " +
                          shell_word(folder.path / "libro.in") + " > " +
