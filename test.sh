@@ -7,8 +7,9 @@
 # targets for a bounded time. Stops at the first failure.
 #
 #   ./test.sh           everything
-#   ./test.sh quick     the Release build and its CTest suite only (the inner
-#                       loop; one test: ctest --test-dir build/release -R NAME)
+#   ./test.sh quick     the format check, the Release build and its CTest
+#                       suite only (the inner loop; one test:
+#                       ctest --test-dir build/release -R NAME)
 #
 # TARVOSEN_JOBS sets the parallel build and test jobs (default: every CPU).
 set -euo pipefail
@@ -19,10 +20,14 @@ case "$mode" in
   all | quick) ;;
   *) echo "usage: $0 [quick]" >&2; exit 2 ;;
 esac
-tools/install-deps.sh test
+if [[ "$mode" == quick ]]; then tools/install-deps.sh quick; else tools/install-deps.sh test; fi
 jobs="${TARVOSEN_JOBS:-$(nproc)}"
 werror=-DTARVOSEN_WERROR=ON
 section() { echo; echo "=== $*"; }
+
+section "Format"
+# Every source as clang-format writes it (.clang-format).
+tools/check-format.sh "$here"
 
 section "Release build and its suite"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release "$werror"
