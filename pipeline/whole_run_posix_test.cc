@@ -240,6 +240,10 @@ TEST_F(WholeRunTest, AFailedStageKeepsTheEarlierDestination) {
     EXPECT_EQ(file_content(memory_, kDestination), kEarlier) << label;
     EXPECT_TRUE(file_content(memory_, kSource) == data) << label;
     EXPECT_EQ(memory_.entries.size(), 3u) << label;  // folder, source, dest
+    // What a cut freed of a work file (the tail a failed stage did not
+    // write again) was overwritten first.
+    EXPECT_EQ(memory_.cut_away.find_first_not_of('0'), std::string::npos)
+        << label;
   }
   // Without a fault the same runs replace the destination, with no last
   // line of their own, and decoding gives the source back.
@@ -251,9 +255,14 @@ TEST_F(WholeRunTest, AFailedStageKeepsTheEarlierDestination) {
   ASSERT_TRUE(encoded.has_value());
   EXPECT_GT(encoded->size(), data.size());
   put_file(memory_, kSource, *encoded);
+  memory_.cut_away.clear();
   out = run("d", "", [] {});
   EXPECT_EQ(out.find("Error: la operacion"), std::string::npos) << out;
   EXPECT_EQ(file_content(memory_, kDestination), data);
+  // Decoding drops the filler: the work files' longer earlier content was
+  // overwritten before it was cut away.
+  EXPECT_FALSE(memory_.cut_away.empty());
+  EXPECT_EQ(memory_.cut_away.find_first_not_of('0'), std::string::npos);
 }
 
 // A source cut or grown while the run reads it, or written again before the

@@ -198,6 +198,14 @@ bool truncate_open_file(std::FILE* file) {
 
 bool cut_open_file(std::FILE* file, std::int64_t length) {
   if (file == nullptr || length < 0 || std::fflush(file) != 0) return false;
+  const std::int64_t size = disk().stored_size(file);
+  if (size > length) {
+    const std::int64_t position = disk().tell(file);
+    if (position < 0 || !overwrite_range_with_zeros(file, length, size) ||
+        !sync_to_device(file) || !disk().seek(file, position, SEEK_SET)) {
+      return false;
+    }
+  }
   return disk().truncate(file, length);
 }
 
@@ -231,13 +239,17 @@ bool write_fully(std::FILE* file, const void* data, std::size_t size) {
 }
 
 bool overwrite_with_zeros(std::FILE* file, std::int64_t size) {
-  if (size <= 0) return true;
+  return overwrite_range_with_zeros(file, 0, size);
+}
+
+bool overwrite_range_with_zeros(std::FILE* file, std::int64_t from,
+                                std::int64_t size) {
+  if (size <= from) return true;
   const std::vector<char> zeros(
-      static_cast<std::size_t>(
-          std::min<std::int64_t>(size, static_cast<std::int64_t>(kZeroChunk))),
+      static_cast<std::size_t>(std::min<std::int64_t>(
+          size - from, static_cast<std::int64_t>(kZeroChunk))),
       '0');
   FileExtent extent;
-  std::int64_t from = 0;
   while (next_data_extent(file, from, size, extent)) {
     if (!seek_file(file, extent.offset)) return false;
     std::int64_t remaining = extent.length;

@@ -103,7 +103,9 @@ void sync_folder_of(const std::string& name);
 // Empties an open file.
 bool truncate_open_file(std::FILE* file);
 // Cuts (or extends) an open file to length bytes, its written bytes flushed
-// first; the position is left where it was.
+// first; the position is left where it was. What a cut drops is first
+// overwritten with '0' and made to reach the device, so the blocks it frees
+// do not keep it; when that fails, nothing is cut (false).
 bool cut_open_file(std::FILE* file, std::int64_t length);
 bool delete_file(const std::string& name);
 
@@ -119,6 +121,9 @@ bool write_whole_at(std::FILE* file, std::int64_t offset, const void* data,
 // (as file_length measured it); a sparse file's holes hold nothing and stay
 // holes. False on a failed write; the position is then undefined.
 bool overwrite_with_zeros(std::FILE* file, std::int64_t size);
+// The same for the bytes from offset from up to size.
+bool overwrite_range_with_zeros(std::FILE* file, std::int64_t from,
+                                std::int64_t size);
 
 // A directory entry as the eraser lists it.
 struct EntryInfo {

@@ -66,6 +66,9 @@ struct MemoryFileSystem {
   std::int64_t torn_write = 0;
   // Refuses every open for writing, creation, deletion and rename (EROFS).
   bool read_only = false;
+  // The bytes cuts took off the ends of files, in order: what the blocks a
+  // cut frees would still hold on a disk.
+  std::string cut_away;
 
   // What a crash would leave. The regular files by name as their folder's
   // last sync saw them (content: which file the name held), and each

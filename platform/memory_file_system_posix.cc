@@ -447,6 +447,9 @@ bool truncate(std::FILE* file, std::int64_t length) {
     errno = ENOSPC;
     return false;
   }
+  if (length < size) {
+    open->memory->cut_away.append(content, static_cast<std::size_t>(length));
+  }
   content.resize(static_cast<std::size_t>(length), '\0');
   count_step(*open->memory);
   return true;
@@ -770,6 +773,7 @@ void clear_memory_file_system(MemoryFileSystem& memory) {
   memory.writes = 0;
   memory.torn_write = 0;
   memory.read_only = false;
+  memory.cut_away.clear();
 }
 
 }  // namespace tarvosen

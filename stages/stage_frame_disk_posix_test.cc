@@ -86,7 +86,9 @@ class StageFrameDiskTest : public ::testing::Test {
 // bytes that did not are reported lost; a write that fails outright loses
 // them all. A stage whose writes failed never writes its completion line,
 // whose count would be the cut size. The second work file is rewritten over
-// its own bytes, so a full disk still takes as many as it held.
+// its own bytes, so a full disk still takes as many as it held; where not
+// even the bytes a cut would drop can be overwritten, they stay in the file
+// (for the run's clearing) rather than on freed blocks.
 TEST_F(StageFrameDiskTest, AFullDiskOrAFailedWriteIsReportedAsLostBytes) {
   constexpr std::size_t kSize = 3 * kFileBuffer / 2;
   const std::string data = pattern_bytes(kSize);
@@ -95,12 +97,15 @@ TEST_F(StageFrameDiskTest, AFullDiskOrAFailedWriteIsReportedAsLostBytes) {
     std::int64_t room;           // bytes the second work file may take
     std::int64_t failing_write;  // 0: none fails
     std::size_t kept;            // bytes the second holds afterwards
+    std::size_t lost;            // bytes of the stage's output lost
   };
   const Case cases[] = {
-      {"fills up within the first write", 1000, 0, 1000},
-      {"fills up within the last write", kFileBuffer + 7, 0, kFileBuffer + 7},
-      {"already full", 0, 0, 8},
-      {"first write fails", -1, 1, 0},
+      {"fills up within the first write", 1000, 0, 1000, kSize - 1000},
+      {"fills up within the last write", kFileBuffer + 7, 0, kFileBuffer + 7,
+       kSize - kFileBuffer - 7},
+      {"already full", 0, 0, 8, kSize - 8},
+      // The 8 bytes kept are the earlier ones, not the stage's.
+      {"first write fails", -1, 1, 8, kSize},
   };
   for (const Case& c : cases) {
     clear_memory_file_system(memory_);
@@ -112,7 +117,7 @@ TEST_F(StageFrameDiskTest, AFullDiskOrAFailedWriteIsReportedAsLostBytes) {
     memory_.failing_write = c.failing_write;
     job_.input_size = kSize;
     EXPECT_EQ(encode(2),
-              progress(stages_texts::kProgressEncoding) + lost(kSize - c.kept))
+              progress(stages_texts::kProgressEncoding) + lost(c.lost))
         << c.what;
     EXPECT_EQ(file_content(memory_, kSecond)->size(), c.kept) << c.what;
     EXPECT_EQ(file_content(memory_, kFirst), data) << c.what;
