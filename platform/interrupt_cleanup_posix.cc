@@ -57,10 +57,13 @@ bool raised_by_own_write(int signal_number, const siginfo_t* info) {
 // A signal the process was told to ignore (nohup, background job) stays
 // ignored. SIGPIPE and SIGXFSZ are ignored by the program itself
 // (ignore_failed_write_signals): for them what counts is how it started.
-bool stays_ignored(int signal_number, const struct sigaction& current) {
+// A signal the process already handles itself is left to its handler: only
+// a host that runs the program's code installs one (a fuzzer's SIGALRM,
+// which times its inputs, ends nothing).
+bool left_alone(int signal_number, const struct sigaction& current) {
   if (signal_number == SIGPIPE) return failed_write_signal_ignored[0];
   if (signal_number == SIGXFSZ) return failed_write_signal_ignored[1];
-  return current.sa_handler == SIG_IGN;
+  return current.sa_handler != SIG_DFL;
 }
 
 void on_interrupt(int signal_number, siginfo_t* info, void*) {
@@ -141,7 +144,7 @@ void install_handlers() {
     if (caught[i]) continue;
     struct sigaction current {};
     if (::sigaction(kSignals[i], nullptr, &current) != 0) continue;
-    if (stays_ignored(kSignals[i], current)) continue;
+    if (left_alone(kSignals[i], current)) continue;
     struct sigaction action {};
     action.sa_sigaction = on_interrupt;
     sigemptyset(&action.sa_mask);

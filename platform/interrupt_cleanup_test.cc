@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -145,6 +146,32 @@ TEST_F(InterruptCleanupTest, DirectoriesAndLinksAreNeverTouched) {
   EXPECT_EQ(WTERMSIG(status), SIGINT);
   EXPECT_EQ(read_file(path("dir/inside")), "keep");
   EXPECT_EQ(read_file(path("target")), "target data");
+}
+
+// A signal the process already handles itself (as a fuzzer times its
+// inputs with SIGALRM) stays with that handler: the guarded file stays and
+// the process goes on.
+TEST_F(InterruptCleanupTest, ASignalTheProcessHandlesItselfIsLeftToIt) {
+  const std::string first = path("w1");
+  write_file(first, "work");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(60);
+    static volatile std::sig_atomic_t handled = 0;
+    struct sigaction own {};
+    own.sa_handler = [](int) { handled = 1; };
+    sigemptyset(&own.sa_mask);
+    if (::sigaction(SIGUSR1, &own, nullptr) != 0) ::_exit(90);
+    guard_file(first);
+    ::raise(SIGUSR1);
+    ::_exit(handled ? 0 : 91);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(first), "work");
 }
 
 // A file swapped in under a guarded name (renamed over it, or a hard link
