@@ -79,20 +79,27 @@ def small(args, work):
         out.write(os.urandom(1024))
     floor_dir = os.path.join(work, "floor")
     os.mkdir(floor_dir)
-    walls, cpus, fwalls, fcpus = [], [], [], []
-    _, _, peak = run([args.program, "libro.key", "1", "c", "uno.bin",
-                      "uno.qvt", "0"], work, expect={4}, measure_peak=True)
+    programs = [("", args.program)]
+    if args.before:
+        programs.append(("before ", args.before))
+    command = ["libro.key", "1", "c", "uno.bin", "uno.qvt", "0"]
+    walls = {name: [] for name, _ in programs}
+    cpus = {name: [] for name, _ in programs}
+    fwalls, fcpus = [], []
+    _, _, peak = run([args.program] + command, work, expect={4},
+                     measure_peak=True)
     for _ in range(args.runs):
-        wall, cpu, _ = run([args.program, "libro.key", "1", "c", "uno.bin",
-                            "uno.qvt", "0"], work, expect={4})
-        walls.append(wall)
-        cpus.append(cpu)
+        for name, program in programs:
+            wall, cpu, _ = run([program] + command, work, expect={4})
+            walls[name].append(wall)
+            cpus[name].append(cpu)
         wall, cpu, _ = run([args.floor, source], floor_dir, expect={0})
         fwalls.append(wall)
         fcpus.append(cpu)
     print(f"1 KB encode, median of {args.runs} alternating runs:")
-    report("wall", median(walls), median(fwalls))
-    report("CPU", median(cpus), median(fcpus))
+    for name, _ in programs:
+        report(name + "wall", median(walls[name]), median(fwalls))
+        report(name + "CPU", median(cpus[name]), median(fcpus))
     print(f"{'peak resident':<28} {peak / 1024:10.1f} MiB")
 
 
