@@ -132,6 +132,23 @@ std::string records(std::initializer_list<const char*> names) {
   return book;
 }
 
+// B, at the book while A waits: deletes record 2 of uno, dos, tres and adds
+// a key, which takes slot 2.
+void replace_record_two_elsewhere(const std::string& book) {
+  ActiveKey b;
+  b.book_name = book;
+  const DialogueRun deleting = run_dialogue(
+      "2\ns\n", [&](Console& console) { delete_command(console, b); });
+  EXPECT_TRUE(contains(deleting.output, std::string(keybook_texts::kDeleted)))
+      << deleting.output;
+  const DialogueRun adding =
+      run_dialogue("1\n" + typed_fields("nueva"),
+                   [&](Console& console) { add_records(console, b); });
+  EXPECT_TRUE(contains(adding.output, "numero :_2 activado satisfactoriamente"))
+      << adding.output;
+  EXPECT_EQ(read_file(book), records({"uno", "nueva", "tres"}));
+}
+
 // A modifies record 2 and waits at the field prompts; meanwhile B deletes
 // record 2 and adds a key, which takes slot 2. A's fields then find the
 // record changed: nothing is written, A selects nothing, B's key stays.
@@ -151,18 +168,7 @@ TEST(BookLock, AModifyOfARecordChangedMeanwhileWritesNothing) {
   ASSERT_TRUE(modifier.wait_for(std::string(keybook_texts::kNamePrompt)))
       << modifier.seen;
 
-  ActiveKey b;
-  b.book_name = book;
-  const DialogueRun deleting = run_dialogue(
-      "2\ns\n", [&](Console& console) { delete_command(console, b); });
-  EXPECT_TRUE(contains(deleting.output, std::string(keybook_texts::kDeleted)))
-      << deleting.output;
-  const DialogueRun adding =
-      run_dialogue("1\n" + typed_fields("nueva"),
-                   [&](Console& console) { add_records(console, b); });
-  EXPECT_TRUE(contains(adding.output, "numero :_2 activado satisfactoriamente"))
-      << adding.output;
-  EXPECT_EQ(read_file(book), records({"uno", "nueva", "tres"}));
+  replace_record_two_elsewhere(book);
 
   modifier.answer(typed_fields("tardia"));
   ASSERT_TRUE(modifier.finish()) << modifier.seen;
@@ -197,18 +203,7 @@ TEST(BookLock, ADeleteOfARecordChangedMeanwhileDeletesNothing) {
                        "(s/n): "))
       << deleter.seen;
 
-  ActiveKey b;
-  b.book_name = book;
-  const DialogueRun deleting = run_dialogue(
-      "2\ns\n", [&](Console& console) { delete_command(console, b); });
-  EXPECT_TRUE(contains(deleting.output, std::string(keybook_texts::kDeleted)))
-      << deleting.output;
-  const DialogueRun adding =
-      run_dialogue("1\n" + typed_fields("nueva"),
-                   [&](Console& console) { add_records(console, b); });
-  EXPECT_TRUE(contains(adding.output, "numero :_2 activado satisfactoriamente"))
-      << adding.output;
-  EXPECT_EQ(read_file(book), records({"uno", "nueva", "tres"}));
+  replace_record_two_elsewhere(book);
 
   deleter.answer("s\n");
   ASSERT_TRUE(deleter.finish()) << deleter.seen;

@@ -42,15 +42,14 @@ std::FILE* open_to_clear(const std::string& name, const FileIdentity* own) {
                         : open_regular_for_update(name);
 }
 
-// Reopens the file and cuts it to nothing; true when it is left empty.
+}  // namespace
+
 bool leave_empty(const std::string& name, const FileIdentity* own) {
   FileHandle file(open_to_clear(name, own));
   const bool emptied =
       file && truncate_open_file(file.get()) && sync_to_device(file.get());
   return close_handle(file) && emptied;
 }
-
-}  // namespace
 
 bool secure_clear(Console& console, const std::string& name,
                   const FileIdentity* own) {

@@ -17,6 +17,10 @@ namespace tarvosen {
 // file is refused the same way: nothing is written through it.
 bool secure_clear(Console& console, const std::string& name,
                   const FileIdentity* own = nullptr);
+// Opens the regular file itself (with own: only while the name stands for
+// that file), cuts it to nothing and makes that reach the device; true when
+// it is left empty.
+bool leave_empty(const std::string& name, const FileIdentity* own = nullptr);
 // Deletes the file by its typed name, taking the name out of the interrupt
 // guard (platform/interrupt_cleanup.h) in the same step, so no interrupt
 // falls between the two. A name the guard does not hold is just deleted.

@@ -67,6 +67,23 @@ class WholeRunTest : public ::testing::Test {
     put_file(memory_, kDestination, kEarlier);
   }
 
+  // The fault of a stage at its progress line: a disk with room for 1000
+  // bytes once the stage has emptied its output, or one failing write.
+  void fail_stage(bool encoding, int stage, bool full_disk) {
+    if (full_disk) {
+      const bool first_out = encoding ? stage % 2 == 1 : stage % 2 == 0;
+      const std::string output =
+          first_out ? "trabajo/qvt01.qvt" : "trabajo/qvt02.qvt";
+      memory_.capacity =
+          bytes_held(memory_) + 1000 -
+          static_cast<std::int64_t>(
+              file_content(memory_, output).value_or(std::string()).size());
+    } else {
+      memory_.failing_write = memory_.writes + 1;
+      memory_.failing_last = memory_.writes + 1;
+    }
+  }
+
   // A batch run; at_line is called once, when the output first ends with
   // line.
   std::string run(const std::string& direction, const std::string& line,
@@ -156,24 +173,7 @@ TEST_F(WholeRunTest, TheStrictStatusTellsHowTheRunEnded) {
         c.stage == 0 ? std::string() : progress_line(c.encoding, c.stage);
     const int code = strict_run(
         c.encoding ? "c" : "d", c.source, c.destination, line,
-        [&] {
-          if (c.full_disk) {
-            // Room for 1000 bytes once the stage has emptied its output.
-            const bool first_out =
-                c.encoding ? c.stage % 2 == 1 : c.stage % 2 == 0;
-            const std::string output =
-                first_out ? "trabajo/qvt01.qvt" : "trabajo/qvt02.qvt";
-            memory_.capacity =
-                bytes_held(memory_) + 1000 -
-                static_cast<std::int64_t>(file_content(memory_, output)
-                                              .value_or(std::string())
-                                              .size());
-          } else {
-            memory_.failing_write = memory_.writes + 1;
-            memory_.failing_last = memory_.writes + 1;
-          }
-        },
-        out);
+        [&] { fail_stage(c.encoding, c.stage, c.full_disk); }, out);
     EXPECT_EQ(code, c.code) << c.label << "\n" << out;
     if (c.code == 0) {
       EXPECT_EQ(file_content(memory_, kDestination), data) << c.label;
@@ -210,23 +210,8 @@ TEST_F(WholeRunTest, AFailedStageKeepsTheEarlierDestination) {
   for (const Case& c : cases) {
     fresh_disk(data);
     const std::string out =
-        run(c.encoding ? "c" : "d", progress_line(c.encoding, c.stage), [&] {
-          if (c.full_disk) {
-            // Room for 1000 bytes once the stage has emptied its output.
-            const bool first_out =
-                c.encoding ? c.stage % 2 == 1 : c.stage % 2 == 0;
-            const std::string output =
-                first_out ? "trabajo/qvt01.qvt" : "trabajo/qvt02.qvt";
-            memory_.capacity =
-                bytes_held(memory_) + 1000 -
-                static_cast<std::int64_t>(file_content(memory_, output)
-                                              .value_or(std::string())
-                                              .size());
-          } else {
-            memory_.failing_write = memory_.writes + 1;
-            memory_.failing_last = memory_.writes + 1;
-          }
-        });
+        run(c.encoding ? "c" : "d", progress_line(c.encoding, c.stage),
+            [&] { fail_stage(c.encoding, c.stage, c.full_disk); });
     const std::string label = std::string(c.encoding ? "c" : "d") + " " +
                               std::to_string(c.stage) +
                               (c.full_disk ? " full" : " write");

@@ -117,12 +117,7 @@ void discard_work_file(Console& console, const std::string& name, int which,
   // and delete it. Only a regular file the run can open is cut (with own:
   // only the file the run made); the deletion never reaches a folder.
   if (!is_regular_file(name)) return;
-  FileHandle file(own != nullptr ? open_own_for_update(name, *own)
-                                 : open_regular_for_update(name));
-  const bool emptied =
-      file && truncate_open_file(file.get()) && sync_to_device(file.get());
-  const bool closed = close_handle(file);
-  if (emptied && closed && delete_and_unguard(name)) {
+  if (leave_empty(name, own) && delete_and_unguard(name)) {
     write_own_line(console, t::kDiscardEmptiedAndDeleted);
   }
 }

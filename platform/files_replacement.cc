@@ -59,7 +59,6 @@ FileHandle take_file(Replacement& replacement) {
   return FileHandle(std::exchange(replacement.file, nullptr));
 }
 
-// Clears and deletes the temporary file (closing it first).
 // The temporary name opened again (its name as the file system spells
 // it), only while it is still the file the replacement made: no link, no
 // other file swapped in under it.
@@ -76,6 +75,8 @@ bool still_made_file(const Replacement& replacement) {
   return reopen_made_file(replacement, FileOpen::own_reading) != nullptr;
 }
 
+// Clears and deletes the temporary file (closing it first); a name that no
+// longer stands for the file the replacement made is left alone.
 void discard_temporary(Replacement& replacement) {
   FileHandle file = take_file(replacement);
   if (file == nullptr) {
@@ -90,10 +91,6 @@ void discard_temporary(Replacement& replacement) {
   }
   replacement = Replacement{};
 }
-
-}  // namespace
-
-namespace {
 
 // The problem of a name whose final target is target (links followed).
 DestinationProblem problem_of(const std::string& target, bool& in_place) {

@@ -18,9 +18,12 @@
 #include <random>
 #include <string>
 
+#include "platform/ending_signals_test_support.h"
+
 namespace tarvosen {
 
 namespace fs = std::filesystem;
+using test_support::kEndingSignals;
 using test_support::read_file;
 using test_support::write_file;
 
@@ -73,22 +76,6 @@ class InterruptCleanupTest : public ::testing::Test {
 
   fs::path dir_;
 };
-
-// Every catchable signal whose default ends the process, SIGPIPE and
-// SIGXFSZ among them when another process sends them.
-constexpr int kEndingSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT,
-                                  SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM,
-                                  SIGPROF,   SIGXCPU,
-#ifdef SIGPWR
-                                  SIGPWR,
-#endif
-#ifdef SIGIO
-                                  SIGIO,
-#endif
-#ifdef SIGSTKFLT
-                                  SIGSTKFLT,
-#endif
-                                  SIGPIPE,   SIGXFSZ};
 
 TEST_F(InterruptCleanupTest, InterruptClearsAndDeletesBothFiles) {
   for (int signal_number : kEndingSignals) {

@@ -179,44 +179,59 @@ ssize_t read_cookie(void* cookie, char* buffer, std::size_t size) {
   return static_cast<ssize_t>(count);
 }
 
-// A failed write returns 0 with errno set, never -1: glibc's stream adds
-// the -1 of a large direct write to the bytes still to do and then copies
-// past its buffer. A short count marks the stream's error all the same.
-ssize_t write_bytes(void* cookie, const char* buffer, std::size_t size) {
-  auto* file = static_cast<OpenFile*>(cookie);
-  MemoryFileSystem& memory = *file->memory;
-  if (!file->writable) {
-    errno = EBADF;
-    return 0;
-  }
+// One write of size bytes at offset into an open file, as the faults count
+// them (failing, torn, a full disk): the bytes written, or -1 with errno
+// set; stored tells how many it stored all the same (a torn write's half).
+std::int64_t put_bytes(OpenFile& file, std::int64_t offset, const void* data,
+                       std::size_t size, std::size_t& stored) {
+  stored = 0;
+  MemoryFileSystem& memory = *file.memory;
   ++memory.writes;
   if (memory.failing_write > 0 && memory.writes >= memory.failing_write &&
       (memory.failing_last == 0 || memory.writes <= memory.failing_last)) {
     errno = EIO;
-    return 0;
+    return -1;
   }
-  if (!file->content) return static_cast<ssize_t>(size);  // a FIFO's reader
-  std::string& content = *file->content;
-  std::size_t count = fitting(memory, content, file->position, size);
+  if (!file.content) return static_cast<std::int64_t>(size);  // a FIFO's reader
+  std::string& content = *file.content;
+  std::size_t count = fitting(memory, content, offset, size);
   const bool torn = memory.writes == memory.torn_write;
   if (torn) count /= 2;
   if (count == 0 && size > 0) {
-    errno = ENOSPC;
-    return 0;
+    errno = torn ? EIO : ENOSPC;
+    return -1;
   }
-  const auto at = static_cast<std::size_t>(file->position);
+  const auto at = static_cast<std::size_t>(offset);
   if (content.size() < at + count) content.resize(at + count, '\0');
-  std::memcpy(content.data() + at, buffer, count);
-  file->position += static_cast<std::int64_t>(count);
-  if (MemoryEntry* entry = find(memory, file->name);
-      entry != nullptr && entry->content == file->content) {
+  std::memcpy(content.data() + at, data, count);
+  stored = count;
+  if (MemoryEntry* entry = find(memory, file.name);
+      entry != nullptr && entry->content == file.content) {
     entry->modified = std::time(nullptr);
   }
   if (torn) {
     errno = EIO;
     return -1;
   }
-  return static_cast<ssize_t>(count);
+  return static_cast<std::int64_t>(count);
+}
+
+// A failed write returns 0 with errno set, never -1: glibc's stream adds
+// the -1 of a large direct write to the bytes still to do and then copies
+// past its buffer. A short count marks the stream's error all the same. A
+// torn write moves the position past the half it stored and returns -1.
+ssize_t write_bytes(void* cookie, const char* buffer, std::size_t size) {
+  auto* file = static_cast<OpenFile*>(cookie);
+  if (!file->writable) {
+    errno = EBADF;
+    return 0;
+  }
+  std::size_t stored = 0;
+  const std::int64_t written =
+      put_bytes(*file, file->position, buffer, size, stored);
+  file->position += static_cast<std::int64_t>(stored);
+  if (written < 0) return stored > 0 ? -1 : 0;
+  return static_cast<ssize_t>(written);
 }
 
 // Every write the stream hands over is a step, whether it works or not.
@@ -229,8 +244,7 @@ ssize_t write_cookie(void* cookie, const char* buffer, std::size_t size) {
 }
 
 // A positioned write of the file behind an open stream, past the stream:
-// one write as the faults count them (failing, torn, a full disk), at
-// offset, leaving the stream's position alone.
+// one write at offset, leaving the stream's position alone.
 std::int64_t write_at_bytes(std::FILE* stream, std::int64_t offset,
                             const void* data, std::size_t size) {
   OpenFile* file = open_file_of(stream);
@@ -238,34 +252,8 @@ std::int64_t write_at_bytes(std::FILE* stream, std::int64_t offset,
     errno = EBADF;
     return -1;
   }
-  MemoryFileSystem& memory = *file->memory;
-  ++memory.writes;
-  if (memory.failing_write > 0 && memory.writes >= memory.failing_write &&
-      (memory.failing_last == 0 || memory.writes <= memory.failing_last)) {
-    errno = EIO;
-    return -1;
-  }
-  if (!file->content) return static_cast<std::int64_t>(size);
-  std::string& content = *file->content;
-  std::size_t count = fitting(memory, content, offset, size);
-  const bool torn = memory.writes == memory.torn_write;
-  if (torn) count /= 2;
-  if (count == 0 && size > 0) {
-    errno = torn ? EIO : ENOSPC;
-    return -1;
-  }
-  const auto at = static_cast<std::size_t>(offset);
-  if (content.size() < at + count) content.resize(at + count, '\0');
-  std::memcpy(content.data() + at, data, count);
-  if (MemoryEntry* entry = find(memory, file->name);
-      entry != nullptr && entry->content == file->content) {
-    entry->modified = std::time(nullptr);
-  }
-  if (torn) {
-    errno = EIO;
-    return -1;
-  }
-  return static_cast<std::int64_t>(count);
+  std::size_t stored = 0;
+  return put_bytes(*file, offset, data, size, stored);
 }
 
 // A positioned write is a step too, whether it works or not.

@@ -19,6 +19,29 @@ std::string digest_of(const std::string& text,
   return sha256_hex(sha256_finish(state));
 }
 
+// The published examples: texts and their digests.
+struct PublishedVector {
+  std::string input;
+  const char* digest;
+};
+
+const std::vector<PublishedVector>& published_vectors() {
+  static const std::vector<PublishedVector> vectors = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc",
+       "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      // 448 bits: its padding makes a second block.
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmno"
+       "pjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+       "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  return vectors;
+}
+
 // Each compress on its own: the portable one, and the processor's
 // instructions where it has them (or this build knows none).
 class Sha256EngineTest : public testing::TestWithParam<Sha256Engine> {
@@ -36,21 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, Sha256EngineTest,
                                          Sha256Engine::fastest));
 
 TEST_P(Sha256EngineTest, StandardExamples) {
-  struct Case {
-    std::string input;
-    const char* digest;
-  };
-  const Case cases[] = {
-      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-      {"abc",
-       "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-      // 448 bits: its padding makes a second block.
-      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {std::string(1000000, 'a'),
-       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-  };
-  for (const Case& c : cases) {
+  for (const PublishedVector& c : published_vectors()) {
     EXPECT_EQ(digest_of(c.input, GetParam()), c.digest)
         << c.input.size() << " bytes";
   }
@@ -79,23 +88,8 @@ TEST_P(Sha256EngineTest, AgreesWithThePortableCompressOnAnyLength) {
 }
 
 TEST(Sha256Test, PublishedVectors) {
-  struct Case {
-    std::string input;
-    const char* digest;
-  };
-  const Case cases[] = {
-      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-      {"abc",
-       "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-      {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmno"
-       "p"
-       "jklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
-       "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(digest_of(c.input), c.digest) << c.input;
+  for (const PublishedVector& c : published_vectors()) {
+    EXPECT_EQ(digest_of(c.input), c.digest) << c.input.size() << " bytes";
   }
 }
 

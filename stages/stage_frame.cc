@@ -486,7 +486,6 @@ StageStream end_drive(OpenStage& files, StageDrive& drive) {
     }
   }
   files.write_failed = drive.failed;
-  files.output_length = result.written;
   // An input that ended early (it shrank after it was measured) or a
   // failed write: the stage did not do its whole work.
   result.complete = !drive.failed && drive.read_total == files.length;

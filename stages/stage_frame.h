@@ -85,10 +85,8 @@ struct OpenStage {
   // wrote once its data went through (to nothing when it never did), so
   // its content is made anew as by emptying it, on the blocks it had.
   bool rewrite = false;
-  // A write to the output (its flush, its cut) failed; output_length: the
-  // bytes the output holds from its start when the data went through.
+  // A write to the output (its flush, its cut) failed.
   bool write_failed = false;
-  std::uint64_t output_length = 0;
 };
 
 // The stream the stage writes (none when the output is not open).

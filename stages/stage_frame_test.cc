@@ -340,18 +340,24 @@ TEST(StageFrame, PlainCopyReportsFailedReopen) {
 // The driver's buffers in these tests: 64 bytes.
 constexpr std::size_t kSmallBuffer = 64;
 
-TEST(StageFrame, StreamingChunksAndShrinkingInput) {
+// A stage outside a run from in.bin, holding data, to out.bin, through the
+// small buffers.
+struct LoneStage {
   Fixture f;
-  const std::string in = f.dir.file("in.bin");
-  const std::string out = f.dir.file("out.bin");
-  const Bytes data = random_bytes(kSmallBuffer + 1, 6);
-  write_file(in, data);
-  StageFileSpec spec;
-  spec.input_name = in;
-  spec.output_name = out;
+  std::string in = f.dir.file("in.bin");
+  std::string out = f.dir.file("out.bin");
   CipherJob own_job;  // a stage outside a run
-  OpenStage files(own_job, spec);
-  files.buffer_size = kSmallBuffer;
+  OpenStage files{own_job, StageFileSpec{in, out}};
+  explicit LoneStage(const Bytes& data) {
+    write_file(in, data);
+    files.buffer_size = kSmallBuffer;
+  }
+};
+
+TEST(StageFrame, StreamingChunksAndShrinkingInput) {
+  const Bytes data = random_bytes(kSmallBuffer + 1, 6);
+  LoneStage lone(data);
+  OpenStage& files = lone.files;
   ASSERT_TRUE(open_stage_files(files));
   EXPECT_EQ(files.length, kSmallBuffer + 1);
   // Pretend the file was longer when measured: it shrank meanwhile.
@@ -371,7 +377,7 @@ TEST(StageFrame, StreamingChunksAndShrinkingInput) {
             std::make_pair(std::size_t{1}, std::uint64_t{kSmallBuffer}));
   Bytes expected = data;
   for (auto& x : expected) x ^= 0x5A;
-  EXPECT_EQ(read_file(out), expected);
+  EXPECT_EQ(read_file(lone.out), expected);
 }
 
 // An engine that takes whole groups of seven bytes, each reversed into the
@@ -395,18 +401,10 @@ struct GroupReverser {
 };
 
 TEST(StageFrame, DriverCarriesWhatTheEngineLeaves) {
-  Fixture f;
-  const std::string in = f.dir.file("in.bin");
-  const std::string out = f.dir.file("out.bin");
   const std::size_t length = kSmallBuffer + 12;
   const Bytes data = random_bytes(length, 8);
-  write_file(in, data);
-  StageFileSpec spec;
-  spec.input_name = in;
-  spec.output_name = out;
-  CipherJob own_job;  // a stage outside a run
-  OpenStage files(own_job, spec);
-  files.buffer_size = kSmallBuffer;
+  LoneStage lone(data);
+  OpenStage& files = lone.files;
   ASSERT_TRUE(open_stage_files(files));
   GroupReverser reverser;
   const StageStream stream = drive_stage(files, reverser);
@@ -425,7 +423,7 @@ TEST(StageFrame, DriverCarriesWhatTheEngineLeaves) {
     std::reverse(expected.begin() + static_cast<std::ptrdiff_t>(i),
                  expected.begin() + static_cast<std::ptrdiff_t>(i + 7));
   }
-  EXPECT_EQ(read_file(out), expected);
+  EXPECT_EQ(read_file(lone.out), expected);
 }
 
 // Takes a share of each step that follows a fixed pattern (all of it at the
@@ -497,17 +495,9 @@ TEST(StageFrame, DriverHandsTheCarriedBytesAndAsManyMoreAsFit) {
   };
   for (std::size_t length : {kSmallBuffer + 1, 2 * kSmallBuffer,
                              5 * kSmallBuffer + 3, std::size_t{3000}}) {
-    Fixture f;
-    const std::string in = f.dir.file("in.bin");
-    const std::string out = f.dir.file("out.bin");
     const Bytes data = random_bytes(length, static_cast<unsigned>(length));
-    write_file(in, data);
-    StageFileSpec spec;
-    spec.input_name = in;
-    spec.output_name = out;
-    CipherJob own_job;  // a stage outside a run
-    OpenStage files(own_job, spec);
-    files.buffer_size = kSmallBuffer;
+    LoneStage lone(data);
+    OpenStage& files = lone.files;
     ASSERT_TRUE(open_stage_files(files));
     PatternTaker taker;
     const StageStream stream = drive_stage(files, taker);
@@ -518,7 +508,7 @@ TEST(StageFrame, DriverHandsTheCarriedBytesAndAsManyMoreAsFit) {
     EXPECT_GT(taker.reads, 1u) << length;
     // Every byte once, in order: the carried bytes were put in front of
     // the new ones.
-    EXPECT_EQ(read_file(out), data) << length;
+    EXPECT_EQ(read_file(lone.out), data) << length;
   }
 }
 

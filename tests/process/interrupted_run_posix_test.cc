@@ -28,12 +28,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ending_signals_test_support.h"
 #include "platform/small_disk_test_support.h"
 #include "platform/test_support.h"
 
 namespace tarvosen {
 
 namespace fs = std::filesystem;
+using test_support::kEndingSignals;
 using test_support::read_file;
 
 namespace {
@@ -44,21 +46,6 @@ std::string executable() {
   }
   return TARVOSEN_PROGRAM;
 }
-
-// Every catchable signal whose default ends the process.
-constexpr int kEndingSignals[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT,
-                                  SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM,
-                                  SIGPROF,   SIGXCPU,
-#ifdef SIGPWR
-                                  SIGPWR,
-#endif
-#ifdef SIGIO
-                                  SIGIO,
-#endif
-#ifdef SIGSTKFLT
-                                  SIGSTKFLT,
-#endif
-                                  SIGPIPE,   SIGXFSZ};
 
 // How a child is started besides its parameters.
 struct Launch {
