@@ -85,14 +85,14 @@ ConfirmationEngine confirmation_engine(const MasterKey& key,
 }
 
 PendingDestination decline(Console& console, CipherJob& job,
-                           const StageFileSpec& spec) {
+                           const StageFileSpec& file_spec) {
   write_text(console, stages_texts::kConfirmDeclined);
-  return make_plain_copy(console, job, spec).destination;
+  return make_plain_copy(console, job, file_spec).destination;
 }
 
 // The keyed pass over the input with an open confirmation file (closed here).
 PendingDestination confirm(Console& console, CipherJob& job,
-                           Direction direction, const StageFileSpec& spec,
+                           Direction direction, const StageFileSpec& file_spec,
                            FileHandle confirmation) {
   const std::int64_t measured = file_length(confirmation.get());
   if (measured < 0) {
@@ -108,7 +108,7 @@ PendingDestination confirm(Console& console, CipherJob& job,
       static_cast<std::uint64_t>(measured);
 
   StagePlan plan;
-  plan.files = spec;
+  plan.files = file_spec;
   plan.wording =
       direction == Direction::decoding ? Wording::decoding : Wording::encoding;
   plan.input_size = InputSize::set;
@@ -132,13 +132,13 @@ PendingDestination confirmation_stage(Console& console, CipherJob& job,
   const Direction direction = call.direction;
   const std::optional<std::string>& confirmation = call.confirmation;
   // Encoding writes the run's destination; decoding reads the run's source.
-  const StageFileSpec spec = stage_file_spec(job, kConfirmationStage, direction,
-                                             call.first, call.second);
+  const StageFileSpec file_spec = stage_file_spec(
+      job, kConfirmationStage, direction, call.first, call.second);
   FileHandle file(confirmation.has_value() && !confirmation->empty()
                       ? open_for_reading(*confirmation)
                       : nullptr);
-  if (!file) return decline(console, job, spec);
-  return confirm(console, job, direction, spec, std::move(file));
+  if (!file) return decline(console, job, file_spec);
+  return confirm(console, job, direction, file_spec, std::move(file));
 }
 
 }  // namespace tarvosen

@@ -40,26 +40,26 @@ const FileIdentity* own_identity(const OpenStage& files,
 }
 
 std::FILE* open_input(const OpenStage& files) {
-  const StageFileSpec& spec = files.spec;
+  const StageFileSpec& file_spec = files.file_spec;
   // A work file of the run's is never made anew: only the one it made.
-  if (const FileIdentity* own = own_identity(files, spec.input_name)) {
-    return open_own_for_reading(spec.input_name, *own);
+  if (const FileIdentity* own = own_identity(files, file_spec.input_name)) {
+    return open_own_for_reading(file_spec.input_name, *own);
   }
-  return spec.input_open == InputOpen::create_if_absent
-             ? open_for_reading_creating(spec.input_name)
-             : open_for_reading(spec.input_name);
+  return file_spec.input_open == InputOpen::create_if_absent
+             ? open_for_reading_creating(file_spec.input_name)
+             : open_for_reading(file_spec.input_name);
 }
 
 // A work file for rewriting over its own blocks: not emptied, positioned at
 // its start; created empty when it may be and is missing.
 std::FILE* open_rewritten(const OpenStage& files) {
-  const std::string& name = files.spec.output_name;
+  const std::string& name = files.file_spec.output_name;
   if (const FileIdentity* own = own_identity(files, name)) {
     return open_own_for_update(name, *own);
   }
   std::FILE* file = open_existing_for_update(name);
   if (file == nullptr &&
-      files.spec.output_open == OutputOpen::create_or_empty &&
+      files.file_spec.output_open == OutputOpen::create_or_empty &&
       !file_exists(name)) {
     file = open_for_writing(name);
   }
@@ -69,8 +69,8 @@ std::FILE* open_rewritten(const OpenStage& files) {
 // Opens the output as the replacement, or as a work file rewritten.
 void open_output(OpenStage& files) {
   files.rewrite = false;
-  if (files.spec.output_open == OutputOpen::replace) {
-    begin_replacement(files.spec.output_name, files.replacement);
+  if (files.file_spec.output_open == OutputOpen::replace) {
+    begin_replacement(files.file_spec.output_name, files.replacement);
     return;
   }
   files.written.reset(open_rewritten(files));
@@ -79,7 +79,7 @@ void open_output(OpenStage& files) {
 
 // The output is the run's destination, which the job refuses to write.
 bool refuses_output(const OpenStage& files) {
-  return files.spec.output_open == OutputOpen::replace &&
+  return files.file_spec.output_open == OutputOpen::replace &&
          files.job.outcome.refusal != DestinationRefusal::none;
 }
 
@@ -99,11 +99,11 @@ bool stage_source_unchanged(OpenStage& files) {
 // A source whose state cannot be told can never be found unchanged: it is
 // not read.
 void stamp_source(OpenStage& files) {
-  if (!files.spec.reads_source || !files.input ||
+  if (!files.file_spec.reads_source || !files.input ||
       files.job.source_stamp.taken) {
     return;
   }
-  const SourceStamp stamp = stamp_of(files.spec.input_name);
+  const SourceStamp stamp = stamp_of(files.file_spec.input_name);
   if (stamp.size < 0) {
     files.input.reset();
   } else {
@@ -120,7 +120,7 @@ PendingDestination hand_over(OpenStage& files) {
     return pending;
   }
   pending.replacement = std::exchange(files.replacement, Replacement{});
-  pending.name = files.spec.output_name;
+  pending.name = files.file_spec.output_name;
   pending.replacement.clear_replaced = files.job.clears_replaced;
   pending.source_path = files.job.source_path;
   pending.source_stamp = files.job.source_stamp;
@@ -183,7 +183,7 @@ void write_lost_bytes_warning(Console& console, std::uint64_t expected,
 }  // namespace
 
 OpenStage::OpenStage(CipherJob& job_in, const StageFileSpec& spec_in)
-    : job(job_in), spec(spec_in), buffer_size(job_in.buffer_size) {}
+    : job(job_in), file_spec(spec_in), buffer_size(job_in.buffer_size) {}
 
 OpenStage::~OpenStage() { abandon_replacement(replacement); }
 
@@ -198,58 +198,58 @@ namespace {
 // once the whole run has written it whole; decoding reads the run's source.
 StageFileSpec confirmation_spec(const CipherJob& job, Direction direction,
                                 const std::string& second) {
-  StageFileSpec spec;
-  spec.stage = kConfirmationStage;
+  StageFileSpec file_spec;
+  file_spec.stage = kConfirmationStage;
   if (direction == Direction::encoding) {
-    spec.input_name = second;
-    spec.output_name = job.destination_path.value_or(std::string());
-    spec.output_open = OutputOpen::replace;
+    file_spec.input_name = second;
+    file_spec.output_name = job.destination_path.value_or(std::string());
+    file_spec.output_open = OutputOpen::replace;
   } else {
-    spec.input_name = job.source_path.value_or(std::string());
-    spec.output_name = second;
-    spec.reads_source = true;
+    file_spec.input_name = job.source_path.value_or(std::string());
+    file_spec.output_name = second;
+    file_spec.reads_source = true;
   }
-  return spec;
+  return file_spec;
 }
 
 StageFileSpec encoding_spec(const CipherJob& job, int stage,
                             const std::string& first,
                             const std::string& second) {
-  StageFileSpec spec;
-  spec.stage = stage;
-  spec.reads_source = stage == 1;
+  StageFileSpec file_spec;
+  file_spec.stage = stage;
+  file_spec.reads_source = stage == 1;
   const bool even = stage % 2 == 0;
   if (stage == 1) {
-    spec.input_name = job.source_path.value_or(std::string());
-    spec.output_name = first;
+    file_spec.input_name = job.source_path.value_or(std::string());
+    file_spec.output_name = first;
   } else {
-    spec.input_name = even ? first : second;
-    spec.output_name = even ? second : first;
+    file_spec.input_name = even ? first : second;
+    file_spec.output_name = even ? second : first;
   }
-  spec.output_open = stage >= 3 && stage <= 12
-                         ? OutputOpen::must_exist_and_empty
-                         : OutputOpen::create_or_empty;
-  return spec;
+  file_spec.output_open = stage >= 3 && stage <= 12
+                              ? OutputOpen::must_exist_and_empty
+                              : OutputOpen::create_or_empty;
+  return file_spec;
 }
 
 StageFileSpec decoding_spec(const CipherJob& job, int stage,
                             const std::string& first,
                             const std::string& second) {
-  StageFileSpec spec;
-  spec.stage = stage;
+  StageFileSpec file_spec;
+  file_spec.stage = stage;
   const bool even = stage % 2 == 0;
   if (stage == 1) {
-    spec.input_name = first;
-    spec.output_name = job.destination_path.value_or(std::string());
-    spec.input_open = InputOpen::create_if_absent;
+    file_spec.input_name = first;
+    file_spec.output_name = job.destination_path.value_or(std::string());
+    file_spec.input_open = InputOpen::create_if_absent;
   } else {
-    spec.input_name = even ? second : first;
-    spec.output_name = even ? first : second;
+    file_spec.input_name = even ? second : first;
+    file_spec.output_name = even ? first : second;
   }
-  spec.output_open = stage == 1   ? OutputOpen::replace
-                     : stage == 9 ? OutputOpen::must_exist_and_empty
-                                  : OutputOpen::create_or_empty;
-  return spec;
+  file_spec.output_open = stage == 1   ? OutputOpen::replace
+                          : stage == 9 ? OutputOpen::must_exist_and_empty
+                                       : OutputOpen::create_or_empty;
+  return file_spec;
 }
 
 }  // namespace
@@ -280,7 +280,8 @@ bool open_stage_files(OpenStage& files) {
 PendingDestination close_stage_files(OpenStage& files) {
   files.input.reset();
   // A source read in full that has grown or was written meanwhile.
-  if (files.driven && files.spec.reads_source) stage_source_unchanged(files);
+  if (files.driven && files.file_spec.reads_source)
+    stage_source_unchanged(files);
   // A rewritten output whose stage never streamed its data is left empty,
   // as opening it for writing would have left it.
   if (files.rewrite && !files.driven && files.written &&
@@ -362,7 +363,7 @@ void write_why_not_written(Console& console, const OpenStage& files) {
     write_own_line(console, refusal_reason(files.job.outcome.refusal));
     return;
   }
-  write_destination_problem(console, files.spec.output_name,
+  write_destination_problem(console, files.file_spec.output_name,
                             files.replacement.problem);
 }
 
@@ -388,9 +389,9 @@ void write_open_failure(Console& console, const CipherJob& job,
 }
 
 StageEnd make_plain_copy(Console& console, CipherJob& job,
-                         const StageFileSpec& spec) {
-  OpenStage files(job, spec);
-  files.spec.input_open = InputOpen::create_if_absent;
+                         const StageFileSpec& file_spec) {
+  OpenStage files(job, file_spec);
+  files.file_spec.input_open = InputOpen::create_if_absent;
   // A failed write or a short read is reported like a failed open: never
   // silently short. A destination the run cannot put in place is reported
   // so when the run commits it.
@@ -420,7 +421,7 @@ StageEnd plain_copy_path(Console& console, OpenStage& files) {
   // The files opened for the transform are given up unused: a replacement
   // opened then is discarded, the copy makes its own.
   give_up_unused(files);
-  return make_plain_copy(console, files.job, files.spec);
+  return make_plain_copy(console, files.job, files.file_spec);
 }
 
 void write_progress_line(Console& console, const CipherJob& job,
@@ -447,7 +448,7 @@ StageDrive start_drive(const OpenStage& files, std::size_t unit,
   drive.capacity = capacity;
   drive.in.reset(new unsigned char[capacity]);
   if (separate_output) drive.out.reset(new unsigned char[capacity]);
-  drive.progress = start_stage_progress(files.spec.stage, files.length);
+  drive.progress = start_stage_progress(files.file_spec.stage, files.length);
   return drive;
 }
 

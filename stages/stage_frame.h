@@ -57,16 +57,16 @@ StageFileSpec stage_file_spec(const CipherJob& job, int stage,
 // whatever is still open when it ends is closed, a replacement given up.
 // Every stage works for a job: a stage outside a run has a job of its own.
 struct OpenStage {
-  OpenStage(CipherJob& job, const StageFileSpec& spec);
+  OpenStage(CipherJob& job, const StageFileSpec& file_spec);
   ~OpenStage();
   OpenStage(const OpenStage&) = delete;
   OpenStage& operator=(const OpenStage&) = delete;
 
   // The job told of the stage's failure when its files close.
   CipherJob& job;
-  StageFileSpec spec;
+  StageFileSpec file_spec;
   FileHandle input;
-  // The output: the open replacement when spec.output_open is replace,
+  // The output: the open replacement when file_spec.output_open is replace,
   // else written.
   FileHandle written;
   Replacement replacement;
@@ -416,9 +416,9 @@ StageEnd run_stage(Console& console, CipherJob& job, const StagePlan& plan,
 
 // Copies the input file to the output file unchanged, both opened afresh
 // (the input created empty when absent; the output as output_open says):
-// the plain copy of the frame for the names, stage and source of spec, in
+// the plain copy of the frame for the names, stage and source of file_spec, in
 // the job.
 StageEnd make_plain_copy(Console& console, CipherJob& job,
-                         const StageFileSpec& spec);
+                         const StageFileSpec& file_spec);
 
 }  // namespace tarvosen

@@ -327,14 +327,14 @@ TEST(StageFrame, RunStageTellsWhetherTheStageWasWhole) {
 
 TEST(StageFrame, PlainCopyReportsFailedReopen) {
   Fixture f;
-  StageFileSpec spec;
-  spec.input_name = f.dir.file("in.bin");
-  spec.output_name = f.dir.file("no_such_dir/out.bin");
+  StageFileSpec file_spec;
+  file_spec.input_name = f.dir.file("in.bin");
+  file_spec.output_name = f.dir.file("no_such_dir/out.bin");
   CipherJob own_job;  // a stage outside a run
-  OpenStage files(own_job, spec);
+  OpenStage files(own_job, file_spec);
   plain_copy_path(f.console, files);
   EXPECT_EQ(f.out.str(), "\nerror copiando ficherosError Copiando en Disco");
-  EXPECT_TRUE(fs::exists(files.spec.input_name));  // created empty
+  EXPECT_TRUE(fs::exists(files.file_spec.input_name));  // created empty
 }
 
 // The driver's buffers in these tests: 64 bytes.

@@ -158,12 +158,12 @@ TEST(StageProgress, FrameLoopSilentWhenStandardErrorIsNotATerminal) {
   }
   std::ostringstream captured;
   std::streambuf* saved = std::cerr.rdbuf(captured.rdbuf());
-  StageFileSpec spec;
-  spec.input_name = in_name;
-  spec.output_name = out_name;
-  spec.stage = 5;
+  StageFileSpec file_spec;
+  file_spec.input_name = in_name;
+  file_spec.output_name = out_name;
+  file_spec.stage = 5;
   CipherJob own_job;  // a stage outside a run
-  OpenStage files(own_job, spec);
+  OpenStage files(own_job, file_spec);
   ASSERT_TRUE(open_stage_files(files));
   const std::uint64_t written = stream_stage(
       files, [](unsigned char* data, std::size_t n, std::uint64_t) {
