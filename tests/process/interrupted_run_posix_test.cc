@@ -251,6 +251,32 @@ class InterruptedRunTest : public ::testing::Test {
     output.text.clear();
     return child;
   }
+  // How one try at stopping a run in a stage went: the signal is sent once
+  // the stage's progress line is read; it came within the stage when
+  // nothing shows the stage ended first.
+  struct StageSignal {
+    bool progress = false;  // the stage's progress line was read
+    bool in_stage = false;
+    bool work_file_seen = false;  // before the signal
+    int status = 0;               // how the child ended
+    std::string text;             // everything it wrote
+  };
+  StageSignal signal_in_stage(const std::vector<std::string>& words,
+                              bool decoding, int stage, int signal_number) {
+    StageSignal tried;
+    ChildOutput output;
+    const pid_t child = start_reading(words, output);
+    if (child <= 0) return tried;
+    const std::size_t after = read_to_stage(output, decoding, stage);
+    tried.work_file_seen = !work_files().empty();
+    if (after != std::string::npos) kill(child, signal_number);
+    tried.status = wait_for(child);
+    read_rest(output);
+    tried.progress = after != std::string::npos;
+    tried.in_stage = tried.progress && nothing_after(output.text, after);
+    tried.text = output.text;
+    return tried;
+  }
   // A whole run, which must hold work files at some point.
   void whole_run(const std::vector<std::string>& words, int expected_code) {
     const pid_t child =
@@ -303,21 +329,16 @@ TEST_F(InterruptedRunTest, InterruptedRunsLeaveNoWorkFile) {
     // is tried again; every interrupted attempt must clean up.
     bool in_stage = false;
     for (int attempt = 0; attempt < 10 && !in_stage; ++attempt) {
-      ChildOutput output;
-      const pid_t child = start_reading(words, output);
-      ASSERT_GT(child, 0);
-      const std::size_t after = read_to_stage(output, c.decoding, c.stage);
-      const bool seen = !work_files().empty();
-      if (after != std::string::npos) kill(child, c.signal_number);
-      const int status = wait_for(child);
-      read_rest(output);
-      ASSERT_NE(after, std::string::npos) << which << ": no progress line\n"
-                                          << output.text;
-      in_stage = nothing_after(output.text, after);
+      const StageSignal tried =
+          signal_in_stage(words, c.decoding, c.stage, c.signal_number);
+      ASSERT_TRUE(tried.progress) << which << ": no progress line\n"
+                                  << tried.text;
+      in_stage = tried.in_stage;
       if (in_stage) {
-        EXPECT_TRUE(seen) << which << ": no work file before the signal";
-        ASSERT_TRUE(WIFSIGNALED(status)) << which;
-        EXPECT_EQ(WTERMSIG(status), c.signal_number) << which;
+        EXPECT_TRUE(tried.work_file_seen)
+            << which << ": no work file before the signal";
+        ASSERT_TRUE(WIFSIGNALED(tried.status)) << which;
+        EXPECT_EQ(WTERMSIG(tried.status), c.signal_number) << which;
       }
       EXPECT_TRUE(work_files().empty()) << which;
       // Only the destination may have been begun.
@@ -355,21 +376,16 @@ TEST_F(InterruptedRunTest, EverySignalThatEndsARunCleansUp) {
     bool in_stage = false;
     for (int attempt = 0; attempt < 10 && !in_stage; ++attempt) {
       std::ofstream(dir_ / "out.bin", std::ios::binary) << earlier;
-      ChildOutput output;
-      const pid_t child = start_reading(words, output);
-      ASSERT_GT(child, 0);
-      const std::size_t after = read_to_stage(output, decoding, stage);
-      const bool seen = !work_files().empty();
-      if (after != std::string::npos) kill(child, signal_number);
-      const int status = wait_for(child);
-      read_rest(output);
-      ASSERT_NE(after, std::string::npos) << which << ": no progress line\n"
-                                          << output.text;
-      in_stage = nothing_after(output.text, after);
+      const StageSignal tried =
+          signal_in_stage(words, decoding, stage, signal_number);
+      ASSERT_TRUE(tried.progress) << which << ": no progress line\n"
+                                  << tried.text;
+      in_stage = tried.in_stage;
       if (in_stage) {
-        EXPECT_TRUE(seen) << which << ": no work file before the signal";
-        ASSERT_TRUE(WIFSIGNALED(status)) << which;
-        EXPECT_EQ(WTERMSIG(status), signal_number) << which;
+        EXPECT_TRUE(tried.work_file_seen)
+            << which << ": no work file before the signal";
+        ASSERT_TRUE(WIFSIGNALED(tried.status)) << which;
+        EXPECT_EQ(WTERMSIG(tried.status), signal_number) << which;
         EXPECT_EQ(read_file(dir_ / "out.bin"), earlier) << which;
       }
       EXPECT_TRUE(work_files().empty()) << which;
