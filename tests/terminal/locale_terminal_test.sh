@@ -14,14 +14,7 @@
 set -uo pipefail
 source "$(dirname "$0")/pane_support.sh"
 
-if (($# != 1)); then
-  echo "usage: $0 TARVOSEN" >&2
-  exit 2
-fi
-exe="$(realpath -- "$1")"
-[[ -x "$exe" ]] || { echo "no executable at $exe" >&2; exit 2; }
-[[ "$exe" != *"'"* ]] || { echo "the path must not hold a single quote" >&2; exit 2; }
-command -v tmux >/dev/null || skip "tmux is not installed"
+native_pane_start "$@"
 locale -a 2>/dev/null | grep -qix 'c.utf-\?8' || skip "no C.UTF-8 locale"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tarvosen-locale.XXXXXXXX")"

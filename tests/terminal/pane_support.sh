@@ -39,6 +39,21 @@ shows() {
   if ! grep -qF -- "$2" <<<"$1"; then fail "the screen does not show: $2"; fi
 }
 
+# The start of a test of the native build in a tmux pane, with its
+# arguments: the one argument is the executable (set as exe, a path without
+# a single quote, which the pane's command line quotes); skipped without
+# tmux.
+native_pane_start() {
+  if (($# != 1)); then
+    echo "usage: $0 TARVOSEN" >&2
+    exit 2
+  fi
+  exe="$(realpath -- "$1")"
+  [[ -x "$exe" ]] || { echo "no executable at $exe" >&2; exit 2; }
+  [[ "$exe" != *"'"* ]] || { echo "the path must not hold a single quote" >&2; exit 2; }
+  command -v tmux >/dev/null || skip "tmux is not installed"
+}
+
 # The start of a test of the Windows build in a Wine console, with the test's
 # name and its arguments: the one argument is the executable (set as exe);
 # skipped without tmux, Wine or a C.UTF-8 locale. Makes the work folder

@@ -13,14 +13,7 @@
 set -uo pipefail
 source "$(dirname "$0")/pane_support.sh"
 
-if (($# != 1)); then
-  echo "usage: $0 TARVOSEN" >&2
-  exit 2
-fi
-exe="$(realpath -- "$1")"
-[[ -x "$exe" ]] || { echo "no executable at $exe" >&2; exit 2; }
-[[ "$exe" != *"'"* ]] || { echo "the path must not hold a single quote" >&2; exit 2; }
-command -v tmux >/dev/null || skip "tmux is not installed"
+native_pane_start "$@"
 
 utf8_locale=""
 available="$(locale -a 2>/dev/null | tr 'A-Z' 'a-z')"
