@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "pipeline/pipeline_texts.h"
+#include "platform/file_extents.h"
 #include "platform/files.h"
 #include "platform/interrupt_cleanup.h"
 
@@ -76,10 +77,14 @@ bool secure_clear(Console& console, const std::string& name,
   // Overwrite every byte of data with '0' and make it reach the device
   // before the file is cut, so the old content cannot survive in freed
   // blocks. Only the data ranges are written: a sparse file's holes hold
-  // nothing, and writing them would only fill the disk.
+  // nothing, and writing them would only fill the disk. Content that never
+  // reached the device (asked once the '0's are written, so no write of the
+  // old bytes can start after the answer) is in no block at all: then no
+  // sync of this clearing makes a trace less likely, and none is made.
   const std::int64_t size = file_length(file.get());
   bool written = size >= 0 && overwrite_with_zeros(file.get(), size);
-  written = written && sync_to_device(file.get());
+  const bool on_device = written && !never_reached_device(file.get(), 0, size);
+  written = written && (!on_device || sync_to_device(file.get()));
   written = close_handle(file) && written;
   if (!written) {
     report_write_failure(console, name);
@@ -97,7 +102,8 @@ bool secure_clear(Console& console, const std::string& name,
     return false;
   }
   const char zero = '0';
-  written = write_fully(file.get(), &zero, 1) && sync_to_device(file.get());
+  written = write_fully(file.get(), &zero, 1) &&
+            (!on_device || sync_to_device(file.get()));
   written = close_handle(file) && written;
   // No room for that one byte (a full disk) leaves nothing of the old
   // content either: the file stays cut to nothing and the clearing holds.

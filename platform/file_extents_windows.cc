@@ -12,4 +12,11 @@ bool next_data_extent(std::FILE* file, std::int64_t from, std::int64_t length,
   return true;
 }
 
+// Windows tells nothing of delayed allocation: every range may be on the
+// device.
+bool never_reached_device(std::FILE* file, std::int64_t, std::int64_t) {
+  if (file != nullptr) std::fflush(file);
+  return false;
+}
+
 }  // namespace tarvosen

@@ -200,9 +200,13 @@ bool cut_open_file(std::FILE* file, std::int64_t length) {
   if (file == nullptr || length < 0 || std::fflush(file) != 0) return false;
   const std::int64_t size = disk().stored_size(file);
   if (size > length) {
+    // A dropped range that never reached the device (asked once its '0's
+    // are written, so that no write of the old bytes can start after the
+    // answer) leaves nothing in the blocks it frees: no sync is needed.
     const std::int64_t position = disk().tell(file);
     if (position < 0 || !overwrite_range_with_zeros(file, length, size) ||
-        !sync_to_device(file) || !disk().seek(file, position, SEEK_SET)) {
+        (!never_reached_device(file, length, size) && !sync_to_device(file)) ||
+        !disk().seek(file, position, SEEK_SET)) {
       return false;
     }
   }
