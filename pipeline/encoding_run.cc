@@ -58,6 +58,7 @@ void encode_stages(Console& console, CipherJob& job, const RunPolicy& policy,
 
 RunEnd encoding_run(Console& console, const ActiveKey& active,
                     const RunInput& input, const WorkFiles& work) {
+  const LinesByStage lines(console);
   const RunPolicy policy = run_policy(input);
   CipherJob job;
   if (!start_run_job(console, active, Direction::encoding, policy, job)) {
@@ -80,7 +81,8 @@ RunEnd encoding_run(Console& console, const ActiveKey& active,
                                stage_name(claimed, WorkFile::second));
     commit_destination(console, job.outcome, std::move(destination));
     write_own_line(console, t::kDeletingWorkFiles);
-  }  // discards both work files
+    flush_console(console);  // before the clearing
+  }                          // discards both work files
   write_run_outcome(console, job);
   return run_end(job.outcome);
 }

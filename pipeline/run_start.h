@@ -41,6 +41,19 @@ using RunInput = std::variant<AskedRun, GivenRun>;
 // not active, work files it could not have), or failed once it ran (the
 // destination as it was).
 enum class RunEnd { whole, refused, failed };
+// For as long as it lives, the lines of a run whose console is a file or a
+// pipe are made visible one piece per stage, not one line at a time: when a
+// stage's work starts (its progress line, its plain copy), when a reader
+// waits, and when the scope ends. At a terminal nothing changes.
+struct LinesByStage {
+  explicit LinesByStage(Console& console);
+  ~LinesByStage();
+  LinesByStage(const LinesByStage&) = delete;
+  LinesByStage& operator=(const LinesByStage&) = delete;
+  Console& console;
+  const bool flushed_each_line;
+};
+
 // How a run that ran ended, from its outcome.
 RunEnd run_end(const RunOutcome& outcome);
 
