@@ -245,6 +245,53 @@ TEST_F(InterruptCleanupTest, OwnFailedWritesEndNothing) {
   EXPECT_EQ(fs::file_size(limited), 1000u);
 }
 
+// The handlers stay once a run set them; with no file guarded any more a
+// signal does what it did before: SIGPIPE, which the program ignores, sent
+// by another process is still ignored (and a read it arrives in goes on),
+// and SIGTERM still ends the process by itself.
+TEST_F(InterruptCleanupTest, AfterTheGuardSignalsDoWhatTheyDidBefore) {
+  const std::string first = path("w1");
+  write_file(first, "one");
+  for (const int signal_number : {SIGPIPE, SIGTERM}) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(60);
+      ignore_failed_write_signals();
+      guard_file(first);
+      unguard_file(first);
+      ::close(ends[1]);
+      char byte = 0;
+      // Waits in the read until the parent's signal and then its byte.
+      ::_exit(::read(ends[0], &byte, 1) == 1 && byte == 'g' ? 0 : 70);
+    }
+    ::close(ends[0]);
+    ::usleep(100000);  // the child waits in its read
+    ::kill(child, signal_number);
+    ::usleep(100000);
+    // A child the signal ended has no reader for the byte.
+    int status = 0;
+    pid_t ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == 0) {
+      const char byte = 'g';
+      EXPECT_EQ(::write(ends[1], &byte, 1), 1);
+    }
+    ::close(ends[1]);
+    if (ended == 0) ended = ::waitpid(child, &status, 0);
+    ASSERT_EQ(ended, child);
+    if (signal_number == SIGPIPE) {
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    }
+  }
+  EXPECT_EQ(read_file(first), "one");
+}
+
 // An interrupt that arrives while holds are in scope waits: past the end of
 // an inner hold, until the outermost one ends, and then cleans up as always.
 TEST_F(InterruptCleanupTest, InterruptWaitsForTheOutermostHold) {
