@@ -117,8 +117,10 @@ int one_parameter_start(Console& console, ProgramState& state) {
     return exit_code_for(StartMode::one_parameter, 1);
   }
   // The book is opened for reading: created empty when missing, untouched
-  // when it exists (a folder, FIFO or device too).
-  create_book_if_missing(name);
+  // when it exists (a folder, FIFO or device too). Made here or there
+  // already, the same message follows; each later use of the book refuses
+  // a name it cannot read or write.
+  (void)create_book_if_missing(name);
   write_book_created(console, name);
   secondary_key_menu(console, state, StartMode::one_parameter);
   return exit_code_for(StartMode::one_parameter, 1);
