@@ -112,7 +112,9 @@ TEST_F(WholeRunCrashTest, ADestinationIsTheOldOrTheWholeNewFile) {
     SCOPED_TRACE(c.what);
     const bool in_place = std::string(c.source) == c.destination;
     const std::string& input = c.encoding ? plain_ : encoded_;
-    const std::string& result = c.encoding ? encoded_ : plain_;
+    // The filler bytes come from the clock: each encoding run's result is
+    // its own, as long as any other.
+    std::string result = c.encoding ? encoded_ : plain_;
     const std::optional<std::string> old_content =
         in_place ? std::optional<std::string>(input) : c.earlier;
     const auto lay_out = [&](MemoryFileSystem& memory) {
@@ -131,7 +133,8 @@ TEST_F(WholeRunCrashTest, ADestinationIsTheOldOrTheWholeNewFile) {
       lay_out(memory);
       batch_run(memory, c.encoding ? "c" : "d", c.source, c.destination,
                 done_line_step);
-      ASSERT_EQ(file_content(memory, c.destination), result);
+      ASSERT_EQ(file_content(memory, c.destination).value_or("").size(),
+                result.size());
       done_step = c.encoding ? done_line_step : memory.steps;
     }
     std::int64_t last_line_step = 0;
@@ -142,6 +145,14 @@ TEST_F(WholeRunCrashTest, ADestinationIsTheOldOrTheWholeNewFile) {
         [&](MemoryFileSystem& memory) {
           batch_run(memory, c.encoding ? "c" : "d", c.source, c.destination,
                     last_line_step);
+          const std::string written =
+              file_content(memory, c.destination).value_or("");
+          if (c.encoding) {
+            ASSERT_EQ(written.size(), encoded_.size());
+            result = written;
+          } else {
+            ASSERT_EQ(written, plain_);
+          }
         },
         [&](const CrashPoint& point, const Files& image) {
           const std::string when = crash_test::describe(point);
