@@ -113,7 +113,8 @@ struct MemoryFileSystem {
   // the streams hand to the file system, a truncation, a sync, the taking
   // over of attributes, a deletion, a rename, a folder sync. After step
   // crash_step (counted from 1) the regular files a crash would leave are
-  // recorded in crash_image, and the program goes on as before: a test runs
+  // recorded in crash_image (with the changes not synced that crash_keeps
+  // keeps), and the program goes on as before: a test runs
   // an operation once per step and looks at each image. 0: none recorded.
   std::int64_t crash_step = 0;
   std::int64_t steps = 0;  // steps so far
