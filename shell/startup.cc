@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "shell/shell.h"
 #include "shell/shell_texts.h"
+#include "stages/stages.h"
 
 namespace tarvosen {
 
@@ -190,8 +191,10 @@ int run_program(Console& console, const std::vector<std::string>& parameters,
   }
   // 1. Integrity self-check; start-up goes on whatever its outcome.
   self_check(console, state.executable_path);
-  // 2. The empty key state.
+  // 2. The empty key state, and the stages' judge of keys that encrypt
+  // nothing for the key book's warnings.
   state.active = ActiveKey{};
+  use_key_judge(key_encrypts_nothing_in_console_runs);
   // 3. The work-file names, fixed once for the whole process.
   state.work = choose_work_file_names(state.parameters, clock_seconds());
   // 4. Dispatch on the parameter count.
