@@ -46,7 +46,7 @@ class RunNamesTest : public ::testing::Test {
     std::ostringstream out;
     Console console = make_console(in, out);
     const std::optional<std::string> chosen =
-        ask_confirmation_file(console, direction);
+        ask_confirmation_file(console, direction).name;
     commit_destination(console, job_.outcome,
                        run_confirmation_stage(console, job_, direction, chosen,
                                               path("w2.tmp")));

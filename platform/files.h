@@ -3,6 +3,7 @@
 // them work on the current file system (platform/file_system.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -76,6 +77,11 @@ std::FILE* open_own_for_reading(const std::string& name,
                                 const FileIdentity& identity);
 std::FILE* open_own_for_update(const std::string& name,
                                const FileIdentity& identity);
+
+// The longest name the system takes, in characters: PATH_MAX less its
+// terminating zero on POSIX, the 32767 characters of the wide calls on
+// Windows. A typed name is kept whole up to this length.
+std::size_t longest_file_name();
 
 // Can the file be opened for appending without creating it?
 bool exists_writable(const std::string& name);
