@@ -292,7 +292,7 @@ RestOfLine take_rest_of_line(Console& console) {
       ++characters;
     }
     if (words > 1 || characters > kShortWord) {
-      rest.kind = LineRest::more;
+      rest = RestOfLine{LineRest::more, '\0'};
       drop_through_line_end(console);
       return rest;
     }
