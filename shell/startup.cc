@@ -32,9 +32,14 @@ int exit_code_for(StartMode mode, int result) {
 
 // The words of the usual command-line conventions are no key-book names
 // anyone uses; every other parameter keeps its meaning.
+HelpForm help_form(const std::string& parameter) {
+  return parameter == "-h" || parameter == "--help" || parameter == "/?"
+             ? HelpForm::listing
+             : HelpForm::pages;
+}
+
 bool asks_for_help(const std::string& parameter) {
-  if (parameter == "-h" || parameter == "--help" || parameter == "/?")
-    return true;
+  if (help_form(parameter) == HelpForm::listing) return true;
   if (parameter.empty()) return false;
   switch (parameter[0]) {
     case 'h':
@@ -209,7 +214,7 @@ int run_program(Console& console, const std::vector<std::string>& parameters,
       code = strict_exit_status(RunEnd::refused);
     }
   } else if (n == 1 && asks_for_help(state.parameters[0])) {
-    show_help(console);
+    show_help(console, help_form(state.parameters[0]));
     code = 0;
   } else if (n == 1) {
     code = one_parameter_start(console, state);
