@@ -82,7 +82,8 @@ bool secure_clear(Console& console, const std::string& name,
   // old bytes can start after the answer) is in no block at all: then no
   // sync of this clearing makes a trace less likely, and none is made.
   const std::int64_t size = file_length(file.get());
-  bool written = size >= 0 && overwrite_with_zeros(file.get(), size);
+  bool written = size >= 0 && overwrite_with_zeros(file.get(), size) &&
+                 std::fflush(file.get()) == 0;
   const bool on_device = written && !never_reached_device(file.get(), 0, size);
   written = written && (!on_device || sync_to_device(file.get()));
   written = close_handle(file) && written;

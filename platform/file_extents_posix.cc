@@ -55,7 +55,7 @@ bool next_data_extent(std::FILE* file, std::int64_t from, std::int64_t length,
 
 bool never_reached_device(std::FILE* file, std::int64_t from,
                           std::int64_t length) {
-  if (file == nullptr || from < 0 || std::fflush(file) != 0) return false;
+  if (file == nullptr || from < 0) return false;
 #ifdef __linux__
   const int fd = ::fileno(file);
   if (fd < 0) return false;

@@ -205,6 +205,7 @@ bool cut_open_file(std::FILE* file, std::int64_t length) {
     // answer) leaves nothing in the blocks it frees: no sync is needed.
     const std::int64_t position = disk().tell(file);
     if (position < 0 || !overwrite_range_with_zeros(file, length, size) ||
+        std::fflush(file) != 0 ||
         (!never_reached_device(file, length, size) && !sync_to_device(file)) ||
         !disk().seek(file, position, SEEK_SET)) {
       return false;

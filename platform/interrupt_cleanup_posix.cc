@@ -77,7 +77,8 @@ void on_interrupt(int signal_number, siginfo_t* info, void*) {
   if (raised_by_own_write(signal_number, info)) return;
   // The handlers stay for the rest of the process once a run set them:
   // with no file guarded a signal does what it did before they were set
-  // (ignored, or the end of the process).
+  // (ignored, or the end of the process). Not active may also mean that
+  // another signal's handler already cleaned up: that one ends the process.
   if (!interrupt_os::clean_up_guarded_files()) {
     const std::size_t i = slot_of(signal_number);
     if (i < kSignalCount && previous_actions[i].sa_handler == SIG_IGN) return;
