@@ -180,9 +180,17 @@ ls cifrados | xargs -P {jobs} -I{{}} sh -c 'n="$1"; "{program}" "{book}" 1 d "ci
 done''',
         "floor xargs": f'''ls documentos | xargs -P {jobs} -I{{}} sh -c 'cd "suelo/$1" && "{floor}" "../../documentos/$1" >/dev/null' _ {{}}''',
     }
-    # The marks beside it, where installed, timed alike: age (a key pair
-    # made once) and ccrypt (a keyword), each a process per file.
+    # The marks beside it, timed alike: an earlier build when given, and
+    # where installed age (a key pair made once) and ccrypt (a keyword),
+    # each a process per file.
     others = []
+    if args.before:
+        # An earlier build, one process per file as the program's.
+        others.append(("before",
+                       f'"{args.before}" "{book}" 1 c "$1" "$2" 0 >/dev/null;'
+                       f' [ $? -eq 4 ]',
+                       f'"{args.before}" "{book}" 1 d "$1" "$2" 0 >/dev/null;'
+                       f' [ $? -eq 3 ]'))
     if shutil.which("age") and shutil.which("age-keygen"):
         subprocess.run(["age-keygen", "-o", "age.key"], cwd=work, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -259,7 +267,7 @@ ls {out_of} | xargs -P {jobs} -I{{}} sh -c \'{command}\' _ "{out_of}/{{}}" "{int
                 print(f"{'  ' + tool + ' ' + direction + ' ' + loop:<28}"
                       f" {theirs:10.2f} s    ours/{tool}"
                       f" {ours / theirs:5.2f}")
-    if not others:
+    if not any(tool in ("age", "ccrypt") for tool, _, _ in others):
         print("(age and ccrypt are not installed: no rows of theirs)")
 
 
