@@ -75,27 +75,30 @@ bool fits_int32(std::int64_t value) {
 }
 
 // Tells, byte by byte, where the characters of translated input begin: a
-// mark begins one and the UTF-8 or stray bytes it carries belong to it.
+// mark begins one and the UTF-8 or stray bytes it carries belong to it
+// (bytes_carried_by, told once the byte after the mark is there).
 struct CharacterStarts {
-  bool lead_next = false;  // a foreign mark came; its lead byte is next
-  int carried = 0;         // bytes still carried by the current mark
+  char mark = '\0';         // the byte before, when it was a mark
+  std::size_t carried = 0;  // bytes still carried by the current mark
 };
 
 bool starts_character(const Console& console, CharacterStarts& starts,
                       unsigned char byte) {
   if (!console.input_translated) return true;
-  if (byte >= 0x80 && starts.lead_next) {
-    starts.lead_next = false;
-    starts.carried = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-    return false;
-  }
-  if (byte >= 0x80 && starts.carried > 0) {
+  if (starts.mark != '\0') {
+    const std::size_t carried = bytes_carried_by(starts.mark, byte);
+    starts.mark = '\0';
+    if (carried > 0) {
+      starts.carried = carried - 1;
+      return false;
+    }
+  } else if (byte >= 0x80 && starts.carried > 0) {
     --starts.carried;
     return false;
   }
   starts = CharacterStarts{};
-  if (byte == static_cast<unsigned char>(kForeignMark)) starts.lead_next = true;
-  if (byte == static_cast<unsigned char>(kStrayMark)) starts.carried = 1;
+  const char c = static_cast<char>(byte);
+  if (c == kForeignMark || c == kStrayMark) starts.mark = c;
   return true;
 }
 

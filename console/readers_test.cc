@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "console/cp1252_translation.h"
+
 namespace tarvosen {
 
 namespace {
@@ -306,6 +308,38 @@ TEST(ReadLine, CrLfEndAroundTheCut) {
     Typed t(c.line + "\nsiguiente\n");
     EXPECT_EQ(read_line(t.console), c.kept) << c.line.size();
     EXPECT_EQ(read_line(t.console), "siguiente") << c.line.size();
+  }
+}
+
+// On translated input a marked character counts as one, whatever the
+// bytes it carries: a long line keeps 63 whole characters, never part of
+// one, and a mark that carries nothing (a byte below 0x80 follows) is one
+// character by itself.
+TEST(ReadLine, CountsAMarkedCharacterAsOne) {
+  auto repeated = [](const std::string& utf8, std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += utf8;
+    return text;
+  };
+  struct Case {
+    std::string line;  // as UTF-8
+    std::string kept;
+  };
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const Case cases[] = {
+      {repeated(emoji, 70), repeated(emoji, 63)},
+      {repeated("\xE6\x97\xA5", 70), repeated("\xE6\x97\xA5", 63)},  // CJK
+      {repeated("\xD0\xBF", 70), repeated("\xD0\xBF", 63)},          // Cyrillic
+      {repeated("\xFF", 70), repeated("\xFF", 63)},                  // no UTF-8
+      {std::string(62, 'a') + emoji + "b", std::string(62, 'a') + emoji},
+      {repeated("\xC2\x81", 40) + repeated("x", 30),  // a mark itself
+       repeated("\xC2\x81", 40) + repeated("x", 23)},
+  };
+  for (const Case& c : cases) {
+    Typed t(utf8_to_cp1252(c.line) + "\nsiguiente\n");
+    t.console.input_translated = true;
+    EXPECT_EQ(read_line(t.console), utf8_to_cp1252(c.kept)) << c.line;
+    EXPECT_EQ(read_line(t.console), "siguiente") << c.line;
   }
 }
 

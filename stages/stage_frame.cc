@@ -70,7 +70,9 @@ std::FILE* open_rewritten(const OpenStage& files) {
 void open_output(OpenStage& files) {
   files.rewrite = false;
   if (files.file_spec.output_open == OutputOpen::replace) {
-    begin_replacement(files.file_spec.output_name, files.replacement);
+    // The stream stays in the record (replacement.file), where the stage
+    // takes it from; a refusal leaves it null there.
+    (void)begin_replacement(files.file_spec.output_name, files.replacement);
     return;
   }
   files.written.reset(open_rewritten(files));
