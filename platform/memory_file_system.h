@@ -147,8 +147,9 @@ void put_folder(MemoryFileSystem& memory, const std::string& name,
                 bool writable = true);
 // A second name of the existing regular file (a hard link: one content, one
 // identity), replacing any entry of that name; false when there is none.
-bool put_hard_link(MemoryFileSystem& memory, const std::string& name,
-                   const std::string& existing);
+[[nodiscard]] bool put_hard_link(MemoryFileSystem& memory,
+                                 const std::string& name,
+                                 const std::string& existing);
 // Makes every seek on the named file fail from now on.
 void set_seek_fails(MemoryFileSystem& memory, const std::string& name);
 // A FIFO with a reader: it takes every byte written and reads as empty.

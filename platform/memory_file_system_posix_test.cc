@@ -187,6 +187,29 @@ TEST_F(MemoryFileSystemTest, ReplacementsRenameOverTheTarget) {
   EXPECT_EQ(memory_.entries.size(), 1u);
 }
 
+// A replacement given up is overwritten before it is cut and deleted; when
+// the overwrite cannot reach the device (one failing write), the file is
+// not cut at all: a cut would free blocks that still hold what it held.
+TEST_F(MemoryFileSystemTest, AnAbandonedReplacementIsCutOnlyOnceOverwritten) {
+  for (const bool failing : {false, true}) {
+    clear_memory_file_system(memory_);
+    put_file(memory_, "destino.bin", "antes");
+    Replacement replacement;
+    std::FILE* file = begin_replacement("destino.bin", replacement);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(write_fully(file, "secreto", 7));
+    ASSERT_TRUE(sync_to_device(file));
+    if (failing)
+      memory_.failing_write = memory_.failing_last = memory_.writes + 1;
+    abandon_replacement(replacement);
+    EXPECT_EQ(file_content(memory_, "destino.bin"), "antes") << failing;
+    EXPECT_EQ(memory_.entries.size(), 1u) << failing;
+    EXPECT_EQ(memory_.cut_away.find_first_not_of('0'), std::string::npos)
+        << failing << " " << memory_.cut_away;
+    EXPECT_EQ(memory_.cut_away.empty(), failing) << failing;
+  }
+}
+
 // A crash keeps a file's content as its last sync left it, and the names
 // of a folder as its last sync saw them; what a test put is there at once.
 TEST_F(MemoryFileSystemTest, ACrashKeepsWhatReachedTheDevice) {
