@@ -1,10 +1,11 @@
 // Whole encoding and decoding runs crashed after every step they take on the
 // disk, in place and onto another file, over the memory file system: the
 // destination a crash leaves is its earlier content or the whole new one,
-// and the new one once the run has written its last line; the source of a
-// run onto another file is never touched; and the plain text is on no file
-// but those the run may leave it in (its source when encoding, its
-// destination when decoding; none once encoding in place is done).
+// the new one once the run is done (encoding: its last line written), and
+// the earlier one throughout a run that fails; the source of a run onto
+// another file is never touched; and the plain text is on no file but
+// those the run may leave it in (its source when encoding, its destination
+// when decoding; none once encoding in place is done).
 #include <gtest/gtest.h>
 
 #include <cstdint>
