@@ -220,22 +220,18 @@ template <StageEngine Engine>
 constexpr StageHooks stated_hooks() {
   constexpr StageHooks hooks = Engine::hooks;
   static_assert(hooks.read == ReadsItsInput<Engine>,
-                "read: stated in the engine's hooks but not there as "
-                "ReadsItsInput says, or there and not stated");
+                "hook read: stated but absent, or present but not stated");
   static_assert(hooks.before_completion == SettlesBeforeCompletion<Engine>,
-                "before_completion: stated in the engine's hooks but not "
-                "there as SettlesBeforeCompletion says, or there and not "
-                "stated");
+                "hook before_completion: stated but absent, or present but "
+                "not stated");
   static_assert(hooks.accounted == AccountsItsBytes<Engine>,
-                "accounted: stated in the engine's hooks but not there as "
-                "AccountsItsBytes says, or there and not stated");
-  static_assert(hooks.note == NotesANumber<Engine>,
-                "note: stated in the engine's hooks but not there as "
-                "NotesANumber says, or there and not stated");
-  static_assert(hooks.after_completion == SettlesAfterCompletion<Engine>,
-                "after_completion: stated in the engine's hooks but not "
-                "there as SettlesAfterCompletion says, or there and not "
+                "hook accounted: stated but absent, or present but not "
                 "stated");
+  static_assert(hooks.note == NotesANumber<Engine>,
+                "hook note: stated but absent, or present but not stated");
+  static_assert(hooks.after_completion == SettlesAfterCompletion<Engine>,
+                "hook after_completion: stated but absent, or present but "
+                "not stated");
   return hooks;
 }
 
