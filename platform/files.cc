@@ -211,6 +211,9 @@ bool cut_open_file(std::FILE* file, std::int64_t length) {
       return false;
     }
   }
+  // A file already of that length has nothing to cut: the call would only
+  // cost the file system a change of its record.
+  if (size == length) return true;
   return disk().truncate(file, length);
 }
 

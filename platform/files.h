@@ -112,8 +112,10 @@ void sync_folder_of(const std::string& name);
 [[nodiscard]] bool truncate_open_file(std::FILE* file);
 // Cuts (or extends) an open file to length bytes, its written bytes flushed
 // first; the position is left where it was. What a cut drops is first
-// overwritten with '0' and made to reach the device, so the blocks it frees
-// do not keep it; when that fails, nothing is cut (false).
+// overwritten with '0' and made to reach the device (unless none of it ever
+// did: never_reached_device), so the blocks it frees do not keep it; when
+// that fails, nothing is cut (false). A file of that length already is left
+// as it is.
 [[nodiscard]] bool cut_open_file(std::FILE* file, std::int64_t length);
 [[nodiscard]] bool delete_file(const std::string& name);
 
