@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -117,6 +118,13 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
     return nullptr;
   }
   opened.release();  // the stream holds it now
+  // The program's own files (work files, a temporary to clear) and files
+  // to clear are read and written in large pieces only: the stream needs
+  // no buffer of its own, whose making would ask the system for the file's
+  // status once more, and whose block reads would follow every seek.
+  if (how == FileOpen::own_reading || how == FileOpen::regular_update) {
+    std::setvbuf(file, nullptr, _IONBF, 0);
+  }
   if (how == FileOpen::appending) {
     return keep_if(file, open_flags(how), appendable_kind);
   }
