@@ -45,6 +45,20 @@ int cp1252_byte_of(char32_t code_point);
 inline constexpr char kForeignMark = '\x81';
 inline constexpr char kStrayMark = '\x8D';
 
+// One character of console text as the translating console writes it:
+// a byte, which stands for its Windows-1252 character (code_point); a
+// marked character (its mark and UTF-8 bytes, code_point the character it
+// is); or a marked stray byte (code_point the byte itself, written as it
+// is). length is how many bytes of the text it takes.
+struct ConsoleCharacter {
+  enum class Kind { byte, foreign, stray };
+  Kind kind = Kind::byte;
+  std::size_t length = 1;
+  char32_t code_point = 0;
+};
+// The character that begins at text[i] (i < text.size()).
+ConsoleCharacter console_character_at(std::string_view text, std::size_t i);
+
 // Whole-text conversions. cp1252_to_utf8 gives a marked character its own
 // UTF-8 bytes back, and a marked stray byte itself.
 std::string cp1252_to_utf8(std::string_view text);

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/name_fields.h"
 #include "console/readers.h"
+#include "console/visible_text.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/key_record.h"
 #include "keybook/keybook_texts.h"
@@ -38,7 +39,7 @@ void write_book_line(Console& console, std::string_view text,
                      const std::string& name) {
   write_line_break(console);
   write_text(console, text);
-  write_text(console, name);
+  write_visible(console, name);
   write_line_break(console);
 }
 
@@ -85,7 +86,7 @@ void open_book_named(Console& console, ActiveKey& active,
   // asked and read in every case, and the refusal comes only where the
   // book would be created, so that a script of answers stays in step.
   write_text(console, t::kTheFile);
-  write_text(console, name);
+  write_visible(console, name);
   write_text(console, t::kCreateQuestion);
   flush_console(console);
   const char answer = read_answer(console);

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "console/readers.h"
+#include "console/visible_text.h"
 #include "pipeline/pipeline_texts.h"
 #include "platform/files.h"
 #include "platform/files_replacement.h"
@@ -37,7 +38,7 @@ bool confirmation_usable(Console& console,
   const bool refused = missing == MissingConfirmation::refuses_run;
   std::string line(refused ? t::kConfirmationMissingRefusedLead
                            : t::kConfirmationMissingLead);
-  line += *confirmation;
+  line += visible_text(console, *confirmation);
   line += refused ? t::kConfirmationMissingRefusedTail
                   : t::kConfirmationMissingTail;
   write_own_line(console, line);
@@ -66,7 +67,7 @@ bool accept_source(Console& console, const std::string& name,
   if (usable) return true;
   write_line_break(console);
   write_text(console, t::kSourceMissingLead);
-  write_text(console, name);
+  write_visible(console, name);
   write_text(console, t::kSourceMissingTail);
   write_line_break(console);
   write_text(console, t::kSourceNotOpened);

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "console/console.h"
+#include "console/visible_text.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/key_display.h"
 #include "keybook/master_key.h"
@@ -90,7 +91,7 @@ namespace {
 void write_replacement_note(Console& console, const CipherJob& job) {
   const auto note_line = [&](std::string_view lead, std::string_view tail) {
     std::string line(lead);
-    line += job.destination_name;
+    line += visible_text(console, job.destination_name);
     line += tail;
     write_own_line(console, line);
   };
@@ -118,7 +119,7 @@ void write_run_outcome(Console& console, const CipherJob& job) {
     write_own_line(console, t::kSourceChanged);
   }
   std::string line(t::kRunFailedLead);
-  line += job.destination_name;
+  line += visible_text(console, job.destination_name);
   line += t::kRunFailedTail;
   write_own_line(console, line);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/visible_text.h"
 #include "pipeline/pipeline_texts.h"
 #include "pipeline/secure_clearing.h"
 #include "platform/files.h"
@@ -79,7 +80,7 @@ bool claim_work_file(Console& console, std::string& name,
   }
   write_line_break(console);
   write_text(console, t::kClaimFailedHead);
-  write_text(console, name);
+  write_visible(console, name);
   if (failure == ClaimFailure::cancels_run) {
     write_text(console, t::kClaimFailedTail);
   }

@@ -18,7 +18,7 @@ namespace {
 void write_key_menu_lines(Console& console, std::string_view title,
                           const ActiveKey& active) {
   write_line_break(console);
-  write_text(console, status_line(title, active));
+  write_text(console, status_line(title, active, console.output_charset));
   write_text(console, fill_right(shell_texts::kKeyCommands, 80, '.'));
   write_line_break(console);
   write_text(console, std::string(80, '*'));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "console/visible_text.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
@@ -353,7 +354,7 @@ void write_destination_problem(Console& console, const std::string& name,
       break;
   }
   std::string line(stages_texts::kDestinationProblemLead);
-  line += name;
+  line += visible_text(console, name);
   line += tail;
   write_own_line(console, line);
 }
@@ -377,9 +378,9 @@ void write_open_failure(Console& console, const CipherJob& job,
                         Wording wording) {
   write_line_break(console);
   write_text(console, stages_texts::kOpenFailureLead);
-  write_text(console, job.source_path.value_or(std::string()));
+  write_visible(console, job.source_path.value_or(std::string()));
   write_text(console, stages_texts::kOpenFailureOr);
-  write_text(console, job.destination_path.value_or(std::string()));
+  write_visible(console, job.destination_path.value_or(std::string()));
   write_text(console, stages_texts::kOpenFailureTail);
   write_line_break(console);
   write_text(console, wording == Wording::decoding
@@ -428,9 +429,9 @@ void write_progress_line(Console& console, const CipherJob& job,
                          std::string_view lead) {
   write_line_break(console);
   write_text(console, lead);
-  write_text(console, job.source_name);
+  write_visible(console, job.source_name);
   write_text(console, stages_texts::kProgressDestination);
-  write_text(console, job.destination_name);
+  write_visible(console, job.destination_name);
   write_line_break(console);
   // The progress meter on a terminal starts at a line of its own.
   if (stderr_is_terminal()) flush_console(console);
