@@ -72,6 +72,11 @@ inline constexpr std::string_view kRunFailedLead =
 inline constexpr std::string_view kRunFailedTail = " no se ha cambiado";
 inline constexpr std::string_view kSourceChanged =
     "Error el fichero ORIGEN ha cambiado durante la operacion";
+// A source that holds more than the size the system gives for it (a file of
+// /proc or /sys): it was not read whole.
+inline constexpr std::string_view kSourceLonger =
+    "Error el fichero ORIGEN tiene mas datos que el tamano que da el sistema, "
+    "no se ha leido entero";
 // Lead + destination name + tail, before the end of the run: the new file
 // could not have the owner and group of the destination, which is kept; a
 // file encoded in place whose other names (hard links) still hold the plain

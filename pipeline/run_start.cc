@@ -122,6 +122,8 @@ void write_run_outcome(Console& console, const CipherJob& job) {
   if (is_whole(job.outcome)) return;
   if (job.outcome.failure == RunFailure::source_changed) {
     write_own_line(console, t::kSourceChanged);
+  } else if (job.outcome.failure == RunFailure::source_longer) {
+    write_own_line(console, t::kSourceLonger);
   }
   std::string line(t::kRunFailedLead);
   line += visible_text(console, job.destination_name);

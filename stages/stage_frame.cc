@@ -30,6 +30,13 @@ bool measure(std::FILE* file, std::uint64_t& length) {
   return true;
 }
 
+// Does the input end at the length it was measured at? False when a byte
+// lies past it, or when that cannot be told.
+bool ends_at_length(std::FILE* input, std::uint64_t length) {
+  if (!seek_file(input, static_cast<std::int64_t>(length))) return false;
+  return std::fgetc(input) == EOF && std::ferror(input) == 0;
+}
+
 // The identity of the named file when it is one the run made for itself.
 const FileIdentity* own_identity(const OpenStage& files,
                                  const std::string& name) {
@@ -500,7 +507,16 @@ StageStream end_drive(OpenStage& files, StageDrive& drive) {
   // An input that ended early (it shrank after it was measured) or a
   // failed write: the stage did not do its whole work.
   result.complete = !drive.failed && drive.read_total == files.length;
-  if (!result.complete) note_failure(files);
+  if (!result.complete) {
+    note_failure(files);
+  } else if (!ends_at_length(files.input.get(), files.length)) {
+    // More than its measured length: a file whose size the system gives
+    // wrongly (a file of /proc reports 0), or one that grew meanwhile.
+    // Never taken as cut to its size.
+    result.complete = false;
+    note_failure(files, files.file_spec.reads_source ? RunFailure::source_longer
+                                                     : RunFailure::incomplete);
+  }
   return result;
 }
 

@@ -814,6 +814,47 @@ std::string run_failed_line(const std::string& destination) {
          destination + " no se ha cambiado";
 }
 
+TEST_F(InterruptedRunTest, ASourceCutOrGrownWhileReadFailsTheRun) {
+  // The source changes once the stage that reads it has measured it (the
+  // progress line of encoding stage 1 is whole): cut to half, or grown by a
+  // megabyte. Whenever the change falls, before the run puts the
+  // destination in place, the run must fail and keep the earlier
+  // destination: never an encoding of part of the source reported whole.
+  const std::string source = read_file(dir_ / "big.bin");
+  struct Case {
+    const char* what;
+    bool grow;
+  };
+  const Case cases[] = {{"source cut", false}, {"source grown", true}};
+  const std::string earlier = "la salida anterior";
+  for (const Case& c : cases) {
+    std::ofstream(dir_ / "out.bin", std::ios::binary) << earlier;
+    ChildOutput output;
+    const pid_t child = start_reading(
+        {"--estricto", "libro.key", "1", "c", "big.bin", "out.bin"}, output);
+    ASSERT_GT(child, 0);
+    const std::size_t after = read_to_stage(output, false, 1);
+    ASSERT_NE(after, std::string::npos) << c.what << "\n" << output.text;
+    if (c.grow) {
+      std::ofstream(dir_ / "big.bin", std::ios::binary | std::ios::app)
+          << std::string(1 << 20, 'x');
+    } else {
+      fs::resize_file(dir_ / "big.bin", source.size() / 2);
+    }
+    const int status = wait_for(child);
+    read_rest(output);
+    ASSERT_TRUE(WIFEXITED(status)) << c.what;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << c.what << "\n" << output.text;
+    EXPECT_TRUE(
+        contains(output.text, "Error: la operacion no ha terminado bien"))
+        << c.what;
+    EXPECT_EQ(read_file(dir_ / "out.bin"), earlier) << c.what;
+    EXPECT_TRUE(work_files().empty()) << c.what;
+    std::ofstream(dir_ / "big.bin", std::ios::binary | std::ios::trunc)
+        << source;
+  }
+}
+
 }  // namespace
 
 // What the stopped child has written and the test not read yet.
