@@ -168,9 +168,17 @@ std::FILE* begin_replacement(const std::string& name,
   bool short_names = false;
   for (int attempt = 1; attempt <= kNameTries; ++attempt) {
     const std::string number = std::to_string(attempt);
-    const std::string candidate = files_os::joined_name(
+    std::string candidate = files_os::joined_name(
         folder, short_names ? "tarvosen" + number + ".tmp"
                             : leaf + "." + number + ".tmp");
+    // A name after the target that its folder cannot take goes to the
+    // short form at once: not every system says so when it refuses it
+    // (Windows under Wine gives no name-too-long error).
+    if (!short_names &&
+        files_os::name_fault(candidate) == files_os::NameFault::part_too_long) {
+      short_names = true;
+      candidate = files_os::joined_name(folder, "tarvosen" + number + ".tmp");
+    }
     std::FILE* file = nullptr;
     // Creating the file and guarding it are one step for an interrupt: one
     // that arrives meanwhile waits until the guard holds the new file, and
