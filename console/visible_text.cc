@@ -110,13 +110,8 @@ std::string visible_text(ConsoleCharset charset, std::string_view text) {
         }
         break;
       case ConsoleCharacter::Kind::foreign:
-        if (is_c1_control(c)) {
-          shown.put_escaped(held.substr(1));
-        } else {
-          shown.put_character(held);
-        }
-        break;
       case ConsoleCharacter::Kind::stray:
+        // The bytes after the mark are what the translation writes.
         if (is_c1_control(c)) {
           shown.put_escaped(held.substr(1));
         } else {

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/readers.h"
 #include "console/text_padding.h"
+#include "console/visible_text.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/key_record.h"
 #include "shell/shell.h"
@@ -94,7 +95,7 @@ void open_from_parameters(Console& console, ProgramState& state,
   const bool correct = selected != 0 && selected == n;
   write_text(console, correct ? shell_texts::kSelectionCorrect
                               : shell_texts::kSelectionError);
-  write_text(console, number_text);
+  write_visible(console, number_text);
   write_line_break(console);
 }
 
