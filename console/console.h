@@ -27,9 +27,9 @@ enum class ConsoleCharset {
   iso8859,
   // The program's Windows-1252 bytes as they are, under a locale that is
   // neither UTF-8 nor ISO 8859 (the C and POSIX locales among them), read
-  // by a terminal of its own set, often UTF-8: the controls of
-  // Windows-1252 and the UTF-8 form of U+0080 to U+009F (0xC2 followed by
-  // 0x80 to 0x9F).
+  // by a terminal of its own set, UTF-8 or not: the UTF-8 form of U+0080 to
+  // U+009F (0xC2 followed by 0x80 to 0x9F), and a byte of 0x80 to 0x9F that
+  // is no part of a UTF-8 character.
   raw_bytes,
 };
 

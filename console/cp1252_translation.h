@@ -70,6 +70,10 @@ ConsoleCharacter console_character_at(std::string_view text, std::size_t i);
 std::string cp1252_to_utf8(std::string_view text);
 std::string utf8_to_cp1252(std::string_view text);
 bool is_valid_utf8(std::string_view text);
+// The byte count of the well-formed UTF-8 character that begins at text[i];
+// 0 when none begins there (a byte that is no part of one, or a character
+// the text cuts short).
+std::size_t utf8_character_length(std::string_view text, std::size_t i);
 
 // May typed text be kept? Always on a console whose input is not
 // translated (its bytes are taken as they come) and on translated input

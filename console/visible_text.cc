@@ -62,9 +62,9 @@ struct VisibleBuilder {
 bool is_control_byte(ConsoleCharset charset, unsigned char byte) {
   if (is_c0_control(byte)) return true;
   if (!is_c1_control(byte)) return false;
-  if (charset == ConsoleCharset::iso8859) return true;
-  // Windows-1252 (also as raw bytes): only the undefined bytes, which stand
-  // for the control character of their own number.
+  if (charset != ConsoleCharset::windows1252) return true;
+  // Windows-1252: only the undefined bytes, which stand for the control
+  // character of their own number.
   return cp1252_code_point(byte) == byte;
 }
 
@@ -75,13 +75,24 @@ std::string visible_text(ConsoleCharset charset, std::string_view text) {
   VisibleBuilder shown;
   shown.out.reserve(text.size() + 16);
   for (std::size_t i = 0; i < text.size();) {
-    if (charset == ConsoleCharset::raw_bytes && text[i] == '\xC2' &&
-        i + 1 < text.size() &&
-        is_c1_control(static_cast<unsigned char>(text[i + 1]))) {
-      // A UTF-8 terminal reads these two bytes as one C1 control.
-      shown.put_escaped(text.substr(i, 2));
-      i += 2;
-      continue;
+    if (charset == ConsoleCharset::raw_bytes &&
+        static_cast<unsigned char>(text[i]) >= 0x80) {
+      // Read by a terminal of unknown set: a whole UTF-8 character is one
+      // unit, a control when it is U+0080..U+009F; a byte that is no part of
+      // one is a C1 control in 0x80..0x9F, as a terminal that does not read
+      // UTF-8 takes it.
+      const std::size_t length = utf8_character_length(text, i);
+      if (length > 1) {
+        const std::string_view character = text.substr(i, length);
+        if (length == 2 && character[0] == '\xC2' &&
+            is_c1_control(static_cast<unsigned char>(character[1]))) {
+          shown.put_escaped(character);
+        } else {
+          shown.put_character(character);
+        }
+        i += length;
+        continue;
+      }
     }
     if (charset != ConsoleCharset::utf8) {
       const std::string_view byte = text.substr(i, 1);

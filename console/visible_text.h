@@ -14,11 +14,13 @@
 // as a stray byte of that range); the five bytes Windows-1252 leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) there, where the other bytes of
 // 0x80 to 0x9F are letters such as the euro sign; all of 0x80 to 0x9F under
-// an ISO 8859 set; as raw bytes under any other locale (C, POSIX), those of
-// Windows-1252 and the pair 0xC2 0x80..0x9F, which a UTF-8 terminal reads as
-// U+0080..U+009F. The zero byte, which no name or typed key can hold and a
-// terminal ignores, passes as it is: the listing of stored records shows
-// the zero that ends a field as stored.
+// an ISO 8859 set. Under any other locale (C, POSIX) the bytes pass as they
+// are to a terminal whose set is unknown: there the UTF-8 form of U+0080 to
+// U+009F (0xC2 0x80 to 0xC2 0x9F) and any byte of 0x80 to 0x9F that is no
+// part of a well-formed UTF-8 character are controls, and whole UTF-8
+// characters stay as they are. The zero byte, which no name or typed key can
+// hold and a terminal ignores, passes as it is: the listing of stored
+// records shows the zero that ends a field as stored.
 #pragma once
 
 #include <string>

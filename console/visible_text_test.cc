@@ -52,16 +52,23 @@ TEST(VisibleText, ControlCharactersAgainstTheEscapedForm) {
        "\x80\x82\x91\x92\x9b\x9f\xa0\xf1"},
       // ISO 8859: all of 0x80-0x9F, nothing from 0xA0.
       {C::iso8859, "\x80\x91\x9b\x9f\xa0\xf1", "\\x80\\x91\\x9b\\x9f\xa0\xf1"},
-      // Raw bytes (the C locale): those of Windows-1252, and the UTF-8 form
-      // of U+0080..U+009F a UTF-8 terminal would act on; other UTF-8 letters
-      // (0xC3 0x91 is N with tilde) and Windows-1252 letters stay.
+      // Raw bytes (the C locale): the UTF-8 form of U+0080..U+009F a UTF-8
+      // terminal would act on, and a byte of 0x80..0x9F outside any UTF-8
+      // character, which an 8-bit terminal would; whole UTF-8 characters
+      // (0xC3 0x91 is N with tilde, 0xE2 0x80 0x9B a quotation mark) and
+      // bytes from 0xA0 stay.
       {C::raw_bytes,
        "x\xc2\x9b"
        "31m\x9d\x1b",
        "x\\xc2\\x9b"
        "31m\\x9d\\x1b"},
-      {C::raw_bytes, "llave\xc3\x91\xc2\xa0\x80\x9b",
-       "llave\xc3\x91\xc2\xa0\x80\x9b"},
+      {C::raw_bytes, "llave\xc3\x91\xc2\xa0\xe2\x80\x9b\xf1\xff",
+       "llave\xc3\x91\xc2\xa0\xe2\x80\x9b\xf1\xff"},
+      {C::raw_bytes,
+       "\x80\x9b"
+       "31m\xc3",
+       "\\x80\\x9b"
+       "31m\xc3"},
       {C::windows1252, "x\xc2\x9b", "x\xc2\x9b"},
       // UTF-8: a byte that stands for U+0080..U+009F is shown by its UTF-8
       // bytes; the Windows-1252 letters of that range are no controls.
