@@ -89,8 +89,8 @@ TEST_F(LocaleEnvironment, AnIso8859LocaleIsToldApart) {
   char folder[] = "/tmp/tarvosen_locale_XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string made = std::string(folder) + "/en_US.ISO-8859-1";
-  const std::string command = "localedef -i en_US -f ISO-8859-1 '" + made +
-                              "' >/dev/null 2>&1";
+  const std::string command =
+      "localedef -i en_US -f ISO-8859-1 '" + made + "' >/dev/null 2>&1";
   const bool defined = std::system(command.c_str()) == 0;
   if (defined) {
     setenv("LOCPATH", folder, 1);
