@@ -55,12 +55,17 @@ bool claim_work_file(Console& console, std::string& name,
     // The file is the run's own only once created: an interrupt before
     // that leaves whatever has that name alone. Creating and guarding are
     // one step for an interrupt: one that arrives meanwhile waits until the
-    // guard holds the new file, and then removes it.
+    // guard holds the new file, and then removes it. The guard knows the
+    // file by the stream that made it: a name swapped meanwhile is not it.
+    FileIdentity identity;
     FileHandle file = [&] {
       const InterruptHold hold;
-      FileHandle made(create_exclusive(candidate));
-      if (made) guard_file(disk_name(candidate));
-      return made;
+      FileHandle created(create_exclusive(candidate));
+      if (created) {
+        identity = file_identity(created.get());
+        guard_file(disk_name(candidate), identity);
+      }
+      return created;
     }();
     if (!file) {
       // Taken in the meantime: try the next name. Anything else (a folder
@@ -68,7 +73,6 @@ bool claim_work_file(Console& console, std::string& name,
       if (file_exists(candidate)) continue;
       break;
     }
-    const FileIdentity identity = file_identity(file.get());
     if (!close_handle(file)) {
       delete_and_unguard(candidate);
       break;
