@@ -901,6 +901,52 @@ TEST_F(InterruptedRunTest, AWorkFileSwappedForALinkIsNeverWrittenThrough) {
   }
 }
 
+// Encoding in place under --estricto, stopped once the encoded file has
+// taken the name and the run discards its work files: an ending signal then
+// lets the run finish. It ends with its own status 0, one line more says
+// that the interrupt came after the run was complete, no work file is left,
+// and the file decodes to what it was.
+TEST_F(InterruptedRunTest, AnInterruptOnceEncodedInPlaceLetsTheRunFinish) {
+  const std::string plain = read_file(dir_ / "big.bin");
+  const std::string after_line =
+      "\nAviso: la interrupcion ha llegado con la operacion ya terminada; se "
+      "ha completado el borrado de los ficheros temporales y del texto sin "
+      "cifrar\n";
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    const std::string which = strsignal(signal_number);
+    bool caught = false;
+    for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+      fs::copy_file(dir_ / "big.bin", dir_ / "datos.bin",
+                    fs::copy_options::overwrite_existing);
+      ChildOutput output;
+      const pid_t child = start_reading(
+          {"--estricto", "libro.key", "1", "c", "datos.bin", "datos.bin"},
+          output);
+      ASSERT_GT(child, 0);
+      const std::size_t at =
+          read_until(output, "Borrando ficheros temporales.\n", 0);
+      ASSERT_NE(at, std::string::npos) << which << "\n" << output.text;
+      ASSERT_TRUE(freeze(child)) << which;
+      // Still discarding: the run has not come to its end.
+      caught = !work_files().empty();
+      if (caught) kill(child, signal_number);
+      kill(child, SIGCONT);
+      const int status = wait_for(child);
+      read_rest(output);
+      ASSERT_TRUE(WIFEXITED(status))
+          << which << ": ended by signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), 0) << which;
+      EXPECT_TRUE(work_files().empty()) << which;
+      if (!caught) continue;
+      EXPECT_EQ(output.text.substr(at), after_line)
+          << which;
+    }
+    EXPECT_TRUE(caught) << which << ": the run always ended first";
+    whole_run({"libro.key", "1", "d", "datos.bin", "vuelta.bin"}, 3);
+    EXPECT_TRUE(read_file(dir_ / "vuelta.bin") == plain) << which;
+  }
+}
+
 // A file-size limit (ulimit -f) that the fattening stage's output crosses:
 // that stage reports the bytes it lost, never its completion line with the
 // cut size, and the run keeps no destination.
