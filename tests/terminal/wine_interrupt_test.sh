@@ -3,7 +3,8 @@
 # and in the last stage, encoding and decoding. The console handler clears
 # and deletes the run's files although the run still holds them open, so
 # neither work file nor the destination's temporary file is left, and the
-# destination that was there before keeps its content. The interrupt is sent
+# destination that was there before keeps its content; once an encoding in
+# place has put its file in place, Ctrl-C lets it finish. The interrupt is sent
 # once the run's own progress line shows the stage, never after a sleep.
 #
 #   wine_interrupt_test.sh TARVOSEN_EXE
@@ -71,5 +72,53 @@ interrupt_case "encoding, last stage" c fuente.bin 'CODIFICANDO CLAVE 22\.'
 interrupt_case "decoding, stage 5" d cifrado.qvt 'Decodificando Clave 5 *$'
 interrupt_case "decoding, last stage" d cifrado.qvt 'Decodificando Clave 1 *$'
 
+# Encoding in place under --estricto, Ctrl-C once the encoded file has the
+# name and the run discards its work files: the run finishes, says that the
+# interrupt came after it was complete, ends with 0, leaves no work file, and
+# the file decodes to the source. A run that ended before the Ctrl-C came is
+# tried again.
+in_place_case() {
+  local attempt i caught=0
+  for ((attempt = 0; attempt < 5 && !caught; attempt++)); do
+    cp -- "$run/fuente.bin" "$run/propio.bin"
+    tm new-session -d -s t -x 200 -y 50 -c "$run" \
+      "LC_ALL=C.UTF-8 '$wine_cmd' tarvosen.exe --estricto claves.key 1 c propio.bin propio.bin; echo SALIDA=\$?; sleep 600"
+    for ((i = 0; i < 6000; i++)); do
+      history | grep -qF -- "Borrando ficheros temporales" && break
+      sleep 0.02
+    done
+    if ((i == 6000)); then
+      history
+      fail "in place: the deletion line never showed"
+      tm kill-server >/dev/null 2>&1
+      return
+    fi
+    tm send-keys -t t C-c
+    for ((i = 0; i < 600; i++)); do
+      history | grep -qF "SALIDA=" && break
+      sleep 0.1
+    done
+    history | grep -qF "SALIDA=" || fail "in place: the run did not end after Ctrl-C"
+    if history | grep -qF "Aviso: la interrupcion ha llegado con la operacion ya terminada"; then
+      caught=1
+      history | grep -qxF "SALIDA=0" || fail "in place: not ended with 0: $(history | grep -F SALIDA=)"
+    else
+      history | grep -qxF "SALIDA=0" || fail "in place: ended by the Ctrl-C: $(history | grep -F SALIDA=)"
+    fi
+    "$wineserver_cmd" -w
+    tm kill-server >/dev/null 2>&1
+  done
+  ((caught)) || fail "in place: the run always ended before the Ctrl-C"
+  local left
+  left="$(cd "$run" && ls -A | grep -vxE 'tarvosen\.exe|claves\.key|fuente\.bin|cifrado\.qvt|anterior\.txt|destino\.bin|propio\.bin' || true)"
+  [[ -z "$left" ]] || fail "in place: files left behind: $(tr '\n' ' ' <<<"$left")"
+  (cd "$run" && timeout 600 "$wine_cmd" tarvosen.exe claves.key 1 d propio.bin vuelta.bin \
+    </dev/null >/dev/null 2>&1)
+  cmp -s "$run/fuente.bin" "$run/vuelta.bin" || fail "in place: the file does not decode to its source"
+  rm -f -- "$run/propio.bin" "$run/vuelta.bin"
+  echo "encoding in place, Ctrl-C once the encoded file has the name: done"
+}
+in_place_case
+
 if ((failures)); then exit 1; fi
-echo "PASSED: Ctrl-C under Wine in stage 5 and in the last stage, both directions, leaves no file behind"
+echo "PASSED: Ctrl-C under Wine in stage 5 and in the last stage, both directions, leaves no file behind; once an encoding in place has put its file in place, the run finishes"
