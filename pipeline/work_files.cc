@@ -61,9 +61,12 @@ bool claim_work_file(Console& console, std::string& name,
     FileHandle file = [&] {
       const InterruptHold hold;
       FileHandle created(create_exclusive(candidate));
+      // The guard holds every name the system can make and more files than
+      // a run has at once; one it could not hold would only be left behind
+      // by an interrupt, which is no reason to refuse the run.
       if (created) {
         identity = file_identity(created.get());
-        guard_file(disk_name(candidate), identity);
+        (void)guard_file(disk_name(candidate), identity);
       }
       return created;
     }();

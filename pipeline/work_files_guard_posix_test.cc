@@ -200,9 +200,8 @@ TEST(SwappedAfterCreationTest, TheCleanupLeavesTheFileSwappedInAlone) {
           disk.entries.count(name) == 0) {
         return;
       }
-      swapped = true;
       disk.entries["comun/movido"] = disk.entries.at(name);
-      put_hard_link(disk, name, "comun/ajeno.txt");
+      swapped = put_hard_link(disk, name, "comun/ajeno.txt");
     };
     std::istringstream in;
     std::ostringstream out;

@@ -27,10 +27,8 @@ void clear_and_delete_in_place_file_system(const char* name,
     FileHandle file(disk.open(name, FileOpen::regular_update));
     if (file == nullptr || !same_identity(file_identity(file.get()), identity))
       return;  // not a regular file, or not the one the run made
-    overwrite_with_zeros(file.get(), file_length(file.get()));
-    sync_to_device(file.get());
-    truncate_open_file(file.get());
-    sync_to_device(file.get());
+    // A cut overwrites what it drops with '0' on the device first.
+    (void)(cut_open_file(file.get(), 0) && sync_to_device(file.get()));
   }
   FileHandle again(disk.open(name, FileOpen::own_reading));
   const bool still_own =

@@ -36,7 +36,7 @@ extern volatile std::sig_atomic_t noted;
 
 // From the handler: when the guard is active, ends it and cleans up every
 // guarded file (clear_and_delete). False when it was not active.
-bool clean_up_guarded_files();
+[[nodiscard]] bool clean_up_guarded_files();
 
 // Overwrites the regular file of that name with '0', makes that reach the
 // device, cuts it to one byte and deletes it, when it is still the file of

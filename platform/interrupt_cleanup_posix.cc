@@ -74,7 +74,9 @@ void on_interrupt(int signal_number, siginfo_t* info, void*) {
     if (!interrupt_os::noted) interrupt_os::noted = signal_number;
     return;
   }
-  interrupt_os::clean_up_guarded_files();
+  // Not active: another signal's handler already cleaned up. The process
+  // ends either way.
+  (void)interrupt_os::clean_up_guarded_files();
   interrupt_os::end_process_as(signal_number);
 }
 

@@ -65,8 +65,9 @@ class InterruptCleanupTest : public ::testing::Test {
       // its alarm instead of hanging the test.
       ignore_failed_write_signals();
       ::alarm(60);
-      guard_file(first, identity_of(first));
-      guard_file(second, identity_of(second));
+      if (!guard_file(first, identity_of(first)) ||
+          !guard_file(second, identity_of(second)))
+        ::_exit(89);
       if (release) unguard_all_files();
       const char byte = 'r';
       if (::write(ready[1], &byte, 1) != 1) ::_exit(90);
@@ -162,7 +163,7 @@ TEST_F(InterruptCleanupTest, ASignalTheProcessHandlesItselfIsLeftToIt) {
     own.sa_handler = [](int) { handled = 1; };
     sigemptyset(&own.sa_mask);
     if (::sigaction(SIGUSR1, &own, nullptr) != 0) ::_exit(90);
-    guard_file(first, identity_of(first));
+    if (!guard_file(first, identity_of(first))) ::_exit(89);
     ::raise(SIGUSR1);
     ::_exit(handled ? 0 : 91);
   }
@@ -191,8 +192,9 @@ TEST_F(InterruptCleanupTest, AFileSwappedInUnderTheNameIsLeftAlone) {
     ::alarm(60);
     write_file(first, "run's own one");
     write_file(second, "run's own two");
-    guard_file(first, identity_of(first));
-    guard_file(second, identity_of(second));
+    if (!guard_file(first, identity_of(first)) ||
+        !guard_file(second, identity_of(second)))
+      ::_exit(89);
     const char byte = 'r';
     char answer = 0;
     if (::write(ready[1], &byte, 1) != 1) ::_exit(90);
@@ -239,7 +241,7 @@ TEST_F(InterruptCleanupTest, ANameSwappedRightAfterTheCreationIsLeftAlone) {
         ::link(victim.c_str(), made.c_str()) != 0) {
       ::_exit(92);
     }
-    guard_file(made, identity);
+    if (!guard_file(made, identity)) ::_exit(94);
     ::raise(SIGTERM);
     ::_exit(93);
   }
@@ -265,7 +267,7 @@ TEST_F(InterruptCleanupTest, OwnFailedWritesEndNothing) {
   if (child == 0) {
     ignore_failed_write_signals();
     ::alarm(60);
-    guard_file(guarded, identity_of(guarded));
+    if (!guard_file(guarded, identity_of(guarded))) ::_exit(79);
     const struct rlimit small { 1000, 1000 };
     if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(80);
     const int fd = ::open(limited.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -307,7 +309,7 @@ TEST_F(InterruptCleanupTest, InterruptWaitsForTheOutermostHold) {
   if (child == 0) {
     ::close(ready[0]);
     ::close(go[1]);
-    guard_file(first, identity_of(first));
+    if (!guard_file(first, identity_of(first))) ::_exit(89);
     char byte = 'r';
     {
       const InterruptHold outer;
