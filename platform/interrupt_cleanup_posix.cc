@@ -161,7 +161,9 @@ void install_handlers() {
     action.sa_sigaction = on_interrupt;
     sigemptyset(&action.sa_mask);
     for (int other : kSignals) sigaddset(&action.sa_mask, other);
-    action.sa_flags = SA_SIGINFO;
+    // A run that finishes goes on after the handler noted the signal: a
+    // call it was waiting in (a write into a full pipe) goes on too.
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
     if (::sigaction(kSignals[i], &action, &previous_actions[i]) == 0)
       caught[i] = true;
   }
