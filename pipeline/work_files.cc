@@ -101,15 +101,20 @@ bool claim_work_file(Console& console, std::string& name,
     // The file is the run's own only once created: an interrupt before
     // that leaves whatever has that name alone. Creating and guarding are
     // one step for an interrupt: one that arrives meanwhile waits until the
-    // guard holds the new file, and then removes it.
+    // guard holds the new file, and then removes it. The guard knows the
+    // file by the stream that made it: a name swapped meanwhile is not it.
+    FileIdentity identity;
     FileHandle file = [&] {
       const InterruptHold hold;
-      FileHandle made(create_exclusive(candidate));
+      FileHandle created(create_exclusive(candidate));
       // The guard holds every name the system can make and more files than
       // a run has at once; one it could not hold would only be left behind
       // by an interrupt, which is no reason to refuse the run.
-      if (made) (void)guard_file(disk_name(candidate));
-      return made;
+      if (created) {
+        identity = file_identity(created.get());
+        (void)guard_file(disk_name(candidate), identity);
+      }
+      return created;
     }();
     if (!file) {
       // Taken in the meantime: try the next name. Anything else (a folder
@@ -117,7 +122,6 @@ bool claim_work_file(Console& console, std::string& name,
       if (file_exists(candidate)) continue;
       break;
     }
-    const FileIdentity identity = file_identity(file.get());
     if (!close_handle(file)) {
       delete_and_unguard(candidate);
       break;
