@@ -93,9 +93,13 @@ bool secure_clear(Console& console, const std::string& name,
     return false;
   }
 
-  // Second opening: cut to nothing, then leave the single byte '0'.
+  // Second opening: cut to the single byte, which then becomes '0'. A file
+  // that held bytes is cut to one, not to nothing: ext4 pushes a file cut
+  // to nothing and written again out to the device when it is closed, a
+  // write and a block for a byte that protects nothing. An empty one is
+  // not made longer (a full disk may have no room for it).
   file.reset(open_to_clear(name, own));
-  if (!file || !truncate_open_file(file.get())) {
+  if (!file || !truncate_open_file(file.get(), size > 0 ? 1 : 0)) {
     file.reset();
     write_text(console, t::kClearReopenHead);
     write_visible(console, name);

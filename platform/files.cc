@@ -201,9 +201,9 @@ bool write_whole_at(std::FILE* file, std::int64_t offset, const void* data,
          static_cast<std::int64_t>(size);
 }
 
-bool truncate_open_file(std::FILE* file) {
-  if (file == nullptr || std::fflush(file) != 0) return false;
-  if (!disk().truncate(file, 0)) return false;
+bool truncate_open_file(std::FILE* file, std::int64_t length) {
+  if (file == nullptr || length < 0 || std::fflush(file) != 0) return false;
+  if (!disk().truncate(file, length)) return false;
   return disk().seek(file, 0, SEEK_SET);
 }
 
