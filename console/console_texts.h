@@ -26,6 +26,11 @@ inline constexpr std::string_view kTextNotStorable =
 inline constexpr std::string_view kNameTooLong =
     "Error nombre de fichero demasiado largo (maximo 303 caracteres)";
 
+// The line after a failure's report that says why (lead + reason).
+inline constexpr std::string_view kReasonLead = " Motivo: ";
+// The program's name, first on a line on standard error.
+inline constexpr std::string_view kProgramName = "tarvosen";
+
 }  // namespace console_texts
 
 }  // namespace tarvosen

@@ -29,6 +29,10 @@ bool stage_is_plain_copy(const MasterKey& key, int stage) {
   return false;
 }
 
+bool key_is_readable(const MasterKey& key) {
+  return key.fattening != 0.0 && key.disorder != 0.0;
+}
+
 bool key_is_plain_copy(const MasterKey& key) {
   for (int stage = 1; stage <= 22; ++stage) {
     if (!stage_is_plain_copy(key, stage)) return false;

@@ -55,6 +55,10 @@ bool stage_is_plain_copy(const MasterKey& key, int stage);
 // Does the key encrypt nothing: is every stage of 1 .. 22 a plain copy, so
 // that without a confirmation file an encoding leaves the file as it was?
 bool key_is_plain_copy(const MasterKey& key);
+// Did both numbers of the key read as numbers? The dialogues store only
+// nonzero ones, so a 0 is a record that could not be read as a key ("Error
+// en conversion": a record of zero bytes, a damaged book).
+bool key_is_readable(const MasterKey& key);
 // The shortest user key a column-block stage transforms with.
 inline constexpr std::size_t kShortestColumnKey = 6;
 

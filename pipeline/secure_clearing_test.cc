@@ -20,6 +20,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "pipeline/pipeline_texts.h"
 #include "pipeline/secure_clearing.h"
 #include "pipeline/work_files.h"
 #include "platform/test_support.h"
@@ -168,8 +169,8 @@ TEST_F(SecureClearingTest, WorkFileThatCannotBeOverwrittenIsEmptiedAndDeleted) {
                 " no se ha podido sobrescribir\n"
                 "\nError no se ha borrado el fichero qvt01.qvt, !Queda Un "
                 "Rastro!\n"
-                "\nel fichero temporal se ha vaciado y eliminado, pero su "
-                "contenido puede quedar en el espacio libre del disco\n");
+                "\n" +
+                std::string(pipeline_texts::kDiscardEmptiedAndDeleted) + "\n");
   EXPECT_FALSE(fs::exists(name));
 }
 

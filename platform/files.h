@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/failure_reason.h"
 #include "platform/file_system.h"
 
 namespace tarvosen {
@@ -61,6 +62,10 @@ std::FILE* open_existing_for_update(const std::string& name);
 std::FILE* open_existing_for_appending(const std::string& name);
 // Creates a new file that must not exist yet; nullptr when the name is taken.
 std::FILE* create_exclusive(const std::string& name);
+// Why an open of the name just failed, called right after it: the system's
+// error, told more exactly by what the name is (a folder, no regular file,
+// with reading, an existing file this user may not read).
+FailureReason open_failure_reason(const std::string& name, bool reading = true);
 
 // Which file an open stream stands for; unknown (known false) when the
 // file system cannot tell.

@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
   prepare_standard_streams();
   ignore_failed_write_signals();
   Console console = make_console(std::cin, std::cout);
+  // A strict batch run tells a run that did not work on standard error
+  // (run_program leaves it out otherwise).
+  console.errors = &std::cerr;
   console.is_terminal = stdout_is_terminal();
   console.flush_each_line = !console.is_terminal;
   // Under a locale that uses UTF-8 the console speaks it, at a terminal as
@@ -31,6 +34,7 @@ int main(int argc, char** argv) {
       (charset == LocaleCharset::unknown && locale_uses_utf8());
   if (speaks_utf8) {
     translate_console_for_utf8_terminal(console);
+    console.errors_in_utf8 = true;
     console.input_from_terminal = stdin_is_terminal();
     set_name_translation(typed_name_on_disk);
   }

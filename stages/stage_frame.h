@@ -117,6 +117,9 @@ void write_open_failure(Console& console, const CipherJob& job,
                         Wording wording);
 // The reason the stage that would write a refused destination gives.
 std::string_view refusal_reason(DestinationRefusal refusal);
+// The words of that problem, as a reason (the line's tail without its
+// leading blank).
+std::string_view destination_problem_words(DestinationProblem problem);
 // The line that says why a destination is never written; nothing for
 // DestinationProblem::none.
 void write_destination_problem(Console& console, const std::string& name,
