@@ -151,7 +151,10 @@ void BM_FilePlainCopy(benchmark::State& state) {
     std::FILE* out = open_for_writing(files.second);
     std::size_t got;
     while ((got = read_fully(in, buffer.data(), buffer.size())) > 0) {
-      write_fully(out, buffer.data(), got);
+      if (!write_fully(out, buffer.data(), got)) {
+        state.SkipWithError("the copy could not be written");
+        break;
+      }
     }
     std::fclose(in);
     std::fclose(out);

@@ -3,6 +3,7 @@
 // buffered copy of the same file.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -92,7 +93,10 @@ struct BigFile {
     std::mt19937 random(2);
     for (auto& x : chunk) x = static_cast<unsigned char>(random());
     std::FILE* file = open_for_writing(source);
-    for (int i = 0; i < 256; ++i) write_fully(file, chunk.data(), chunk.size());
+    for (int i = 0; i < 256; ++i) {
+      // A source cut short would measure less than the figures say.
+      if (!write_fully(file, chunk.data(), chunk.size())) std::abort();
+    }
     std::fclose(file);
     std::FILE* touch = open_for_writing(second);
     std::fclose(touch);
@@ -118,7 +122,10 @@ void plain_copy_256mib(benchmark::State& state) {
     std::FILE* out = open_for_writing(big.first);
     std::size_t got = 0;
     while ((got = read_fully(in, buffer.data(), buffer.size())) > 0) {
-      write_fully(out, buffer.data(), got);
+      if (!write_fully(out, buffer.data(), got)) {
+        state.SkipWithError("the copy could not be written");
+        break;
+      }
     }
     std::fclose(in);
     std::fclose(out);

@@ -134,14 +134,10 @@ std::size_t convert_to_utf8(std::string_view text, std::string& out,
 // other byte one. A mark cut short by the end of the text takes what is
 // there.
 std::size_t marked_length(std::string_view text, std::size_t i) {
-  const char c = text[i];
-  if (i + 1 >= text.size() || static_cast<unsigned char>(text[i + 1]) < 0x80)
-    return 1;
-  if (c == kStrayMark) return 2;
-  if (c != kForeignMark) return 1;
-  const auto lead = static_cast<unsigned char>(text[i + 1]);
-  const std::size_t sequence = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  return std::min(1 + sequence, text.size() - i);
+  if (i + 1 >= text.size()) return 1;
+  const std::size_t carried =
+      bytes_carried_by(text[i], static_cast<unsigned char>(text[i + 1]));
+  return std::min(1 + carried, text.size() - i);
 }
 
 // The bytes of the pending sequence, each as a marked stray byte.
@@ -304,6 +300,13 @@ int cp1252_byte_of(char32_t code_point) {
     if (kHighControls[i] == code_point) return static_cast<int>(0x80 + i);
   }
   return -1;
+}
+
+std::size_t bytes_carried_by(char byte, unsigned char next) {
+  if (next < 0x80) return 0;
+  if (byte == kStrayMark) return 1;
+  if (byte != kForeignMark) return 0;
+  return next >= 0xF0 ? 4 : next >= 0xE0 ? 3 : 2;
 }
 
 std::string cp1252_to_utf8(std::string_view text) {

@@ -44,6 +44,12 @@ int cp1252_byte_of(char32_t code_point);
 // too, so in translated input these bytes never stand alone.
 inline constexpr char kForeignMark = '\x81';
 inline constexpr char kStrayMark = '\x8D';
+// How many bytes a byte of translated input carries after it, told by the
+// byte that follows it: a stray mark one, a foreign mark the bytes of the
+// UTF-8 sequence that byte leads (two to four, by the lead byte alone);
+// none for any other byte, and for a mark followed by a byte below 0x80,
+// which stands for itself.
+std::size_t bytes_carried_by(char byte, unsigned char next);
 
 // Whole-text conversions. cp1252_to_utf8 gives a marked character its own
 // UTF-8 bytes back, and a marked stray byte itself.

@@ -9,6 +9,7 @@
 
 #include "console/console_texts.h"
 #include "console/cp1252_translation.h"
+#include "platform/files.h"
 
 namespace tarvosen {
 
@@ -74,27 +75,30 @@ bool fits_int32(std::int64_t value) {
 }
 
 // Tells, byte by byte, where the characters of translated input begin: a
-// mark begins one and the UTF-8 or stray bytes it carries belong to it.
+// mark begins one and the UTF-8 or stray bytes it carries belong to it
+// (bytes_carried_by, told once the byte after the mark is there).
 struct CharacterStarts {
-  bool lead_next = false;  // a foreign mark came; its lead byte is next
-  int carried = 0;         // bytes still carried by the current mark
+  char mark = '\0';         // the byte before, when it was a mark
+  std::size_t carried = 0;  // bytes still carried by the current mark
 };
 
 bool starts_character(const Console& console, CharacterStarts& starts,
                       unsigned char byte) {
   if (!console.input_translated) return true;
-  if (byte >= 0x80 && starts.lead_next) {
-    starts.lead_next = false;
-    starts.carried = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-    return false;
-  }
-  if (byte >= 0x80 && starts.carried > 0) {
+  if (starts.mark != '\0') {
+    const std::size_t carried = bytes_carried_by(starts.mark, byte);
+    starts.mark = '\0';
+    if (carried > 0) {
+      starts.carried = carried - 1;
+      return false;
+    }
+  } else if (byte >= 0x80 && starts.carried > 0) {
     --starts.carried;
     return false;
   }
   starts = CharacterStarts{};
-  if (byte == static_cast<unsigned char>(kForeignMark)) starts.lead_next = true;
-  if (byte == static_cast<unsigned char>(kStrayMark)) starts.carried = 1;
+  const char c = static_cast<char>(byte);
+  if (c == kForeignMark || c == kStrayMark) starts.mark = c;
   return true;
 }
 
@@ -136,8 +140,8 @@ void discard_line(Console& console) {
   }
 }
 
-std::string read_word(Console& console) {
-  std::string word;
+CountedWord read_counted_word(Console& console) {
+  CountedWord word;
   if (!begin_reading(console)) return word;
   int c = take(console);
   while (c != kEnd && is_blank(c)) c = take(console);
@@ -145,13 +149,13 @@ std::string read_word(Console& console) {
     console.ended = true;
     return word;
   }
-  word.push_back(static_cast<char>(c));
-  // Only the first kWordKept characters are kept; the rest of a longer word
-  // is read and dropped, so endless input without a blank needs no more
-  // memory than this.
+  // Only the first longest_file_name() characters are kept; the rest of a
+  // longer word is counted and dropped, so endless input without a blank
+  // needs no more memory than this.
+  const std::size_t kept = longest_file_name();
+  CharacterStarts starts;
   std::streambuf& source = *console.in->rdbuf();
-  for (;;) {
-    const int next = source.sbumpc();
+  for (int next = c;; next = source.sbumpc()) {
     if (next == kEnd) {
       console.in->setstate(std::ios::eofbit);
       break;
@@ -161,9 +165,16 @@ std::string read_word(Console& console) {
       if (source.sungetc() == kEnd) console.at_line_start = next == '\n';
       break;
     }
-    if (word.size() < kWordKept) word.push_back(static_cast<char>(next));
+    if (starts_character(console, starts, static_cast<unsigned char>(next))) {
+      ++word.length;
+    }
+    if (word.length <= kept) word.text.push_back(static_cast<char>(next));
   }
   return word;
+}
+
+std::string read_word(Console& console) {
+  return read_counted_word(console).text;
 }
 
 char read_answer(Console& console) {
@@ -248,6 +259,68 @@ void wait_for_enter(Console& console) {
   discard_line(console);
   if (!begin_reading(console)) return;
   if (!drop_through_line_end(console)) console.ended = true;
+}
+
+RestOfLine take_rest_of_line(Console& console) {
+  RestOfLine rest;
+  if (console.ended || console.in == nullptr || console.at_line_start) {
+    return rest;
+  }
+  flush_console(console);
+  // Blanks, then at most one word, then blanks to the line break; the word
+  // is counted in characters and only its first byte kept.
+  constexpr std::size_t kShortWord = 3;
+  std::size_t words = 0;
+  std::size_t characters = 0;
+  bool in_word = false;
+  CharacterStarts starts;
+  std::streambuf& source = *console.in->rdbuf();
+  for (;;) {
+    const int c = source.sbumpc();
+    if (c == kEnd) {
+      console.in->setstate(std::ios::eofbit);
+      break;
+    }
+    if (c == '\n') break;
+    if (is_blank(c)) {
+      in_word = false;
+      continue;
+    }
+    if (!in_word) {
+      in_word = true;
+      if (++words == 1) rest.answer = static_cast<char>(c);
+    }
+    if (words == 1 &&
+        starts_character(console, starts, static_cast<unsigned char>(c))) {
+      ++characters;
+    }
+    if (words > 1 || characters > kShortWord) {
+      rest = RestOfLine{LineRest::more, '\0'};
+      drop_through_line_end(console);
+      return rest;
+    }
+  }
+  console.at_line_start = true;
+  if (words == 1) {
+    rest.kind = LineRest::short_word;
+  } else {
+    rest.answer = '\0';
+  }
+  return rest;
+}
+
+std::string first_characters(const Console& console, const std::string& text,
+                             std::size_t count) {
+  CharacterStarts starts;
+  std::size_t seen = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (starts_character(console, starts,
+                         static_cast<unsigned char>(text[at])) &&
+        seen++ == count) {
+      return text.substr(0, at);
+    }
+  }
+  return text;
 }
 
 }  // namespace tarvosen

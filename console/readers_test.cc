@@ -1,4 +1,5 @@
 #include "console/readers.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <streambuf>
 #include <string>
 #include <vector>
+
+#include "console/cp1252_translation.h"
 
 namespace tarvosen {
 
@@ -207,12 +210,21 @@ TEST(ReadLine, LastLineWithoutLineBreak) {
 }
 
 TEST(ReadWord, SkipsBlanksAndLeavesTheRestPending) {
-  Typed t("  \t\n  uno\tdos\n" + std::string(400, 'w') + " tres");
+  const std::size_t longest = longest_file_name();
+  Typed t("  \t\n  uno\tdos\n" + std::string(400, 'w') + " " +
+          std::string(longest, 'v') + " " + std::string(longest + 1, 'u') +
+          " tres");
   EXPECT_EQ(read_word(t.console), "uno");
   EXPECT_EQ(read_word(t.console), "dos");
-  // Too long for a name field: the first 304 characters come back, so the
-  // caller sees the word is too long; the rest is dropped.
-  EXPECT_EQ(read_word(t.console), std::string(kWordKept, 'w'));
+  // Longer than a name field, or as long as the system takes: whole.
+  EXPECT_EQ(read_word(t.console), std::string(400, 'w'));
+  const CountedWord longest_word = read_counted_word(t.console);
+  EXPECT_EQ(longest_word.text, std::string(longest, 'v'));
+  EXPECT_EQ(longest_word.length, longest);
+  // Longer than the system takes: its beginning, and its whole length.
+  const CountedWord longer = read_counted_word(t.console);
+  EXPECT_EQ(longer.text, std::string(longest, 'u'));
+  EXPECT_EQ(longer.length, longest + 1);
   EXPECT_EQ(read_word(t.console), "tres");
   EXPECT_FALSE(t.console.ended);
   EXPECT_EQ(read_word(t.console), "");
@@ -264,12 +276,14 @@ TEST(Readers, WordsAndLinesOfAnyLengthKeepABoundedPart) {
   std::istream in(&source);
   std::ostringstream out;
   Console console = make_console(in, out);
-  EXPECT_EQ(read_word(console), std::string(kWordKept, 'a'));
+  const CountedWord huge = read_counted_word(console);
+  EXPECT_EQ(huge.text, std::string(longest_file_name(), 'a'));
+  EXPECT_EQ(huge.length, kHuge);
   EXPECT_EQ(read_word(console), "fin");
   EXPECT_EQ(read_line(console), std::string(63, 'b'));
   EXPECT_EQ(read_line(console), "clave");
   // A last word without an end.
-  EXPECT_EQ(read_word(console), std::string(kWordKept, 'c'));
+  EXPECT_EQ(read_word(console), std::string(longest_file_name(), 'c'));
   EXPECT_FALSE(console.ended);
   EXPECT_EQ(read_word(console), "");
   EXPECT_TRUE(console.ended);
@@ -294,6 +308,38 @@ TEST(ReadLine, CrLfEndAroundTheCut) {
     Typed t(c.line + "\nsiguiente\n");
     EXPECT_EQ(read_line(t.console), c.kept) << c.line.size();
     EXPECT_EQ(read_line(t.console), "siguiente") << c.line.size();
+  }
+}
+
+// On translated input a marked character counts as one, whatever the
+// bytes it carries: a long line keeps 63 whole characters, never part of
+// one, and a mark that carries nothing (a byte below 0x80 follows) is one
+// character by itself.
+TEST(ReadLine, CountsAMarkedCharacterAsOne) {
+  auto repeated = [](const std::string& utf8, std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += utf8;
+    return text;
+  };
+  struct Case {
+    std::string line;  // as UTF-8
+    std::string kept;
+  };
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  const Case cases[] = {
+      {repeated(emoji, 70), repeated(emoji, 63)},
+      {repeated("\xE6\x97\xA5", 70), repeated("\xE6\x97\xA5", 63)},  // CJK
+      {repeated("\xD0\xBF", 70), repeated("\xD0\xBF", 63)},          // Cyrillic
+      {repeated("\xFF", 70), repeated("\xFF", 63)},                  // no UTF-8
+      {std::string(62, 'a') + emoji + "b", std::string(62, 'a') + emoji},
+      {repeated("\xC2\x81", 40) + repeated("x", 30),  // a mark itself
+       repeated("\xC2\x81", 40) + repeated("x", 23)},
+  };
+  for (const Case& c : cases) {
+    Typed t(utf8_to_cp1252(c.line) + "\nsiguiente\n");
+    t.console.input_translated = true;
+    EXPECT_EQ(read_line(t.console), utf8_to_cp1252(c.kept)) << c.line;
+    EXPECT_EQ(read_line(t.console), "siguiente") << c.line;
   }
 }
 

@@ -269,7 +269,8 @@ TEST_F(BookWritesDiskTest, BooksWhereNothingMayBeWritten) {
 // Every way out of a book operation closes the book: written, refused for
 // a record outside the book, failed on a full disk or a failing write, a
 // record changed since it was shown, the book missing. No stream of the
-// file system is left open after any of them.
+// file system is left open after any of them. What each operation returns
+// is not the point here (other tests check it): only the streams left.
 TEST_F(BookWritesDiskTest, EveryWayOutClosesTheBook) {
   const std::string first = image("primera");
   struct Case {
@@ -281,28 +282,32 @@ TEST_F(BookWritesDiskTest, EveryWayOutClosesTheBook) {
   };
   const Case cases[] = {
       {"written", -1, 0, true,
-       [](Console& c, ActiveKey& a) { write_record(c, a, 2); }},
+       [](Console& c, ActiveKey& a) { (void)write_record(c, a, 2); }},
       {"record outside the book", -1, 0, true,
-       [](Console& c, ActiveKey& a) { write_record(c, a, 9); }},
+       [](Console& c, ActiveKey& a) { (void)write_record(c, a, 9); }},
       {"appended on a full disk", 100, 0, true,
-       [](Console& c, ActiveKey& a) { write_record(c, a, 3); }},
+       [](Console& c, ActiveKey& a) { (void)write_record(c, a, 3); }},
       {"failing write", -1, 1, true,
-       [](Console& c, ActiveKey& a) { delete_record(c, a, 1); }},
+       [](Console& c, ActiveKey& a) { (void)delete_record(c, a, 1); }},
       {"deleted", -1, 0, true,
-       [](Console& c, ActiveKey& a) { delete_record(c, a, 1); }},
+       [](Console& c, ActiveKey& a) { (void)delete_record(c, a, 1); }},
       {"added", -1, 0, true,
-       [](Console& c, ActiveKey& a) { add_record(c, a); }},
+       [](Console& c, ActiveKey& a) { (void)add_record(c, a); }},
       {"added on a full disk", 100, 0, true,
-       [](Console& c, ActiveKey& a) { add_record(c, a); }},
+       [](Console& c, ActiveKey& a) { (void)add_record(c, a); }},
       {"rewritten", -1, 0, true,
-       [&first](Console& c, ActiveKey& a) { rewrite_record(c, a, 1, first); }},
+       [&first](Console& c, ActiveKey& a) {
+         (void)rewrite_record(c, a, 1, first);
+       }},
       {"rewrite of a changed record", -1, 0, true,
-       [](Console& c, ActiveKey& a) { rewrite_record(c, a, 1, "otra"); }},
+       [](Console& c, ActiveKey& a) { (void)rewrite_record(c, a, 1, "otra"); }},
       {"deletion of a changed record", -1, 0, true,
-       [](Console& c, ActiveKey& a) { delete_shown_record(c, a, 2, "otra"); }},
+       [](Console& c, ActiveKey& a) {
+         (void)delete_shown_record(c, a, 2, "otra");
+       }},
       {"deletion of the record shown", -1, 0, true,
        [&first](Console& c, ActiveKey& a) {
-         delete_shown_record(c, a, 1, first);
+         (void)delete_shown_record(c, a, 1, first);
        }},
       {"free record searched", -1, 0, true,
        [](Console& c, ActiveKey& a) { find_free_record(c, a); }},
@@ -317,7 +322,7 @@ TEST_F(BookWritesDiskTest, EveryWayOutClosesTheBook) {
       {"selected past the end", -1, 0, true,
        [](Console& c, ActiveKey& a) { select_record(c, a, 3, 3, false); }},
       {"written, the book missing", -1, 0, false,
-       [](Console& c, ActiveKey& a) { write_record(c, a, 1); }},
+       [](Console& c, ActiveKey& a) { (void)write_record(c, a, 1); }},
   };
   for (const Case& c : cases) {
     clear_memory_file_system(memory_);

@@ -128,9 +128,9 @@ TEST_F(HostileNamesTest, SpecialEntriesAreNeverOpenedAsBooks) {
           list_command(c, a);
           a.key.name = "nueva";
           write_text(c, "|");
-          write_record(c, a, 1);
+          (void)write_record(c, a, 1);
           write_text(c, "|");
-          delete_record(c, a, 1);
+          (void)delete_record(c, a, 1);
           write_text(c, "|");
           find_free_record(c, a);
           select_record(c, a, 1, 1);
@@ -168,7 +168,7 @@ TEST_F(HostileNamesTest, SpecialEntriesAreNeverOpenedAsBooks) {
           open_book_named(c, a, "/dev/zero");
           write_number(c, measure_book(a));
           a.key.name = "nueva";
-          write_record(c, a, 1);
+          (void)write_record(c, a, 1);
         },
         false);
     ASSERT_TRUE(run.finished);

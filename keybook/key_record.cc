@@ -396,7 +396,9 @@ AddedRecord add_record(Console& console, ActiveKey& active) {
   // The free-slot search and the write that follows are one step under the
   // book's lock: another process cannot take the slot in between.
   // A book removed meanwhile is made again, as measuring it makes it.
-  create_book_if_missing(active.book_name);
+  // Whether it was made here does not matter: the locked open that follows
+  // tells whether there is a book to write.
+  (void)create_book_if_missing(active.book_name);
   // The line break the free-slot search ends with comes first: a lock kept
   // elsewhere is then said just before the refusal.
   write_line_break(console);

@@ -24,7 +24,7 @@ std::string deleted_record_image();
 
 // Creates the book empty (owner-only) when nothing of that name exists;
 // true when it was created. A folder, FIFO or device is left alone.
-bool create_book_if_missing(const std::string& name);
+[[nodiscard]] bool create_book_if_missing(const std::string& name);
 
 // Measures the book: opens it (creating it empty if missing), sets
 // record_count to size / 705 (held to the 32-bit range) and returns its size
@@ -45,13 +45,16 @@ MasterKey stored_key(const MasterKey& key);
 
 // Writes active.key as record n (n = count + 1 appends); the book must exist.
 // Returns false after " Error no se ha abierto el fichero".
-bool write_record(Console& console, ActiveKey& active, std::int32_t n);
+[[nodiscard]] bool write_record(Console& console, ActiveKey& active,
+                                std::int32_t n);
 // The same after checking that a book is open (used when adding).
-bool write_record_checked(Console& console, ActiveKey& active, std::int32_t n);
+[[nodiscard]] bool write_record_checked(Console& console, ActiveKey& active,
+                                        std::int32_t n);
 
 // Overwrites record n with the deleted-record image; false when the book
 // cannot be opened for writing.
-bool delete_record(Console& console, ActiveKey& active, std::int32_t n);
+[[nodiscard]] bool delete_record(Console& console, ActiveKey& active,
+                                 std::int32_t n);
 
 // Number of the first whole record whose first 704 bytes are all 'n', 0 when
 // none; ends by writing a line break.
@@ -66,18 +69,21 @@ struct AddedRecord {
   std::int32_t number = 0;
   std::int32_t count = 0;
 };
-AddedRecord add_record(Console& console, ActiveKey& active);
+[[nodiscard]] AddedRecord add_record(Console& console, ActiveKey& active);
 
 // Writes active.key as record n in one locked step, only while the record
 // still holds the bytes shown to the user; otherwise writes nothing and
 // says that it changed.
 enum class RecordRewrite { written, failed, changed };
-RecordRewrite rewrite_record(Console& console, ActiveKey& active,
-                             std::int32_t n, std::string_view shown);
+[[nodiscard]] RecordRewrite rewrite_record(Console& console, ActiveKey& active,
+                                           std::int32_t n,
+                                           std::string_view shown);
 // Deletes record n in one locked step, only while it still holds the bytes
 // shown to the user; otherwise deletes nothing and says that it changed. A
 // number outside the book is refused as delete_record refuses it.
-RecordRewrite delete_shown_record(Console& console, ActiveKey& active,
-                                  std::int32_t n, std::string_view shown);
+[[nodiscard]] RecordRewrite delete_shown_record(Console& console,
+                                                ActiveKey& active,
+                                                std::int32_t n,
+                                                std::string_view shown);
 
 }  // namespace tarvosen

@@ -62,7 +62,10 @@ bool claim_work_file(Console& console, std::string& name,
     FileHandle file = [&] {
       const InterruptHold hold;
       FileHandle made(create_exclusive(candidate));
-      if (made) guard_file(disk_name(candidate));
+      // The guard holds every name the system can make and more files than
+      // a run has at once; one it could not hold would only be left behind
+      // by an interrupt, which is no reason to refuse the run.
+      if (made) (void)guard_file(disk_name(candidate));
       return made;
     }();
     if (!file) {

@@ -16,8 +16,8 @@ enum class BookLock { held, busy, failed };
 // Takes the lock on the open book, waiting for it as long as the lock wait
 // (a few seconds); busy when another process holds it all that time. A
 // stream without a descriptor of the system (a file held in memory) is this
-// process's own and counts as locked at once.
-BookLock lock_book(std::FILE* book);
+// process's own and counts as locked at once, on every system.
+[[nodiscard]] BookLock lock_book(std::FILE* book);
 // Gives the lock up (the book stays open).
 void unlock_book(std::FILE* book);
 

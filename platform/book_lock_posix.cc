@@ -1,46 +1,32 @@
 // Key book locks on POSIX systems: flock on the book's descriptor, tried
-// without blocking until the wait is over, so that a book held elsewhere
-// never blocks the program for good.
-#include "platform/book_lock.h"
-
+// without blocking (the wait around the tries is in book_lock.cc).
 #include <sys/file.h>
 
 #include <cerrno>
-#include <thread>
+
+#include "platform/book_lock_os.h"
 
 namespace tarvosen {
 
-namespace {
+namespace book_lock_os {
 
-std::chrono::milliseconds lock_wait = kBookLockWait;
-constexpr std::chrono::milliseconds kRetry{20};
-
-}  // namespace
-
-std::chrono::milliseconds set_book_lock_wait(std::chrono::milliseconds wait) {
-  const std::chrono::milliseconds earlier = lock_wait;
-  lock_wait = wait;
-  return earlier;
-}
-
-BookLock lock_book(std::FILE* book) {
-  if (book == nullptr) return BookLock::failed;
+LockTry try_lock(std::FILE* book) {
   const int fd = ::fileno(book);
-  if (fd < 0) return BookLock::held;
-  const auto deadline = std::chrono::steady_clock::now() + lock_wait;
+  if (fd < 0) return LockTry::no_descriptor;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return BookLock::held;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return LockTry::held;
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return BookLock::failed;
-    if (std::chrono::steady_clock::now() >= deadline) return BookLock::busy;
-    std::this_thread::sleep_for(kRetry);
+    return errno == EWOULDBLOCK ? LockTry::kept : LockTry::failed;
   }
 }
 
-void unlock_book(std::FILE* book) {
-  if (book == nullptr) return;
+void unlock(std::FILE* book) {
   const int fd = ::fileno(book);
-  if (fd >= 0) ::flock(fd, LOCK_UN);
+  // Giving up a lock on an open descriptor fails only for a lock never
+  // taken, and closing the book gives it up in any case.
+  if (fd >= 0) (void)::flock(fd, LOCK_UN);
 }
+
+}  // namespace book_lock_os
 
 }  // namespace tarvosen

@@ -1,20 +1,18 @@
 // Key book locks on Windows: LockFileEx on one byte far past the end of any
-// book. Windows locks keep other processes from the locked bytes
+// book, tried without waiting (the wait around the tries is in
+// book_lock.cc). Windows locks keep other processes from the locked bytes
 // themselves, so the lock stands where no record ever is: listings,
 // searches and selections of other processes read the book as always.
-#include "platform/book_lock.h"
-
 #include <io.h>
 #include <windows.h>
 
-#include <thread>
+#include "platform/book_lock_os.h"
 
 namespace tarvosen {
 
-namespace {
+namespace book_lock_os {
 
-std::chrono::milliseconds lock_wait = kBookLockWait;
-constexpr std::chrono::milliseconds kRetry{20};
+namespace {
 
 // The locked byte: offset 2^62.
 constexpr DWORD kLockOffsetHigh = 0x40000000;
@@ -34,35 +32,26 @@ OVERLAPPED lock_place() {
 
 }  // namespace
 
-std::chrono::milliseconds set_book_lock_wait(std::chrono::milliseconds wait) {
-  const std::chrono::milliseconds earlier = lock_wait;
-  lock_wait = wait;
-  return earlier;
-}
-
-BookLock lock_book(std::FILE* book) {
-  if (book == nullptr) return BookLock::failed;
+LockTry try_lock(std::FILE* book) {
   const HANDLE handle = handle_of(book);
-  if (handle == INVALID_HANDLE_VALUE) return BookLock::failed;
-  const auto deadline = std::chrono::steady_clock::now() + lock_wait;
-  for (;;) {
-    OVERLAPPED place = lock_place();
-    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
-                   0, 1, 0, &place)) {
-      return BookLock::held;
-    }
-    if (GetLastError() != ERROR_LOCK_VIOLATION) return BookLock::failed;
-    if (std::chrono::steady_clock::now() >= deadline) return BookLock::busy;
-    std::this_thread::sleep_for(kRetry);
+  if (handle == INVALID_HANDLE_VALUE) return LockTry::no_descriptor;
+  OVERLAPPED place = lock_place();
+  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                 1, 0, &place)) {
+    return LockTry::held;
   }
+  return GetLastError() == ERROR_LOCK_VIOLATION ? LockTry::kept
+                                                : LockTry::failed;
 }
 
-void unlock_book(std::FILE* book) {
-  if (book == nullptr) return;
+void unlock(std::FILE* book) {
   const HANDLE handle = handle_of(book);
   if (handle == INVALID_HANDLE_VALUE) return;
   OVERLAPPED place = lock_place();
-  UnlockFileEx(handle, 0, 1, 0, &place);
+  // As on POSIX: closing the book gives the lock up in any case.
+  (void)UnlockFileEx(handle, 0, 1, 0, &place);
 }
+
+}  // namespace book_lock_os
 
 }  // namespace tarvosen

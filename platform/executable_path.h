@@ -15,6 +15,6 @@ std::string own_executable_path(const char* argv0);
 // Opens for reading the file such a path names, as the system names it (on
 // Windows by the wide name), never through the translation of typed names;
 // nullptr when it cannot be opened.
-std::FILE* open_executable(const std::string& path);
+[[nodiscard]] std::FILE* open_executable(const std::string& path);
 
 }  // namespace tarvosen

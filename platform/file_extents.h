@@ -19,7 +19,7 @@ struct FileExtent {
 // [from, length). Where the platform cannot tell data from holes, the
 // whole rest [from, length) is one range. Flushes the stream first; the
 // stream's position is left undefined (seek before the next write).
-bool next_data_extent(std::FILE* file, std::int64_t from, std::int64_t length,
-                      FileExtent& extent);
+[[nodiscard]] bool next_data_extent(std::FILE* file, std::int64_t from,
+                                    std::int64_t length, FileExtent& extent);
 
 }  // namespace tarvosen

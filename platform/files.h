@@ -1,8 +1,11 @@
 // Files by name: the thin layer over the disk. Every function opens and
 // closes what it needs; streams are C FILE handles in binary mode. All of
-// them work on the current file system (platform/file_system.h).
+// them work on the current file system (platform/file_system.h). Every
+// bool and stream result is to be looked at ([[nodiscard]]); a call that
+// goes on whatever came of it says so with a (void) cast and the reason.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -43,25 +46,25 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // Closes the stream now and tells whether everything written reached it.
-bool close_handle(FileHandle& file);
+[[nodiscard]] bool close_handle(FileHandle& file);
 
 // Opens a regular file for reading; nullptr when missing or when the name
 // is a folder, FIFO or device (POSIX; a FIFO is never waited on).
-std::FILE* open_for_reading(const std::string& name);
+[[nodiscard]] std::FILE* open_for_reading(const std::string& name);
 // Opens for reading, first creating the file empty when it is missing.
-std::FILE* open_for_reading_creating(const std::string& name);
+[[nodiscard]] std::FILE* open_for_reading_creating(const std::string& name);
 // Opens for writing, creating or emptying it.
-std::FILE* open_for_writing(const std::string& name);
+[[nodiscard]] std::FILE* open_for_writing(const std::string& name);
 // Opens an existing file for writing and empties it; nullptr when missing.
-std::FILE* open_existing_for_writing(const std::string& name);
+[[nodiscard]] std::FILE* open_existing_for_writing(const std::string& name);
 // Opens an existing file for writing without emptying it (positioned at 0).
-std::FILE* open_existing_for_update(const std::string& name);
+[[nodiscard]] std::FILE* open_existing_for_update(const std::string& name);
 // Opens an existing regular file (links followed), character device or FIFO
 // with a reader for appending; nullptr for anything else (a folder, a block
 // device, a FIFO without a reader, which is never waited on).
-std::FILE* open_existing_for_appending(const std::string& name);
+[[nodiscard]] std::FILE* open_existing_for_appending(const std::string& name);
 // Creates a new file that must not exist yet; nullptr when the name is taken.
-std::FILE* create_exclusive(const std::string& name);
+[[nodiscard]] std::FILE* create_exclusive(const std::string& name);
 // Why an open of the name just failed, called right after it: the system's
 // error, told more exactly by what the name is (a folder, no regular file,
 // with reading, an existing file this user may not read).
@@ -71,27 +74,32 @@ FailureReason open_failure_reason(const std::string& name, bool reading = true);
 // file system cannot tell.
 FileIdentity file_identity(std::FILE* file);
 // Do two identities, both known, name one file?
-bool same_identity(const FileIdentity& a, const FileIdentity& b);
+[[nodiscard]] bool same_identity(const FileIdentity& a, const FileIdentity& b);
 // A file the program made for itself, opened again by its name: only when
 // the name is no link (a final link is never followed) and still stands for
 // the file of that identity; nullptr otherwise (for another
 // file: ENOENT), touching nothing. For reading, or for update positioned at 0
 // without emptying it.
-std::FILE* open_own_for_reading(const std::string& name,
-                                const FileIdentity& identity);
-std::FILE* open_own_for_update(const std::string& name,
-                               const FileIdentity& identity);
+[[nodiscard]] std::FILE* open_own_for_reading(const std::string& name,
+                                              const FileIdentity& identity);
+[[nodiscard]] std::FILE* open_own_for_update(const std::string& name,
+                                             const FileIdentity& identity);
+
+// The longest name the system takes, in characters: PATH_MAX less its
+// terminating zero on POSIX, the 32767 characters of the wide calls on
+// Windows. A typed name is kept whole up to this length.
+std::size_t longest_file_name();
 
 // Can the file be opened for appending without creating it?
-bool exists_writable(const std::string& name);
+[[nodiscard]] bool exists_writable(const std::string& name);
 // Creates the file empty when it is missing (open for appending, creating).
-bool touch_file(const std::string& name);
-bool file_exists(const std::string& name);
-bool is_regular_file(const std::string& name);
+[[nodiscard]] bool touch_file(const std::string& name);
+[[nodiscard]] bool file_exists(const std::string& name);
+[[nodiscard]] bool is_regular_file(const std::string& name);
 // Is the name itself a symbolic link (whatever it points to, if anything)?
-bool is_symbolic_link(const std::string& name);
+[[nodiscard]] bool is_symbolic_link(const std::string& name);
 // Is there something of that name, symbolic links followed?
-bool target_exists(const std::string& name);
+[[nodiscard]] bool target_exists(const std::string& name);
 // Length of the named regular file, links followed; -1 for anything else.
 std::int64_t named_file_size(const std::string& name);
 
@@ -99,36 +107,38 @@ std::int64_t named_file_size(const std::string& name);
 std::int64_t file_length(std::FILE* file);
 // Moves an open file's position to offset bytes from its start (any 64-bit
 // offset; false for a negative one).
-bool seek_file(std::FILE* file, std::int64_t offset);
+[[nodiscard]] bool seek_file(std::FILE* file, std::int64_t offset);
 // Flushes the stream and makes its content reach the storage device.
-bool sync_to_device(std::FILE* file);
+[[nodiscard]] bool sync_to_device(std::FILE* file);
 // Makes the names of the folder that holds name reach the device, so that
 // a file just made there is still there after a power cut.
 void sync_folder_of(const std::string& name);
 // Empties an open file.
-bool truncate_open_file(std::FILE* file);
+[[nodiscard]] bool truncate_open_file(std::FILE* file);
 // Cuts (or extends) an open file to length bytes, its written bytes flushed
 // first; the position is left where it was. What a cut drops is first
 // overwritten with '0' and made to reach the device, so the blocks it frees
 // do not keep it; when that fails, nothing is cut (false).
-bool cut_open_file(std::FILE* file, std::int64_t length);
-bool delete_file(const std::string& name);
+[[nodiscard]] bool cut_open_file(std::FILE* file, std::int64_t length);
+[[nodiscard]] bool delete_file(const std::string& name);
 
 // Reads up to size bytes, as many as the file still has; the count read.
 std::size_t read_fully(std::FILE* file, void* data, std::size_t size);
 // Writes all bytes; false on a failed write.
-bool write_fully(std::FILE* file, const void* data, std::size_t size);
+[[nodiscard]] bool write_fully(std::FILE* file, const void* data,
+                               std::size_t size);
 // Writes the bytes at offset in one call of the system, not through the
 // stream; false when that call failed or wrote fewer of them.
-bool write_whole_at(std::FILE* file, std::int64_t offset, const void* data,
-                    std::size_t size);
+[[nodiscard]] bool write_whole_at(std::FILE* file, std::int64_t offset,
+                                  const void* data, std::size_t size);
 // Writes '0' over every data range of the open file of the given length
 // (as file_length measured it); a sparse file's holes hold nothing and stay
 // holes. False on a failed write; the position is then undefined.
-bool overwrite_with_zeros(std::FILE* file, std::int64_t size);
+[[nodiscard]] bool overwrite_with_zeros(std::FILE* file, std::int64_t size);
 // The same for the bytes from offset from up to size.
-bool overwrite_range_with_zeros(std::FILE* file, std::int64_t from,
-                                std::int64_t size);
+[[nodiscard]] bool overwrite_range_with_zeros(std::FILE* file,
+                                              std::int64_t from,
+                                              std::int64_t size);
 
 // A directory entry as the eraser lists it.
 struct EntryInfo {
@@ -141,29 +151,31 @@ struct EntryInfo {
   std::uint64_t links = 1;
 };
 // Describes the entry with exactly that name; false when there is none.
-bool describe_entry(const std::string& name, EntryInfo& info);
+[[nodiscard]] bool describe_entry(const std::string& name, EntryInfo& info);
 // The names in a folder; false when it cannot be read.
-bool list_folder(const std::string& folder, std::vector<std::string>& names);
+[[nodiscard]] bool list_folder(const std::string& folder,
+                               std::vector<std::string>& names);
 
 // Opens an existing regular file for update (positioned at 0) without
 // following a final symbolic link; nullptr for anything else (missing,
 // directory, device, FIFO, link).
-std::FILE* open_regular_for_update(const std::string& name);
+[[nodiscard]] std::FILE* open_regular_for_update(const std::string& name);
 
 // Opens an existing regular file for update (positioned at 0), following
 // symbolic links; nullptr for anything else (missing, folder, device, FIFO;
 // a FIFO is never waited on).
-std::FILE* open_existing_regular_for_update(const std::string& name);
+[[nodiscard]] std::FILE* open_existing_regular_for_update(
+    const std::string& name);
 // Is the name, symbolic links followed, a regular file?
-bool is_regular_target(const std::string& name);
+[[nodiscard]] bool is_regular_target(const std::string& name);
 // Is the name the system's null device (writes vanish, reads end at once)?
-bool is_null_device(const std::string& name);
+[[nodiscard]] bool is_null_device(const std::string& name);
 
 // Do the two names name one file? Existing files are compared as files (a
 // link and its target, two hard links); names of which neither exists are
 // compared as normalized paths, as the system compares them (on Windows
 // without regard to case).
-bool same_file(const std::string& a, const std::string& b);
+[[nodiscard]] bool same_file(const std::string& a, const std::string& b);
 
 // The line end of the platform's text files ("\r\n" on Windows, "\n"
 // elsewhere).

@@ -12,7 +12,7 @@ namespace tarvosen {
 namespace files_os {
 
 // The local date and time of seconds.
-bool local_time(std::time_t seconds, std::tm& local);
+[[nodiscard]] bool local_time(std::time_t seconds, std::tm& local);
 // The name as two names of one file compare here, for names that do not
 // exist yet: the full, normalized name (Windows folds case).
 std::string comparable_name(const std::string& name);
@@ -20,7 +20,7 @@ std::string comparable_name(const std::string& name);
 // Does the count of an open file's names still include a name that was
 // renamed over or deleted while the file is open, until the file is closed?
 // (Windows, and Wine, keep such a name until the last handle closes.)
-bool counts_taken_names();
+[[nodiscard]] bool counts_taken_names();
 
 // Why the system could never make a file of that name, whatever the disk
 // holds: a part of it longer than its file system allows (NAME_MAX, or the
@@ -34,7 +34,7 @@ NameFault name_fault(const std::string& name);
 
 // Name arithmetic on the system's separators ('/' on POSIX; '\' and '/',
 // and a drive "C:", on Windows).
-bool is_absolute_name(const std::string& name);
+[[nodiscard]] bool is_absolute_name(const std::string& name);
 // The folder part without its final separators, the root kept; empty for a
 // bare leaf.
 std::string folder_of(const std::string& name);

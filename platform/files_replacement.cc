@@ -44,13 +44,12 @@ Created create_new(const std::string& name, std::FILE*& file) {
 }
 
 // Overwrites an open file with '0', makes that reach the device and empties
-// it, so that nothing of what was written survives its deletion.
-void clear_open_file(std::FILE* file) {
-  std::fflush(file);
-  overwrite_with_zeros(file, file_length(file));
-  sync_to_device(file);
-  truncate_open_file(file);
-  sync_to_device(file);
+// it, so that nothing of what was written survives its deletion; true when
+// every step held. The cut comes only once the zeros are on the device (a
+// cut before would free blocks that may still hold the content, and the
+// zeros with them), and is itself made to reach the device.
+bool clear_open_file(std::FILE* file) {
+  return cut_open_file(file, 0) && sync_to_device(file);
 }
 
 // The replacement's open stream, taken out of the record into a scope that
@@ -82,10 +81,14 @@ void discard_temporary(Replacement& replacement) {
   if (file == nullptr) {
     file = reopen_made_file(replacement, FileOpen::regular_update);
   }
-  if (file != nullptr) clear_open_file(file.get());
+  // Deleted whether or not the clearing held: kept, the file would hold
+  // under its name what it held; the caller's failure is said already.
+  if (file != nullptr) (void)clear_open_file(file.get());
   file.reset();
   if (still_made_file(replacement)) {
-    delete_guarded_file(replacement.temporary);
+    // A temporary file that cannot be deleted stays as cleared; nothing
+    // else can be done about it here.
+    (void)delete_guarded_file(replacement.temporary);
   } else {
     unguard_file(replacement.temporary);  // another file now: left alone
   }
@@ -175,7 +178,9 @@ std::FILE* begin_replacement(const std::string& name,
     const Created created = [&] {
       const InterruptHold hold;
       const Created made = create_new(candidate, file);
-      if (made == Created::created) guard_file(candidate);
+      // Best effort, as for the work files: a name the guard cannot hold is
+      // only left behind by an interrupt.
+      if (made == Created::created) (void)guard_file(candidate);
       return made;
     }();
     switch (created) {

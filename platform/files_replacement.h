@@ -79,7 +79,8 @@ struct Replacement {
 // (a FIFO, a device, a folder, a link loop), an existing file that cannot be
 // written, or a folder where no temporary file can be created; problem then
 // tells why.
-std::FILE* begin_replacement(const std::string& name, Replacement& replacement);
+[[nodiscard]] std::FILE* begin_replacement(const std::string& name,
+                                           Replacement& replacement);
 
 // Flushes the content to the device, gives it the owner and group, the
 // permission bits and the extended attributes of the file it replaces,
@@ -91,7 +92,7 @@ std::FILE* begin_replacement(const std::string& name, Replacement& replacement);
 // content is overwritten with '0' and that made to reach the device, as
 // secure clearing does. With another name left nothing is cleared (note
 // other_names).
-bool finish_replacement(Replacement& replacement);
+[[nodiscard]] bool finish_replacement(Replacement& replacement);
 
 // Closes, clears and deletes the temporary file; the target stays as it
 // was. Nothing when no replacement is open.

@@ -18,10 +18,11 @@ namespace tarvosen {
 std::wstring wide_name(const std::string& name);
 // The same into a buffer of capacity characters, its zero included, without
 // allocating (for the console handler); false when it does not fit.
-bool wide_name_into(const char* name, wchar_t* buffer, int capacity);
+[[nodiscard]] bool wide_name_into(const char* name, wchar_t* buffer,
+                                  int capacity);
 // Opens a file by its UTF-16 name, whatever characters it holds, as the
 // file system record opens a name of the program's.
-std::FILE* open_wide_name(const std::wstring& name, FileOpen how);
+[[nodiscard]] std::FILE* open_wide_name(const std::wstring& name, FileOpen how);
 // A name from the system in the program's code page; a character that
 // Windows-1252 cannot hold becomes '?'.
 std::string code_page_name(const std::wstring& name);

@@ -29,12 +29,12 @@ namespace tarvosen {
 
 // Adds the file; false when the name does not fit or every place is taken
 // (the file is then not cleaned up on an interrupt).
-bool guard_file(const std::string& name);
+[[nodiscard]] bool guard_file(const std::string& name);
 // Takes the file out of the guard; nothing when it is not in it.
 void unguard_file(const std::string& name);
 // Takes the file out of the guard and deletes it, with no interrupt acting
 // in between. True when it was deleted.
-bool delete_guarded_file(const std::string& name);
+[[nodiscard]] bool delete_guarded_file(const std::string& name);
 // Takes every file out of the guard; interrupts act as before it.
 void unguard_all_files();
 

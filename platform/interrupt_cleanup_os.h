@@ -32,7 +32,7 @@ extern volatile std::sig_atomic_t guard_active;
 
 // From the handler: when the guard is active, ends it and cleans up every
 // guarded file (clear_and_delete). False when it was not active.
-bool clean_up_guarded_files();
+[[nodiscard]] bool clean_up_guarded_files();
 
 // The file a name stands for, its final link not followed: known only for
 // a regular file.

@@ -68,7 +68,9 @@ bool left_alone(int signal_number, const struct sigaction& current) {
 
 void on_interrupt(int signal_number, siginfo_t* info, void*) {
   if (raised_by_own_write(signal_number, info)) return;
-  interrupt_os::clean_up_guarded_files();
+  // Not active: another signal's handler already cleaned up. The process
+  // ends either way.
+  (void)interrupt_os::clean_up_guarded_files();
   // End as the signal would have ended the process.
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;

@@ -53,8 +53,7 @@ class InterruptCleanupTest : public ::testing::Test {
       // its alarm instead of hanging the test.
       ignore_failed_write_signals();
       ::alarm(60);
-      guard_file(first);
-      guard_file(second);
+      if (!guard_file(first) || !guard_file(second)) ::_exit(89);
       if (release) unguard_all_files();
       const char byte = 'r';
       if (::write(ready[1], &byte, 1) != 1) ::_exit(90);
@@ -150,7 +149,7 @@ TEST_F(InterruptCleanupTest, ASignalTheProcessHandlesItselfIsLeftToIt) {
     own.sa_handler = [](int) { handled = 1; };
     sigemptyset(&own.sa_mask);
     if (::sigaction(SIGUSR1, &own, nullptr) != 0) ::_exit(90);
-    guard_file(first);
+    if (!guard_file(first)) ::_exit(89);
     ::raise(SIGUSR1);
     ::_exit(handled ? 0 : 91);
   }
@@ -179,8 +178,7 @@ TEST_F(InterruptCleanupTest, AFileSwappedInUnderTheNameIsLeftAlone) {
     ::alarm(60);
     write_file(first, "run's own one");
     write_file(second, "run's own two");
-    guard_file(first);
-    guard_file(second);
+    if (!guard_file(first) || !guard_file(second)) ::_exit(89);
     const char byte = 'r';
     char answer = 0;
     if (::write(ready[1], &byte, 1) != 1) ::_exit(90);
@@ -217,7 +215,7 @@ TEST_F(InterruptCleanupTest, OwnFailedWritesEndNothing) {
   if (child == 0) {
     ignore_failed_write_signals();
     ::alarm(60);
-    guard_file(guarded);
+    if (!guard_file(guarded)) ::_exit(79);
     const struct rlimit small { 1000, 1000 };
     if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(80);
     const int fd = ::open(limited.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -259,7 +257,7 @@ TEST_F(InterruptCleanupTest, InterruptWaitsForTheOutermostHold) {
   if (child == 0) {
     ::close(ready[0]);
     ::close(go[1]);
-    guard_file(first);
+    if (!guard_file(first)) ::_exit(89);
     char byte = 'r';
     {
       const InterruptHold outer;

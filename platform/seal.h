@@ -44,12 +44,14 @@ SealSlotSearch find_seal_slot(std::FILE* file);
 // The file's digest with the digest bytes at digest_offset counted as
 // zeros; stored receives the bytes found there. False on a read failure or
 // when the file ends inside the digest.
-bool seal_digest(const std::string& path, std::int64_t digest_offset,
-                 std::array<unsigned char, kSealDigestSize>& digest,
-                 std::array<unsigned char, kSealDigestSize>& stored);
-bool seal_digest(std::FILE* file, std::int64_t digest_offset,
-                 std::array<unsigned char, kSealDigestSize>& digest,
-                 std::array<unsigned char, kSealDigestSize>& stored);
+[[nodiscard]] bool seal_digest(
+    const std::string& path, std::int64_t digest_offset,
+    std::array<unsigned char, kSealDigestSize>& digest,
+    std::array<unsigned char, kSealDigestSize>& stored);
+[[nodiscard]] bool seal_digest(
+    std::FILE* file, std::int64_t digest_offset,
+    std::array<unsigned char, kSealDigestSize>& digest,
+    std::array<unsigned char, kSealDigestSize>& stored);
 
 enum class SealResult {
   sealed,

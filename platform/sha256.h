@@ -22,7 +22,7 @@ struct Sha256 {
 
 // Does this processor have what the engine needs? (Always, but for the
 // instructions.)
-bool sha256_engine_available(Sha256Engine engine);
+[[nodiscard]] bool sha256_engine_available(Sha256Engine engine);
 void sha256_start(Sha256& state);
 // Starts a hash on the named engine; instructions the processor lacks
 // fall back to the portable compress.

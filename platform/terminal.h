@@ -3,9 +3,9 @@
 
 namespace tarvosen {
 
-bool stdin_is_terminal();
-bool stdout_is_terminal();
-bool stderr_is_terminal();
+[[nodiscard]] bool stdin_is_terminal();
+[[nodiscard]] bool stdout_is_terminal();
+[[nodiscard]] bool stderr_is_terminal();
 // Puts the standard streams into the mode the program needs (binary-safe
 // reading of typed bytes; the console code page on Windows).
 void prepare_standard_streams();
@@ -16,7 +16,7 @@ void restore_standard_streams();
 // whatever was written before already shown: on Windows through the
 // console's calls (and not at all when standard output is no console).
 // Returns false where a terminal is cleared by kClearScreenSequence instead.
-bool clear_screen_by_platform();
+[[nodiscard]] bool clear_screen_by_platform();
 // The ANSI sequence that clears a terminal screen and homes the cursor.
 inline constexpr const char* kClearScreenSequence = "\x1b[H\x1b[2J";
 

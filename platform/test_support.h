@@ -34,7 +34,7 @@ inline constexpr bool kPosixFiles = true;
 
 // Makes a FIFO of that name, readable and writable by its owner; false
 // where the system has none.
-inline bool make_fifo(const std::string& name) {
+[[nodiscard]] inline bool make_fifo(const std::string& name) {
 #ifdef _WIN32
   (void)name;
   return false;

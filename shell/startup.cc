@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "shell/shell.h"
 #include "shell/shell_texts.h"
+#include "stages/stages.h"
 
 namespace tarvosen {
 
@@ -151,8 +152,10 @@ int one_parameter_start(Console& console, ProgramState& state) {
     return exit_code_for(StartMode::one_parameter, 1);
   }
   // The book is opened for reading: created empty when missing, untouched
-  // when it exists (a folder, FIFO or device too).
-  create_book_if_missing(name);
+  // when it exists (a folder, FIFO or device too). Made here or there
+  // already, the same message follows; each later use of the book refuses
+  // a name it cannot read or write.
+  (void)create_book_if_missing(name);
   write_book_created(console, name);
   secondary_key_menu(console, state, StartMode::one_parameter);
   return exit_code_for(StartMode::one_parameter, 1);
@@ -241,8 +244,10 @@ int run_program(Console& console, const std::vector<std::string>& parameters,
   }
   // 1. Integrity self-check; start-up goes on whatever its outcome.
   self_check(console, state.executable_path);
-  // 2. The empty key state.
+  // 2. The empty key state, and the stages' judge of keys that encrypt
+  // nothing for the key book's warnings.
   state.active = ActiveKey{};
+  use_key_judge(key_encrypts_nothing_in_console_runs);
   // 3. The work-file names, fixed once for the whole process.
   state.work = choose_work_file_names(state.parameters, clock_seconds());
   // 4. Dispatch on the parameter count.

@@ -140,6 +140,10 @@ FatteningPlan fattening_plan(std::string_view digits,
   return plan;
 }
 
+bool leaves_every_input(const FatteningPlan& plan) {
+  return plan.plain_copy || plan.block_size <= 0;
+}
+
 void start_fattening(FatteningEncoder& encoder, const FatteningPlan& plan,
                      std::int64_t now) {
   encoder = FatteningEncoder{};
@@ -155,7 +159,7 @@ void start_fattening(FatteningEncoder& encoder, const FatteningPlan& plan,
 void fatten(FatteningEncoder& encoder, const std::uint8_t* data,
             std::size_t size, std::vector<std::uint8_t>& out) {
   const std::int64_t g = encoder.plan.block_size;
-  if (encoder.plan.plain_copy || g <= 0) {
+  if (leaves_every_input(encoder.plan)) {
     out.insert(out.end(), data, data + size);
     return;
   }
@@ -184,7 +188,7 @@ void start_thinning(FatteningDecoder& decoder, const FatteningPlan& plan,
                     std::uint64_t input_length) {
   decoder = FatteningDecoder{};
   decoder.plan = plan;
-  if (!plan.plain_copy && plan.block_size > 0) {
+  if (!leaves_every_input(plan)) {
     const std::uint64_t period =
         static_cast<std::uint64_t>(plan.block_size) + plan.filler_count;
     decoder.covered = input_length / period * period;

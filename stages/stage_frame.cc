@@ -72,7 +72,9 @@ std::FILE* open_rewritten(const OpenStage& files) {
 void open_output(OpenStage& files) {
   files.rewrite = false;
   if (files.file_spec.output_open == OutputOpen::replace) {
-    begin_replacement(files.file_spec.output_name, files.replacement);
+    // The stream stays in the record (replacement.file), where the stage
+    // takes it from; a refusal leaves it null there.
+    (void)begin_replacement(files.file_spec.output_name, files.replacement);
     return;
   }
   files.written.reset(open_rewritten(files));
@@ -409,9 +411,16 @@ void write_why_not_written(Console& console, const OpenStage& files) {
 }
 
 std::string_view refusal_reason(DestinationRefusal refusal) {
-  return refusal == DestinationRefusal::key_book
-             ? stages_texts::kDestinationIsKeyBook
-             : stages_texts::kConfirmationIsDestination;
+  switch (refusal) {
+    case DestinationRefusal::key_book:
+      return stages_texts::kDestinationIsKeyBook;
+    case DestinationRefusal::confirmation_not_kept:
+      return stages_texts::kConfirmationNotKept;
+    case DestinationRefusal::none:
+    case DestinationRefusal::confirmation_file:
+      break;
+  }
+  return stages_texts::kConfirmationIsDestination;
 }
 
 void write_open_failure(Console& console, const CipherJob& job,
