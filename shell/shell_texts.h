@@ -58,8 +58,11 @@ inline constexpr std::string_view kRecordRefusedTail =
 // A record whose numbers do not read as numbers ("Error en conversion"):
 // lead + parameter 2 + tail.
 inline constexpr std::string_view kKeyUnreadableLead = "Error el registro ";
+inline constexpr std::string_view kKeyUnreadableReasonLead = "el registro ";
 inline constexpr std::string_view kKeyUnreadableTail =
-    " no se puede leer como clave (Error en conversion), operacion cancelada";
+    " no se puede leer como clave (Error en conversion)";
+inline constexpr std::string_view kKeyUnreadableCancelled =
+    ", operacion cancelada";
 inline constexpr std::string_view kPressEnterToLeave =
     "pulse retorno para salir...";
 

@@ -138,10 +138,14 @@ std::string record_refusal(const std::string& parameter) {
   return words;
 }
 
-std::string unreadable_key(const std::string& parameter) {
-  std::string words(shell_texts::kKeyUnreadableLead);
+// The refusal of a record that is no key: the console's line, or the
+// reason alone for the errors stream.
+std::string unreadable_key(const std::string& parameter, bool line) {
+  std::string words(line ? shell_texts::kKeyUnreadableLead
+                         : shell_texts::kKeyUnreadableReasonLead);
   words += parameter;
   words += shell_texts::kKeyUnreadableTail;
+  if (line) words += shell_texts::kKeyUnreadableCancelled;
   return words;
 }
 
@@ -209,9 +213,9 @@ int batch_start(Console& console, ProgramState& state, BatchStatus status) {
     return unselected;
   }
   if (strict && !key_is_readable(trial.key)) {
-    const std::string why = unreadable_key(state.parameters[1]);
-    write_own_line(console, why);
-    write_error_line(console, name, {}, why);
+    write_own_line(console, unreadable_key(state.parameters[1], true));
+    write_error_line(console, name, {},
+                     unreadable_key(state.parameters[1], false));
     return unselected;
   }
   return batch_mode(console, trial, state.parameters, state.work, status);
