@@ -75,8 +75,6 @@ std::string reason_text(const FailureReason& reason) {
       return std::string(t::kReasonFolder);
     case ReasonKind::not_regular:
       return std::string(t::kReasonNotRegular);
-    case ReasonKind::locked:
-      return std::string(t::kReasonLocked);
     case ReasonKind::system:
       break;
   }

@@ -1,9 +1,9 @@
 // Why an operation on a file failed, as a plain value: what the program
 // found itself (a folder, no regular file, a file that exists but cannot be
-// read, a book another process holds), or the system's error number,
-// taken where the failing call is and carried to where the failure is
-// reported. On Windows the file layer gives the system's error as the same
-// numbers (files_windows.cc).
+// read), or the system's error number (among them EBUSY, a file another
+// process holds locked), taken where the failing call is and carried to
+// where the failure is reported. On Windows the file layer gives the
+// system's error (GetLastError) as the same numbers (files_windows.cc).
 #pragma once
 
 #include <string>
@@ -16,7 +16,6 @@ enum class ReasonKind {
   unreadable,   // the file exists but this user may not read it
   folder,       // the name is a folder
   not_regular,  // a FIFO, a device or a socket: no regular file
-  locked,       // another process holds the key book's lock
 };
 
 struct FailureReason {

@@ -47,8 +47,6 @@ inline constexpr std::string_view kReasonLinkLoop =
 inline constexpr std::string_view kReasonExists = "el nombre ya existe";
 inline constexpr std::string_view kReasonBusy =
     "el fichero esta en uso o bloqueado por otro proceso";
-inline constexpr std::string_view kReasonLocked =
-    "el libro de claves esta bloqueado por otro proceso";
 inline constexpr std::string_view kReasonTooManyOpen =
     "hay demasiados ficheros abiertos";
 inline constexpr std::string_view kReasonNoMemory = "no queda memoria";
