@@ -257,6 +257,46 @@ TEST_F(WholeRunTest, AClearingThatFailsEndsWithTheTraceStatus) {
   EXPECT_EQ(file_content(memory_, kDestination), encoded);
 }
 
+// Encoding in place whose overwrite of the replaced plain text fails: the
+// encoded file is in place, but the plain text may stay on the disk. The
+// last write before the work files are cleared is that overwrite (a run
+// without the fault counts it); failing just that one ends a strict run
+// with 3, named on the errors stream, and the console says so.
+TEST_F(WholeRunTest, AnInPlaceEncodingWhosePlainTextStaysEndsWithThree) {
+  const std::string data = pattern_bytes(50000, 8);
+  const std::string clearing =
+      "\nEspere un momento, Borrando ficheros temporales.\n";
+  fresh_disk(data);
+  std::string out;
+  std::string errors;
+  std::int64_t last_write = 0;
+  ASSERT_EQ(strict_run(
+                "c", kSource, kSource, clearing,
+                [&] { last_write = memory_.writes; }, out, &errors),
+            0)
+      << out;
+  const std::optional<std::string> encoded = file_content(memory_, kSource);
+  ASSERT_TRUE(encoded.has_value());
+  ASSERT_NE(*encoded, data);
+  ASSERT_GT(last_write, 0);
+
+  fresh_disk(data);
+  memory_.failing_write = last_write;
+  memory_.failing_last = last_write;
+  EXPECT_EQ(strict_run(
+                "c", kSource, kSource, "", [] {}, out, &errors),
+            3)
+      << out;
+  EXPECT_EQ(file_content(memory_, kSource), encoded);
+  EXPECT_NE(out.find("Aviso: no se ha podido borrar el texto sin cifrar que "
+                     "guardaba el fichero entrada.bin"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(errors,
+            "tarvosen: entrada.bin: el destino esta completo, pero queda un "
+            "rastro: este fichero no se ha podido borrar con seguridad\n");
+}
+
 // A disk that fills up or a write that fails once, in stage 2, 11 or 22 of
 // either direction: the later stages (the last one among them) work, yet
 // the destination keeps its earlier content, and no file is left behind.
