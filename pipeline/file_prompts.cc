@@ -130,8 +130,13 @@ void ask_names(Console& console, CipherJob& job, const PromptWording& words,
   if (!ask_destination(console, job, words, keep)) return;
   if (!keep) {
     // The question the run would ask at stage 23, read as it would be; no
-    // stage runs and no file is touched.
-    ask_confirmation_file(console, words.direction);
+    // stage runs and no file is touched. A declining answer leaves the
+    // line of the question open: "no procesa" follows on a line of its own.
+    const ConfirmationChoice choice =
+        ask_confirmation_file(console, words.direction);
+    if (!choice.name.has_value() && !choice.name_refused) {
+      write_line_break(console);
+    }
     job.source_name.clear();
     job.source_path.reset();
     job.destination_name.clear();

@@ -400,10 +400,10 @@ TEST_F(PromptTest, LongNamesAreAskedAboutWholeAndRefusedWhereKept) {
   const Case cases[] = {
       {"long source there, new destination",
        there + "\n" + path("new.bin") + "\nn\n",
-       refusal + destination_prompt + question},
+       refusal + destination_prompt + question + "\n"},
       {"long source there, destination there", there + "\n" + old + "\ns\nn\n",
        refusal + destination_prompt + "\n" + " el Fichero de Destino: " + old +
-           overwrite + question},
+           overwrite + question + "\n"},
       {"long destination there, yes",
        source + "\n" + there + "\ns\ns\n" + source + "\n",
        "\n el Fichero de Destino: " + there + overwrite + refusal + question +
@@ -412,9 +412,9 @@ TEST_F(PromptTest, LongNamesAreAskedAboutWholeAndRefusedWhereKept) {
        "\n el Fichero de Destino: " + there + overwrite +
            "\n no hay fichero de destino, repita la operacion\n"},
       {"long destination missing", source + "\n" + missing + "\nn\n",
-       destination_prompt + refusal + question},
+       destination_prompt + refusal + question + "\n"},
       {"only the cut destination there", source + "\n" + cut_only + "\nn\n",
-       destination_prompt + refusal + question},
+       destination_prompt + refusal + question + "\n"},
       {"only the cut source there", cut_only + "\n",
        "\n el Archivo " + cut_only + missing_source + " Motivo: no existe\n"},
       {"source longer than the system takes", beyond + "\n",

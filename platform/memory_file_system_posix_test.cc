@@ -366,6 +366,28 @@ TEST_F(MemoryFileSystemTest, ACutKeepsWhatTheDeviceMayHoldOfItsRange) {
   }
 }
 
+// The cut of platform/files.h overwrites the tail with '0' and makes that
+// reach the device first: the blocks it frees hold nothing else, whether
+// the tail was synced before or is still in the cache.
+TEST_F(MemoryFileSystemTest, ACutFileLeavesOnlyZerosInTheBlocksItFrees) {
+  for (const bool synced : {false, true}) {
+    clear_memory_file_system(memory_);
+    put_file(memory_, "a.bin", "antes del corte, tambien");
+    FileHandle file(open_existing_for_update("a.bin"));
+    ASSERT_NE(file.get(), nullptr);
+    ASSERT_TRUE(write_fully(file.get(), "escrito de nuevo", 16));
+    if (synced) {
+      ASSERT_TRUE(sync_to_device(file.get()));
+    }
+    ASSERT_TRUE(cut_open_file(file.get(), 5));
+    file.reset();
+    EXPECT_EQ(file_content(memory_, "a.bin"), "escri") << synced;
+    EXPECT_FALSE(memory_.cut_away.empty()) << synced;
+    EXPECT_EQ(memory_.cut_away.find_first_not_of('0'), std::string::npos)
+        << synced << ": " << memory_.cut_away;
+  }
+}
+
 // A crash may keep the changes not synced: none, all (what the cache
 // held), or each on its own by a draw, some draws keeping a change that
 // came after one they drop.

@@ -152,6 +152,7 @@ void note_write_trouble(OpenStage& files) {
 struct CopyEngine {
   static constexpr bool separate_output = false;
   static constexpr std::size_t unit = 1;
+  static constexpr StageHooks hooks{};
   StageStep step(unsigned char* data, std::size_t size, std::uint64_t, bool,
                  unsigned char*) {
     return {size, data, size};
