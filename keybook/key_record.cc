@@ -107,9 +107,12 @@ using LockedBook = std::unique_ptr<std::FILE, UnlockingCloser>;
 // lock that another process kept all that time is said on a line of its
 // own, before the caller's refusal.
 LockedBook open_locked(Console& console, const std::string& name,
-                       std::int64_t& size) {
+                       std::int64_t& size, FailureReason* why = nullptr) {
   FileHandle book(open_existing_regular_for_update(name));
-  if (book == nullptr) return nullptr;
+  if (book == nullptr) {
+    if (why != nullptr) *why = open_failure_reason(name, false);
+    return nullptr;
+  }
   const BookLock lock = lock_book(book.get());
   if (lock == BookLock::busy) write_own_line(console, t::kBookBusy);
   if (lock != BookLock::held || (size = file_length(book.get())) < 0) {
@@ -133,9 +136,11 @@ bool close_locked(LockedBook& book) {
 LockedBook open_for_update(Console& console, const ActiveKey& active,
                            std::int32_t n, bool may_append,
                            std::int64_t& size) {
-  LockedBook book = open_locked(console, active.book_name, size);
+  FailureReason why;
+  LockedBook book = open_locked(console, active.book_name, size, &why);
   if (book == nullptr) {
     write_text(console, t::kBookNotOpened);
+    write_reason_line(console, why);
     return nullptr;
   }
   const std::int64_t count = size / kRecordSize;
@@ -182,7 +187,7 @@ std::string stored_bytes(std::FILE* book, std::int64_t size, std::int32_t n) {
 // bytes that stood there are written back and a grown book is cut to its
 // earlier length, so no half record is ever left behind.
 bool put_record(std::FILE* book, std::int64_t size, std::int32_t n,
-                const std::string& image) {
+                const std::string& image, FailureReason& why) {
   const std::int64_t start = (static_cast<std::int64_t>(n) - 1) * kRecordSize;
   std::string earlier;
   if (start < size) {
@@ -196,6 +201,7 @@ bool put_record(std::FILE* book, std::int64_t size, std::int32_t n,
       sync_to_device(book)) {
     return true;
   }
+  why = last_system_reason();
   std::clearerr(book);
   if (!earlier.empty()) {
     (void)write_whole_at(book, start, earlier.data(), earlier.size());
@@ -220,10 +226,15 @@ void write_record_changed(Console& console, std::int32_t n,
 // Writes the image as record n and closes the book.
 bool write_image_at(Console& console, LockedBook& book, std::int64_t size,
                     std::int32_t n, const std::string& image) {
-  bool written = put_record(book.get(), size, n, image);
-  if (!close_locked(book)) written = false;
+  FailureReason why;
+  bool written = put_record(book.get(), size, n, image, why);
+  if (!close_locked(book)) {
+    if (written) why = last_system_reason();
+    written = false;
+  }
   if (!written) {
     write_text(console, t::kBookNotOpened);
+    write_reason_line(console, why);
     return false;
   }
   return true;
@@ -403,11 +414,13 @@ AddedRecord add_record(Console& console, ActiveKey& active) {
   // elsewhere is then said just before the refusal.
   write_line_break(console);
   std::int64_t size = 0;
-  LockedBook book = open_locked(console, active.book_name, size);
+  FailureReason why;
+  LockedBook book = open_locked(console, active.book_name, size, &why);
   const std::int32_t free =
       book != nullptr ? free_slot_in(book.get(), size) : 0;
   if (book == nullptr) {
     write_text(console, t::kBookNotOpened);
+    write_reason_line(console, why);
     return added;
   }
   const std::int64_t count = size / kRecordSize;
@@ -428,9 +441,11 @@ AddedRecord add_record(Console& console, ActiveKey& active) {
 RecordRewrite rewrite_record(Console& console, ActiveKey& active,
                              std::int32_t n, std::string_view shown) {
   std::int64_t size = 0;
-  LockedBook book = open_locked(console, active.book_name, size);
+  FailureReason why;
+  LockedBook book = open_locked(console, active.book_name, size, &why);
   if (book == nullptr) {
     write_text(console, t::kBookNotOpened);
+    write_reason_line(console, why);
     return RecordRewrite::failed;
   }
   // Read again under the lock: another process may have changed the record

@@ -241,11 +241,13 @@ TEST_F(KeyBookTest, WriteRefusals) {
   active_.key = sample_key();
   // No book file: never created by writing.
   EXPECT_FALSE(write_record(console_, active_, 1));
-  EXPECT_EQ(out_.str(), " Error no se ha abierto el fichero");
+  EXPECT_EQ(out_.str(),
+            " Error no se ha abierto el fichero\n Motivo: no existe\n");
   EXPECT_FALSE(fs::exists(active_.book_name));
   out_.str("");
   EXPECT_FALSE(delete_record(console_, active_, 1));
-  EXPECT_EQ(out_.str(), " Error no se ha abierto el fichero");
+  EXPECT_EQ(out_.str(),
+            " Error no se ha abierto el fichero\n Motivo: no existe\n");
   out_.str("");
 
   // No book open at all.
@@ -324,7 +326,8 @@ TEST_F(KeyBookTest, DirectoryIsNoBook) {
   EXPECT_EQ(out_.str(), "\n");
   out_.str("");
   EXPECT_FALSE(write_record(console_, active_, 1));
-  EXPECT_EQ(out_.str(), " Error no se ha abierto el fichero");
+  EXPECT_EQ(out_.str(),
+            " Error no se ha abierto el fichero\n Motivo: es una carpeta\n");
 }
 
 TEST_F(KeyBookTest, ReadingGarbageNeverCrashes) {
