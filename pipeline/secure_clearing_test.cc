@@ -150,8 +150,10 @@ TEST_F(SecureClearingTest, DataIsOverwrittenInPlaceUpToAFailedWrite) {
     return secure_clear(console, name);
   });
   EXPECT_FALSE(run.result);
-  EXPECT_EQ(run.output, " Error de escritura en el Archivo " + name +
-                            " no se ha podido sobrescribir\n");
+  EXPECT_EQ(run.output,
+            " Error de escritura en el Archivo " + name +
+                " no se ha podido sobrescribir\n"
+                " Motivo: se ha pasado el limite de tamano de fichero\n");
   EXPECT_EQ(fs::file_size(name), static_cast<std::uintmax_t>(64 * kMiB));
   EXPECT_EQ(bytes_at(name, 0, 4096), std::string(4096, '0'));
   EXPECT_EQ(bytes_at(name, kMiB, 4096), std::string(4096, 'K'));
@@ -169,6 +171,7 @@ TEST_F(SecureClearingTest, WorkFileThatCannotBeOverwrittenIsEmptiedAndDeleted) {
   EXPECT_EQ(run.output,
             " Error de escritura en el Archivo " + name +
                 " no se ha podido sobrescribir\n"
+                " Motivo: se ha pasado el limite de tamano de fichero\n"
                 "\nError no se ha borrado el fichero qvt01.qvt, !Queda Un "
                 "Rastro!\n"
                 "\n" +

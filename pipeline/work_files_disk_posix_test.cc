@@ -133,6 +133,7 @@ TEST_F(WorkFilesDiskTest, AWorkFileThatCannotBeOverwrittenIsEmptiedAndDeleted) {
   EXPECT_EQ(out.str(),
             " Error de escritura en el Archivo trabajo/qvt01.qvt no se ha "
             "podido sobrescribir\n"
+            " Motivo: error de entrada/salida del dispositivo\n"
             "\nError no se ha borrado el fichero qvt01.qvt, !Queda Un "
             "Rastro!\n" +
                 kEmptiedAndDeleted);
