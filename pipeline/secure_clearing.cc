@@ -79,7 +79,13 @@ bool secure_clear(Console& console, const std::string& name,
   // missing: that file is not the one to clear.
   FileHandle file(open_to_clear(name, own));
   if (!file) {
-    return refuse_clearing(console, name, t::kClearMissingTail);
+    // The design's words say "does not exist"; the reason line says what
+    // was found (a file this user may not write, another file by that
+    // name).
+    const FailureReason why = open_failure_reason(name, false);
+    refuse_clearing(console, name, t::kClearMissingTail);
+    write_reason_line(console, why);
+    return false;
   }
 
   // Overwrite every byte of data with '0' and make it reach the device

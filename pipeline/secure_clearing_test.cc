@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -26,6 +27,7 @@
 #include "platform/files.h"
 #include "platform/memory_file_system.h"
 #include "platform/test_support.h"
+#include "platform/unprivileged_test_support.h"
 
 namespace tarvosen {
 
@@ -124,6 +126,29 @@ class SecureClearingTest : public ::testing::Test {
   std::string path(const std::string& leaf) const { return folder_.file(leaf); }
   test_support::TempFolder folder_{"tarvosen_clearing_"};
 };
+
+// A file the user may not write is refused as the design words it (" no
+// Existe"), and the line after it says what was found; the file keeps its
+// bytes.
+TEST_F(SecureClearingTest, AFileThatMayNotBeWrittenIsRefusedWithItsReason) {
+  const std::string name = path("solo_lectura.txt");
+  test_support::write_file(name, "guardar");
+  fs::permissions(name, fs::perms::owner_read | fs::perms::group_read |
+                            fs::perms::others_read);
+  fs::permissions(folder_.path, fs::perms::all);
+  const std::optional<std::string> said = test_support::run_unprivileged([&] {
+    std::istringstream in;
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    const bool cleared = secure_clear(console, name);
+    return std::to_string(cleared) + out.str();
+  });
+  ASSERT_TRUE(said.has_value());
+  EXPECT_EQ(*said, "0 el Archivo " + name +
+                       " no Existe\n Error no se ha abierto el archivo\n"
+                       " Motivo: permiso denegado\n");
+  EXPECT_EQ(read_file(name), "guardar");
+}
 
 // Data at 0 and at 1 MiB of a 64 MiB file, writes limited to 2 MiB: all
 // the data can be overwritten, the holes past the limit need no write.
