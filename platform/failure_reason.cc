@@ -75,6 +75,8 @@ std::string reason_text(const FailureReason& reason) {
       return std::string(t::kReasonFolder);
     case ReasonKind::not_regular:
       return std::string(t::kReasonNotRegular);
+    case ReasonKind::no_work_file:
+      return std::string(t::kReasonNoWorkFile);
     case ReasonKind::system:
       break;
   }

@@ -16,6 +16,9 @@ enum class ReasonKind {
   unreadable,   // the file exists but this user may not read it
   folder,       // the name is a folder
   not_regular,  // a FIFO, a device or a socket: no regular file
+  // A run at the prompts that could not make its work file goes on without
+  // it: its stages have no file by that name to open.
+  no_work_file,
 };
 
 struct FailureReason {

@@ -29,6 +29,8 @@ inline constexpr std::string_view kReasonUnreadable =
 inline constexpr std::string_view kReasonFolder = "es una carpeta";
 inline constexpr std::string_view kReasonNotRegular =
     "no es un fichero normal (una FIFO, un dispositivo o un socket)";
+inline constexpr std::string_view kReasonNoWorkFile =
+    "no hay fichero temporal: no se ha podido crear";
 inline constexpr std::string_view kReasonDiskFull = "el disco esta lleno";
 inline constexpr std::string_view kReasonQuota =
     "se ha agotado la cuota de disco";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/failure_reason.h"
 #include "platform/files_replacement.h"

@@ -141,6 +141,13 @@ void give_up_unused(OpenStage& files) {
   abandon_replacement(files.replacement);
 }
 
+// Why a stage file did not open: a work file the run gave up has no name
+// (nothing by it was opened); otherwise what the failed open found.
+FailureReason why_not_opened(const std::string& name, bool reading) {
+  if (name.empty()) return FailureReason{ReasonKind::no_work_file, 0};
+  return open_failure_reason(name, reading);
+}
+
 // A failed write, flush or cut of the output: why, as the system told it
 // right after the failing call.
 void note_write_trouble(OpenStage& files) {
@@ -283,7 +290,7 @@ bool open_stage_files(OpenStage& files) {
   files.input.reset(open_input(files));
   if (!files.input) {
     note_trouble(files.outcome, files.file_spec.input_name,
-                 open_failure_reason(files.file_spec.input_name));
+                 why_not_opened(files.file_spec.input_name, true));
   }
   // An input that cannot be measured is not read: its length is unknown.
   if (files.input && !measure(files.input.get(), files.length)) {
@@ -296,7 +303,7 @@ bool open_stage_files(OpenStage& files) {
     if (output_of(files) == nullptr &&
         files.replacement.problem == DestinationProblem::none) {
       note_trouble(files.outcome, files.file_spec.output_name,
-                   open_failure_reason(files.file_spec.output_name, false));
+                   why_not_opened(files.file_spec.output_name, false));
     }
   }
   return files.input != nullptr && output_of(files) != nullptr;
