@@ -37,6 +37,8 @@ TEST(FailureReason, CommonErrorsInSpanishTheRestInTheSystemsWords) {
        "el fichero existe pero no se puede leer (permiso denegado)"},
       {{ReasonKind::not_regular, 0},
        "no es un fichero normal (una FIFO, un dispositivo o un socket)"},
+      {{ReasonKind::no_work_file, 0},
+       "no hay fichero temporal: no se ha podido crear"},
       {system_reason(EXDEV), std::string(std::strerror(EXDEV)) + " (error " +
                                  std::to_string(EXDEV) + ")"},
   };
