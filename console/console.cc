@@ -6,6 +6,7 @@
 
 #include "console/console_texts.h"
 #include "console/cp1252_translation.h"
+#include "console/visible_text.h"
 #include "platform/terminal.h"
 
 namespace tarvosen {
@@ -67,8 +68,9 @@ void write_error_line(Console& console, std::string_view subject,
   if (console.errors == nullptr) return;
   std::string line(console_texts::kProgramName);
   line += ": ";
+  // A name from outside is shown as on the console, never raw.
   if (!subject.empty()) {
-    line += subject;
+    line += visible_text(console, subject);
     line += ": ";
   }
   line += reason_known(reason) ? reason_text(reason) : std::string(words);
