@@ -38,7 +38,7 @@ struct Cycler {
 struct KeyField {
   std::array<unsigned char, 65> bytes{};
   std::size_t p = 0;
-  explicit KeyField(const std::string& key) {
+  explicit KeyField(std::string_view key) {
     for (std::size_t i = 0; i < key.size() && i < 64; ++i) {
       bytes[i] = static_cast<unsigned char>(key[i]);
     }
