@@ -9,6 +9,7 @@
 
 #include "console/console_texts.h"
 #include "console/cp1252_translation.h"
+#include "platform/wiping.h"
 
 namespace tarvosen {
 
@@ -148,6 +149,10 @@ std::string read_word(Console& console) {
     console.ended = true;
     return word;
   }
+  // Room for the whole kept word at once: a word never grows into a new
+  // block, leaving its start in the one given back (a key's name, one of
+  // its numbers).
+  word.reserve(kWordKept);
   word.push_back(static_cast<char>(c));
   // Only the first kWordKept characters are kept; the rest of a longer word
   // is read and dropped, so endless input without a blank needs no more
@@ -181,6 +186,10 @@ std::string read_line(Console& console) {
   discard_line(console);
   if (!begin_reading(console)) return line;
   constexpr std::size_t kKept = 63;
+  // Room for the longest line kept, a character beyond the 63 included, at
+  // once: the line (a key) never grows into a new block, leaving its start
+  // in the one given back. A marked character takes up to five bytes.
+  line.reserve((kKept + 1) * 5);
   int c = take(console);
   if (c == kEnd) {
     console.ended = true;
@@ -216,23 +225,24 @@ std::string read_line(Console& console) {
 
 std::int32_t read_integer(Console& console) {
   for (;;) {
-    const std::string word = read_word(console);
-    if (word.empty()) return 0;  // end of input
-    const std::int64_t value = leading_integer(word);
+    // A number typed may be part of a key: cleared once read.
+    const WipedText word(read_word(console));
+    if (word.text.empty()) return 0;  // end of input
+    const std::int64_t value = leading_integer(word.text);
     if (value != 0 && fits_int32(value)) {
       return static_cast<std::int32_t>(value);
     }
-    refuse_number(console, word, console_texts::kIntegerAgain);
+    refuse_number(console, word.text, console_texts::kIntegerAgain);
   }
 }
 
 double read_decimal(Console& console) {
   for (;;) {
-    const std::string word = read_word(console);
-    if (word.empty()) return 0.0;  // end of input
-    const double value = leading_decimal(word);
+    const WipedText word(read_word(console));
+    if (word.text.empty()) return 0.0;  // end of input
+    const double value = leading_decimal(word.text);
     if (value != 0.0 && std::isfinite(value)) return value;
-    refuse_number(console, word, console_texts::kDecimalAgain);
+    refuse_number(console, word.text, console_texts::kDecimalAgain);
   }
 }
 
