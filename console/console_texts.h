@@ -26,6 +26,25 @@ inline constexpr std::string_view kTextNotStorable =
 inline constexpr std::string_view kNameTooLong =
     "Error nombre de fichero demasiado largo (maximo 303 caracteres)";
 
+// A typed name longer than the system takes (a line of its own): named by
+// its beginning and its length, and not used.
+inline constexpr std::string_view kSystemNameLead =
+    "Error el nombre de fichero ";
+inline constexpr std::string_view kNameCut = "...";
+inline constexpr std::string_view kSystemNameLength = " tiene ";
+inline constexpr std::string_view kSystemNameLimit = " caracteres, mas de los ";
+inline constexpr std::string_view kSystemNameTail =
+    " que admite el sistema; no se usa";
+
+// A name that went on past a blank on the line of a question that erases
+// (a line of its own): the question is about the file named before the
+// blank, and is answered on the next line.
+inline constexpr std::string_view kNameEndsLead =
+    "Aviso: un nombre de fichero termina en su primer blanco; la pregunta es "
+    "sobre el fichero ";
+inline constexpr std::string_view kNameEndsTail =
+    " (el resto de la linea no se usa)";
+
 }  // namespace console_texts
 
 }  // namespace tarvosen

@@ -3,12 +3,14 @@
 // of the line" never eats a line that was typed ahead.
 #include "console/readers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "console/console_texts.h"
 #include "console/cp1252_translation.h"
+#include "platform/files.h"
 #include "platform/wiping.h"
 
 namespace tarvosen {
@@ -16,6 +18,12 @@ namespace tarvosen {
 namespace {
 
 constexpr int kEnd = std::char_traits<char>::eof();
+
+// The characters read_line keeps, and the most bytes they and the one
+// beyond them (which tells a CR LF end) take: on translated input a marked
+// character takes up to five.
+constexpr std::size_t kLineKept = 63;
+constexpr std::size_t kLongestKeptLine = (kLineKept + 1) * 5;
 
 // Blanks: skipped before a word, and ending it (the blank that ends a word
 // stays pending). A '\r' counts as a blank, so CR LF input reads like LF
@@ -140,8 +148,8 @@ void discard_line(Console& console) {
   }
 }
 
-std::string read_word(Console& console) {
-  std::string word;
+CountedWord read_counted_word(Console& console) {
+  CountedWord word;
   if (!begin_reading(console)) return word;
   int c = take(console);
   while (c != kEnd && is_blank(c)) c = take(console);
@@ -149,17 +157,17 @@ std::string read_word(Console& console) {
     console.ended = true;
     return word;
   }
-  // Room for the whole kept word at once: a word never grows into a new
-  // block, leaving its start in the one given back (a key's name, one of
-  // its numbers).
-  word.reserve(kWordKept);
-  word.push_back(static_cast<char>(c));
-  // Only the first kWordKept characters are kept; the rest of a longer word
-  // is read and dropped, so endless input without a blank needs no more
-  // memory than this.
+  // Only the first longest_file_name() characters are kept; the rest of a
+  // longer word is counted and dropped, so endless input without a blank
+  // needs no more memory than this.
+  const std::size_t kept = longest_file_name();
+  // Room at once for a word as long as the longest line a key holds (its
+  // name and numbers are shorter): a word that may be secret never grows
+  // into a new block, leaving its start in the one given back.
+  word.text.reserve(std::min<std::size_t>(kept, kLongestKeptLine));
+  CharacterStarts starts;
   std::streambuf& source = *console.in->rdbuf();
-  for (;;) {
-    const int next = source.sbumpc();
+  for (int next = c;; next = source.sbumpc()) {
     if (next == kEnd) {
       console.in->setstate(std::ios::eofbit);
       break;
@@ -169,9 +177,16 @@ std::string read_word(Console& console) {
       if (source.sungetc() == kEnd) console.at_line_start = next == '\n';
       break;
     }
-    if (word.size() < kWordKept) word.push_back(static_cast<char>(next));
+    if (starts_character(console, starts, static_cast<unsigned char>(next))) {
+      ++word.length;
+    }
+    if (word.length <= kept) word.text.push_back(static_cast<char>(next));
   }
   return word;
+}
+
+std::string read_word(Console& console) {
+  return read_counted_word(console).text;
 }
 
 char read_answer(Console& console) {
@@ -185,11 +200,10 @@ std::string read_line(Console& console) {
   std::string line;
   discard_line(console);
   if (!begin_reading(console)) return line;
-  constexpr std::size_t kKept = 63;
-  // Room for the longest line kept, a character beyond the 63 included, at
-  // once: the line (a key) never grows into a new block, leaving its start
-  // in the one given back. A marked character takes up to five bytes.
-  line.reserve((kKept + 1) * 5);
+  constexpr std::size_t kKept = kLineKept;
+  // Room for the longest line kept at once: the line (a key) never grows
+  // into a new block, leaving its start in the one given back.
+  line.reserve(kLongestKeptLine);
   int c = take(console);
   if (c == kEnd) {
     console.ended = true;
@@ -261,6 +275,68 @@ void wait_for_enter(Console& console) {
   discard_line(console);
   if (!begin_reading(console)) return;
   if (!drop_through_line_end(console)) console.ended = true;
+}
+
+RestOfLine take_rest_of_line(Console& console) {
+  RestOfLine rest;
+  if (console.ended || console.in == nullptr || console.at_line_start) {
+    return rest;
+  }
+  flush_console(console);
+  // Blanks, then at most one word, then blanks to the line break; the word
+  // is counted in characters and only its first byte kept.
+  constexpr std::size_t kShortWord = 3;
+  std::size_t words = 0;
+  std::size_t characters = 0;
+  bool in_word = false;
+  CharacterStarts starts;
+  std::streambuf& source = *console.in->rdbuf();
+  for (;;) {
+    const int c = source.sbumpc();
+    if (c == kEnd) {
+      console.in->setstate(std::ios::eofbit);
+      break;
+    }
+    if (c == '\n') break;
+    if (is_blank(c)) {
+      in_word = false;
+      continue;
+    }
+    if (!in_word) {
+      in_word = true;
+      if (++words == 1) rest.answer = static_cast<char>(c);
+    }
+    if (words == 1 &&
+        starts_character(console, starts, static_cast<unsigned char>(c))) {
+      ++characters;
+    }
+    if (words > 1 || characters > kShortWord) {
+      rest = RestOfLine{LineRest::more, '\0'};
+      drop_through_line_end(console);
+      return rest;
+    }
+  }
+  console.at_line_start = true;
+  if (words == 1) {
+    rest.kind = LineRest::short_word;
+  } else {
+    rest.answer = '\0';
+  }
+  return rest;
+}
+
+std::string first_characters(const Console& console, const std::string& text,
+                             std::size_t count) {
+  CharacterStarts starts;
+  std::size_t seen = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (starts_character(console, starts,
+                         static_cast<unsigned char>(text[at])) &&
+        seen++ == count) {
+      return text.substr(0, at);
+    }
+  }
+  return text;
 }
 
 }  // namespace tarvosen

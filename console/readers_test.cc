@@ -1,4 +1,5 @@
 #include "console/readers.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 
@@ -209,12 +210,21 @@ TEST(ReadLine, LastLineWithoutLineBreak) {
 }
 
 TEST(ReadWord, SkipsBlanksAndLeavesTheRestPending) {
-  Typed t("  \t\n  uno\tdos\n" + std::string(400, 'w') + " tres");
+  const std::size_t longest = longest_file_name();
+  Typed t("  \t\n  uno\tdos\n" + std::string(400, 'w') + " " +
+          std::string(longest, 'v') + " " + std::string(longest + 1, 'u') +
+          " tres");
   EXPECT_EQ(read_word(t.console), "uno");
   EXPECT_EQ(read_word(t.console), "dos");
-  // Too long for a name field: the first 304 characters come back, so the
-  // caller sees the word is too long; the rest is dropped.
-  EXPECT_EQ(read_word(t.console), std::string(kWordKept, 'w'));
+  // Longer than a name field, or as long as the system takes: whole.
+  EXPECT_EQ(read_word(t.console), std::string(400, 'w'));
+  const CountedWord longest_word = read_counted_word(t.console);
+  EXPECT_EQ(longest_word.text, std::string(longest, 'v'));
+  EXPECT_EQ(longest_word.length, longest);
+  // Longer than the system takes: its beginning, and its whole length.
+  const CountedWord longer = read_counted_word(t.console);
+  EXPECT_EQ(longer.text, std::string(longest, 'u'));
+  EXPECT_EQ(longer.length, longest + 1);
   EXPECT_EQ(read_word(t.console), "tres");
   EXPECT_FALSE(t.console.ended);
   EXPECT_EQ(read_word(t.console), "");
@@ -266,12 +276,14 @@ TEST(Readers, WordsAndLinesOfAnyLengthKeepABoundedPart) {
   std::istream in(&source);
   std::ostringstream out;
   Console console = make_console(in, out);
-  EXPECT_EQ(read_word(console), std::string(kWordKept, 'a'));
+  const CountedWord huge = read_counted_word(console);
+  EXPECT_EQ(huge.text, std::string(longest_file_name(), 'a'));
+  EXPECT_EQ(huge.length, kHuge);
   EXPECT_EQ(read_word(console), "fin");
   EXPECT_EQ(read_line(console), std::string(63, 'b'));
   EXPECT_EQ(read_line(console), "clave");
   // A last word without an end.
-  EXPECT_EQ(read_word(console), std::string(kWordKept, 'c'));
+  EXPECT_EQ(read_word(console), std::string(longest_file_name(), 'c'));
   EXPECT_FALSE(console.ended);
   EXPECT_EQ(read_word(console), "");
   EXPECT_TRUE(console.ended);

@@ -61,23 +61,28 @@ void show_listing(Console& console, const std::string& name) {
 }  // namespace
 
 void erase_a_file(Console& console) {
-  std::string name;
   write_text(console, t::kNamePrompt);
   flush_console(console);
-  name = read_word(console);
-  if (console.ended || name.empty()) return;
+  const TypedName name = read_typed_name(console);
+  if (console.ended || name.text.empty()) return;
+  // The rest of the name's line answers the question only when it is an
+  // answer; a name that went on past a blank is said so before it.
+  const RestOfLine rest = take_rest_of_line(console);
 
   // Whatever the name turns out to be (too long, a folder, a device, a
-  // FIFO, a symbolic link), the listing (for a name too long, its refusal
-  // line) is shown and the question is asked
+  // FIFO, a symbolic link), its listing is shown and the question is asked
   // and answered as for any file, so that a script of answers stays in
   // step. The refusal comes only after a yes, where the erasing would start.
-  const bool fits = name_fits(console, name);
-  if (fits) show_listing(console, name);
+  if (name_on_disk(name)) {
+    show_listing(console, name.text);
+  } else {
+    write_own_line(console, t::kNotFound);
+  }
+  note_name_end(console, name, rest);
 
   write_own_line(console, t::kQuestion);
   flush_console(console);
-  const char answer = read_answer(console);
+  const char answer = erasing_answer(console, rest);
   if (console.ended) return;
   if (answer != 's' && answer != 'S') {
     write_own_line(console, t::kCancelled);
@@ -85,12 +90,12 @@ void erase_a_file(Console& console) {
   }
   // A name too long for the field is refused here, never cut to fit; secure
   // clearing refuses anything that is no regular file itself.
-  if (!fits || !secure_clear(console, name)) {
+  if (!keep_name(console, name) || !secure_clear(console, name.text)) {
     write_own_line(console, t::kNotErased);
     return;
   }
   write_own_line(console, t::kNoTrace);
-  if (!delete_and_unguard(name)) write_own_line(console, t::kNotDeleted);
+  if (!delete_and_unguard(name.text)) write_own_line(console, t::kNotDeleted);
 }
 
 }  // namespace tarvosen

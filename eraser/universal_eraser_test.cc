@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "eraser/universal_eraser.h"
+#include "platform/files.h"
 #include "platform/test_support.h"
 
 namespace tarvosen {
@@ -99,14 +100,44 @@ TEST(Eraser, EmptyFileIsErased) {
   EXPECT_FALSE(std::filesystem::exists(name));
 }
 
-TEST(Eraser, AnswerTypedInAdvanceOnTheNameLine) {
+// What follows the name on its line answers the question only when it is
+// one short word; a name that went on past a blank is said so, dropped, and
+// the question reads the next line. Every case ends with a line that must
+// be left for the menu.
+TEST(Eraser, RestOfTheNameLineAnswersOnlyWhenItIsAnAnswer) {
   TempFolder folder;
-  const std::string name = folder.file("datos.bin");
-  write_file(name, "secreto");
-  const EraserRun run = erase(name + " s\nNEXT\n");
-  EXPECT_FALSE(std::filesystem::exists(name));
-  EXPECT_TRUE(run.output.ends_with(kNoTrace));
-  EXPECT_EQ(run.rest, "NEXT\n");
+  const std::string name = folder.file("copia");
+  const std::string note =
+      "\nAviso: un nombre de fichero termina en su primer blanco; la pregunta "
+      "es sobre el fichero " +
+      name + " (el resto de la linea no se usa)\n";
+  struct Case {
+    std::string after_name;  // the rest of the name's line and what follows
+    bool noted;
+    bool erased;
+  };
+  const Case cases[] = {
+      {" s\nNEXT\n", false, true},
+      {" si\nNEXT\n", false, true},
+      {"\tS \r\nNEXT\n", false, true},
+      {" no\nNEXT\n", false, false},
+      {" n\ns\nNEXT\n", false, false},  // the typed-ahead no; s is left
+      {"   \ns\nNEXT\n", false, true},  // blanks only: the next line
+      {" seguridad.txt\nn\nNEXT\n", true, false},
+      {" seguridad.txt\ns\nNEXT\n", true, true},
+      {" s x\nn\nNEXT\n", true, false},
+      {" sies\nn\nNEXT\n", true, false},
+  };
+  for (const Case& c : cases) {
+    write_file(name, "secreto");
+    const EraserRun run = erase(name + c.after_name);
+    const std::string ends = (c.noted ? note : "") + kQuestion +
+                             (c.erased ? kNoTrace : "\noperacion Cancelada\n");
+    EXPECT_TRUE(run.output.ends_with(ends)) << c.after_name << run.output;
+    EXPECT_EQ(std::filesystem::exists(name), !c.erased) << c.after_name;
+    const bool left_s = c.after_name.starts_with(" n\ns");
+    EXPECT_EQ(run.rest, left_s ? "s\nNEXT\n" : "NEXT\n") << c.after_name;
+  }
 }
 
 // Whatever the name is, the listing is shown and the question asked and
@@ -193,19 +224,54 @@ TEST(Eraser, OtherNamesOfTheFileAreAnnounced) {
   }
 }
 
-TEST(Eraser, OverlongNameIsAskedAboutThenRefused) {
+// A name longer than the name field is kept whole: the listing shows the
+// file of the whole name (never the file of its first 303 or 304
+// characters), the question is asked and read, and a yes is refused; the
+// file and the file of the cut name are kept. A name longer than the system
+// takes is named by its beginning and its length.
+TEST(Eraser, OverlongNameIsShownWholeAndRefusedAfterTheQuestion) {
   TempFolder folder;
-  const std::string name = folder.path.string() + "/" +
-                           std::string(320 - folder.path.string().size(), 'e');
-  const std::string refused =
-      kPrompt +
-      "\nError nombre de fichero demasiado largo (maximo 303 caracteres)\n" +
-      kQuestion;
+  std::string name = folder.path.string();
+  while (name.size() < 300) {
+    name += "/" + std::string(100, 'd');
+    std::filesystem::create_directory(name);
+  }
+  name += "/" + std::string(350 - name.size() - 1, 'e');
+  ASSERT_EQ(name.size(), 350u);
+  const std::string cut = name.substr(0, 304);
+  write_file(cut, "prefijo");
+  write_file(name, "entero");
+  const std::string refusal =
+      "\nError nombre de fichero demasiado largo (maximo 303 caracteres)\n";
   EraserRun run = erase(name + " s\nNEXT\n");
-  EXPECT_EQ(run.output, refused + "\nno se ha borrado el fichero\n");
+  EXPECT_TRUE(contains(run.output, " 6 bytes " + name + "\n" + kQuestion +
+                                       refusal +
+                                       "\nno se ha borrado el fichero\n"))
+      << run.output;
   EXPECT_EQ(run.rest, "NEXT\n");
   run = erase(name + "\nn\nNEXT\n");
-  EXPECT_EQ(run.output, refused + "\noperacion Cancelada\n");
+  EXPECT_TRUE(run.output.ends_with(kQuestion + "\noperacion Cancelada\n"));
+  EXPECT_EQ(run.rest, "NEXT\n");
+  EXPECT_EQ(read_file(name), "entero");
+  EXPECT_EQ(read_file(cut), "prefijo");
+
+  // Only the cut name is there: it is never listed.
+  std::filesystem::remove(name);
+  run = erase(name + "\ns\nNEXT\n");
+  EXPECT_EQ(run.output, kPrompt + "\nNO SE ENCUENTRA EL ARCHIVO\n" + kQuestion +
+                            refusal + "\nno se ha borrado el fichero\n");
+  EXPECT_EQ(read_file(cut), "prefijo");
+  EXPECT_EQ(run.rest, "NEXT\n");
+
+  const std::size_t longest = longest_file_name();
+  run = erase(std::string(longest + 5, 'z') + "\ns\nNEXT\n");
+  EXPECT_EQ(run.output,
+            kPrompt + "\nNO SE ENCUENTRA EL ARCHIVO\n" + kQuestion +
+                "\nError el nombre de fichero " + std::string(40, 'z') +
+                "... tiene " + std::to_string(longest + 5) +
+                " caracteres, mas de los " + std::to_string(longest) +
+                " que admite el sistema; no se usa\n"
+                "\nno se ha borrado el fichero\n");
   EXPECT_EQ(run.rest, "NEXT\n");
 }
 

@@ -34,8 +34,8 @@ void list_command(Console& console, ActiveKey& active);
 void search_command(Console& console, ActiveKey& active);
 
 // Selecting: returns the selected number, 0 when nothing was selected. A
-// selected key that encrypts nothing (key_is_plain_copy) is named on a line
-// after the selection's, unless name_plain_key is false (adding and
+// selected key that encrypts nothing (judged_to_encrypt_nothing) is named on a
+// line after the selection's, unless name_plain_key is false (adding and
 // modifying, which have named the key just typed).
 std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
                            std::int32_t count, bool name_plain_key = true);

@@ -50,26 +50,20 @@ bool book_kind_usable(Console& console, const std::string& name) {
   return false;
 }
 
-void open_book_prompted(Console& console, ActiveKey& active) {
-  write_text(console, t::kOpenPrompt);
-  flush_console(console);
-  const std::string name = read_word(console);
-  if (console.ended) return;
-  discard_line(console);
-  open_book_named(console, active, name);
-}
+namespace {
 
-void open_book_named(Console& console, ActiveKey& active,
-                     const std::string& name) {
+void open_book(Console& console, ActiveKey& active, const TypedName& typed) {
   // A name longer than the book name can hold goes through the dialogue
   // as any other, so that a script of answers stays in step, and is
   // refused where it would be kept: no book is open afterwards, and the
-  // console key menu asks for a name again.
-  const bool fits = name.size() <= kFileNameLength;
+  // console key menu asks for a name again. Only a whole name is looked
+  // up: one longer than the system takes is missing.
+  const std::string& name = typed.text;
+  const bool fits = name_fit(typed) == NameFit::fits;
   active.book_name = fits ? name : std::string();
-  if (!name.empty() && exists_writable(name)) {
+  if (name_on_disk(typed) && exists_writable(name)) {
     if (!fits) {
-      write_own_line(console, t::kBookNameTooLong);
+      keep_name(console, typed, t::kBookNameTooLong);
     } else if (is_regular_target(name)) {
       write_book_line(console, t::kOpened, name);
     } else {
@@ -85,12 +79,12 @@ void open_book_named(Console& console, ActiveKey& active,
   // asked and read in every case, and the refusal comes only where the
   // book would be created, so that a script of answers stays in step.
   write_text(console, t::kTheFile);
-  write_text(console, name);
+  write_text(console, shown_name(console, typed));
   write_text(console, t::kCreateQuestion);
   flush_console(console);
   const char answer = read_answer(console);
-  if ((answer == 's' || answer == 'S') && !console.ended && !fits) {
-    write_own_line(console, t::kBookNameTooLong);
+  if ((answer == 's' || answer == 'S') && !console.ended &&
+      !keep_name(console, typed, t::kBookNameTooLong)) {
     return;
   }
   if ((answer == 's' || answer == 'S') && !console.ended) {
@@ -114,6 +108,22 @@ void open_book_named(Console& console, ActiveKey& active,
   }
   write_text(console, t::kNotOpened);
   active.book_name.clear();
+}
+
+}  // namespace
+
+void open_book_prompted(Console& console, ActiveKey& active) {
+  write_text(console, t::kOpenPrompt);
+  flush_console(console);
+  const TypedName name = read_typed_name(console);
+  if (console.ended) return;
+  discard_line(console);
+  open_book(console, active, name);
+}
+
+void open_book_named(Console& console, ActiveKey& active,
+                     const std::string& name) {
+  open_book(console, active, given_name(name));
 }
 
 }  // namespace tarvosen

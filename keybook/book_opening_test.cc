@@ -167,10 +167,9 @@ TEST(BookOpening, OverlongNameIsAskedThenRefusedAndNothingOpened) {
                          open_book_named(console, active, name);
                        }
                      });
-    // The typed name is kept to 304 characters by the word input.
-    const std::string shown = c.typed ? name.substr(0, 304) : name;
+    // The typed name is kept whole and shown whole.
     EXPECT_TRUE(
-        run.output.ends_with(" el Archivo " + shown +
+        run.output.ends_with(" el Archivo " + name +
                              " no Existe, \xBFLo Creo Nuevo? (S/N) :" + c.said))
         << c.what << run.output;
     EXPECT_TRUE(active.book_name.empty()) << c.what;
@@ -184,16 +183,40 @@ TEST(BookOpening, OverlongNameIsAskedThenRefusedAndNothingOpened) {
     existing += "/" + std::string(100, 'd');
     std::filesystem::create_directory(existing);
   }
-  existing += "/libro.lib";
+  existing += "/" + std::string(350 - existing.size() - 1, 'l');
+  ASSERT_EQ(existing.size(), 350u);
   write_file(existing, "");
+  // Typed or given, it is looked up whole: no question.
+  for (const bool typed : {false, true}) {
+    ActiveKey active;
+    active.book_name = "previo.lib";
+    const DialogueRun run = run_dialogue(
+        typed ? existing + "\nNEXT\n" : "NEXT\n", [&](Console& console) {
+          if (typed) {
+            open_book_prompted(console, active);
+          } else {
+            open_book_named(console, active, existing);
+          }
+        });
+    EXPECT_TRUE(run.output.ends_with(refusal)) << typed << run.output;
+    EXPECT_TRUE(active.book_name.empty());
+    EXPECT_EQ(run.rest, "NEXT\n");
+  }
+  // Only the book of its first 304 characters is there: the whole name is
+  // missing, asked about whole, and the cut one is never opened.
+  const std::string cut = existing.substr(0, 304);
+  std::filesystem::rename(existing, cut);
   ActiveKey active;
-  active.book_name = "previo.lib";
-  const DialogueRun run = run_dialogue("NEXT\n", [&](Console& console) {
-    open_book_named(console, active, existing);
-  });
-  EXPECT_EQ(run.output, refusal);
+  const DialogueRun run = run_dialogue(
+      existing + "\ns\nNEXT\n",
+      [&](Console& console) { open_book_prompted(console, active); });
+  EXPECT_TRUE(
+      run.output.ends_with(" el Archivo " + existing +
+                           " no Existe, \xBFLo Creo Nuevo? (S/N) :" + refusal))
+      << run.output;
   EXPECT_TRUE(active.book_name.empty());
   EXPECT_EQ(run.rest, "NEXT\n");
+  EXPECT_FALSE(std::filesystem::exists(existing));
 }
 
 TEST(BookOpening, EndOfInputStopsAtOnce) {

@@ -16,6 +16,7 @@
 #include "keybook/key_record.h"
 #include "keybook/master_key.h"
 #include "keybook/sample_key_test_support.h"
+#include "platform/crash_test_support.h"
 #include "platform/files.h"
 #include "platform/files_replacement.h"
 #include "platform/memory_file_system.h"
@@ -24,15 +25,9 @@ namespace tarvosen {
 
 namespace {
 
-using Files = std::map<std::string, std::string>;
-
-// What a crash left of one name: nothing when the name is gone.
-std::optional<std::string> left_of(const Files& files,
-                                   const std::string& name) {
-  const auto found = files.find(name);
-  if (found == files.end()) return std::nullopt;
-  return found->second;
-}
+using crash_test::CrashPoint;
+using crash_test::Files;
+using crash_test::left_of;
 
 // How the crashes after every step of one operation went.
 struct CrashRun {
@@ -41,8 +36,8 @@ struct CrashRun {
   bool saw_new = false;    // some crash left the whole new content
 };
 
-// Runs the operation once per step it takes, each time on a disk laid out
-// afresh, and checks what a crash after that step leaves of name: the old
+// Crashes the operation after every step, dropping, keeping and drawing the
+// changes not synced, and checks what each crash leaves of name: the old
 // content (nothing: the name was not there) or the new one. Then runs it
 // without a crash point and checks that a crash after it keeps the new
 // content.
@@ -53,25 +48,19 @@ CrashRun crash_at_every_step(
     const std::optional<std::string>& old_content,
     const std::string& new_content) {
   CrashRun run;
-  for (std::int64_t step = 1;; ++step) {
-    MemoryFileSystem memory;
-    const ScopedFileSystem in_place(memory);
-    lay_out(memory);
-    memory.crash_step = step;
-    (void)operation();
-    if (!memory.crash_image) {
-      run.steps = step - 1;
-      break;
-    }
-    const std::optional<std::string> left = left_of(*memory.crash_image, name);
-    const bool old = left == old_content;
-    const bool whole_new = left == new_content;
-    EXPECT_TRUE(old || whole_new)
-        << what << ", crash after step " << step << ": "
-        << (left ? std::to_string(left->size()) + " bytes" : "no file");
-    run.saw_old = run.saw_old || old;
-    run.saw_new = run.saw_new || whole_new;
-  }
+  run.steps = crash_test::crash_after_every_step(
+      lay_out, [&](MemoryFileSystem&) { (void)operation(); },
+      [&](const CrashPoint& point, const Files& image) {
+        const std::optional<std::string> left = left_of(image, name);
+        const bool old = left == old_content;
+        const bool whole_new = left == new_content;
+        EXPECT_TRUE(old || whole_new)
+            << what << ", crash " << crash_test::describe(point) << ": "
+            << (left ? std::to_string(left->size()) + " bytes" : "no file");
+        run.saw_old = run.saw_old || old;
+        run.saw_new = run.saw_new || whole_new;
+      },
+      {UnsyncedKept::none, UnsyncedKept::all, UnsyncedKept::drawn});
 
   MemoryFileSystem memory;
   const ScopedFileSystem in_place(memory);

@@ -81,6 +81,23 @@ inline bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// The key book's tests put this stand-in judge in place for their scope: a
+// key encrypts nothing when every stage of 1 .. 22 takes its plain copy.
+// (The stages' own judge, which also asks their arithmetic, is tested
+// beside the stages; the dialogues only ask a judge and show its verdict.)
+inline bool every_stage_copies(const MasterKey& key) {
+  for (int stage = 1; stage <= 22; ++stage) {
+    if (!stage_is_plain_copy(key, stage)) return false;
+  }
+  return true;
+}
+struct StandInJudge {
+  StandInJudge() { use_key_judge(every_stage_copies); }
+  ~StandInJudge() { use_key_judge(nullptr); }
+  StandInJudge(const StandInJudge&) = delete;
+  StandInJudge& operator=(const StandInJudge&) = delete;
+};
+
 }  // namespace dialogue_test
 
 }  // namespace tarvosen

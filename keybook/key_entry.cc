@@ -130,8 +130,8 @@ void enter_key_fields(Console& console, ActiveKey& active) {
   // Asked of the key as the book will give it back: the two numbers key
   // stages 11 and 12 through their stored digits, sign and point. Such a
   // key is kept and used as typed; the user only learns that every stage
-  // keyed with it copies the file unchanged.
-  if (key_is_plain_copy(stored_key(active.key))) {
+  // keyed with it leaves the file as it is.
+  if (judged_to_encrypt_nothing(stored_key(active.key))) {
     write_text(console, t::kKeyEncryptsNothing);
     write_line_break(console);
   }

@@ -166,6 +166,7 @@ TEST(FieldInput, ReplacedDisorderNumbersComeBackFromTheBook) {
 // its display says that it encrypts nothing. One key that holds anything,
 // even a blank, takes that line away.
 TEST(FieldInput, KeyWithoutUserKeysIsNamedAfterItsDisplay) {
+  const StandInJudge judge;
   const std::string notice =
       "desorden: 3.140\n\nAviso: esta clave maestra no cifra: todas sus "
       "etapas copian el fichero tal cual\n";
@@ -198,6 +199,7 @@ TEST(FieldInput, KeyWithoutUserKeysIsNamedAfterItsDisplay) {
 // the fattening and disorder stages copy too, judged on the numbers as the
 // book will keep them (not on a sign or point left from an earlier key).
 TEST(FieldInput, KeyWithoutUserKeysIsNamedOnlyWhenItsNumbersCopyToo) {
+  const StandInJudge judge;
   struct Case {
     const char* fattening;
     const char* disorder;
@@ -251,6 +253,7 @@ TEST(Adding, OneRecordIntoAnEmptyBook) {
 }
 
 TEST(Adding, KeyWithoutUserKeysIsStoredAndNamed) {
+  const StandInJudge judge;
   Book book("");
   const DialogueRun run =
       run_dialogue("1\nvacia\n\n\n\n\n\n\n\n\n\n\n123\n3.14\nNEXT\n",

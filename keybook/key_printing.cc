@@ -93,9 +93,12 @@ bool is_the_key_book(Console& console, const std::string& name,
 // Opens the print file for appending: an existing file after the user's
 // consent, a new one created for the purpose. Empty when nothing may or
 // can be written.
-FileHandle open_print_file(Console& console, const std::string& name,
+// A name too long for a name field is asked about as any other and
+// refused where the key would be written; only a whole name is looked up.
+FileHandle open_print_file(Console& console, const TypedName& typed,
                            const std::string& book) {
-  if (exists_writable(name)) {
+  const std::string& name = typed.text;
+  if (name_on_disk(typed) && exists_writable(name)) {
     write_line_break(console);
     write_text(console, t::kPrintTarget);
     write_text(console, name);
@@ -116,7 +119,9 @@ FileHandle open_print_file(Console& console, const std::string& name,
     // (the null device among them) or a FIFO that has a reader takes the
     // key as any file. A folder, a block device or a FIFO without a reader
     // (never waited on) is refused, and so is the key book.
-    if (is_the_key_book(console, name, book)) return nullptr;
+    if (!keep_name(console, typed) || is_the_key_book(console, name, book)) {
+      return nullptr;
+    }
     FileHandle file(open_existing_for_appending(name));
     if (file == nullptr) {
       write_own_line(console, is_regular_target(name) ? t::kPrintNotOpened
@@ -129,6 +134,7 @@ FileHandle open_print_file(Console& console, const std::string& name,
     write_line_break(console);
     return file;
   }
+  if (!keep_name(console, typed)) return nullptr;
   if (file_exists(name)) {
     // Present but not writable (read-only, a directory, ...): never emptied.
     write_own_line(console, t::kPrintNotOpened);
@@ -170,10 +176,9 @@ void print_key(Console& console, ActiveKey& active) {
   write_text(console, t::kPrintFilePrompt);
   flush_console(console);
   discard_line(console);
-  const std::string name = read_word(console);
+  const TypedName name = read_typed_name(console);
   if (console.ended) return;
   discard_line(console);
-  if (!name_fits(console, name)) return;
 
   FileHandle file = open_print_file(console, name, active.book_name);
   if (file == nullptr) return;

@@ -178,16 +178,40 @@ TEST(Printing, RefusedNamesWriteNothing) {
   EXPECT_TRUE(std::filesystem::is_directory(folder_name));
   EXPECT_TRUE(std::filesystem::is_empty(folder_name));
 
-  // A name beyond 303 characters.
-  const std::string long_name =
-      folder.path.string() + "/" +
-      std::string(320 - folder.path.string().size(), 'p');
-  run =
-      run_dialogue(long_name + "\n", [&](Console& c) { print_key(c, active); });
-  EXPECT_TRUE(contains(
-      run.output,
-      "\nError nombre de fichero demasiado largo (maximo 303 caracteres)\n"));
-  EXPECT_FALSE(contains(run.output, "PROCESANDO"));
+  // A name beyond 303 characters: missing, it is refused at once; there,
+  // its append question is asked (with the whole name) and read, and a yes
+  // is refused. Neither it nor the file of its first 304 characters gets
+  // the key, and the next line is left for the menu.
+  const std::string refusal =
+      "\nError nombre de fichero demasiado largo (maximo 303 caracteres)\n";
+  std::string long_name = folder.path.string();
+  while (long_name.size() < 260) {
+    long_name += "/" + std::string(40, 'd');
+    std::filesystem::create_directory(long_name);
+  }
+  long_name += "/" + std::string(350 - long_name.size() - 1, 'p');
+  const std::string cut = long_name.substr(0, 304);
+  write_file(cut, "corto");
+  run = run_dialogue(long_name + "\nNEXT\n",
+                     [&](Console& c) { print_key(c, active); });
+  EXPECT_TRUE(run.output.ends_with(refusal)) << run.output;
+  EXPECT_EQ(run.rest, "NEXT\n");
+  EXPECT_FALSE(std::filesystem::exists(long_name));
+  write_file(long_name, "largo");
+  for (const std::string answer : {"s", "n"}) {
+    run = run_dialogue(long_name + "\n" + answer + "\nNEXT\n",
+                       [&](Console& c) { print_key(c, active); });
+    EXPECT_TRUE(contains(run.output, " el Fichero de Destino: " + long_name +
+                                         " existe , !lo A\xF1"
+                                         "ade?(s/n): "))
+        << run.output;
+    EXPECT_TRUE(run.output.ends_with(answer == "s" ? refusal
+                                                   : " Operacion Cancelada\n"))
+        << run.output;
+    EXPECT_EQ(run.rest, "NEXT\n");
+  }
+  EXPECT_EQ(read_file(long_name), "largo");
+  EXPECT_EQ(read_file(cut), "corto");
 
   // A name in a folder that does not exist cannot be created.
   const std::string nowhere = folder.file("no/existe.txt");

@@ -211,8 +211,8 @@ inline constexpr std::string_view kDisorderReplaced =
     "el mas cercano que cabe: ";
 
 // After the display of a key typed (added or modified), and after the
-// selection of a record, when every stage keyed with it copies the file
-// unchanged (key_is_plain_copy): a line of its own.
+// selection of a record, when every stage keyed with it leaves the file as
+// it is (judged_to_encrypt_nothing): a line of its own.
 inline constexpr std::string_view kKeyEncryptsNothing =
     "Aviso: esta clave maestra no cifra: todas sus etapas copian el fichero "
     "tal cual";

@@ -1,7 +1,7 @@
 // The master key in memory: its field widths must match the key record
 // layout (name field 20 bytes, user key fields 65 bytes, each with a zero
-// byte after the characters); and the condition under which each stage
-// copies its file unchanged.
+// byte after the characters); the condition under which each stage copies
+// its file unchanged; and the judge of keys that encrypt nothing.
 #include "keybook/master_key.h"
 
 #include "keybook/ten_digit_form.h"
@@ -40,11 +40,16 @@ bool stage_is_plain_copy(const MasterKey& key, int stage) {
   return false;
 }
 
-bool key_is_plain_copy(const MasterKey& key) {
-  for (int stage = 1; stage <= 22; ++stage) {
-    if (!stage_is_plain_copy(key, stage)) return false;
-  }
-  return true;
+namespace {
+
+KeyJudge key_judge = nullptr;
+
+}  // namespace
+
+void use_key_judge(KeyJudge judge) { key_judge = judge; }
+
+bool judged_to_encrypt_nothing(const MasterKey& key) {
+  return key_judge != nullptr && key_judge(key);
 }
 
 }  // namespace tarvosen

@@ -64,9 +64,17 @@ inline std::string_view up_to_zero(std::string_view text) {
 // digit_numbers in ten_digit_form.h multiplies them); 13 to 22 a user key
 // (number stage - 12) of fewer than kShortestColumnKey characters.
 bool stage_is_plain_copy(const MasterKey& key, int stage);
-// Does the key encrypt nothing: is every stage of 1 .. 22 a plain copy, so
-// that without a confirmation file an encoding leaves the file as it was?
-bool key_is_plain_copy(const MasterKey& key);
+// The judge of whether a key encrypts nothing: does every stage of 1 .. 22
+// leave every input as it is under the key (with the built-in texts of the
+// console runs)? Not only the plain copies decide it but the stages' own
+// arithmetic, which the stages answer beside their engines, a layer above
+// the key book (key_encrypts_nothing, stages/stages.h); the program puts
+// their judge in place at its start, for the key book's warnings.
+using KeyJudge = bool (*)(const MasterKey& key);
+// Puts a judge in place (nullptr: none).
+void use_key_judge(KeyJudge judge);
+// The verdict of the judge in place on key; false when there is none.
+bool judged_to_encrypt_nothing(const MasterKey& key);
 // The shortest user key a column-block stage transforms with.
 inline constexpr std::size_t kShortestColumnKey = 6;
 

@@ -1,6 +1,5 @@
-// Which stages copy their file unchanged under a key, and whether the whole
-// key encrypts nothing: the one condition that the stages, the field input,
-// the selection and the runs all ask.
+// Which stages copy their file unchanged under a key: the one condition the
+// stages take their path from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,14 +71,13 @@ TEST(PlainCopy, EachStageAsksItsOwnPartOfTheKey) {
       EXPECT_EQ(stage_is_plain_copy(c.key, stage), !transforms)
           << c.what << ", stage " << stage;
     }
-    EXPECT_EQ(key_is_plain_copy(c.key), c.transforming.empty()) << c.what;
   }
 }
 
 // A key as typed carries the sign and point of an earlier key; what the
 // stages will see is the key as the book gives it back, and only that can
-// say whether it encrypts nothing. A record of zero bytes, read back,
-// encrypts nothing.
+// say which stages copy. A record of zero bytes, read back, copies in every
+// stage.
 TEST(PlainCopy, AKeyIsJudgedAsTheBookGivesItBack) {
   MasterKey typed;
   typed.name = "tecleada";
@@ -89,7 +87,9 @@ TEST(PlainCopy, AKeyIsJudgedAsTheBookGivesItBack) {
   const MasterKey stored = stored_key(typed);
   EXPECT_EQ(stored.fattening, 1234500000);
   EXPECT_EQ(stored.disorder_point, 1);
-  EXPECT_FALSE(key_is_plain_copy(stored));
+  EXPECT_FALSE(stage_is_plain_copy(stored, 11));
+  EXPECT_FALSE(stage_is_plain_copy(stored, 12));
+  EXPECT_TRUE(stage_is_plain_copy(typed, 12));
 
   std::istringstream zeros(std::string(705, '\0'));
   std::ostringstream said;
@@ -97,7 +97,9 @@ TEST(PlainCopy, AKeyIsJudgedAsTheBookGivesItBack) {
   Console console = make_console(none, said);
   MasterKey empty;
   read_record(console, zeros, empty);
-  EXPECT_TRUE(key_is_plain_copy(empty));
+  for (int stage = 1; stage <= 22; ++stage) {
+    EXPECT_TRUE(stage_is_plain_copy(empty, stage)) << stage;
+  }
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
   write_line_break(console);
   // As read back, so a record of zero bytes (no keys, numbers read as 0)
   // is named too.
-  if (name_plain_key && key_is_plain_copy(active.key)) {
+  if (name_plain_key && judged_to_encrypt_nothing(active.key)) {
     write_text(console, t::kKeyEncryptsNothing);
     write_line_break(console);
   }

@@ -47,6 +47,7 @@ TEST(Selection, SelectsAndShowsTheKeyAsReadBack) {
 // of zero bytes. A key with keys, or whose numbers key stages 11 and 12, is
 // not.
 TEST(Selection, AKeyThatEncryptsNothingIsNamed) {
+  const StandInJudge judge;
   const std::string notice =
       "numero :_1 activado satisfactoriamente\nAviso: esta clave maestra no "
       "cifra: todas sus etapas copian el fichero tal cual\n";

@@ -29,12 +29,13 @@ void write_encoding_progress(Console& console, int stage) {
   write_own_line(console, line);
 }
 
-// A key that copies in every stage, before stage 1: the destination will
-// equal the source unless stage 23 keys it. At the prompts the confirmation
+// A key under which every stage leaves the file as it is, before stage 1
+// (the run's own texts asked too): the destination will equal the source
+// unless stage 23 keys it. At the prompts the confirmation
 // file is still to be chosen.
 void warn_if_nothing_encrypts(Console& console, const CipherJob& job,
                               const RunPolicy& policy) {
-  if (!key_is_plain_copy(job.active_key.key)) return;
+  if (!key_encrypts_nothing(job.active_key.key, policy.texts)) return;
   if (!policy.names_given) {
     write_own_line(console, t::kKeyEncryptsNothingAsked);
   } else if (!confirms_before_start(policy)) {

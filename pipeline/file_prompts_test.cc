@@ -13,6 +13,7 @@
 #include "console/readers.h"
 #include "pipeline/cipher_job.h"
 #include "pipeline/file_prompts.h"
+#include "platform/files.h"
 #include "platform/test_support.h"
 #include "platform/unprivileged_test_support.h"
 #include "stages/stage_frame.h"
@@ -353,32 +354,91 @@ TEST_F(PromptTest, ReadOnlyKeyBookIsAcceptedWithoutAQuestionAndRefused) {
   EXPECT_EQ(read_file(path("libro.key")), std::string(705, 'k'));
 }
 
-TEST_F(PromptTest, NamesOverThreeHundredThreeCharactersAreRefusedNotCut) {
+// A long name is looked up whole. One too long for the name field goes
+// through every question the prompts and the run would ask for it (the
+// destination, its overwrite question, the confirmation question) and is
+// refused where it would be kept: no name is chosen, nothing is created,
+// and the line after the last answer is left for the menu. One that only
+// exists cut to 304 characters is missing.
+TEST_F(PromptTest, LongNamesAreAskedAboutWholeAndRefusedWhereKept) {
   make_file("in.txt", "abc");
+  make_file("old.bin", "antiguo");
   const std::string source = path("in.txt");
-  // A destination name of 304 characters below the temporary directory,
-  // in folders short enough for the file system.
+  const std::string old = path("old.bin");
   fs::path folder = dir_;
-  while (folder.string().size() < 240) folder /= std::string(40, 'f');
+  while (folder.string().size() < 260) folder /= std::string(40, 'f');
   fs::create_directories(folder);
-  std::string long_name = (folder / "").string();
-  long_name += std::string(304 - long_name.size(), 'n');
-  ASSERT_EQ(long_name.size(), 304u);
-  CipherJob job = ask(source + "\n" + long_name + "\n");
-  EXPECT_NE(output_.find("303 caracteres"), std::string::npos);
-  EXPECT_FALSE(job.destination_path.has_value());
-  EXPECT_TRUE(job.destination_name.empty());
-  EXPECT_FALSE(fs::exists(long_name));
-  EXPECT_FALSE(fs::exists(long_name.substr(0, 303)));
+  const auto long_name = [&](char c) {
+    std::string name = (folder / "").string();
+    return name + std::string(350 - name.size(), c);
+  };
+  const std::string there = long_name('t');  // exists
+  const std::string missing = long_name('m');
+  const std::string cut_only = long_name('c');  // only its 304 exist
+  std::ofstream(there, std::ios::binary) << "largo";
+  std::ofstream(cut_only.substr(0, 304), std::ios::binary) << "corto";
+  const std::string beyond(longest_file_name() + 1, 'b');
 
-  // The same for a source name; the destination is not asked for.
-  CipherJob refused = ask(long_name + "\n" + path("out.bin") + "\n");
-  EXPECT_FALSE(refused.source_path.has_value());
-  EXPECT_TRUE(refused.source_name.empty());
-  EXPECT_EQ(output_.find("DESTINO"), std::string::npos);
+  const std::string refusal =
+      "\n Error el nombre del fichero tiene mas de 303 caracteres, no se "
+      "admite\n";
+  const std::string destination_prompt =
+      "Introduzca el fichero de DESTINO para Codificar : _";
+  const std::string overwrite = " existe , \xBFlo Reescribe?(s/n): ";
+  const std::string question =
+      "\n\xA1\xA1\xA1\xA1 ATENCION \xA1\xA1\xA1. Quiere procesar la clave de "
+      "confirmacion?: ";
+  const std::string file_prompt = "\nintroduzca fichero de confirmacion: \n";
+  const std::string missing_source =
+      " no Existe \n Error no se ha abierto el archivo para codificar\n";
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string said;  // the output from the source's name on
+  };
+  const Case cases[] = {
+      {"long source there, new destination",
+       there + "\n" + path("new.bin") + "\nn\n",
+       refusal + destination_prompt + question + "\n"},
+      {"long source there, destination there", there + "\n" + old + "\ns\nn\n",
+       refusal + destination_prompt + "\n" + " el Fichero de Destino: " + old +
+           overwrite + question + "\n"},
+      {"long destination there, yes",
+       source + "\n" + there + "\ns\ns\n" + source + "\n",
+       "\n el Fichero de Destino: " + there + overwrite + refusal + question +
+           file_prompt},
+      {"long destination there, no", source + "\n" + there + "\nn\n",
+       "\n el Fichero de Destino: " + there + overwrite +
+           "\n no hay fichero de destino, repita la operacion\n"},
+      {"long destination missing", source + "\n" + missing + "\nn\n",
+       destination_prompt + refusal + question + "\n"},
+      {"only the cut destination there", source + "\n" + cut_only + "\nn\n",
+       destination_prompt + refusal + question + "\n"},
+      {"only the cut source there", cut_only + "\n",
+       "\n el Archivo " + cut_only + missing_source},
+      {"source longer than the system takes", beyond + "\n",
+       "\n el Archivo " + std::string(40, 'b') + "..." + missing_source},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.typed + "NEXT\n");
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    CipherJob job;
+    ask_names_for_encoding(console, job, book_);
+    EXPECT_TRUE(out.str().ends_with(c.said)) << c.what << "\n" << out.str();
+    EXPECT_FALSE(names_chosen(job)) << c.what;
+    EXPECT_FALSE(job.destination_path.has_value()) << c.what;
+    EXPECT_EQ(read_word(console), "NEXT") << c.what;
+    EXPECT_EQ(read_file(there), "largo") << c.what;
+    EXPECT_EQ(read_file(old), "antiguo") << c.what;
+    EXPECT_EQ(read_file(cut_only.substr(0, 304)), "corto") << c.what;
+    EXPECT_FALSE(fs::exists(missing)) << c.what;
+    EXPECT_FALSE(fs::exists(cut_only)) << c.what;
+    EXPECT_FALSE(fs::exists(path("new.bin"))) << c.what;
+  }
 
   // 303 characters still fit.
-  std::string fitting = long_name.substr(0, 303);
+  const std::string fitting = there.substr(0, 303);
   CipherJob accepted = ask(source + "\n" + fitting + "\n");
   EXPECT_EQ(accepted.destination_name, fitting);
   EXPECT_TRUE(fs::exists(fitting));

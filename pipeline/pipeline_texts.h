@@ -87,9 +87,10 @@ inline constexpr std::string_view kNotClearedLead =
     "fichero ";
 inline constexpr std::string_view kNotClearedTail = "";
 
-// Before stage 1 of an encoding whose key leaves every stage a plain copy
-// (a line of its own): in batch mode without a confirmation file; at the
-// prompts, where stage 23's question is still to come.
+// Before stage 1 of an encoding whose key leaves every input of every stage
+// as it is (key_encrypts_nothing; a line of its own): in batch mode without
+// a confirmation file; at the prompts, where stage 23's question is still
+// to come.
 inline constexpr std::string_view kKeyEncryptsNothing =
     "Aviso: esta clave maestra no cifra: todas sus etapas copian el fichero "
     "tal cual; el destino sera igual al origen";

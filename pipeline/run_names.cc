@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/name_fields.h"
 #include "console/readers.h"
 #include "pipeline/pipeline_texts.h"
 #include "platform/files.h"
@@ -64,14 +65,18 @@ bool accept_source(Console& console, const std::string& name,
     usable = opens_for_reading(name);
   }
   if (usable) return true;
+  write_source_missing(console, name);
+  return false;
+}
+
+void write_source_missing(Console& console, const std::string& shown) {
   write_line_break(console);
   write_text(console, t::kSourceMissingLead);
-  write_text(console, name);
+  write_text(console, shown);
   write_text(console, t::kSourceMissingTail);
   write_line_break(console);
   write_text(console, t::kSourceNotOpened);
   write_line_break(console);
-  return false;
 }
 
 DestinationRefusal destination_refusal(
@@ -127,8 +132,8 @@ void check_given_names(Console& console, CipherJob& job,
   job.destination_name.clear();
 }
 
-std::optional<std::string> ask_confirmation_file(Console& console,
-                                                 Direction direction) {
+ConfirmationChoice ask_confirmation_file(Console& console,
+                                         Direction direction) {
   if (direction == Direction::encoding) {
     write_line_break(console);
     write_text(console, t::kConfirmEncodingQuestion);
@@ -136,17 +141,21 @@ std::optional<std::string> ask_confirmation_file(Console& console,
     write_text(console, t::kConfirmDecodingQuestion);
   }
   flush_console(console);
-  if (!answer_confirms(read_word(console))) return std::nullopt;
+  if (!answer_confirms(read_word(console))) return {};
   for (;;) {
     write_line_break(console);
     write_text(console, t::kConfirmFilePrompt);
     write_line_break(console);
     flush_console(console);
-    const std::string name = read_word(console);
+    const TypedName name = read_typed_name(console);
     // End of input: the way out of the loop is to decline.
-    if (name.empty()) return std::nullopt;
-    if (name.size() <= kFileNameLength) {
-      if (opens_for_reading(name)) return name;
+    if (name.text.empty()) return {};
+    // A file that opens ends the loop, as the question means; one whose
+    // name is too long for a name field is refused there, and the run
+    // then writes no destination.
+    if (name_on_disk(name) && opens_for_reading(name.text)) {
+      if (!keep_name(console, name, t::kNameTooLong)) return {{}, true};
+      return {name.text, false};
     }
     write_line_break(console);
     write_text(console, t::kConfirmFileRefused);

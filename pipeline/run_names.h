@@ -24,6 +24,8 @@ bool opens_for_reading(const std::string& name);
 // lines are written (" el Archivo NAME no Existe " and the open failure).
 bool accept_source(Console& console, const std::string& name,
                    SourceCheck check);
+// The source-missing lines for a name as shown.
+void write_source_missing(Console& console, const std::string& shown);
 
 // Why a run must never write the destination (stages/run_outcome.h).
 DestinationRefusal destination_refusal(
@@ -50,7 +52,12 @@ void check_given_names(Console& console, CipherJob& job,
 // The confirmation question of stage 23 and its prompt loop, in the
 // direction's words: the name of the confirmation file chosen (one that
 // opened for reading), or none when the answer declines or the input ends.
-std::optional<std::string> ask_confirmation_file(Console& console,
-                                                 Direction direction);
+// A file that opens but whose name is too long for a name field ends the
+// loop refused: no name, and name_refused.
+struct ConfirmationChoice {
+  std::optional<std::string> name;
+  bool name_refused = false;
+};
+ConfirmationChoice ask_confirmation_file(Console& console, Direction direction);
 
 }  // namespace tarvosen

@@ -46,7 +46,7 @@ class RunNamesTest : public ::testing::Test {
     std::ostringstream out;
     Console console = make_console(in, out);
     const std::optional<std::string> chosen =
-        ask_confirmation_file(console, direction);
+        ask_confirmation_file(console, direction).name;
     commit_destination(console, job_.outcome,
                        run_confirmation_stage(console, job_, direction, chosen,
                                               path("w2.tmp")));
@@ -125,6 +125,53 @@ TEST_F(RunNamesTest, ConfirmationQuestionInDecodingWords) {
                 "\xA1\xA1\xA1\xA1\xA1\xA1\xA1...gracias.....\xA1\xA1\xA1\xA1"
                 "\xA1\xA1");
   EXPECT_EQ(read_file(path("w2.tmp")), "\x53\x3F\x41");
+}
+
+// A confirmation file is looked up by its whole name: one that opens but
+// is too long for a name field ends the loop as any file that opens, and
+// is refused there; one of which only the first 304 characters name a
+// file does not open and is asked again. The next line stays for the menu.
+TEST_F(RunNamesTest, LongConfirmationNamesAreLookedUpWhole) {
+  fs::path folder = dir_;
+  while (folder.string().size() < 260) folder /= std::string(40, 'f');
+  fs::create_directories(folder);
+  std::string there = (folder / "").string();
+  there += std::string(350 - there.size(), 't');
+  std::string cut_only = (folder / "").string();
+  cut_only += std::string(350 - cut_only.size(), 'c');
+  write_file(there, "largo");
+  write_file(cut_only.substr(0, 304), "corto");
+  const std::string conf = path("conf.bin");
+  write_file(conf, "c");
+  const std::string prompt = "\nintroduzca fichero de confirmacion: \n";
+  const std::string refused =
+      "\n\xA1\xA1\xA1\xA1imposible abrir fichero!!!!  ___ Introduzcalo de "
+      "nuevo porfavor: \n";
+  struct Case {
+    std::string typed;
+    bool name_refused;
+    std::optional<std::string> chosen;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"s\n" + there + "\n", true, std::nullopt,
+       prompt +
+           "\n Error el nombre del fichero tiene mas de 303 caracteres, no "
+           "se admite\n"},
+      {"s\n" + cut_only + "\n" + conf + "\n", false, conf,
+       prompt + refused + prompt},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.typed + "NEXT\n");
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    const ConfirmationChoice choice =
+        ask_confirmation_file(console, Direction::decoding);
+    EXPECT_EQ(choice.name_refused, c.name_refused);
+    EXPECT_EQ(choice.name, c.chosen);
+    EXPECT_TRUE(out.str().ends_with(c.said)) << out.str();
+    EXPECT_EQ(read_word(console), "NEXT");
+  }
 }
 
 // The key book and the confirmation file are found however the destination

@@ -79,9 +79,14 @@ std::optional<std::string> choose_confirmation(Console& console,
                                                Direction direction,
                                                CipherJob& job) {
   if (policy.names_given) return policy.confirmation;
-  std::optional<std::string> chosen = ask_confirmation_file(console, direction);
-  mark_refused_destination(job, std::string(), chosen);
-  return chosen;
+  const ConfirmationChoice chosen = ask_confirmation_file(console, direction);
+  if (chosen.name_refused && job.outcome.refusal == DestinationRefusal::none) {
+    // The data were to be keyed with a file the run could not keep: no
+    // destination is written rather than one without that key.
+    job.outcome.refusal = DestinationRefusal::confirmation_not_kept;
+  }
+  mark_refused_destination(job, std::string(), chosen.name);
+  return chosen.name;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // goes on whatever came of it says so with a (void) cast and the reason.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -78,6 +79,11 @@ FileIdentity file_identity(std::FILE* file);
                                               const FileIdentity& identity);
 [[nodiscard]] std::FILE* open_own_for_update(const std::string& name,
                                              const FileIdentity& identity);
+
+// The longest name the system takes, in characters: PATH_MAX less its
+// terminating zero on POSIX, the 32767 characters of the wide calls on
+// Windows. A typed name is kept whole up to this length.
+std::size_t longest_file_name();
 
 // Can the file be opened for appending without creating it?
 [[nodiscard]] bool exists_writable(const std::string& name);

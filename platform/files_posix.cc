@@ -380,6 +380,8 @@ constexpr FileSystem kPosixFileSystem = {
 
 const FileSystem& platform_file_system() { return kPosixFileSystem; }
 
+std::size_t longest_file_name() { return PATH_MAX - 1; }
+
 namespace files_os {
 
 bool counts_taken_names() { return false; }

@@ -527,6 +527,9 @@ EntryKind windows_entry_kind(DWORD attributes, DWORD reparse_tag,
 
 const FileSystem& platform_file_system() { return kWindowsFileSystem; }
 
+// The wide calls take names of up to 32767 characters.
+std::size_t longest_file_name() { return 32767; }
+
 namespace files_os {
 
 bool counts_taken_names() { return true; }

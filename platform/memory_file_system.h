@@ -10,12 +10,16 @@
 // loses its power does.
 //
 // What reaches the device, as on a POSIX disk that keeps nothing it was not
-// told to: a regular file's content when the file is synced (the content
-// it then has, every change before it, in place or appended, included); a
-// name made, deleted or renamed when its folder is synced. Until then a
-// crash leaves the content of the last sync (none: empty) and the names of
-// the last folder sync. Files and folders a test puts are there at once;
-// folders and FIFOs are only ever made by a test, so they always stay.
+// told to: a write or a cut lands in the cache; a regular file's content
+// reaches the device when the file is synced (the content it then has,
+// every change before it, in place or appended, included); a name made,
+// deleted or renamed when its folder is synced. Until then a crash leaves
+// the content of the last sync (none: empty) and the names of the last
+// folder sync; told so, it may also keep some or all of the changes not
+// synced, each on its own, as the system may have written any of them
+// back before the power went. Files and folders a test puts are there at
+// once; folders and FIFOs are only ever made by a test, so they always
+// stay.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +48,26 @@ struct MemoryEntry {
   bool seek_fails = false;
 };
 
+// A change of a regular file's content that has not reached the device
+// (no sync since): bytes written at offset, or, with length 0 or more, the
+// file cut or extended to length.
+struct UnsyncedChange {
+  std::int64_t number = 0;  // counted over the file system, from 1
+  std::int64_t offset = 0;
+  std::string bytes;
+  std::int64_t length = -1;
+};
+
+// What the device holds of one file: the content its last sync left (none
+// yet: empty), and the changes since, in order.
+struct DeviceContent {
+  std::string durable;
+  std::vector<UnsyncedChange> unsynced;
+};
+
+// Which changes not synced a crash keeps.
+enum class UnsyncedKept { none, all, drawn };
+
 struct MemoryFileSystem {
   // By name, as lexically normalized. The current folder ("") and the root
   // ("/") are always there; any other folder must be put.
@@ -66,21 +90,31 @@ struct MemoryFileSystem {
   std::int64_t torn_write = 0;
   // Refuses every open for writing, creation, deletion and rename (EROFS).
   bool read_only = false;
-  // The bytes cuts took off the ends of files, in order: what the blocks a
-  // cut frees would still hold on a disk.
+  // What the blocks cuts freed at the ends of files would still hold on a
+  // disk, in order: for each cut, the bytes of the range it frees as the
+  // file's last sync left them, then those of every write not synced
+  // since that fell in the range (the system may have written any of them
+  // back). A range overwritten and synced before its cut gives only what
+  // it was overwritten with.
   std::string cut_away;
 
   // What a crash would leave. The regular files by name as their folder's
-  // last sync saw them (content: which file the name held), and each
-  // file's content as its last sync left it, by file.
+  // last sync saw them (content: which file the name held), and what the
+  // device holds of each file's content, by file.
   std::map<std::string, MemoryEntry> durable_names;
-  std::map<std::shared_ptr<std::string>, std::string> durable_contents;
+  std::map<std::shared_ptr<std::string>, DeviceContent> device_contents;
+  // Which changes not synced a crash keeps: none (the default), all, or
+  // each by a draw of its own from crash_draw (another seed, another mix).
+  UnsyncedKept crash_keeps = UnsyncedKept::none;
+  std::uint64_t crash_draw = 0;
+  std::int64_t changes = 0;  // changes of file contents so far
   // Crash points. Every operation that changes the disk or what reached the
   // device is a step: a creation, an open that empties a file, each write
   // the streams hand to the file system, a truncation, a sync, the taking
   // over of attributes, a deletion, a rename, a folder sync. After step
   // crash_step (counted from 1) the regular files a crash would leave are
-  // recorded in crash_image, and the program goes on as before: a test runs
+  // recorded in crash_image (with the changes not synced that crash_keeps
+  // keeps), and the program goes on as before: a test runs
   // an operation once per step and looks at each image. 0: none recorded.
   std::int64_t crash_step = 0;
   std::int64_t steps = 0;  // steps so far
@@ -129,12 +163,13 @@ std::int64_t bytes_held(const MemoryFileSystem& memory);
 // that opens and closes its own files has returned, whichever way out.
 std::size_t open_stream_count(const MemoryFileSystem& memory);
 // The regular files, by name, with their content, that a crash now would
-// leave.
+// leave (keeping of the changes not synced what crash_keeps tells).
 std::map<std::string, std::string> durable_files(
     const MemoryFileSystem& memory);
 // Crashes: every regular file not yet named on the device is gone, every
 // name deleted or renamed since its folder's last sync is back, and each
-// file holds what its last sync left in it. Streams open at the crash
+// file holds what its last sync left in it (with the changes not synced
+// that crash_keeps keeps). Streams open at the crash
 // belonged to the program that crashed: close them, and use them no more.
 void crash(MemoryFileSystem& memory);
 // Removes every entry, fault and count: an empty file system.

@@ -112,18 +112,92 @@ bool may_write(const MemoryFileSystem& memory, const MemoryEntry& entry) {
   return true;
 }
 
-// What a crash leaves of one file: the content of its last sync.
+// One change applied to a content, as the file system applied it.
+void apply(std::string& content, const UnsyncedChange& change) {
+  if (change.length >= 0) {
+    content.resize(static_cast<std::size_t>(change.length), '\0');
+    return;
+  }
+  const auto at = static_cast<std::size_t>(change.offset);
+  if (content.size() < at + change.bytes.size()) {
+    content.resize(at + change.bytes.size(), '\0');
+  }
+  content.replace(at, change.bytes.size(), change.bytes);
+}
+
+// Does a crash keep this change not synced? The draw mixes the seed and
+// the change's number (splitmix64), one bit of it deciding.
+bool kept(const MemoryFileSystem& memory, const UnsyncedChange& change) {
+  switch (memory.crash_keeps) {
+    case UnsyncedKept::none:
+      return false;
+    case UnsyncedKept::all:
+      return true;
+    case UnsyncedKept::drawn:
+      break;
+  }
+  std::uint64_t mix =
+      memory.crash_draw +
+      static_cast<std::uint64_t>(change.number) * 0x9E3779B97F4A7C15ull;
+  mix = (mix ^ (mix >> 30)) * 0xBF58476D1CE4E5B9ull;
+  mix = (mix ^ (mix >> 27)) * 0x94D049BB133111EBull;
+  return ((mix ^ (mix >> 31)) & 1) != 0;
+}
+
+// What a crash leaves of one file: the content of its last sync, with the
+// changes since that the crash keeps.
 std::string durable_content_of(const MemoryFileSystem& memory,
                                const std::shared_ptr<std::string>& file) {
-  const auto found = memory.durable_contents.find(file);
-  return found == memory.durable_contents.end() ? std::string() : found->second;
+  const auto found = memory.device_contents.find(file);
+  if (found == memory.device_contents.end()) return std::string();
+  std::string content = found->second.durable;
+  for (const UnsyncedChange& change : found->second.unsynced) {
+    if (kept(memory, change)) apply(content, change);
+  }
+  return content;
 }
 
 // Forgets what reached the device of files that neither a name on the disk
 // or on the device nor an open stream holds any more.
 void forget_unreachable(MemoryFileSystem& memory) {
-  std::erase_if(memory.durable_contents,
+  std::erase_if(memory.device_contents,
                 [](const auto& held) { return held.first.use_count() == 1; });
+}
+
+// A change of the file's content lands in the cache, not on the device.
+void note_change(MemoryFileSystem& memory,
+                 const std::shared_ptr<std::string>& file,
+                 UnsyncedChange change) {
+  change.number = ++memory.changes;
+  memory.device_contents[file].unsynced.push_back(std::move(change));
+}
+
+// The content as it is now reaches the device.
+void reach_device(MemoryFileSystem& memory,
+                  const std::shared_ptr<std::string>& file) {
+  DeviceContent& device = memory.device_contents[file];
+  device.durable = *file;
+  device.unsynced.clear();
+}
+
+// A cut to length frees the blocks past it: what the device may hold
+// there is kept in cut_away, the bytes of the last sync and those of every
+// write not synced since (any may have been written back).
+void note_cut(MemoryFileSystem& memory,
+              const std::shared_ptr<std::string>& file, std::int64_t length) {
+  const auto found = memory.device_contents.find(file);
+  if (found == memory.device_contents.end()) return;
+  const auto from = static_cast<std::size_t>(length);
+  const DeviceContent& device = found->second;
+  if (device.durable.size() > from)
+    memory.cut_away.append(device.durable, from);
+  for (const UnsyncedChange& change : device.unsynced) {
+    const auto at = static_cast<std::size_t>(change.offset);
+    const std::size_t end = at + change.bytes.size();
+    if (change.length >= 0 || end <= from) continue;
+    const std::size_t start = std::max(at, from);
+    memory.cut_away.append(change.bytes, start - at, end - start);
+  }
 }
 
 // One step of the disk done: the crash image is recorded after the chosen
@@ -143,7 +217,7 @@ void make_durable(MemoryFileSystem& memory, const std::string& normal) {
     memory.durable_names.erase(normal);
   } else {
     memory.durable_names[normal] = *entry;
-    memory.durable_contents[entry->content] = *entry->content;
+    reach_device(memory, entry->content);
   }
   forget_unreachable(memory);
 }
@@ -205,6 +279,12 @@ std::int64_t put_bytes(OpenFile& file, std::int64_t offset, const void* data,
   if (content.size() < at + count) content.resize(at + count, '\0');
   std::memcpy(content.data() + at, data, count);
   stored = count;
+  if (count > 0) {
+    UnsyncedChange change;
+    change.offset = offset;
+    change.bytes.assign(static_cast<const char*>(data), count);
+    note_change(memory, file.content, std::move(change));
+  }
   if (MemoryEntry* entry = find(memory, file.name);
       entry != nullptr && entry->content == file.content) {
     entry->modified = std::time(nullptr);
@@ -387,7 +467,11 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
   }
   if (!may_write(memory, *entry)) return nullptr;
   if (how == FileOpen::writing && entry->content) {
+    note_cut(memory, entry->content, 0);
     entry->content->clear();
+    UnsyncedChange change;
+    change.length = 0;
+    note_change(memory, entry->content, std::move(change));
     entry->modified = std::time(nullptr);
     count_step(memory);
   }
@@ -435,10 +519,11 @@ bool truncate(std::FILE* file, std::int64_t length) {
     errno = ENOSPC;
     return false;
   }
-  if (length < size) {
-    open->memory->cut_away.append(content, static_cast<std::size_t>(length));
-  }
+  if (length < size) note_cut(*open->memory, open->content, length);
   content.resize(static_cast<std::size_t>(length), '\0');
+  UnsyncedChange change;
+  change.length = length;
+  note_change(*open->memory, open->content, std::move(change));
   count_step(*open->memory);
   return true;
 }
@@ -449,8 +534,7 @@ bool sync(std::FILE* file) {
   if (std::fflush(file) != 0) return false;
   OpenFile* open = open_file_of(file);
   if (open == nullptr) return true;
-  if (open->content)
-    open->memory->durable_contents[open->content] = *open->content;
+  if (open->content) reach_device(*open->memory, open->content);
   count_step(*open->memory);
   return true;
 }
@@ -740,18 +824,21 @@ void crash(MemoryFileSystem& memory) {
   }
   memory.entries = std::move(after);
   memory.durable_names.clear();
-  memory.durable_contents.clear();
+  memory.device_contents.clear();
   for (const auto& [name, entry] : memory.entries) {
     if (entry.kind != EntryKind::regular) continue;
     memory.durable_names[name] = entry;
-    memory.durable_contents[entry.content] = *entry.content;
+    reach_device(memory, entry.content);
   }
 }
 
 void clear_memory_file_system(MemoryFileSystem& memory) {
   memory.entries.clear();
   memory.durable_names.clear();
-  memory.durable_contents.clear();
+  memory.device_contents.clear();
+  memory.crash_keeps = UnsyncedKept::none;
+  memory.crash_draw = 0;
+  memory.changes = 0;
   memory.crash_step = 0;
   memory.steps = 0;
   memory.crash_image.reset();

@@ -328,6 +328,103 @@ TEST_F(MemoryFileSystemTest, ACrashPointRecordsTheDeviceAfterItsStep) {
   EXPECT_EQ(file_content(memory_, "a.bin"), "nuevo");
 }
 
+// A cut frees blocks that still hold what the device has of them: the
+// bytes of the last sync and of every write not synced since (the system
+// may have written any back), never only what the cache holds now. An
+// overwrite reaches those blocks only once it is synced.
+TEST_F(MemoryFileSystemTest, ACutKeepsWhatTheDeviceMayHoldOfItsRange) {
+  struct Case {
+    const char* what;
+    bool sync_first_write;
+    bool sync_overwrite;
+    std::string cut_away;
+  };
+  const Case cases[] = {
+      {"overwrite synced", false, true, "0000"},
+      {"overwrite not synced", true, false, "efgh0000"},
+      {"nothing synced", false, false, "efgh0000"},
+  };
+  for (const Case& c : cases) {
+    clear_memory_file_system(memory_);
+    put_folder(memory_, "carpeta");
+    ASSERT_TRUE(write_whole("carpeta/a.bin", "abcdefgh")) << c.what;
+    FileHandle file(open_existing_for_update("carpeta/a.bin"));
+    ASSERT_NE(file.get(), nullptr);
+    if (c.sync_first_write) {
+      ASSERT_TRUE(sync_to_device(file.get()));
+    }
+    ASSERT_TRUE(seek_file(file.get(), 4));
+    ASSERT_TRUE(write_fully(file.get(), "0000", 4));
+    ASSERT_EQ(std::fflush(file.get()), 0);
+    if (c.sync_overwrite) {
+      ASSERT_TRUE(sync_to_device(file.get()));
+    }
+    ASSERT_TRUE(current_file_system().truncate(file.get(), 4));
+    file.reset();
+    EXPECT_EQ(memory_.cut_away, c.cut_away) << c.what;
+    EXPECT_EQ(file_content(memory_, "carpeta/a.bin"), "abcd") << c.what;
+  }
+}
+
+// The cut of platform/files.h overwrites the tail with '0' and makes that
+// reach the device first: the blocks it frees hold nothing else, whether
+// the tail was synced before or is still in the cache.
+TEST_F(MemoryFileSystemTest, ACutFileLeavesOnlyZerosInTheBlocksItFrees) {
+  for (const bool synced : {false, true}) {
+    clear_memory_file_system(memory_);
+    put_file(memory_, "a.bin", "antes del corte, tambien");
+    FileHandle file(open_existing_for_update("a.bin"));
+    ASSERT_NE(file.get(), nullptr);
+    ASSERT_TRUE(write_fully(file.get(), "escrito de nuevo", 16));
+    if (synced) {
+      ASSERT_TRUE(sync_to_device(file.get()));
+    }
+    ASSERT_TRUE(cut_open_file(file.get(), 5));
+    file.reset();
+    EXPECT_EQ(file_content(memory_, "a.bin"), "escri") << synced;
+    EXPECT_FALSE(memory_.cut_away.empty()) << synced;
+    EXPECT_EQ(memory_.cut_away.find_first_not_of('0'), std::string::npos)
+        << synced << ": " << memory_.cut_away;
+  }
+}
+
+// A crash may keep the changes not synced: none, all (what the cache
+// held), or each on its own by a draw, some draws keeping a change that
+// came after one they drop.
+TEST_F(MemoryFileSystemTest, ACrashMayKeepEachChangeNotSynced) {
+  using Files = std::map<std::string, std::string>;
+  const auto lay_out = [&] {
+    clear_memory_file_system(memory_);
+    put_file(memory_, "a.bin", "........");
+    FileHandle file(open_existing_for_update("a.bin"));
+    ASSERT_NE(file.get(), nullptr);
+    for (int k = 0; k < 4; ++k) {
+      ASSERT_EQ(current_file_system().write_at(file.get(), 2 * k, "xy", 2), 2);
+    }
+    ASSERT_TRUE(current_file_system().truncate(file.get(), 6));
+  };
+  lay_out();
+  EXPECT_EQ(durable_files(memory_), (Files{{"a.bin", "........"}}));
+  memory_.crash_keeps = UnsyncedKept::all;
+  EXPECT_EQ(durable_files(memory_), (Files{{"a.bin", "xyxyxy"}}));
+  std::map<std::string, int> seen;
+  bool later_kept_over_earlier_dropped = false;
+  for (std::uint64_t draw = 1; draw <= 64; ++draw) {
+    lay_out();
+    memory_.crash_keeps = UnsyncedKept::drawn;
+    memory_.crash_draw = draw;
+    const std::string left = durable_files(memory_).at("a.bin");
+    ++seen[left];
+    // The first write dropped, the second kept.
+    later_kept_over_earlier_dropped =
+        later_kept_over_earlier_dropped || left.rfind("..xy", 0) == 0;
+    crash(memory_);
+    EXPECT_EQ(file_content(memory_, "a.bin"), left) << draw;
+  }
+  EXPECT_GT(seen.size(), 4u);
+  EXPECT_TRUE(later_kept_over_earlier_dropped);
+}
+
 // The scope's memory is what the files see while it lives, and the platform's
 // own file system is back once it ends, whatever the memory held.
 TEST(ScopedFileSystemTest, PutsTheMemoryInPlaceAndThePlatformsBack) {

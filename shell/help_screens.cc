@@ -1,4 +1,5 @@
-// The three help pages about the command-line parameters and exit codes.
+// The three help pages about the command-line parameters and exit codes,
+// and the page of the program's own options after them.
 #include "console/console.h"
 #include "console/readers.h"
 #include "shell/shell.h"
@@ -26,24 +27,26 @@ void pause_page(Console& console, std::string_view pause_line) {
 
 }  // namespace
 
-void show_help(Console& console) {
+void show_help(Console& console, HelpForm form) {
+  const bool pauses = form == HelpForm::pages;
   // Page 1 starts where the cursor stands.
   write_lines(console, shell_texts::kHelpPage1);
   write_line_break(console);
-  pause_page(console, shell_texts::kHelpPause1);
+  if (pauses) pause_page(console, shell_texts::kHelpPause1);
 
   write_line_break(console);
   write_lines(console, shell_texts::kHelpPage2);
-  write_lines(console, shell_texts::kHelpStrict);
   write_line_break(console);
-  pause_page(console, shell_texts::kHelpPause2);
+  if (pauses) pause_page(console, shell_texts::kHelpPause2);
 
   write_line_break(console);
   const auto& page3 = shell_texts::kHelpPage3;
   for (std::size_t i = 0; i < page3.size(); ++i) {
     write_text(console, page3[i]);
-    if (i + 1 < page3.size()) write_line_break(console);
+    if (i + 1 < page3.size() || !pauses) write_line_break(console);
   }
+  // Read nothing, so the pages can go to a pager; then the program's own.
+  if (!pauses) write_lines(console, shell_texts::kOwnHelpPage);
   flush_console(console);
 }
 

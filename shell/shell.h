@@ -40,7 +40,12 @@ void hold_parameter_names_as_console_text(std::vector<std::string>& parameters);
 // console and returns whether the file is intact.
 bool self_check(Console& console, const std::string& executable_path);
 
-void show_help(Console& console);
+// The three help pages: with a pause for Enter between them and the
+// screen cleared (the start with h, a, H, A, ?, * or a blank), or, for the
+// usual words, written straight through without reading anything, with
+// the page of the program's own options after them.
+enum class HelpForm { pages, listing };
+void show_help(Console& console, HelpForm form);
 // Console main menu; returns 5.
 int console_main_menu(Console& console, ProgramState& state);
 void console_key_menu(Console& console, ProgramState& state);
@@ -55,6 +60,9 @@ int exit_code_for(StartMode mode, int result);
 // Does a single parameter ask for the help screens? Besides the first
 // characters of the help mode, the usual words -h, --help and /? do.
 bool asks_for_help(const std::string& parameter);
+// How the help asked for by that parameter is shown: listing for -h,
+// --help and /?, the paused pages otherwise.
+HelpForm help_form(const std::string& parameter);
 // Does the first word ask for the strict exit status of a batch run
 // (--estricto or --strict)? The batch parameters then follow it.
 bool asks_for_strict_status(const std::string& parameter);

@@ -10,6 +10,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
@@ -150,17 +151,16 @@ TEST(HelpScreens, ThreePagesWithTwoPauses) {
             std::string::npos);
   EXPECT_NE(out.find("\n" + underscores(70) + "\n.-Retorna 0"),
             std::string::npos);
-  // Page 2 ends with the strict exit status of a batch run.
-  EXPECT_NE(
-      out.find("coje el que tiene por defecto el programa\n.-Con --estricto"),
-      std::string::npos);
-  EXPECT_NE(out.find("estaba) .-" + pause2 + "Nota: Parametros Obligatorios"),
+  // Page 2 ends with the note on parameters given as 0, then its pause.
+  EXPECT_NE(out.find("coje el que tiene por defecto el programa" + pause2 +
+                     "Nota: Parametros Obligatorios"),
             std::string::npos);
+  EXPECT_EQ(out.find("--estricto"), std::string::npos);
   EXPECT_NE(out.find("parametro 2.- \n"), std::string::npos);
   const std::string end = "exactamente igual que al codificar (o a la inversa)";
   EXPECT_EQ(out.size() - out.rfind(end),
             end.size());  // no line break at the end
-  EXPECT_EQ(occurrences(out, "\n"), std::size_t{1 + 23 + 25 + 16});
+  EXPECT_EQ(occurrences(out, "\n"), std::size_t{1 + 23 + 21 + 16});
 }
 
 TEST(HelpScreens, EndOfInputDoesNotStopTheHelp) {
@@ -171,7 +171,8 @@ TEST(HelpScreens, EndOfInputDoesNotStopTheHelp) {
 }
 
 // --version and -V write one line, read nothing, run no self-check and
-// make no file; -h, --help and /? show the same pages as ?.
+// make no file; -h, --help and /? show the same pages as ?, without
+// pauses and reading nothing, and then a page of the program's own.
 TEST(UsualWords, VersionLineAndHelpPages) {
   TempFolder folder;
   const fs::path before = fs::current_path();
@@ -189,10 +190,26 @@ TEST(UsualWords, VersionLineAndHelpPages) {
   EXPECT_EQ(version.rest, "typed\n");
   EXPECT_EQ(short_version.code, 0);
   EXPECT_EQ(short_version.out, version.out);
+  // The same pages without their pause lines, the last one ended, then the
+  // program's own page; nothing is read.
+  std::string listing = question.out;
+  for (const std::string_view pause :
+       {shell_texts::kHelpPause1, shell_texts::kHelpPause2}) {
+    const std::size_t at = listing.find(pause);
+    ASSERT_NE(at, std::string::npos);
+    listing.erase(at, pause.size());
+  }
+  listing += '\n';
+  for (const std::string_view line : shell_texts::kOwnHelpPage) {
+    listing += line;
+    listing += '\n';
+  }
   for (const Outcome& help : helps) {
     EXPECT_EQ(help.code, 0);
-    EXPECT_EQ(help.out, question.out);
+    EXPECT_EQ(help.out, listing);
+    EXPECT_EQ(help.rest, "\n\n");
   }
+  EXPECT_EQ(question.rest, "");
   // With a second parameter the word is a key-book name like any other.
   EXPECT_EQ(with_book.code, 7);
   EXPECT_TRUE(fs::exists(folder.path / "--version"));

@@ -95,14 +95,6 @@ inline constexpr std::array<std::string_view, 19> kHelpPage2 = {
     "Nota: Si se pasa parametro como 0 no lo utiliza y coje el que tiene por "
     "defecto el programa",
 };
-// After page 2's lines: the exit status of a strict batch run.
-inline constexpr std::array<std::string_view, 4> kHelpStrict = {
-    ".-Con --estricto (o --strict) delante de los parametros, al codificar o",
-    "            decodificar retorna 0 si lo hizo todo, 1 si no empezo (no "
-    "toca",
-    "            ningun fichero) y 2 si empezo y fallo (el destino queda como",
-    "            estaba) .-",
-};
 inline constexpr std::string_view kHelpPause2 =
     "_________________________pulse retorno para Continuar...";
 
@@ -132,6 +124,42 @@ inline constexpr std::array<std::string_view, 16> kHelpPage3 = {
     " Importante: Al codificar con parametros del 7 al 20 (Constantes de ",
     "  Personalizacion),para decodificar correctamente tienen que ser pasados ",
     "  los parametros, exactamente igual que al codificar (o a la inversa)",
+};
+
+// The page of --help, -h and /? after the three pages: what the program
+// has besides them (each line followed by a line break).
+inline constexpr std::array<std::string_view, 24> kOwnHelpPage = {
+    "",
+    "OPCIONES DE TARVOSEN QUE NO ESTAN EN LAS PAGINAS ANTERIORES",
+    "______________________________________________________________________",
+    " --help, -h, /?   estas paginas sin pausas, y esta; no lee nada del "
+    "teclado",
+    "                  (h, a, H, A, ?, * o un blanco: las tres paginas "
+    "con pausas)",
+    " --version, -V    escribe \"tarvosen\" y la version, y nada mas",
+    " --estricto (o --strict) delante de los parametros de codificar o",
+    "   decodificar: el estado de salida dice como acabo la operacion:",
+    "   0  lo hizo todo: el destino esta completo",
+    "   1  no empezo: no toca ningun fichero (falta el origen, el libro o el",
+    "      registro, direccion distinta de c/d, parametro o destino "
+    "rechazado)",
+    "   2  empezo y fallo: el destino queda como estaba",
+    "   3  el destino esta completo, pero queda un rastro (un fichero "
+    "temporal",
+    "      o el fichero sustituido sin borrar)",
+    "   Si no acaba en 0, escribe una linea en la salida de errores: el",
+    "   programa, el fichero o parametro y el motivo. Las demas lineas no "
+    "cambian.",
+    " Sin --estricto retorna lo que dice la pagina 2, salvo que 1 no se "
+    "retorna",
+    "   nunca y 2 es una direccion (parametro 3) distinta de c, C, d y D.",
+    " Idioma: en Linux, con una configuracion regional UTF-8 (LC_ALL, "
+    "LC_CTYPE,",
+    "   LANG) la consola escribe y lee UTF-8; con otra (C, POSIX) escribe los",
+    "   bytes Windows-1252 del programa. En Windows usa la pagina de codigos",
+    "   1252. Los parametros son bytes en todo caso.",
+    " Manual: man tarvosen (en castellano: man -L es tarvosen).",
+    "",
 };
 
 // Console main menu.

@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "shell/shell.h"
 #include "shell/shell_texts.h"
+#include "stages/stages.h"
 
 namespace tarvosen {
 
@@ -31,9 +32,14 @@ int exit_code_for(StartMode mode, int result) {
 
 // The words of the usual command-line conventions are no key-book names
 // anyone uses; every other parameter keeps its meaning.
+HelpForm help_form(const std::string& parameter) {
+  return parameter == "-h" || parameter == "--help" || parameter == "/?"
+             ? HelpForm::listing
+             : HelpForm::pages;
+}
+
 bool asks_for_help(const std::string& parameter) {
-  if (parameter == "-h" || parameter == "--help" || parameter == "/?")
-    return true;
+  if (help_form(parameter) == HelpForm::listing) return true;
   if (parameter.empty()) return false;
   switch (parameter[0]) {
     case 'h':
@@ -190,8 +196,10 @@ int run_program(Console& console, const std::vector<std::string>& parameters,
   }
   // 1. Integrity self-check; start-up goes on whatever its outcome.
   self_check(console, state.executable_path);
-  // 2. The empty key state.
+  // 2. The empty key state, and the stages' judge of keys that encrypt
+  // nothing for the key book's warnings.
   state.active = ActiveKey{};
+  use_key_judge(key_encrypts_nothing_in_console_runs);
   // 3. The work-file names, fixed once for the whole process.
   state.work = choose_work_file_names(state.parameters, clock_seconds());
   // 4. Dispatch on the parameter count.
@@ -206,7 +214,7 @@ int run_program(Console& console, const std::vector<std::string>& parameters,
       code = strict_exit_status(RunEnd::refused);
     }
   } else if (n == 1 && asks_for_help(state.parameters[0])) {
-    show_help(console);
+    show_help(console, help_form(state.parameters[0]));
     code = 0;
   } else if (n == 1) {
     code = one_parameter_start(console, state);

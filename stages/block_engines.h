@@ -36,6 +36,10 @@ struct FatteningPlan {
 FatteningPlan fattening_plan(std::string_view digits,
                              std::int32_t disorder_sign,
                              std::int32_t disorder_point);
+// Does the plan leave every input as it is: a plain copy, or a block size
+// of 0 or below, so that no whole block (and no filler) ever comes? Both
+// directions ask it before they cut any block.
+bool leaves_every_input(const FatteningPlan& plan);
 
 struct FatteningEncoder {
   FatteningPlan plan;
@@ -87,6 +91,10 @@ struct DisorderPlan {
 DisorderPlan disorder_plan(std::string_view digits, std::int32_t disorder_sign,
                            std::int32_t disorder_point, std::uint64_t size,
                            Direction direction);
+// Does the plan leave every input as it is, whatever its length: a plain
+// copy, or a half length of 0 or below, so that no block ever comes? (Any
+// block there is, is rotated by 1 to 2h - 1 of its 2h bytes.)
+bool leaves_every_input(const DisorderPlan& plan);
 
 // Rotates count whole blocks of length bytes from in to out (no overlap).
 void rotate_blocks(const std::uint8_t* in, std::uint8_t* out,
@@ -124,7 +132,10 @@ struct ColumnBlock {
   std::uint32_t bias = 0;  // new bias state after this column
   std::uint64_t head = 0;  // bytes moved behind the rest (row1 + bias)
   std::uint64_t rest = 0;  // bytes moved to the front (row2 - bias)
-  bool tail = false;       // the rest of the file is the tail
+  // Bytes that must follow the block for it to be cut (the bias, or 0 for
+  // a column whose parts are its characters' unsigned values).
+  std::uint64_t margin = 0;
+  bool tail = false;  // the rest of the file is the tail
 };
 
 struct ColumnCoder {
@@ -160,6 +171,16 @@ void start_column_coder(ColumnCoder& coder,
                         std::uint64_t size);
 // The next block from the coder's state, without taking it.
 ColumnBlock plan_column_block(const ColumnCoder& coder);
+// Additive value j of a part (or tail) of column: t[(1 + j) mod L] + row0 +
+// j * D, modulo 256.
+std::uint8_t column_sequence_value(const ColumnCoder& coder, int column,
+                                   std::uint64_t j);
+// Does the member leave every input as it is under this user key, whatever
+// its length: a key too short to cut (the plain copy), or a walk of blocks
+// none of which is rotated and whose parts and possible tails add 0 to
+// every byte? Asked of the column walk the coder itself plans.
+bool column_key_leaves_every_input(const stage_table::ColumnRow& member,
+                                   std::string_view key);
 // Transforms the whole blocks (and the tail) found in data[0, size), where
 // data[0] is input byte coder.position, into out. at_end: data reaches the
 // end of the input (or the input ended early). Returns the bytes consumed

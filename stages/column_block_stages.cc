@@ -3,6 +3,7 @@
 // of the member's built-in text and a running byte.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #if defined(__SSE2__)
@@ -63,18 +64,6 @@ void apply_sequence(const std::uint8_t* in, std::uint8_t* out,
   }
 }
 
-// Sequence value j of a column, for indices past the precomputed table.
-std::uint8_t sequence_value(const ColumnCoder& coder, int column,
-                            std::uint64_t j) {
-  const std::string_view text = coder.text;
-  const std::uint64_t i = (1 + j) % text.size();
-  return static_cast<std::uint8_t>(
-      static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]) +
-      static_cast<std::uint32_t>(
-          coder.table.row0[static_cast<std::size_t>(column)]) +
-      j * coder.member->step);
-}
-
 // The additive sequence of a column the walk visits, made up to needed
 // bytes (at most sequence_length) when it is not that long yet.
 const std::uint8_t* column_sequence(ColumnCoder& coder, int column,
@@ -104,7 +93,7 @@ void code_tail(ColumnCoder& coder, const std::uint8_t* in, std::uint8_t* out,
     const std::uint8_t s =
         index < coder.sequence_length
             ? sequence[static_cast<std::size_t>(index)]
-            : sequence_value(coder, coder.tail_column, index);
+            : column_sequence_value(coder, coder.tail_column, index);
     out[j] = static_cast<std::uint8_t>(encoding ? in[j] + s : in[j] - s);
   }
 }
@@ -115,6 +104,7 @@ struct ColumnEngine {
   ColumnCoder coder;
   static constexpr bool separate_output = true;
   static constexpr std::size_t unit = 1;
+  static constexpr StageHooks hooks{};
   StageStep step(unsigned char* data, std::size_t size, std::uint64_t,
                  bool at_end, unsigned char* out) {
     const std::size_t used = column_code(coder, data, size, at_end, out);
@@ -248,11 +238,81 @@ ColumnBlock plan_column_block(const ColumnCoder& coder) {
   }
   block.head = static_cast<std::uint64_t>(head);
   block.rest = static_cast<std::uint64_t>(rest);
+  block.margin = static_cast<std::uint64_t>(margin);
   const std::uint64_t length = block.head + block.rest;
   block.tail =
-      length == 0 ||
-      coder.position + length + static_cast<std::uint64_t>(margin) > coder.size;
+      length == 0 || coder.position + length + block.margin > coder.size;
   return block;
+}
+
+std::uint8_t column_sequence_value(const ColumnCoder& coder, int column,
+                                   std::uint64_t j) {
+  const std::string_view text = coder.text;
+  const std::uint64_t i = (1 + j) % text.size();
+  return static_cast<std::uint8_t>(
+      static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]) +
+      static_cast<std::uint32_t>(
+          coder.table.row0[static_cast<std::size_t>(column)]) +
+      j * coder.member->step);
+}
+
+namespace {
+
+// Are the first count additive values of column all 0?
+bool sequence_adds_nothing(const ColumnCoder& coder, int column,
+                           std::uint64_t count) {
+  for (std::uint64_t j = 0; j < count; ++j) {
+    if (column_sequence_value(coder, column, j) != 0) return false;
+  }
+  return true;
+}
+
+// Blocks walked for the verdict. The walk's state (column, bias) takes at
+// most 2 * kColumns values, and what a block's possible tails depend on
+// beyond it reaches back at most the largest margin (16) of bytes, each
+// block at least 1 byte long: past this many blocks it only repeats.
+constexpr int kVerdictBlocks = 4 * kColumns + 32;
+
+}  // namespace
+
+bool column_key_leaves_every_input(const stage_table::ColumnRow& member,
+                                   std::string_view key) {
+  key = column_key(key);
+  if (key.size() < kShortestColumnKey) return true;
+  // The walk of an input without end: every block is cut, and the tail of
+  // a shorter input starts at one of them.
+  ColumnCoder coder;
+  start_column_coder(coder, member, key, Direction::encoding,
+                     std::numeric_limits<std::uint64_t>::max() / 2);
+  // A tail's values are t[(1 + j) mod L] + row0 + j * D: all 0 when the
+  // first L + 2 are (a period-L sequence plus a linear one).
+  const std::uint64_t whole_tail = coder.text.size() + 2;
+  // The furthest an input must reach for every block so far to be cut.
+  std::uint64_t reach = 0;
+  for (int visited = 0; visited < kVerdictBlocks; ++visited) {
+    const ColumnBlock block = plan_column_block(coder);
+    if (block.tail) {
+      return sequence_adds_nothing(coder, block.column, whole_tail);
+    }
+    // A rotated block moves bytes.
+    if (block.head != 0 && block.rest != 0) return false;
+    const std::uint64_t length = block.head + block.rest;
+    const std::uint64_t cut_reach = coder.position + length + block.margin;
+    // The block's one part adds its first length values; an input ending
+    // before cut_reach (but past reach) makes the tail start here, up to
+    // length + margin - 1 bytes long.
+    std::uint64_t used = length;
+    if (reach < cut_reach) used = std::max(used, length + block.margin - 1);
+    if (!sequence_adds_nothing(coder, block.column,
+                               std::min(used, whole_tail))) {
+      return false;
+    }
+    reach = std::max(reach, cut_reach);
+    coder.column = block.column + 1;
+    coder.bias = block.bias;
+    coder.position += length;
+  }
+  return true;
 }
 
 std::size_t column_code(ColumnCoder& coder, const std::uint8_t* data,

@@ -105,6 +105,7 @@ struct DisorderEngine {
   bool separate_output = false;
   std::size_t unit = 1;
   std::uint64_t blocks = 0;
+  static constexpr StageHooks hooks{.read = true, .note = true};
   std::size_t read(std::FILE* input, unsigned char* data, std::size_t size) {
     return reads_rotated ? rotated_read.read(input, data, size)
                          : read_fully(input, data, size);
@@ -192,7 +193,7 @@ DisorderPlan disorder_plan(std::string_view digits, std::int32_t disorder_sign,
   if (plan.plain_copy) return plan;
   plan.half = static_cast<std::int32_t>(numbers.length);
   // A half length of 0 or below gives no blocks: the file passes unchanged.
-  if (plan.half <= 0) return plan;
+  if (leaves_every_input(plan)) return plan;
   const std::uint64_t h = static_cast<std::uint64_t>(plan.half);
   plan.block_length = 2 * h;
   plan.blocks = size / h / 2;
@@ -203,6 +204,10 @@ DisorderPlan disorder_plan(std::string_view digits, std::int32_t disorder_sign,
     plan.rotation = h;
   }
   return plan;
+}
+
+bool leaves_every_input(const DisorderPlan& plan) {
+  return plan.plain_copy || plan.half <= 0;
 }
 
 void rotate_blocks(const std::uint8_t* in, std::uint8_t* out,

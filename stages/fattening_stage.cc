@@ -51,6 +51,7 @@ struct FatteningEngine {
   std::vector<std::uint8_t> out;
   static constexpr bool separate_output = false;
   static constexpr std::size_t unit = 1;
+  static constexpr StageHooks hooks{.before_completion = true, .note = true};
   StageStep step(unsigned char* data, std::size_t size, std::uint64_t offset,
                  bool, unsigned char*) {
     // The reseeds take the clock once per buffer, not once per block.
@@ -72,6 +73,8 @@ struct ThinningEngine {
   FatteningDecoder decoder;
   static constexpr bool separate_output = true;
   static constexpr std::size_t unit = 1;
+  static constexpr StageHooks hooks{
+      .accounted = true, .note = true, .after_completion = true};
   StageStep step(unsigned char* data, std::size_t size, std::uint64_t, bool,
                  unsigned char* out) {
     return {size, out, thin(decoder, data, size, out)};
@@ -140,6 +143,10 @@ FatteningPlan fattening_plan(std::string_view digits,
   return plan;
 }
 
+bool leaves_every_input(const FatteningPlan& plan) {
+  return plan.plain_copy || plan.block_size <= 0;
+}
+
 void start_fattening(FatteningEncoder& encoder, const FatteningPlan& plan,
                      std::int64_t now) {
   encoder = FatteningEncoder{};
@@ -155,7 +162,7 @@ void start_fattening(FatteningEncoder& encoder, const FatteningPlan& plan,
 void fatten(FatteningEncoder& encoder, const std::uint8_t* data,
             std::size_t size, std::vector<std::uint8_t>& out) {
   const std::int64_t g = encoder.plan.block_size;
-  if (encoder.plan.plain_copy || g <= 0) {
+  if (leaves_every_input(encoder.plan)) {
     out.insert(out.end(), data, data + size);
     return;
   }
@@ -184,7 +191,7 @@ void start_thinning(FatteningDecoder& decoder, const FatteningPlan& plan,
                     std::uint64_t input_length) {
   decoder = FatteningDecoder{};
   decoder.plan = plan;
-  if (!plan.plain_copy && plan.block_size > 0) {
+  if (!leaves_every_input(plan)) {
     const std::uint64_t period =
         static_cast<std::uint64_t>(plan.block_size) + plan.filler_count;
     decoder.covered = input_length / period * period;

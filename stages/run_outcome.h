@@ -9,8 +9,14 @@
 namespace tarvosen {
 
 // Why a run must never write its destination: it is the open key book, or
-// the confirmation file (the files compared, however the names are spelled).
-enum class DestinationRefusal { none, key_book, confirmation_file };
+// the confirmation file (the files compared, however the names are spelled),
+// or the confirmation file chosen could not be kept (its name too long).
+enum class DestinationRefusal {
+  none,
+  key_book,
+  confirmation_file,
+  confirmation_not_kept
+};
 
 // Why a run failed.
 enum class RunFailure {

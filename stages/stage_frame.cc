@@ -141,6 +141,7 @@ void give_up_unused(OpenStage& files) {
 struct CopyEngine {
   static constexpr bool separate_output = false;
   static constexpr std::size_t unit = 1;
+  static constexpr StageHooks hooks{};
   StageStep step(unsigned char* data, std::size_t size, std::uint64_t, bool,
                  unsigned char*) {
     return {size, data, size};
@@ -370,9 +371,16 @@ void write_why_not_written(Console& console, const OpenStage& files) {
 }
 
 std::string_view refusal_reason(DestinationRefusal refusal) {
-  return refusal == DestinationRefusal::key_book
-             ? stages_texts::kDestinationIsKeyBook
-             : stages_texts::kConfirmationIsDestination;
+  switch (refusal) {
+    case DestinationRefusal::key_book:
+      return stages_texts::kDestinationIsKeyBook;
+    case DestinationRefusal::confirmation_not_kept:
+      return stages_texts::kConfirmationNotKept;
+    case DestinationRefusal::none:
+    case DestinationRefusal::confirmation_file:
+      break;
+  }
+  return stages_texts::kConfirmationIsDestination;
 }
 
 void write_open_failure(Console& console, const CipherJob& job,

@@ -28,9 +28,25 @@ using StageTexts = std::array<std::optional<std::string>, 3>;
 using PersonalisationTexts = std::array<std::optional<std::string>, 14>;
 StageTexts texts_for_stage(const PersonalisationTexts& texts, int stage);
 
-// Whether stage 1 .. 22 copies its file unchanged under a key, and whether
-// the whole key does: stage_is_plain_copy and key_is_plain_copy beside the
-// master key (keybook/master_key.h), where the key book asks it too.
+// Does stage 1 .. 22 (in either direction: each is the other's inverse)
+// leave every input as it is, of every length, under the key and its
+// texts? Its plain copy (stage_is_plain_copy, keybook/master_key.h) does,
+// and so does a stage whose own arithmetic changes nothing: a sum of 0 at
+// every byte (1 .. 10), a fattening block size of 0 or below (11), a
+// disorder half length of 0 or below (12), a column walk that rotates no
+// block and adds 0 to every byte (13 .. 22). Each family answers beside its
+// engine's parameters, from the same computations.
+bool stage_leaves_every_input(const MasterKey& key, int stage,
+                              const StageTexts& texts);
+// Does the key encrypt nothing: does every stage of 1 .. 22 leave every
+// input as it is, so that without a confirmation file an encoding's
+// destination equals its source? Under the personalisation texts of a
+// batch run, or the built-in ones (absent texts).
+bool key_encrypts_nothing(const MasterKey& key,
+                          const PersonalisationTexts& texts);
+// The same under the built-in texts of the console runs: the key book's
+// judge (use_key_judge, keybook/master_key.h).
+bool key_encrypts_nothing_in_console_runs(const MasterKey& key);
 
 // Stages 1 to 22 (texts are read by stages 1 to 10 only).
 PendingDestination encode_stage(Console& console, CipherJob& job, int stage,

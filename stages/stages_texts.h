@@ -160,6 +160,9 @@ inline constexpr std::string_view kDestinationIsKeyBook =
 inline constexpr std::string_view kConfirmationIsDestination =
     "Error el fichero de confirmacion es el fichero de DESTINO, no se escribe "
     "el DESTINO, operacion cancelada";
+inline constexpr std::string_view kConfirmationNotKept =
+    "Error el nombre del fichero de confirmacion es demasiado largo, no se "
+    "escribe el DESTINO, operacion cancelada";
 
 }  // namespace stages_texts
 

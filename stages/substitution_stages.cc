@@ -296,6 +296,21 @@ void apply_substitution(const SubstitutionKeystream& keystream,
   }
 }
 
+bool substitution_leaves_every_input(const MasterKey& key, int stage,
+                                     const StageTexts& texts) {
+  if (stage < 1 || stage > 10 || stage_is_plain_copy(key, stage)) return true;
+  // Built for no length: its sources keep their own periods, unmerged.
+  const SubstitutionKeystream keystream =
+      make_substitution_keystream(key, stage, texts, Direction::encoding, 0);
+  std::size_t order = 0;
+  for (const CyclicSource& source : keystream.sources) order += source.period;
+  // What the stage makes of zeros is T itself.
+  std::vector<unsigned char> sums(order, 0);
+  apply_substitution(keystream, sums.data(), sums.size(), 0);
+  return std::all_of(sums.begin(), sums.end(),
+                     [](unsigned char sum) { return sum == 0; });
+}
+
 namespace {
 
 // The engine of the stages: the keystream added to each chunk in place.
@@ -303,6 +318,7 @@ struct SubstitutionEngine {
   SubstitutionKeystream keystream;
   static constexpr bool separate_output = false;
   static constexpr std::size_t unit = 1;
+  static constexpr StageHooks hooks{};
   StageStep step(unsigned char* data, std::size_t size, std::uint64_t offset,
                  bool, unsigned char*) const {
     apply_substitution(keystream, data, size, offset);

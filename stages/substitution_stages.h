@@ -58,6 +58,15 @@ void apply_substitution(const SubstitutionKeystream& keystream,
                         unsigned char* data, std::size_t size,
                         std::uint64_t offset);
 
+// Does stage 1 .. 10 leave every input as it is under the key and texts:
+// its own user key empty (the plain copy), or a sum T that is 0 at every
+// byte? T is a sum of periodic sequences, so T is 0 everywhere once it is
+// 0 over as many bytes as their periods add up to (each period p is a
+// recurrence x(n + p) = x(n); their product is one recurrence of that
+// order, with leading coefficient 1, that T follows).
+bool substitution_leaves_every_input(const MasterKey& key, int stage,
+                                     const StageTexts& texts);
+
 // data[i] += slices[0][i] + ... + slices[count - 1][i] for i < size, modulo
 // 256 (vectorized).
 void add_byte_slices(unsigned char* data, const unsigned char* const* slices,

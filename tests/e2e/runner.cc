@@ -578,6 +578,15 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state,
                ": " + code.message());
       return false;
     }
+  } else if (step == "folder") {
+    if (!need_words(state, line, words, 2) ||
+        !work_path(state, line, words[1], path))
+      return false;
+    fs::create_directories(path, code);
+    if (code) {
+      fail(state, line, "cannot make the folder " + words[1]);
+      return false;
+    }
   } else if (step == "link") {
     if (!need_words(state, line, words, 3) ||
         !work_path(state, line, words[1], path))

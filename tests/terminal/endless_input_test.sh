@@ -65,12 +65,13 @@ check_peak "menu word"
 [[ "$code" == 5 ]] || fail "menu word: exit code $code, expected 5"
 
 # 2. An endless key-book name is asked the creation question and then
-#    refused whole (nothing is created under a cut name); the next lines
-#    answer the question and the same pass's menu.
+#    refused whole, named by its beginning and its length (nothing is
+#    created under a cut name); the next lines answer the question and the
+#    same pass's menu.
 { printf 'C\n'; endless n; printf '\nS\nS\n\n'; } | run
 check_peak "book name"
 [[ "$code" == 5 ]] || fail "book name: exit code $code, expected 5"
-grep -qF "Error el nombre del libro de claves es demasiado largo" out.txt ||
+grep -qF "que admite el sistema; no se usa" out.txt ||
   fail "book name: the long name was not refused"
 if [[ -n "$(ls -A | grep -v -x -e time.txt -e out.txt -e err.txt)" ]]; then
   fail "book name: a file was created: $(ls -A)"
