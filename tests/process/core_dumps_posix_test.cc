@@ -17,19 +17,13 @@
 
 #include "platform/test_support.h"
 #include "platform/unprivileged_test_support.h"
+#include "tests/process/program_under_test.h"
 
 namespace tarvosen {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string executable() {
-  if (const char* given = std::getenv("TARVOSEN_EXE")) {
-    return fs::absolute(given).string();
-  }
-  return TARVOSEN_PROGRAM;
-}
 
 // The "Max core file size" line of a process's limits.
 std::string core_limit_line(pid_t pid) {
@@ -68,7 +62,7 @@ TEST(CoreDumps, TheProgramLeavesNone) {
                     ::setuid(test_support::kUnprivilegedId) != 0)) {
       ::_exit(84);
     }
-    const std::string program = executable();
+    const std::string program = program_under_test();
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(85);
   }
