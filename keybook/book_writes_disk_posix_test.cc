@@ -43,7 +43,7 @@ class BookWritesDiskTest : public ::testing::Test {
     std::ostringstream out;
     std::istringstream in;
     Console console = make_console(in, out);
-    return record_image(console, sample_key(name));
+    return std::string(record_image(console, sample_key(name)));
   }
   // Writes record n of the book from a key of that name; the messages.
   std::string write(std::int32_t n, const std::string& name, bool& written) {

@@ -66,10 +66,12 @@ std::string printed_block(const ActiveKey& active) {
   std::string number(t::kBlockNumber);
   if (active.record_number != 0) number += std::to_string(active.record_number);
   line(number);
-  line(std::string(t::kBlockName) + active.key.name);
+  line(std::string(t::kBlockName).append(active.key.name));
   for (int k = 1; k <= 10; ++k) {
-    line(std::string(t::kBlockKey) + std::to_string(k) +
-         std::string(t::kBlockKeyEnd) + user_key(active.key, k));
+    line(std::string(t::kBlockKey)
+             .append(std::to_string(k))
+             .append(t::kBlockKeyEnd)
+             .append(user_key(active.key, k)));
   }
   std::string fattening(t::kBlockFattening);
   if (active.key.fattening != 0) {

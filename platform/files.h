@@ -117,7 +117,7 @@ std::size_t leaf_start_of(const std::string& name);
 // (NAME_MAX, or the folder's own limit; 255 characters on Windows), counted
 // as the file system counts it (disk_name applied)? A part of its folder
 // that is too long counts too.
-bool leaf_too_long(const std::string& name);
+[[nodiscard]] bool leaf_too_long(const std::string& name);
 // Makes the names of the folder that holds name reach the device, so that
 // a file just made there is still there after a power cut.
 void sync_folder_of(const std::string& name);

@@ -10,11 +10,15 @@
 #include "platform/interrupt_cleanup.h"
 #include "platform/terminal.h"
 #include "platform/terminal_charset.h"
+#include "platform/wiping.h"
 #include "shell/shell.h"
 
 using namespace tarvosen;
 
 int main(int argc, char** argv) {
+  // The process holds keys and plain text: no core dump shows them. A
+  // system that refuses leaves the program as it was, which works the same.
+  (void)forbid_core_dumps();
   prepare_standard_streams();
   ignore_failed_write_signals();
   Console console = make_console(std::cin, std::cout);

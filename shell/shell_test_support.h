@@ -64,7 +64,7 @@ inline std::string one_record(const std::string& name) {
   key.key10 = "ultima";
   key.fattening = 123;
   key.disorder = 3.14;
-  return record_image(console, key);
+  return std::string(record_image(console, key));
 }
 
 }  // namespace shell_test

@@ -521,8 +521,8 @@ StageDrive start_drive(const OpenStage& files, std::size_t unit,
       files.length, std::max<std::size_t>(files.buffer_size, 1)));
   if (capacity > 0) capacity = std::max(unit, capacity / unit * unit);
   drive.capacity = capacity;
-  drive.in.reset(new unsigned char[capacity]);
-  if (separate_output) drive.out.reset(new unsigned char[capacity]);
+  drive.in = make_wiped_bytes(capacity);
+  if (separate_output) drive.out = make_wiped_bytes(capacity);
   drive.progress = start_stage_progress(files.file_spec.stage, files.length);
   return drive;
 }
