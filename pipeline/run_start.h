@@ -40,7 +40,9 @@ using RunInput = std::variant<AskedRun, GivenRun>;
 // refused before stage 1 (no file touched: "no procesa", a book or record
 // not active, work files it could not have), or failed once it ran (the
 // destination as it was).
-enum class RunEnd { whole, refused, failed };
+// A whole run that left a trace (a work file, or the file an encoding in
+// place replaced, not cleared) ends traced.
+enum class RunEnd { whole, refused, failed, traced };
 // For as long as it lives, the lines of a run whose console is a file or a
 // pipe are made visible one piece per stage, not one line at a time: when a
 // stage's work starts (its progress line, its plain copy), when a reader
