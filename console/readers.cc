@@ -309,6 +309,17 @@ RestOfLine take_rest_of_line(Console& console) {
   return rest;
 }
 
+std::size_t character_count(const Console& console, std::string_view text) {
+  CharacterStarts starts;
+  std::size_t count = 0;
+  for (const char c : text) {
+    if (starts_character(console, starts, static_cast<unsigned char>(c))) {
+      ++count;
+    }
+  }
+  return count;
+}
+
 std::string first_characters(const Console& console, const std::string& text,
                              std::size_t count) {
   CharacterStarts starts;

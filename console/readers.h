@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -58,8 +59,10 @@ struct RestOfLine {
 };
 RestOfLine take_rest_of_line(Console& console);
 
-// The first count characters of text as the console took them in (on
-// translated input a marked character is one, whatever its bytes).
+// The characters of text as the console took them in (on translated input
+// a marked character is one, whatever its bytes): how many there are, and
+// the first count of them.
+std::size_t character_count(const Console& console, std::string_view text);
 std::string first_characters(const Console& console, const std::string& text,
                              std::size_t count);
 

@@ -123,7 +123,7 @@ void open_book_prompted(Console& console, ActiveKey& active) {
 
 void open_book_named(Console& console, ActiveKey& active,
                      const std::string& name) {
-  open_book(console, active, given_name(name));
+  open_book(console, active, given_name(console, name));
 }
 
 }  // namespace tarvosen
