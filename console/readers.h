@@ -32,6 +32,8 @@ CountedWord read_counted_word(Console& console);
 std::string read_word(Console& console);
 // The first character of the next word; the rest of its line is discarded.
 char read_answer(Console& console);
+// Does an answer say yes (s or S)?
+inline bool is_yes(char answer) { return answer == 's' || answer == 'S'; }
 // Discards the rest of the pending line, then reads one whole line and
 // returns its first 63 characters (the rest of the line is discarded).
 std::string read_line(Console& console);
