@@ -11,6 +11,28 @@
 
 namespace tarvosen {
 
+// The character set the console's output is read in; it decides which
+// characters of a name or key are control characters there (see
+// write_visible in console/visible_text.h).
+enum class ConsoleCharset {
+  // The program's Windows-1252 bytes, read as Windows-1252 (the Windows
+  // console, code page 1252): its C1 controls are the five bytes
+  // Windows-1252 leaves undefined.
+  windows1252,
+  // Translated to UTF-8 (set by the translation): the C1 controls are the
+  // characters U+0080 to U+009F.
+  utf8,
+  // The bytes as they are, read under an ISO 8859 locale, which leaves all
+  // of 0x80 to 0x9F to the C1 controls.
+  iso8859,
+  // The program's Windows-1252 bytes as they are, under a locale that is
+  // neither UTF-8 nor ISO 8859 (the C and POSIX locales among them), read
+  // by a terminal of its own set, UTF-8 or not: the UTF-8 form of U+0080 to
+  // U+009F (0xC2 followed by 0x80 to 0x9F), and a byte of 0x80 to 0x9F that
+  // is no part of a UTF-8 character.
+  raw_bytes,
+};
+
 struct Console {
   std::istream* in = nullptr;
   std::ostream* out = nullptr;
@@ -42,6 +64,8 @@ struct Console {
   // asterisks for its user keys and numbers, so that a run's output, often
   // kept in a log, never holds the key itself.
   bool hide_keys = false;
+  // What the output is read as (see ConsoleCharset).
+  ConsoleCharset output_charset = ConsoleCharset::windows1252;
 };
 
 // A console over the given streams (not a terminal).

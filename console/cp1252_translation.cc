@@ -103,28 +103,22 @@ std::size_t convert_to_utf8(std::string_view text, std::string& out,
         !whole)
       return i;
     if (c == kForeignMark && i + 1 < text.size() &&
-        static_cast<unsigned char>(text[i + 1]) >= 0x80) {
-      const int length = sequence_length(text, i + 1);
-      if (length < 0 && !whole) return i;
-      if (length > 1) {
-        const std::string_view sequence =
-            text.substr(i + 1, static_cast<std::size_t>(length));
-        if (typed_byte_of(sequence_code_point(sequence)) < 0) {
-          out.append(sequence);
-          i += 1 + static_cast<std::size_t>(length);
-          continue;
-        }
-      }
-      // Anything else: the byte stands for itself.
+        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        sequence_length(text, i + 1) < 0 && !whole)
+      return i;
+    const ConsoleCharacter character = console_character_at(text, i);
+    switch (character.kind) {
+      case ConsoleCharacter::Kind::foreign:
+        out.append(text.substr(i + 1, character.length - 1));
+        break;
+      case ConsoleCharacter::Kind::stray:
+        out.push_back(text[i + 1]);
+        break;
+      case ConsoleCharacter::Kind::byte:
+        append_utf8(out, character.code_point);
+        break;
     }
-    if (c == kStrayMark && i + 1 < text.size() &&
-        static_cast<unsigned char>(text[i + 1]) >= 0x80) {
-      out.push_back(text[i + 1]);
-      i += 2;
-      continue;
-    }
-    append_utf8(out, cp1252_code_point(static_cast<unsigned char>(c)));
-    ++i;
+    i += character.length;
   }
   return i;
 }
@@ -287,6 +281,30 @@ TranslatingConsole& translating_console() {
 
 }  // namespace
 
+ConsoleCharacter console_character_at(std::string_view text, std::size_t i) {
+  const char c = text[i];
+  const bool high_next =
+      i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80;
+  if (c == kForeignMark && high_next) {
+    const int length = sequence_length(text, i + 1);
+    if (length > 1) {
+      const char32_t code_point = sequence_code_point(
+          text.substr(i + 1, static_cast<std::size_t>(length)));
+      if (typed_byte_of(code_point) < 0) {
+        return {ConsoleCharacter::Kind::foreign,
+                1 + static_cast<std::size_t>(length), code_point};
+      }
+    }
+    // Anything else: the byte stands for itself.
+  }
+  if (c == kStrayMark && high_next) {
+    return {ConsoleCharacter::Kind::stray, 2,
+            static_cast<unsigned char>(text[i + 1])};
+  }
+  return {ConsoleCharacter::Kind::byte, 1,
+          cp1252_code_point(static_cast<unsigned char>(c))};
+}
+
 char32_t cp1252_code_point(unsigned char byte) {
   if (byte >= 0x80 && byte <= 0x9F) return kHighControls[byte - 0x80];
   return byte;
@@ -314,6 +332,11 @@ std::string cp1252_to_utf8(std::string_view text) {
   out.reserve(text.size() + text.size() / 4);
   convert_to_utf8(text, out, true);
   return out;
+}
+
+std::size_t utf8_character_length(std::string_view text, std::size_t i) {
+  const int length = sequence_length(text, i);
+  return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
 
 bool is_valid_utf8(std::string_view text) {
@@ -450,6 +473,7 @@ void translate_console_for_utf8_terminal(Console& console, bool translate_input,
   const bool out_done = t.out && console.out == t.out.get();
   if ((in_done || !translate_input) && (out_done || !translate_output)) {
     console.input_translated = in_done;
+    if (out_done) console.output_charset = ConsoleCharset::utf8;
     return;
   }
   if (t.in || t.out || console.in == nullptr || console.out == nullptr) return;
@@ -460,6 +484,7 @@ void translate_console_for_utf8_terminal(Console& console, bool translate_input,
     t.out_buffer = std::make_unique<Utf8OutputBuffer>(console.out->rdbuf());
     t.out = std::make_unique<std::ostream>(t.out_buffer.get());
     console.out = t.out.get();
+    console.output_charset = ConsoleCharset::utf8;
   }
   if (translate_input) {
     t.in_buffer = std::make_unique<Cp1252InputBuffer>(console.in->rdbuf());

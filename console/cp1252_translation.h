@@ -51,11 +51,29 @@ inline constexpr char kStrayMark = '\x8D';
 // which stands for itself.
 std::size_t bytes_carried_by(char byte, unsigned char next);
 
+// One character of console text as the translating console writes it:
+// a byte, which stands for its Windows-1252 character (code_point); a
+// marked character (its mark and UTF-8 bytes, code_point the character it
+// is); or a marked stray byte (code_point the byte itself, written as it
+// is). length is how many bytes of the text it takes.
+struct ConsoleCharacter {
+  enum class Kind { byte, foreign, stray };
+  Kind kind = Kind::byte;
+  std::size_t length = 1;
+  char32_t code_point = 0;
+};
+// The character that begins at text[i] (i < text.size()).
+ConsoleCharacter console_character_at(std::string_view text, std::size_t i);
+
 // Whole-text conversions. cp1252_to_utf8 gives a marked character its own
 // UTF-8 bytes back, and a marked stray byte itself.
 std::string cp1252_to_utf8(std::string_view text);
 std::string utf8_to_cp1252(std::string_view text);
 bool is_valid_utf8(std::string_view text);
+// The byte count of the well-formed UTF-8 character that begins at text[i];
+// 0 when none begins there (a byte that is no part of one, or a character
+// the text cuts short).
+std::size_t utf8_character_length(std::string_view text, std::size_t i);
 
 // May typed text be kept? Always on a console whose input is not
 // translated (its bytes are taken as they come) and on translated input

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "console/visible_text.h"
 #include "platform/files.h"
 
 namespace tarvosen {
@@ -41,8 +42,9 @@ bool name_on_disk(const TypedName& name) {
 }
 
 std::string shown_name(const Console& console, const TypedName& name) {
-  if (name.whole) return name.text;
-  return first_characters(console, name.text, kShownBeginning) +
+  if (name.whole) return visible_text(console, name.text);
+  return visible_text(console,
+                      first_characters(console, name.text, kShownBeginning)) +
          std::string(t::kNameCut);
 }
 

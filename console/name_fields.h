@@ -40,7 +40,8 @@ NameFit name_fit(const TypedName& name);
 // empty; any other counts as missing.
 bool name_on_disk(const TypedName& name);
 // The name as the dialogue's texts show it: whole, or for a name longer
-// than the system takes its beginning and "...".
+// than the system takes its beginning and "...", its control characters
+// escaped (console/visible_text.h).
 std::string shown_name(const Console& console, const TypedName& name);
 
 // Where a name would be kept: true when it fits a name field. Otherwise the

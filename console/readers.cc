@@ -9,6 +9,7 @@
 
 #include "console/console_texts.h"
 #include "console/cp1252_translation.h"
+#include "console/visible_text.h"
 #include "platform/files.h"
 
 namespace tarvosen {
@@ -106,7 +107,7 @@ void refuse_number(Console& console, const std::string& word,
                    std::string_view again) {
   write_line_break(console);
   write_text(console, console_texts::kNotANumber);
-  write_text(console, word);
+  write_visible(console, word);
   write_text(console, again);
   write_line_break(console);
 }

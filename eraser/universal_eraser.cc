@@ -8,6 +8,7 @@
 #include "console/name_fields.h"
 #include "console/readers.h"
 #include "console/text_padding.h"
+#include "console/visible_text.h"
 #include "eraser/eraser_texts.h"
 #include "pipeline/secure_clearing.h"
 #include "platform/files.h"
@@ -33,7 +34,7 @@ void show_entry(Console& console, const EntryInfo& info) {
   write_text(console, " ");
   write_text(console, fill_left(size_text, 20, ' '));
   write_text(console, " ");
-  write_text(console, info.name);
+  write_visible(console, info.name);
   write_line_break(console);
 }
 

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/name_fields.h"
 #include "console/readers.h"
+#include "console/visible_text.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/key_record.h"
 #include "keybook/keybook_texts.h"
@@ -38,7 +39,7 @@ void write_book_line(Console& console, std::string_view text,
                      const std::string& name) {
   write_line_break(console);
   write_text(console, text);
-  write_text(console, name);
+  write_visible(console, name);
   write_line_break(console);
 }
 

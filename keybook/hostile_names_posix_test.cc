@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/visible_text.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/child_dialogue_test_support.h"
 #include "keybook/dialogue_test_fixture.h"
@@ -200,7 +201,11 @@ TEST_F(HostileNamesTest, OddButValidNamesAreTakenLiterally) {
     ActiveKey active;
     const DialogueRun run = run_dialogue(
         "s\n", [&](Console& c) { open_book_named(c, active, name); });
-    EXPECT_TRUE(contains(run.output, "el fichero Creado es:_" + name)) << leaf;
+    // Shown with its control characters escaped, created as given.
+    EXPECT_TRUE(contains(run.output,
+                         "el fichero Creado es:_" +
+                             visible_text(ConsoleCharset::windows1252, name)))
+        << leaf;
     EXPECT_TRUE(fs::is_regular_file(name)) << leaf;
     EXPECT_EQ(active.book_name, name);
   }

@@ -5,6 +5,7 @@
 #include <ios>
 #include <string>
 
+#include "console/visible_text.h"
 #include "keybook/keybook_texts.h"
 #include "keybook/ten_digit_form.h"
 
@@ -29,7 +30,7 @@ std::string fixed_text(double value, int decimals) {
 void show_key(Console& console, const MasterKey& key) {
   write_line_break(console);
   write_text(console, t::kKeyNameLabel);
-  write_text(console, key.name);
+  write_visible(console, key.name);
   write_line_break(console);
   const bool hidden = console.hide_keys;
   for (int k = 1; k <= 10; ++k) {
@@ -39,8 +40,11 @@ void show_key(Console& console, const MasterKey& key) {
     const std::string& text = user_key(key, k);
     // An empty key keeps its bare label even when hidden: it holds nothing
     // to hide, and the display still shows which keys take part.
-    write_text(console, hidden && !text.empty() ? t::kHiddenUserKey
-                                                : std::string_view(text));
+    if (hidden && !text.empty()) {
+      write_text(console, t::kHiddenUserKey);
+    } else {
+      write_visible(console, text);
+    }
     write_line_break(console);
   }
   write_text(console, t::kFatteningLabel);

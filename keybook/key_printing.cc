@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/name_fields.h"
 #include "console/readers.h"
+#include "console/visible_text.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/key_display.h"
 #include "keybook/keybook_texts.h"
@@ -23,8 +24,8 @@ namespace {
 namespace t = keybook_texts;
 
 // The record display of the key without its leading line break, exactly as
-// show_key lays it out.
-std::string key_lines(const MasterKey& key) {
+// show_key lays it out on a console of the given character set.
+std::string key_lines(const MasterKey& key, ConsoleCharset charset) {
   std::istringstream no_input;
   std::ostringstream line_break_text;
   Console probe = make_console(no_input, line_break_text);
@@ -32,6 +33,7 @@ std::string key_lines(const MasterKey& key) {
 
   std::ostringstream shown;
   Console render = make_console(no_input, shown);
+  render.output_charset = charset;
   show_key(render, key);
   std::string lines = shown.str();
   const std::string& leading = line_break_text.str();
@@ -97,7 +99,7 @@ FileHandle open_print_file(Console& console, const TypedName& typed,
   if (name_on_disk(typed) && exists_writable(name)) {
     write_line_break(console);
     write_text(console, t::kPrintTarget);
-    write_text(console, name);
+    write_visible(console, name);
     write_text(console, t::kPrintAppendQuestion);
     flush_console(console);
     const char answer = read_answer(console);
@@ -126,7 +128,7 @@ FileHandle open_print_file(Console& console, const TypedName& typed,
     }
     write_line_break(console);
     write_text(console, t::kPrintAppended);
-    write_text(console, name);
+    write_visible(console, name);
     write_line_break(console);
     return file;
   }
@@ -145,7 +147,7 @@ FileHandle open_print_file(Console& console, const TypedName& typed,
   }
   write_line_break(console);
   write_text(console, t::kPrintCreated);
-  write_text(console, name);
+  write_visible(console, name);
   write_line_break(console);
   return file;
 }
@@ -167,7 +169,7 @@ void print_key(Console& console, ActiveKey& active) {
   write_text(console, t::kPrintRecord);
   write_number(console, active.record_number);
   write_text(console, t::kPrintWithName);
-  write_text(console, active.key.name);
+  write_visible(console, active.key.name);
   write_line_break(console);
   write_text(console, t::kPrintFilePrompt);
   flush_console(console);
@@ -183,7 +185,7 @@ void print_key(Console& console, ActiveKey& active) {
   write_text(console, t::kPrintProcessing);
   write_line_break(console);
   write_line_break(console);
-  write_text(console, key_lines(active.key));
+  write_text(console, key_lines(active.key, console.output_charset));
   if (console.out != nullptr) {
     *console.out << std::fixed << std::setprecision(3);
   }

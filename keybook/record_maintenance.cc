@@ -11,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/readers.h"
+#include "console/visible_text.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/key_record.h"
 #include "keybook/keybook_texts.h"
@@ -79,7 +80,7 @@ void write_stored_record(Console& console, const char* bytes,
   for (const std::size_t length : kFieldLengths) {
     if (at >= size) break;
     const std::size_t take = std::min(length, size - at);
-    write_text(console, std::string_view(bytes + at, take));
+    write_visible(console, std::string_view(bytes + at, take));
     write_line_break(console);
     at += take;
   }
@@ -92,7 +93,7 @@ void list_records_shown(Console& console, ActiveKey& active, std::int32_t first,
   const std::int32_t total = measured_record_count(active);
   write_line_break(console);
   write_text(console, t::kBookRecordsHeader);
-  write_text(console, active.book_name);
+  write_visible(console, active.book_name);
   write_text(console, t::kBookRecordsHeaderEnd);
   write_number(console, total);
   write_line_break(console);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/visible_text.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/dialogue_test_fixture.h"
 
@@ -34,7 +35,10 @@ std::string listed(std::int32_t n, const std::string& image) {
   std::size_t at = 0;
   for (const std::size_t length :
        {20, 65, 65, 65, 65, 65, 65, 65, 65, 65, 65, 15, 20}) {
-    text += image.substr(at, length) + "\n";
+    // Shown as the console shows stored bytes: control characters escaped.
+    text +=
+        visible_text(ConsoleCharset::windows1252, image.substr(at, length)) +
+        "\n";
     at += length;
   }
   return text;

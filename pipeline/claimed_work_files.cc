@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/visible_text.h"
 #include "pipeline/pipeline_texts.h"
 #include "pipeline/secure_clearing.h"
 #include "pipeline/work_files.h"
@@ -33,7 +34,7 @@ FileIdentity& identity_of(ClaimedWorkFiles& claimed, WorkFile which) {
 void write_clash(Console& console, const std::string& name) {
   write_line_break(console);
   write_text(console, t::kClashLead);
-  write_text(console, name);
+  write_visible(console, name);
   write_text(console, t::kClashTail);
   write_line_break(console);
 }

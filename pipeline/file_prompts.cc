@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/name_fields.h"
 #include "console/readers.h"
+#include "console/visible_text.h"
 #include "keybook/master_key.h"
 #include "pipeline/cipher_job.h"
 #include "pipeline/file_prompts.h"
@@ -58,7 +59,7 @@ bool ask_destination(Console& console, CipherJob& job,
   if (exists) {
     write_line_break(console);
     write_text(console, t::kDestinationExistsLead);
-    write_text(console, destination);
+    write_visible(console, destination);
     write_text(console, t::kDestinationExistsTail);
     flush_console(console);
     if (!is_yes(read_answer(console))) {
@@ -78,11 +79,11 @@ bool ask_destination(Console& console, CipherJob& job,
   const bool writable = exists || touch_file(destination);
   write_line_break(console);
   write_text(console, t::kDestinationAccepted);
-  write_text(console, destination);
+  write_visible(console, destination);
   write_line_break(console);
   if (!writable) {
     write_text(console, t::kDestinationNotWritableLead);
-    write_text(console, destination);
+    write_visible(console, destination);
     write_text(console, t::kDestinationNotWritableTail);
     write_line_break(console);
   }
@@ -117,7 +118,7 @@ void ask_names(Console& console, CipherJob& job, const PromptWording& words,
   if (keep) {
     write_line_break(console);
     write_text(console, words.source_accepted);
-    write_text(console, source);
+    write_visible(console, source);
     write_line_break(console);
     job.source_name = source;
     job.source_path = job.source_name;

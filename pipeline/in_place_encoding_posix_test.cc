@@ -9,11 +9,14 @@
 // for the plain text.
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,6 +31,7 @@
 #include "pipeline/batch_mode.h"
 #include "pipeline/run_test_support.h"
 #include "pipeline/work_files.h"
+#include "platform/ending_signals_test_support.h"
 #include "platform/memory_file_system.h"
 #include "platform/test_support.h"
 #include "platform/unprivileged_test_support.h"
@@ -134,6 +138,102 @@ TEST_F(InPlaceEncodingTest, ReplacingAnotherFileClearsNothing) {
   EXPECT_TRUE(ends_with(out, kDeletingLine)) << out;
   EXPECT_EQ(*replaced, "anterior");
   EXPECT_TRUE(file_content(memory_, "datos.txt") == plain_);
+}
+
+// An ending signal that arrives once the encoded file has taken the plain
+// text's name (right after the rename, after the clearing of the replaced
+// file, while the work files are discarded) lets the run finish: nothing of
+// the plain text is left, the strict status is the run's own (0), and one
+// line says that the interrupt came after the run was complete. Each case
+// is a child stopped at that exact call of the file system, given the
+// signal while stopped, and then continued.
+TEST_F(InPlaceEncodingTest,
+       AnInterruptOnceTheEncodedFileIsInPlaceLetsItFinish) {
+  const std::string after_line =
+      "\nAviso: la interrupcion ha llegado con la operacion ya terminada; se "
+      "ha completado el borrado de los ficheros temporales y del texto sin "
+      "cifrar\n";
+  enum class Step { rename, clearing, work_files };
+  for (const Step step : {Step::rename, Step::clearing, Step::work_files}) {
+    for (const int signal_number : test_support::kEndingSignals) {
+      const std::string which = std::string(strsignal(signal_number)) +
+                                " at step " +
+                                std::to_string(static_cast<int>(step));
+      fresh_disk();
+      int report[2];
+      ASSERT_EQ(::pipe(report), 0);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::close(report[0]);
+        ::alarm(60);
+        const std::shared_ptr<std::string> replaced =
+            memory_.entries.at("datos.txt").content;
+        bool renamed = false;
+        bool stopped = false;
+        memory_.after_call = [&](MemoryFileSystem&, std::string_view call,
+                                 const std::string& name) {
+          if (stopped) return;
+          const bool at_rename = call == "rename" && name == "datos.txt";
+          renamed = renamed || at_rename;
+          const bool here =
+              step == Step::rename ? at_rename
+              : step == Step::clearing
+                  ? renamed && call == "sync" && name == "datos.txt"
+                  : renamed && call == "remove" && name == work_.first;
+          if (here) {
+            stopped = true;
+            ::raise(SIGSTOP);
+          }
+        };
+        std::istringstream in;
+        std::ostringstream out;
+        Console console = make_console(in, out);
+        const int code = batch_mode(
+            console, active_, {"libro.key", "1", "c", "datos.txt", "datos.txt"},
+            work_, BatchStatus::strict);
+        memory_.after_call = nullptr;
+        // What is left: the replaced blocks, what cuts freed, the names.
+        std::string verdict;
+        verdict += stopped ? 'S' : '-';
+        verdict += *replaced == std::string(plain_.size(), '0') ? 'Z' : '-';
+        verdict +=
+            memory_.cut_away.find(plain_.substr(0, 64)) == std::string::npos
+                ? 'N'
+                : '-';
+        verdict += memory_.entries.size() == 2 ? 'F' : '-';
+        const std::string back =
+            batch_run(active_, "d", "datos.txt", "vuelta.txt", work_, 3);
+        verdict += file_content(memory_, "vuelta.txt") == plain_ ? 'D' : '-';
+        verdict += "\n" + out.str();
+        (void)!::write(report[1], verdict.data(), verdict.size());
+        ::_exit(code);
+      }
+      ::close(report[1]);
+      int status = 0;
+      ::waitpid(child, &status, WUNTRACED);
+      const bool was_stopped = WIFSTOPPED(status);
+      ::kill(child, signal_number);
+      ::kill(child, SIGCONT);
+      std::string text;
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+      }
+      ::close(report[0]);
+      ::waitpid(child, &status, 0);
+      EXPECT_TRUE(was_stopped) << which;
+      EXPECT_TRUE(WIFEXITED(status))
+          << which << ": ended by signal " << WTERMSIG(status);
+      if (!WIFEXITED(status)) continue;
+      EXPECT_EQ(WEXITSTATUS(status), 0) << which;
+      EXPECT_EQ(text.substr(0, 6), "SZNFD\n") << which;
+      // The run's lines as without the interrupt, and then the one line.
+      EXPECT_TRUE(ends_with(text, kDeletingLine + after_line))
+          << which << "\n"
+          << text.substr(text.size() > 500 ? text.size() - 500 : 0);
+    }
+  }
 }
 
 // As a member of a shared folder's group (setgid, 2770), encoding in place

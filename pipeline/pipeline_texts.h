@@ -72,6 +72,11 @@ inline constexpr std::string_view kRunFailedLead =
 inline constexpr std::string_view kRunFailedTail = " no se ha cambiado";
 inline constexpr std::string_view kSourceChanged =
     "Error el fichero ORIGEN ha cambiado durante la operacion";
+// A source that holds more than the size the system gives for it (a file of
+// /proc or /sys): it was not read whole.
+inline constexpr std::string_view kSourceLonger =
+    "Error el fichero ORIGEN tiene mas datos que el tamano que da el sistema, "
+    "no se ha leido entero";
 // Lead + destination name + tail, before the end of the run: the new file
 // could not have the owner and group of the destination, which is kept; a
 // file encoded in place whose other names (hard links) still hold the plain
@@ -86,6 +91,12 @@ inline constexpr std::string_view kNotClearedLead =
     "Aviso: no se ha podido borrar el texto sin cifrar que guardaba el "
     "fichero ";
 inline constexpr std::string_view kNotClearedTail = "";
+// After the run's last lines, when an interrupt (a signal, the closing of
+// the console) came once the file encoded in place had taken its name: the
+// run still cleared what it replaced and its work files.
+inline constexpr std::string_view kInterruptedAfterCompletion =
+    "Aviso: la interrupcion ha llegado con la operacion ya terminada; se ha "
+    "completado el borrado de los ficheros temporales y del texto sin cifrar";
 
 // Before stage 1 of an encoding whose key leaves every input of every stage
 // as it is (key_encrypts_nothing; a line of its own): in batch mode without

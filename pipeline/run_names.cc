@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/name_fields.h"
 #include "console/readers.h"
+#include "console/visible_text.h"
 #include "pipeline/pipeline_texts.h"
 #include "platform/files.h"
 #include "platform/files_replacement.h"
@@ -38,7 +39,7 @@ bool confirmation_usable(Console& console,
   const bool refused = missing == MissingConfirmation::refuses_run;
   std::string line(refused ? t::kConfirmationMissingRefusedLead
                            : t::kConfirmationMissingLead);
-  line += *confirmation;
+  line += visible_text(console, *confirmation);
   line += refused ? t::kConfirmationMissingRefusedTail
                   : t::kConfirmationMissingTail;
   write_own_line(console, line);
@@ -65,7 +66,7 @@ bool accept_source(Console& console, const std::string& name,
     usable = opens_for_reading(name);
   }
   if (usable) return true;
-  write_source_missing(console, name);
+  write_source_missing(console, visible_text(console, name));
   return false;
 }
 

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "console/console.h"
+#include "console/visible_text.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/key_display.h"
 #include "keybook/master_key.h"
@@ -95,7 +96,7 @@ namespace {
 void write_replacement_note(Console& console, const CipherJob& job) {
   const auto note_line = [&](std::string_view lead, std::string_view tail) {
     std::string line(lead);
-    line += job.destination_name;
+    line += visible_text(console, job.destination_name);
     line += tail;
     write_own_line(console, line);
   };
@@ -121,9 +122,11 @@ void write_run_outcome(Console& console, const CipherJob& job) {
   if (is_whole(job.outcome)) return;
   if (job.outcome.failure == RunFailure::source_changed) {
     write_own_line(console, t::kSourceChanged);
+  } else if (job.outcome.failure == RunFailure::source_longer) {
+    write_own_line(console, t::kSourceLonger);
   }
   std::string line(t::kRunFailedLead);
-  line += job.destination_name;
+  line += visible_text(console, job.destination_name);
   line += t::kRunFailedTail;
   write_own_line(console, line);
 }

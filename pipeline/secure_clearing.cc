@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "console/visible_text.h"
 #include "pipeline/pipeline_texts.h"
 #include "platform/files.h"
 #include "platform/interrupt_cleanup.h"
@@ -18,7 +19,7 @@ namespace {
 
 void report_write_failure(Console& console, const std::string& name) {
   write_text(console, t::kClearWriteHead);
-  write_text(console, name);
+  write_visible(console, name);
   write_text(console, t::kClearWriteTail);
   write_line_break(console);
 }
@@ -28,7 +29,7 @@ void report_write_failure(Console& console, const std::string& name) {
 bool refuse_clearing(Console& console, const std::string& name,
                      std::string_view tail) {
   write_text(console, t::kClearFileWord);
-  write_text(console, name);
+  write_visible(console, name);
   write_text(console, tail);
   write_line_break(console);
   write_text(console, t::kClearNotOpened);
@@ -91,7 +92,7 @@ bool secure_clear(Console& console, const std::string& name,
   if (!file || !truncate_open_file(file.get())) {
     file.reset();
     write_text(console, t::kClearReopenHead);
-    write_text(console, name);
+    write_visible(console, name);
     write_text(console, t::kClearReopenTail);
     write_line_break(console);
     return false;

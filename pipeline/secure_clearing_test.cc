@@ -22,6 +22,8 @@
 #include "console/console.h"
 #include "pipeline/secure_clearing.h"
 #include "pipeline/work_files.h"
+#include "platform/files.h"
+#include "platform/memory_file_system.h"
 #include "platform/test_support.h"
 
 namespace tarvosen {
@@ -194,6 +196,32 @@ TEST_F(SecureClearingTest, LargeSparseFileIsClearedQuickly) {
   RecordProperty("seconds", std::to_string(took.count()));
   std::printf("clearing 8 GiB sparse with 4 KiB of data: %.3f s\n",
               took.count());
+}
+
+// Over the memory file system, which keeps what the device holds: the
+// blocks the clearing's cut frees hold only the '0' overwrite, whether the
+// content had reached the device (a file put there) or was still in the
+// cache (written since).
+TEST(SecureClearingDeviceTest, TheBlocksACutFreesHoldOnlyZeros) {
+  for (const bool written_since : {false, true}) {
+    MemoryFileSystem memory;
+    const ScopedFileSystem in_place(memory);
+    put_file(memory, "secreto.bin", "texto que no debe quedar");
+    if (written_since) {
+      FileHandle file(open_existing_for_update("secreto.bin"));
+      ASSERT_TRUE(write_fully(file.get(), "otro texto secreto", 18));
+      ASSERT_TRUE(close_handle(file));
+    }
+    std::istringstream in;
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    EXPECT_TRUE(secure_clear(console, "secreto.bin"));
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(file_content(memory, "secreto.bin"), "0");
+    EXPECT_FALSE(memory.cut_away.empty());
+    EXPECT_EQ(memory.cut_away.find_first_not_of('0'), std::string::npos)
+        << written_since << ": " << memory.cut_away;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Whole encoding and decoding runs crashed after every step they take on the
 // disk, in place and onto another file, over the memory file system: the
 // destination a crash leaves is its earlier content or the whole new one,
-// and the new one once the run has written its last line; the source of a
-// run onto another file is never touched; and the plain text is on no file
-// but those the run may leave it in (its source when encoding, its
-// destination when decoding; none once encoding in place is done).
+// the new one once the run is done (encoding: its last line written), and
+// the earlier one throughout a run that fails; the source of a run onto
+// another file is never touched; and the plain text is on no file but
+// those the run may leave it in (its source when encoding, its destination
+// when decoding; none once encoding in place is done).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -83,34 +84,22 @@ class WholeRunCrashTest : public ::testing::Test {
     encoded_ = file_content(memory, "cifrado.bin").value_or("");
   }
 
-  std::string plain_;
-  std::string encoded_;
-  std::unordered_set<std::string_view> pieces_;
-};
-
-TEST_F(WholeRunCrashTest, ADestinationIsTheOldOrTheWholeNewFile) {
-  ASSERT_GT(encoded_.size(), plain_.size());
-  struct Case {
+  // One run of the sweep: its direction, its files, the destination before
+  // it (none: no such file), and the write that fails (0: none).
+  struct Sweep {
     const char* what;
     bool encoding;
     const char* source;
     const char* destination;
-    std::optional<std::string> earlier;  // the destination before the run
+    std::optional<std::string> earlier;
+    std::int64_t failing_write = 0;
   };
-  const std::string earlier = "contenido anterior del destino";
-  const Case cases[] = {
-      {"encoding onto another file", true, "entrada.bin", "salida.bin",
-       earlier},
-      {"encoding onto a new file", true, "entrada.bin", "salida.bin",
-       std::nullopt},
-      {"encoding in place", true, "datos.bin", "datos.bin", std::nullopt},
-      {"decoding onto another file", false, "entrada.bin", "salida.bin",
-       earlier},
-      {"decoding in place", false, "datos.bin", "datos.bin", std::nullopt},
-  };
-  for (const Case& c : cases) {
+
+  // Crashes the run after every step and checks each image.
+  void crash_sweep(const Sweep& c) {
     SCOPED_TRACE(c.what);
     const bool in_place = std::string(c.source) == c.destination;
+    const bool fails = c.failing_write > 0;
     const std::string& input = c.encoding ? plain_ : encoded_;
     // The filler bytes come from the clock: each encoding run's result is
     // its own, as long as any other.
@@ -120,11 +109,28 @@ TEST_F(WholeRunCrashTest, ADestinationIsTheOldOrTheWholeNewFile) {
     const auto lay_out = [&](MemoryFileSystem& memory) {
       put_file(memory, c.source, input);
       if (!in_place && c.earlier) put_file(memory, c.destination, *c.earlier);
+      memory.failing_write = c.failing_write;
+      memory.failing_last = c.failing_write;
     };
-    // The run without a crash: what it leaves, and when it said it was
-    // done. Encoding writes its last line once the destination is in
-    // place; decoding writes its last line in stage 1, before, and says
-    // nothing of its own after: its return is when it is done.
+    // What one run left: the whole new destination, or the earlier one
+    // when the run fails.
+    const auto check_written = [&](const MemoryFileSystem& memory) {
+      const std::optional<std::string> written =
+          file_content(memory, c.destination);
+      if (fails) {
+        EXPECT_TRUE(written == old_content);
+      } else if (c.encoding) {
+        ASSERT_EQ(written.value_or("").size(), encoded_.size());
+        result = *written;
+      } else {
+        EXPECT_EQ(written, plain_);
+      }
+    };
+    // The run without a crash: when it said it was done. Encoding writes
+    // its last line once the destination is in place, a run that fails its
+    // verdict after its last step; decoding writes its last line in stage
+    // 1, before the destination is put in place, and says nothing of its
+    // own after: its return is when it is done.
     std::int64_t done_line_step = 0;
     std::int64_t done_step = 0;
     {
@@ -133,9 +139,8 @@ TEST_F(WholeRunCrashTest, ADestinationIsTheOldOrTheWholeNewFile) {
       lay_out(memory);
       batch_run(memory, c.encoding ? "c" : "d", c.source, c.destination,
                 done_line_step);
-      ASSERT_EQ(file_content(memory, c.destination).value_or("").size(),
-                result.size());
-      done_step = c.encoding ? done_line_step : memory.steps;
+      check_written(memory);
+      done_step = c.encoding || fails ? done_line_step : memory.steps;
     }
     std::int64_t last_line_step = 0;
     bool saw_old = false;
@@ -145,24 +150,19 @@ TEST_F(WholeRunCrashTest, ADestinationIsTheOldOrTheWholeNewFile) {
         [&](MemoryFileSystem& memory) {
           batch_run(memory, c.encoding ? "c" : "d", c.source, c.destination,
                     last_line_step);
-          const std::string written =
-              file_content(memory, c.destination).value_or("");
-          if (c.encoding) {
-            ASSERT_EQ(written.size(), encoded_.size());
-            result = written;
-          } else {
-            ASSERT_EQ(written, plain_);
-          }
+          check_written(memory);
         },
         [&](const CrashPoint& point, const Files& image) {
           const std::string when = crash_test::describe(point);
           ASSERT_EQ(last_line_step, done_line_step) << when;
           const std::optional<std::string> left = left_of(image, c.destination);
           const bool old = left == old_content;
-          const bool whole_new = left == result;
+          const bool whole_new = !fails && left == result;
           saw_old = saw_old || old;
           saw_new = saw_new || whole_new;
-          if (point.step >= done_step) {
+          if (fails) {
+            EXPECT_TRUE(old) << "a crash in a failing run, " << when;
+          } else if (point.step >= done_step) {
             EXPECT_TRUE(whole_new) << "a crash once the run was done, " << when;
           } else {
             EXPECT_TRUE(old || whole_new)
@@ -174,7 +174,7 @@ TEST_F(WholeRunCrashTest, ADestinationIsTheOldOrTheWholeNewFile) {
           }
           // The plain text stays only where the run may leave it.
           const bool plain_allowed_in_place =
-              !c.encoding || point.step < done_step;
+              !c.encoding || fails || point.step < done_step;
           for (const auto& [name, content] : image) {
             const bool allowed =
                 in_place ? name == c.source && plain_allowed_in_place
@@ -184,16 +184,52 @@ TEST_F(WholeRunCrashTest, ADestinationIsTheOldOrTheWholeNewFile) {
           }
         });
     // Every step was crashed: claiming the work files, 23 stages, the
-    // destination put in place, both work files cleared and deleted.
-    if (c.encoding) {
+    // destination put in place (or given up), both work files cleared and
+    // deleted; a whole encoding's last line came before the clearing.
+    if (c.encoding && !fails) {
       EXPECT_GT(steps, done_step);
     } else {
       EXPECT_EQ(steps, done_step);
     }
     EXPECT_GT(steps, 50);
-    EXPECT_TRUE(saw_new);
     EXPECT_TRUE(saw_old);
+    EXPECT_EQ(saw_new, !fails);
   }
+
+  std::string plain_;
+  std::string encoded_;
+  std::unordered_set<std::string_view> pieces_;
+};
+
+TEST_F(WholeRunCrashTest, ADestinationIsTheOldOrTheWholeNewFile) {
+  ASSERT_GT(encoded_.size(), plain_.size());
+  const std::string earlier = "contenido anterior del destino";
+  const Sweep sweeps[] = {
+      {"encoding onto another file", true, "entrada.bin", "salida.bin",
+       earlier},
+      {"encoding onto a new file", true, "entrada.bin", "salida.bin",
+       std::nullopt},
+      {"encoding in place", true, "datos.bin", "datos.bin", std::nullopt},
+      {"decoding onto another file", false, "entrada.bin", "salida.bin",
+       earlier},
+      {"decoding in place", false, "datos.bin", "datos.bin", std::nullopt},
+  };
+  for (const Sweep& sweep : sweeps) crash_sweep(sweep);
+}
+
+// A run in which one write fails (the 25th: a stage's in the middle of the
+// run) keeps the earlier destination whatever step a crash comes after.
+TEST_F(WholeRunCrashTest, AFailedRunLeavesTheOldFileThroughAnyCrash) {
+  const std::string earlier = "contenido anterior del destino";
+  const Sweep sweeps[] = {
+      {"encoding, a write failing", true, "entrada.bin", "salida.bin", earlier,
+       25},
+      {"encoding in place, a write failing", true, "datos.bin", "datos.bin",
+       std::nullopt, 25},
+      {"decoding, a write failing", false, "entrada.bin", "salida.bin", earlier,
+       25},
+  };
+  for (const Sweep& sweep : sweeps) crash_sweep(sweep);
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <vector>
 
+#include "console/cp1252_translation.h"
+#include "console/visible_text.h"
 #include "pipeline/pipeline_texts.h"
 #include "pipeline/secure_clearing.h"
 #include "platform/files.h"
@@ -22,7 +25,60 @@ constexpr std::string_view kFirstSuffix = "qvt01.qvt";
 constexpr std::string_view kSecondSuffix = "qvt02.qvt";
 constexpr int kClaimTries = 100;
 
+// The two names derived from the source name and the digits.
+WorkFiles derived_names(std::string_view source, const std::string& digits) {
+  const std::string stem = std::string(source) + digits;
+  const std::size_t length = stem.size();
+  std::size_t take = kFirstSuffix.size();
+  if (length >= 4 && length - 4 < kFirstSuffix.size()) take = length - 4;
+  // The first five suffix characters are the first that tell the two
+  // names apart; a shorter cut would give both work files one name.
+  if (take < 5) take = kFirstSuffix.size();
+  return {stem + std::string(kFirstSuffix.substr(0, take)),
+          stem + std::string(kSecondSuffix.substr(0, take))};
+}
+
+// Do both names fit their folder, with room for the longest counter a claim
+// may append?
+bool names_fit(const WorkFiles& files) {
+  std::string room(1, '_');
+  room += std::to_string(kClaimTries - 1);
+  return !leaf_too_long(files.first + room) &&
+         !leaf_too_long(files.second + room);
+}
+
 }  // namespace
+
+WorkFiles shortened_work_file_names(const std::string& source,
+                                    const std::string& digits) {
+  WorkFiles files = derived_names(source, digits);
+  if (names_fit(files)) return files;
+  // The source's leaf is cut from its end, whole characters at a time (a
+  // character the console holds marked is never split), to the longest
+  // that fits; the folder, the digits and the suffixes stay, so the two
+  // names still differ, and their exclusive creation keeps them apart from
+  // every other file.
+  const std::size_t leaf = leaf_start_of(source);
+  std::vector<std::size_t> ends = {leaf};
+  for (std::size_t i = leaf; i < source.size();) {
+    i += console_character_at(source, i).length;
+    ends.push_back(i);
+  }
+  // ends[kept] fits for kept = 0 when anything does; the longest that fits
+  // is searched, the fit shrinking as the leaf grows.
+  std::size_t low = 0;
+  std::size_t high = ends.size() - 1;  // does not fit
+  while (high - low > 1) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (names_fit(derived_names(
+            std::string_view(source).substr(0, ends[middle]), digits))) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  return derived_names(std::string_view(source).substr(0, ends[low]), digits);
+}
 
 WorkFiles choose_work_file_names(const std::vector<std::string>& parameters,
                                  std::int64_t now_seconds) {
@@ -32,17 +88,7 @@ WorkFiles choose_work_file_names(const std::vector<std::string>& parameters,
   RandomGenerator generator;
   seed_random(generator, static_cast<std::uint32_t>(now_seconds));
   const std::uint64_t n = std::uint64_t{draw_random(generator)} * 1000;
-  const std::string stem = parameters[3] + std::to_string(n);
-
-  const std::size_t length = stem.size();
-  std::size_t take = kFirstSuffix.size();
-  if (length >= 4 && length - 4 < kFirstSuffix.size()) take = length - 4;
-  // The first five suffix characters are the first that tell the two
-  // names apart; a shorter cut would give both work files one name.
-  if (take < 5) take = kFirstSuffix.size();
-  files.first = stem + std::string(kFirstSuffix.substr(0, take));
-  files.second = stem + std::string(kSecondSuffix.substr(0, take));
-  return files;
+  return shortened_work_file_names(parameters[3], std::to_string(n));
 }
 
 bool claim_work_file(Console& console, std::string& name,
@@ -55,15 +101,20 @@ bool claim_work_file(Console& console, std::string& name,
     // The file is the run's own only once created: an interrupt before
     // that leaves whatever has that name alone. Creating and guarding are
     // one step for an interrupt: one that arrives meanwhile waits until the
-    // guard holds the new file, and then removes it.
+    // guard holds the new file, and then removes it. The guard knows the
+    // file by the stream that made it: a name swapped meanwhile is not it.
+    FileIdentity identity;
     FileHandle file = [&] {
       const InterruptHold hold;
-      FileHandle made(create_exclusive(candidate));
+      FileHandle created(create_exclusive(candidate));
       // The guard holds every name the system can make and more files than
       // a run has at once; one it could not hold would only be left behind
       // by an interrupt, which is no reason to refuse the run.
-      if (made) (void)guard_file(disk_name(candidate));
-      return made;
+      if (created) {
+        identity = file_identity(created.get());
+        (void)guard_file(disk_name(candidate), identity);
+      }
+      return created;
     }();
     if (!file) {
       // Taken in the meantime: try the next name. Anything else (a folder
@@ -71,7 +122,6 @@ bool claim_work_file(Console& console, std::string& name,
       if (file_exists(candidate)) continue;
       break;
     }
-    const FileIdentity identity = file_identity(file.get());
     if (!close_handle(file)) {
       delete_and_unguard(candidate);
       break;
@@ -82,7 +132,7 @@ bool claim_work_file(Console& console, std::string& name,
   }
   write_line_break(console);
   write_text(console, t::kClaimFailedHead);
-  write_text(console, name);
+  write_visible(console, name);
   if (failure == ClaimFailure::cancels_run) {
     write_text(console, t::kClaimFailedTail);
   }

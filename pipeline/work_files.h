@@ -20,8 +20,16 @@ struct WorkFiles {
 
 // Chooses the two names once at start-up from the parameters (parameter 1
 // at index 0) and the clock seconds.
+// With six parameters and a parameter 4 other than "0" the names are
+// parameter 4, the digits of a random number times 1000 and "qvt01.qvt" and
+// "qvt02.qvt" (cut as the naming rule says); otherwise those two alone.
 WorkFiles choose_work_file_names(const std::vector<std::string>& parameters,
                                  std::int64_t now_seconds);
+// The names derived from source and the digits, with the leaf of source cut
+// to the longest (in whole characters) for which both names, with the
+// longest counter a claim may append, fit their folder's name limit.
+WorkFiles shortened_work_file_names(const std::string& source,
+                                    const std::string& digits);
 
 // Secure clearing then deletion; which = 1 or 2 names the message. An
 // empty name (a work file the run could not create) is left alone. With

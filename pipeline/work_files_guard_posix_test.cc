@@ -11,12 +11,15 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "pipeline/work_files.h"
 #include "platform/file_system.h"
 #include "platform/files_replacement.h"
 #include "platform/interrupt_cleanup.h"
+#include "platform/interrupt_cleanup_os.h"
+#include "platform/memory_file_system.h"
 #include "platform/test_support.h"
 
 namespace tarvosen {
@@ -172,6 +175,55 @@ TEST_F(WorkFileGuardTest, AnInterruptDuringACreationRemovesTheNewFile) {
     EXPECT_EQ(WTERMSIG(status), SIGINT) << destination;
     EXPECT_TRUE(fs::is_empty(dir_))
         << destination << ": " << fs::directory_iterator(dir_)->path();
+  }
+}
+
+// A co-user swaps the name for a hard link to another file in the instant
+// after the exclusive creation of a work file, and of the temporary file a
+// destination is written under; then the interrupt cleanup runs. The guard
+// knows each file by the stream that made it: the other file and the link
+// to it are neither cleared nor deleted.
+TEST(SwappedAfterCreationTest, TheCleanupLeavesTheFileSwappedInAlone) {
+  const std::string victim_text = "los datos de otro usuario";
+  for (const bool destination : {false, true}) {
+    SCOPED_TRACE(destination ? "destination" : "work file");
+    MemoryFileSystem memory;
+    const ScopedFileSystem in_place{memory};
+    put_folder(memory, "comun");
+    put_file(memory, "comun/ajeno.txt", victim_text);
+    const std::string made =
+        destination ? "comun/salida.bin.1.tmp" : "comun/qvt01.qvt";
+    bool swapped = false;
+    memory.after_call = [&](MemoryFileSystem& disk, std::string_view call,
+                            const std::string& name) {
+      if (swapped || call != "open" || name != made ||
+          disk.entries.count(name) == 0) {
+        return;
+      }
+      disk.entries["comun/movido"] = disk.entries.at(name);
+      swapped = put_hard_link(disk, name, "comun/ajeno.txt");
+    };
+    std::istringstream in;
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    std::string first = "comun/qvt01.qvt";
+    Replacement replacement;
+    if (destination) {
+      ASSERT_NE(begin_replacement("comun/salida.bin", replacement), nullptr);
+      ASSERT_EQ(replacement.temporary, made);
+    } else {
+      ASSERT_TRUE(claim_work_file(console, first, "comun/qvt02.qvt"));
+      ASSERT_EQ(first, made);
+    }
+    ASSERT_TRUE(swapped);
+    memory.after_call = nullptr;
+    // What an interrupt now does.
+    EXPECT_TRUE(interrupt_os::clean_up_guarded_files());
+    EXPECT_EQ(file_content(memory, "comun/ajeno.txt"), victim_text);
+    EXPECT_EQ(file_content(memory, made), victim_text);
+    unguard_all_files();
+    abandon_replacement(replacement);
+    EXPECT_EQ(file_content(memory, "comun/ajeno.txt"), victim_text);
   }
 }
 

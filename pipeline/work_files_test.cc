@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "console/cp1252_translation.h"
 #include "pipeline/claimed_work_files.h"
+#include "platform/files.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/test_support.h"
 
@@ -269,6 +271,67 @@ TEST_F(WorkFilesTest, ClaimKeepsTheTwoNamesApart) {
   EXPECT_EQ(files.first, path("w_2"));
   EXPECT_EQ(files.second, path("w_1"));
   EXPECT_EQ(read_file(path("w")), "taken");
+}
+
+TEST_F(WorkFilesTest, LongSourceNamesAreCutToFitTheFolder) {
+  // Source leaves from the longest that needs no cut to the longest a
+  // folder takes (255 here, as on Windows): both names keep the folder, the
+  // digits and the whole suffixes, with room left for a claim's counter,
+  // and can be made, also when their first choice is taken.
+  const std::string digits = "32767000";
+  for (const std::size_t leaf_length : {235u, 236u, 240u, 250u, 255u}) {
+    const std::string source = path(std::string(leaf_length, 'a'));
+    WorkFiles files = shortened_work_file_names(source, digits);
+    const std::size_t kept = leaf_length <= 235 ? leaf_length : 235;
+    const std::string stem = path(std::string(kept, 'a')) + digits;
+    EXPECT_EQ(files.first, stem + "qvt01.qvt") << leaf_length;
+    EXPECT_EQ(files.second, stem + "qvt02.qvt") << leaf_length;
+    write_file(files.first, "taken");
+    ASSERT_TRUE(claim_work_files(console_, files)) << output();
+    EXPECT_EQ(files.first, stem + "qvt01.qvt_1");
+    EXPECT_EQ(read_file(stem + "qvt01.qvt"), "taken");
+    EXPECT_EQ(read_file(files.first), "");
+    EXPECT_EQ(read_file(files.second), "");
+    discard_work_file(console_, files.first, 1);
+    discard_work_file(console_, files.second, 2);
+    fs::remove(stem + "qvt01.qvt");
+  }
+  // Short names stay as the naming rule makes them.
+  EXPECT_EQ(shortened_work_file_names("datos.txt", "12345000").first,
+            "datos.txt12345000qvt01.qvt");
+  EXPECT_EQ(shortened_work_file_names("a.txt", "5000").second,
+            "a.txt5000qvt02");
+}
+
+TEST_F(WorkFilesTest, LongTranslatedNamesAreCutByWholeCharacters) {
+  if (!test_support::kPosixFiles) GTEST_SKIP() << "UTF-8 names are POSIX's";
+  // Under a UTF-8 locale a name is held as console text: an n with tilde
+  // is one byte held and two on disk, a CJK letter a marked character of
+  // four bytes held and three on disk. The limit counts the disk's bytes,
+  // and no character is split.
+  const ScopedNameTranslation translated(typed_name_on_disk);
+  const std::string tilde = "\xF1";
+  const std::string cjk = "\x81\xE6\x97\xA5";
+  std::string leaf;
+  for (int i = 0; i < 60; ++i) leaf += tilde + cjk;  // 300 disk bytes
+  const WorkFiles files = shortened_work_file_names(path(leaf), "1000");
+  const std::string first_leaf = fs::path(disk_name(files.first)).filename();
+  EXPECT_LE(first_leaf.size() + 3, 255u);
+  EXPECT_TRUE(is_valid_utf8(first_leaf)) << first_leaf;
+  ASSERT_GT(first_leaf.size(), 13u);
+  EXPECT_EQ(first_leaf.substr(first_leaf.size() - 13), "1000qvt01.qvt");
+  // The kept part begins the leaf on disk, and its next whole character
+  // would not fit.
+  const std::string on_disk = disk_name(leaf);
+  const std::string kept = first_leaf.substr(0, first_leaf.size() - 13);
+  EXPECT_EQ(on_disk.substr(0, kept.size()), kept);
+  const std::size_t next = on_disk[kept.size()] == '\xC3' ? 2 : 3;
+  EXPECT_GT(first_leaf.size() + 3 + next, 255u);
+  WorkFiles claimed = files;
+  ASSERT_TRUE(claim_work_files(console_, claimed)) << output();
+  EXPECT_EQ(claimed.first, files.first);
+  discard_work_file(console_, claimed.first, 1);
+  discard_work_file(console_, claimed.second, 2);
 }
 
 TEST_F(WorkFilesTest, ClaimOneFileAgain) {

@@ -179,6 +179,17 @@ bool sync_to_device(std::FILE* file) {
   return file != nullptr && disk().sync(file);
 }
 
+std::size_t leaf_start_of(const std::string& name) {
+  return name.size() - files_os::leaf_of(name).size();
+}
+
+bool leaf_too_long(const std::string& name) {
+  // Every part is measured in the folder it lies in; a folder part too long
+  // counts too, since no leaf in it could be made either.
+  return files_os::name_fault(disk_name(name)) ==
+         files_os::NameFault::part_too_long;
+}
+
 void sync_folder_of(const std::string& name) {
   disk().sync_folder(files_os::folder_of(disk_name(name)));
 }

@@ -105,6 +105,14 @@ std::int64_t file_length(std::FILE* file);
 [[nodiscard]] bool seek_file(std::FILE* file, std::int64_t offset);
 // Flushes the stream and makes its content reach the storage device.
 [[nodiscard]] bool sync_to_device(std::FILE* file);
+// Where the leaf of name begins: after its last separator (and on Windows
+// its drive), 0 for a bare leaf.
+std::size_t leaf_start_of(const std::string& name);
+// Is the leaf of name longer than the folder it would be made in takes
+// (NAME_MAX, or the folder's own limit; 255 characters on Windows), counted
+// as the file system counts it (disk_name applied)? A part of its folder
+// that is too long counts too.
+bool leaf_too_long(const std::string& name);
 // Makes the names of the folder that holds name reach the device, so that
 // a file just made there is still there after a power cut.
 void sync_folder_of(const std::string& name);

@@ -168,19 +168,30 @@ std::FILE* begin_replacement(const std::string& name,
   bool short_names = false;
   for (int attempt = 1; attempt <= kNameTries; ++attempt) {
     const std::string number = std::to_string(attempt);
-    const std::string candidate = files_os::joined_name(
+    std::string candidate = files_os::joined_name(
         folder, short_names ? "tarvosen" + number + ".tmp"
                             : leaf + "." + number + ".tmp");
+    // A name after the target that its folder cannot take goes to the
+    // short form at once: not every system says so when it refuses it
+    // (Windows under Wine gives no name-too-long error).
+    if (!short_names &&
+        files_os::name_fault(candidate) == files_os::NameFault::part_too_long) {
+      short_names = true;
+      candidate = files_os::joined_name(folder, "tarvosen" + number + ".tmp");
+    }
     std::FILE* file = nullptr;
     // Creating the file and guarding it are one step for an interrupt: one
     // that arrives meanwhile waits until the guard holds the new file, and
-    // then removes it.
+    // then removes it. Both know the file by the stream that made it.
     const Created created = [&] {
       const InterruptHold hold;
       const Created made = create_new(candidate, file);
       // Best effort, as for the work files: a name the guard cannot hold is
       // only left behind by an interrupt.
-      if (made == Created::created) (void)guard_file(candidate);
+      if (made == Created::created) {
+        replacement.made = file_identity(file);
+        (void)guard_file(candidate, replacement.made);
+      }
       return made;
     }();
     switch (created) {
@@ -188,7 +199,6 @@ std::FILE* begin_replacement(const std::string& name,
         replacement.target = target;
         replacement.temporary = candidate;
         replacement.file = file;
-        replacement.made = file_identity(file);
         return file;
       case Created::taken:
         continue;
@@ -272,11 +282,14 @@ bool finish_replacement(Replacement& replacement) {
       replaced != nullptr ? current_file_system().names_of(replaced.get()) : -1;
   // The rename and the end of the guard's hold on the name are one step
   // for an interrupt: it finds either the temporary file or the target.
+  // Once a file to be cleared is replaced, the run finishes whatever
+  // arrives: an interrupt is only noted, and its clearing goes on.
   const bool renamed = [&] {
     const InterruptHold hold;
     const bool moved =
         current_file_system().rename(replacement.temporary, replacement.target);
     if (moved) unguard_file(replacement.temporary);
+    if (moved && replacement.clear_replaced) begin_finishing();
     return moved;
   }();
   if (!renamed) {

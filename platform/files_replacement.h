@@ -56,7 +56,9 @@ struct Replacement {
   DestinationProblem problem = DestinationProblem::none;
   // Set before finish_replacement: the content of the file replaced is
   // overwritten once it has no name left (it held what must not stay on
-  // the disk, as the plain text of a file encoded in place).
+  // the disk, as the plain text of a file encoded in place). From the
+  // rename on, the run finishes whatever arrives (begin_finishing,
+  // platform/interrupt_cleanup.h): the caller ends that with end_finishing.
   bool clear_replaced = false;
   // What finish_replacement had to tell; the one field it leaves set.
   ReplacementNote note = ReplacementNote::none;

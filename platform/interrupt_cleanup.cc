@@ -7,9 +7,37 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/files.h"
 #include "platform/interrupt_cleanup_os.h"
 
 namespace tarvosen {
+
+namespace {
+
+// The cleanup of one name on a file system a test put in place of the
+// platform's (its files are not the system's, so the system's calls would
+// not find them): through the file system's record, with the same checks.
+// Not for a signal handler in general; a test's interrupt reaches it as a
+// hold ends, between two steps of the program.
+void clear_and_delete_in_place_file_system(const char* name,
+                                           const FileIdentity& identity) {
+  if (name[0] == '\0' || !identity.known) return;
+  const FileSystem& disk = current_file_system();
+  {
+    FileHandle file(disk.open(name, FileOpen::regular_update));
+    if (file == nullptr || !same_identity(file_identity(file.get()), identity))
+      return;  // not a regular file, or not the one the run made
+    // A cut overwrites what it drops with '0' on the device first.
+    (void)(cut_open_file(file.get(), 0) && sync_to_device(file.get()));
+  }
+  FileHandle again(disk.open(name, FileOpen::own_reading));
+  const bool still_own =
+      again != nullptr && same_identity(file_identity(again.get()), identity);
+  again.reset();
+  if (still_own) disk.remove(name);
+}
+
+}  // namespace
 
 namespace interrupt_os {
 
@@ -17,12 +45,19 @@ char guarded[kSlotCount][kNameCapacity];
 FileIdentity guarded_identity[kSlotCount];
 char zero_block[kZeroBlockSize];
 volatile std::sig_atomic_t guard_active = 0;
+volatile std::sig_atomic_t finishing = 0;
+volatile std::sig_atomic_t noted = 0;
 
 bool clean_up_guarded_files() {
   if (!guard_active) return false;
   guard_active = 0;
+  const bool own_calls = &current_file_system() == &platform_file_system();
   for (std::size_t i = 0; i < kSlotCount; ++i) {
-    clear_and_delete(guarded[i], guarded_identity[i]);
+    if (own_calls) {
+      clear_and_delete(guarded[i], guarded_identity[i]);
+    } else {
+      clear_and_delete_in_place_file_system(guarded[i], guarded_identity[i]);
+    }
   }
   return true;
 }
@@ -42,10 +77,11 @@ bool any_guarded() {
   return false;
 }
 
-// Where the handlers stand follows the slots: installed while any is used.
+// Where the handlers stand follows the slots: installed while any is used,
+// and while a run finishes.
 void follow_slots() {
   guard_active = any_guarded() ? 1 : 0;
-  if (guard_active) {
+  if (guard_active || finishing) {
     install_handlers();
   } else {
     remove_handlers();
@@ -62,13 +98,11 @@ InterruptHold::~InterruptHold() {
   if (--hold_depth == 0) unlock_slots();
 }
 
-bool guard_file(const std::string& name) {
+bool guard_file(const std::string& name, const FileIdentity& made) {
   if (name.empty() || name.size() >= kNameCapacity ||
       name.find('\0') != std::string::npos) {
     return false;
   }
-  // Taken before the hold: the file was just made by this run.
-  const FileIdentity identity = entry_identity(name.c_str());
   const InterruptHold hold;
   std::memset(zero_block, '0', sizeof zero_block);
   bool placed = false;
@@ -76,7 +110,7 @@ bool guard_file(const std::string& name) {
     char* const slot = guarded[i];
     if (slot[0] == '\0' || std::strcmp(slot, name.c_str()) == 0) {
       std::memcpy(slot, name.c_str(), name.size() + 1);
-      guarded_identity[i] = identity;
+      guarded_identity[i] = made;
       placed = true;
       break;
     }
@@ -104,5 +138,23 @@ void unguard_all_files() {
   for (auto& slot : guarded) slot[0] = '\0';
   follow_slots();
 }
+
+void begin_finishing() {
+  const InterruptHold hold;
+  if (!finishing) noted = 0;
+  finishing = 1;
+  follow_slots();
+}
+
+int end_finishing() {
+  const InterruptHold hold;
+  const int interrupt = finishing ? static_cast<int>(noted) : 0;
+  finishing = 0;
+  noted = 0;
+  follow_slots();
+  return interrupt;
+}
+
+void end_as_interrupted(int interrupt) { end_process_as(interrupt); }
 
 }  // namespace tarvosen

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/file_system.h"
+
 // The guard holds the names of the files the run created and still owns.
 // While it holds any, an interrupt (Ctrl-C, closing the console window, and
 // every catchable signal whose default ends the process: SIGINT, SIGTERM,
@@ -17,19 +19,26 @@
 //
 // A name is given to the guard only after the run created that file itself
 // (an exclusive creation that succeeded), with the identity of the file it
-// made, and taken out of it before the file is deleted or renamed, so an
-// interrupt never touches a file that is not the run's: a user's file of
-// that name, another run's file that took the name after this run gave it
-// up, or a file someone swapped in under the name meanwhile.
+// made as the stream of that creation tells it (never a look-up of the
+// name, which someone may have swapped already), and taken out of it before
+// the file is deleted or renamed. The cleanup clears and deletes a name only
+// while it still stands for that file, so an interrupt never touches a file
+// that is not the run's: a user's file of that name, another run's file that
+// took the name after this run gave it up, or a file someone swapped in
+// under the name meanwhile.
 //
 // Names are given as the file system spells them (disk_name of a typed
-// name, platform/files.h).
+// name, platform/files.h). While a file system other than the platform's is
+// in place (a test's, platform/file_system.h), the cleanup goes through it.
 
 namespace tarvosen {
 
-// Adds the file; false when the name does not fit or every place is taken
-// (the file is then not cleaned up on an interrupt).
-[[nodiscard]] bool guard_file(const std::string& name);
+// Adds the file the run made, of that identity (file_identity of the stream
+// its creation opened); false when the name does not fit or every place is
+// taken (the file is then not cleaned up on an interrupt). A file whose
+// identity is not known is never touched by the cleanup.
+[[nodiscard]] bool guard_file(const std::string& name,
+                              const FileIdentity& made);
 // Takes the file out of the guard; nothing when it is not in it.
 void unguard_file(const std::string& name);
 // Takes the file out of the guard and deletes it, with no interrupt acting
@@ -48,6 +57,20 @@ struct InterruptHold {
   InterruptHold(const InterruptHold&) = delete;
   InterruptHold& operator=(const InterruptHold&) = delete;
 };
+
+// A run whose result is in place finishes, whatever arrives, what it still
+// has to clear: the plain text its encoded file replaced, its work files.
+// begin_finishing is called in the step that puts the result in place,
+// while interrupts are held; from then on an ending interrupt neither cleans
+// up nor ends the process: it is noted, and the run goes on to its end.
+// end_finishing ends that (interrupts act again) and tells the interrupt
+// noted meanwhile: 0 for none, else a signal number (on Windows, the
+// console event plus one). Nothing when no finishing had begun.
+void begin_finishing();
+int end_finishing();
+// Ends the process as the noted interrupt would have ended it, for a run
+// that does not end with a status of its own (one at the console's menu).
+[[noreturn]] void end_as_interrupted(int noted);
 
 // A write into a closed pipe (SIGPIPE) or past the file-size limit (SIGXFSZ)
 // then fails as a write error the program reports, instead of ending the

@@ -29,14 +29,15 @@ extern FileIdentity guarded_identity[kSlotCount];
 extern char zero_block[kZeroBlockSize];
 // Set while any slot is in use and the handlers have not acted yet.
 extern volatile std::sig_atomic_t guard_active;
+// Set from begin_finishing to end_finishing: an interrupt is only noted, in
+// noted (the first one: a signal number, on Windows the event plus one).
+extern volatile std::sig_atomic_t finishing;
+extern volatile std::sig_atomic_t noted;
 
 // From the handler: when the guard is active, ends it and cleans up every
 // guarded file (clear_and_delete). False when it was not active.
 [[nodiscard]] bool clean_up_guarded_files();
 
-// The file a name stands for, its final link not followed: known only for
-// a regular file.
-FileIdentity entry_identity(const char* name);
 // Overwrites the regular file of that name with '0', makes that reach the
 // device, cuts it to one byte and deletes it, when it is still the file of
 // that identity; nothing for anything else (another file swapped in under
@@ -46,6 +47,8 @@ void clear_and_delete(const char* name, const FileIdentity& identity);
 // Installs and removes the interrupt handlers; each may be called again.
 void install_handlers();
 void remove_handlers();
+// Ends the process at once as that interrupt (noted as by the handlers).
+[[noreturn]] void end_process_as(int noted);
 // Keeps interrupts from acting between lock_slots and unlock_slots.
 void lock_slots();
 void unlock_slots();

@@ -68,9 +68,23 @@ bool left_alone(int signal_number, const struct sigaction& current) {
 
 void on_interrupt(int signal_number, siginfo_t* info, void*) {
   if (raised_by_own_write(signal_number, info)) return;
+  // A run whose result is in place finishes its clearing and ends with its
+  // own status: the interrupt is only noted.
+  if (interrupt_os::finishing) {
+    if (!interrupt_os::noted) interrupt_os::noted = signal_number;
+    return;
+  }
   // Not active: another signal's handler already cleaned up. The process
   // ends either way.
   (void)interrupt_os::clean_up_guarded_files();
+  interrupt_os::end_process_as(signal_number);
+}
+
+}  // namespace
+
+namespace interrupt_os {
+
+void end_process_as(int signal_number) {
   // End as the signal would have ended the process.
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
@@ -83,10 +97,6 @@ void on_interrupt(int signal_number, siginfo_t* info, void*) {
   ::raise(signal_number);
   ::_exit(128 + signal_number);
 }
-
-}  // namespace
-
-namespace interrupt_os {
 
 namespace {
 
@@ -117,13 +127,6 @@ void clear_open(int fd, off_t size) {
 
 }  // namespace
 
-FileIdentity entry_identity(const char* name) {
-  struct stat info {};
-  if (::lstat(name, &info) != 0 || !S_ISREG(info.st_mode)) return {};
-  return {true, static_cast<std::uint64_t>(info.st_dev),
-          static_cast<std::uint64_t>(info.st_ino)};
-}
-
 void clear_and_delete(const char* name, const FileIdentity& identity) {
   if (name[0] == '\0' || !identity.known) return;
   {
@@ -138,6 +141,13 @@ void clear_and_delete(const char* name, const FileIdentity& identity) {
     }
     clear_open(file.fd, info.st_size);
   }  // closed before the name goes
+  // The name is deleted only while it still stands for that file.
+  struct stat entry {};
+  if (::lstat(name, &entry) != 0 || !S_ISREG(entry.st_mode) ||
+      static_cast<std::uint64_t>(entry.st_dev) != identity.device ||
+      static_cast<std::uint64_t>(entry.st_ino) != identity.file) {
+    return;
+  }
   ::unlink(name);
 }
 
@@ -151,7 +161,9 @@ void install_handlers() {
     action.sa_sigaction = on_interrupt;
     sigemptyset(&action.sa_mask);
     for (int other : kSignals) sigaddset(&action.sa_mask, other);
-    action.sa_flags = SA_SIGINFO;
+    // A run that finishes goes on after the handler noted the signal: a
+    // call it was waiting in (a write into a full pipe) goes on too.
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
     if (::sigaction(kSignals[i], &action, &previous_actions[i]) == 0)
       caught[i] = true;
   }

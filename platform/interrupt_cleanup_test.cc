@@ -7,18 +7,21 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include "platform/ending_signals_test_support.h"
+#include "platform/files.h"
 
 namespace tarvosen {
 
@@ -28,6 +31,15 @@ using test_support::read_file;
 using test_support::write_file;
 
 namespace {
+
+// The identity of the file a name leads to (links followed), as the run
+// would have it from the stream that made that file; unknown for no file.
+FileIdentity identity_of(const std::string& name) {
+  struct stat info {};
+  if (::stat(name.c_str(), &info) != 0) return {};
+  return {true, static_cast<std::uint64_t>(info.st_dev),
+          static_cast<std::uint64_t>(info.st_ino)};
+}
 
 class InterruptCleanupTest : public ::testing::Test {
  protected:
@@ -53,7 +65,9 @@ class InterruptCleanupTest : public ::testing::Test {
       // its alarm instead of hanging the test.
       ignore_failed_write_signals();
       ::alarm(60);
-      if (!guard_file(first) || !guard_file(second)) ::_exit(89);
+      if (!guard_file(first, identity_of(first)) ||
+          !guard_file(second, identity_of(second)))
+        ::_exit(89);
       if (release) unguard_all_files();
       const char byte = 'r';
       if (::write(ready[1], &byte, 1) != 1) ::_exit(90);
@@ -149,7 +163,7 @@ TEST_F(InterruptCleanupTest, ASignalTheProcessHandlesItselfIsLeftToIt) {
     own.sa_handler = [](int) { handled = 1; };
     sigemptyset(&own.sa_mask);
     if (::sigaction(SIGUSR1, &own, nullptr) != 0) ::_exit(90);
-    if (!guard_file(first)) ::_exit(89);
+    if (!guard_file(first, identity_of(first))) ::_exit(89);
     ::raise(SIGUSR1);
     ::_exit(handled ? 0 : 91);
   }
@@ -178,7 +192,9 @@ TEST_F(InterruptCleanupTest, AFileSwappedInUnderTheNameIsLeftAlone) {
     ::alarm(60);
     write_file(first, "run's own one");
     write_file(second, "run's own two");
-    if (!guard_file(first) || !guard_file(second)) ::_exit(89);
+    if (!guard_file(first, identity_of(first)) ||
+        !guard_file(second, identity_of(second)))
+      ::_exit(89);
     const char byte = 'r';
     char answer = 0;
     if (::write(ready[1], &byte, 1) != 1) ::_exit(90);
@@ -202,6 +218,42 @@ TEST_F(InterruptCleanupTest, AFileSwappedInUnderTheNameIsLeftAlone) {
   EXPECT_EQ(read_file(path("linked")), "linked data");
 }
 
+// A co-user swaps the name for a hard link to another file in the instant
+// between the exclusive creation and the guard taking the file: the guard
+// knows the file by the stream that made it, so the interrupt clears and
+// deletes neither the other file nor the link to it.
+TEST_F(InterruptCleanupTest, ANameSwappedRightAfterTheCreationIsLeftAlone) {
+  const std::string made = path("w1");
+  const std::string victim = path("victim");
+  write_file(victim, "someone else's data");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(60);
+    std::FILE* file = create_exclusive(made);
+    if (file == nullptr) ::_exit(90);
+    const FileIdentity identity = file_identity(file);
+    if (std::fputs("run's own data", file) < 0 || std::fclose(file) != 0) {
+      ::_exit(91);
+    }
+    // The swap, in that instant.
+    if (::rename(made.c_str(), path("moved").c_str()) != 0 ||
+        ::link(victim.c_str(), made.c_str()) != 0) {
+      ::_exit(92);
+    }
+    if (!guard_file(made, identity)) ::_exit(94);
+    ::raise(SIGTERM);
+    ::_exit(93);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(read_file(victim), "someone else's data");
+  EXPECT_EQ(read_file(made), "someone else's data");
+  EXPECT_EQ(read_file(path("moved")), "run's own data");
+}
+
 // The SIGXFSZ of a write past the file-size limit and the SIGPIPE of a write
 // into a pipe without a reader, raised by the process's own writes, end
 // nothing while files are guarded: the writes fail with EFBIG and EPIPE, as
@@ -215,7 +267,7 @@ TEST_F(InterruptCleanupTest, OwnFailedWritesEndNothing) {
   if (child == 0) {
     ignore_failed_write_signals();
     ::alarm(60);
-    if (!guard_file(guarded)) ::_exit(79);
+    if (!guard_file(guarded, identity_of(guarded))) ::_exit(79);
     const struct rlimit small { 1000, 1000 };
     if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(80);
     const int fd = ::open(limited.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -257,7 +309,7 @@ TEST_F(InterruptCleanupTest, InterruptWaitsForTheOutermostHold) {
   if (child == 0) {
     ::close(ready[0]);
     ::close(go[1]);
-    if (!guard_file(first)) ::_exit(89);
+    if (!guard_file(first, identity_of(first))) ::_exit(89);
     char byte = 'r';
     {
       const InterruptHold outer;

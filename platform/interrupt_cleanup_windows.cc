@@ -22,42 +22,42 @@ constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
 SRWLOCK slot_lock = SRWLOCK_INIT;
 bool handler_installed = false;
 
+// A run whose result is in place finishes its clearing and ends with its
+// own status: the event is only noted, and this thread waits until the run
+// has finished. Ctrl-C and Ctrl-Break are then handled; for the closing of
+// the console, a logoff or a shutdown the system ends the process once the
+// handler returns, so it never returns: the run's own end ends the process.
+BOOL finish_first(DWORD event) {
+  if (!interrupt_os::noted) {
+    interrupt_os::noted = static_cast<std::sig_atomic_t>(event + 1);
+  }
+  interrupt_os::unlock_slots();
+  while (interrupt_os::finishing) Sleep(10);
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  for (;;) Sleep(INFINITE);
+}
+
 BOOL WINAPI on_console_event(DWORD event) {
   interrupt_os::lock_slots();
+  if (interrupt_os::finishing) return finish_first(event);
   if (!interrupt_os::clean_up_guarded_files()) {
     interrupt_os::unlock_slots();
     return FALSE;
   }
-  (void)event;
-  restore_standard_streams();
-  // Ended at once, as Ctrl-C ends a process: ExitProcess would flush the C
-  // streams, and a stream the main thread held locked when it was stopped
-  // keeps the process from ever ending.
-  TerminateProcess(GetCurrentProcess(), 0xC000013A);
-  return TRUE;
+  interrupt_os::end_process_as(static_cast<int>(event) + 1);
 }
 
 }  // namespace
 
 namespace interrupt_os {
 
-FileIdentity entry_identity(const char* name) {
-  wchar_t wide[kNameCapacity];
-  if (!wide_name_into(name, wide, static_cast<int>(kNameCapacity))) return {};
-  const OwnedHandle opened(CreateFileW(
-      wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-      nullptr));
-  BY_HANDLE_FILE_INFORMATION info;
-  if (opened.handle == INVALID_HANDLE_VALUE ||
-      !GetFileInformationByHandle(opened.handle, &info) ||
-      windows_entry_kind(info.dwFileAttributes, 0, FILE_TYPE_DISK) !=
-          EntryKind::regular) {
-    return {};
-  }
-  return {true, info.dwVolumeSerialNumber,
-          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
-              info.nFileIndexLow};
+void end_process_as(int) {
+  restore_standard_streams();
+  // Ended at once, as Ctrl-C ends a process: ExitProcess would flush the C
+  // streams, and a stream the main thread held locked when it was stopped
+  // keeps the process from ever ending.
+  TerminateProcess(GetCurrentProcess(), 0xC000013A);
+  for (;;) Sleep(INFINITE);
 }
 
 void clear_and_delete(const char* name, const FileIdentity& identity) {

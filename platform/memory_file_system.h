@@ -25,10 +25,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -97,6 +99,14 @@ struct MemoryFileSystem {
   // back). A range overwritten and synced before its cut gives only what
   // it was overwritten with.
   std::string cut_away;
+  // A test's own step between two calls, run once an open, a rename, a
+  // deletion or a sync is done (whether it worked or not), with the call
+  // ("open", "rename", "remove", "sync") and its name (a rename's new name,
+  // the synced stream's name): a co-user who swaps a name in that instant,
+  // a signal at an exact step. errno stays as the call left it.
+  std::function<void(MemoryFileSystem&, std::string_view call,
+                     const std::string& name)>
+      after_call;
 
   // What a crash would leave. The regular files by name as their folder's
   // last sync saw them (content: which file the name held), and what the

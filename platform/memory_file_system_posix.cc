@@ -696,20 +696,54 @@ bool list(const std::string& folder, std::vector<std::string>& names) {
   return true;
 }
 
+// The test's step after a call (MemoryFileSystem::after_call).
+void after(std::string_view call, const std::string& name) {
+  MemoryFileSystem& memory = *in_use;
+  if (!memory.after_call) return;
+  const int error = errno;
+  memory.after_call(memory, call, name);
+  errno = error;
+}
+
+std::FILE* open_then_step(const std::string& name, FileOpen how) {
+  std::FILE* file = open_name(name, how);
+  after("open", name);
+  return file;
+}
+
+bool rename_then_step(const std::string& from, const std::string& to) {
+  const bool renamed = rename_name(from, to);
+  after("rename", to);
+  return renamed;
+}
+
+bool remove_then_step(const std::string& name) {
+  const bool removed = remove_name(name);
+  after("remove", name);
+  return removed;
+}
+
+bool sync_then_step(std::FILE* file) {
+  const bool synced = sync(file);
+  const OpenFile* open = open_file_of(file);
+  after("sync", open != nullptr ? open->name : std::string());
+  return synced;
+}
+
 constexpr FileSystem kMemoryFileSystem = {
-    .open = open_name,
+    .open = open_then_step,
     .probe = probe_name,
     .seek = seek,
     .tell = tell,
     .write_at = write_at,
     .truncate = truncate,
-    .sync = sync,
+    .sync = sync_then_step,
     .identity = identity,
     .stored_size = stored_size,
     .take_over_attributes = take_over_attributes,
     .names_of = names_of,
-    .remove = remove_name,
-    .rename = rename_name,
+    .remove = remove_then_step,
+    .rename = rename_then_step,
     .sync_folder = sync_folder,
     .status = status,
     .equivalent = equivalent,
@@ -849,6 +883,7 @@ void clear_memory_file_system(MemoryFileSystem& memory) {
   memory.torn_write = 0;
   memory.read_only = false;
   memory.cut_away.clear();
+  memory.after_call = nullptr;
 }
 
 }  // namespace tarvosen

@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/files_replacement.h"
+#include "platform/interrupt_cleanup.h"
 
 namespace tarvosen {
 
@@ -296,6 +297,7 @@ TEST_F(MemoryFileSystemTest, EveryWayOutOfAReplacementClosesItsFiles) {
     if (c.finish) {
       const bool put_in_place = c.after == std::string("despues");
       EXPECT_EQ(finish_replacement(replacement), put_in_place) << c.what;
+      end_finishing();  // begun by a replacement that clears, as a run ends
     } else {
       abandon_replacement(replacement);
     }
@@ -363,6 +365,28 @@ TEST_F(MemoryFileSystemTest, ACutKeepsWhatTheDeviceMayHoldOfItsRange) {
     file.reset();
     EXPECT_EQ(memory_.cut_away, c.cut_away) << c.what;
     EXPECT_EQ(file_content(memory_, "carpeta/a.bin"), "abcd") << c.what;
+  }
+}
+
+// The cut of platform/files.h overwrites the tail with '0' and makes that
+// reach the device first: the blocks it frees hold nothing else, whether
+// the tail was synced before or is still in the cache.
+TEST_F(MemoryFileSystemTest, ACutFileLeavesOnlyZerosInTheBlocksItFrees) {
+  for (const bool synced : {false, true}) {
+    clear_memory_file_system(memory_);
+    put_file(memory_, "a.bin", "antes del corte, tambien");
+    FileHandle file(open_existing_for_update("a.bin"));
+    ASSERT_NE(file.get(), nullptr);
+    ASSERT_TRUE(write_fully(file.get(), "escrito de nuevo", 16));
+    if (synced) {
+      ASSERT_TRUE(sync_to_device(file.get()));
+    }
+    ASSERT_TRUE(cut_open_file(file.get(), 5));
+    file.reset();
+    EXPECT_EQ(file_content(memory_, "a.bin"), "escri") << synced;
+    EXPECT_FALSE(memory_.cut_away.empty()) << synced;
+    EXPECT_EQ(memory_.cut_away.find_first_not_of('0'), std::string::npos)
+        << synced << ": " << memory_.cut_away;
   }
 }
 

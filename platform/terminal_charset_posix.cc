@@ -20,7 +20,9 @@ LocaleCharset locale_charset() {
                                              : *c);
   }
   std::setlocale(LC_CTYPE, "C");
-  return codeset == "utf8" ? LocaleCharset::utf8 : LocaleCharset::other;
+  if (codeset == "utf8") return LocaleCharset::utf8;
+  if (codeset.rfind("iso8859", 0) == 0) return LocaleCharset::iso8859;
+  return LocaleCharset::other;
 }
 
 }  // namespace tarvosen

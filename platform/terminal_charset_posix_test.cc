@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +78,29 @@ TEST_F(LocaleEnvironment, TheFirstVariableSetDecidesAndTheProgramStaysInC) {
     // The question leaves the program in the C locale.
     EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
   }
+}
+
+TEST_F(LocaleEnvironment, AnIso8859LocaleIsToldApart) {
+  // An ISO 8859 locale made for the test (LOCPATH points the C library at
+  // it): its set leaves 0x80 to 0x9F to control characters.
+  const char* earlier_path = std::getenv("LOCPATH");
+  const std::optional<std::string> saved_path =
+      earlier_path ? std::optional<std::string>(earlier_path) : std::nullopt;
+  char folder[] = "/tmp/tarvosen_locale_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string made = std::string(folder) + "/en_US.ISO-8859-1";
+  const std::string command =
+      "localedef -i en_US -f ISO-8859-1 '" + made + "' >/dev/null 2>&1";
+  const bool defined = std::system(command.c_str()) == 0;
+  if (defined) {
+    setenv("LOCPATH", folder, 1);
+    set("LC_ALL", std::string("en_US.ISO-8859-1"));
+    EXPECT_EQ(locale_charset(), LocaleCharset::iso8859);
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+    set("LOCPATH", saved_path);
+  }
+  std::filesystem::remove_all(folder);
+  if (!defined) GTEST_SKIP() << "localedef cannot make an ISO 8859 locale";
 }
 
 }  // namespace

@@ -3,6 +3,6 @@
 
 namespace tarvosen {
 
-LocaleCharset locale_charset() { return LocaleCharset::other; }
+LocaleCharset locale_charset() { return LocaleCharset::windows1252; }
 
 }  // namespace tarvosen

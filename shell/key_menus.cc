@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console/readers.h"
 #include "console/text_padding.h"
+#include "console/visible_text.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/key_record.h"
 #include "shell/shell.h"
@@ -18,7 +19,7 @@ namespace {
 void write_key_menu_lines(Console& console, std::string_view title,
                           const ActiveKey& active) {
   write_line_break(console);
-  write_text(console, status_line(title, active));
+  write_text(console, status_line(title, active, console.output_charset));
   write_text(console, fill_right(shell_texts::kKeyCommands, 80, '.'));
   write_line_break(console);
   write_text(console, std::string(80, '*'));
@@ -94,7 +95,7 @@ void open_from_parameters(Console& console, ProgramState& state,
   const bool correct = selected != 0 && selected == n;
   write_text(console, correct ? shell_texts::kSelectionCorrect
                               : shell_texts::kSelectionError);
-  write_text(console, number_text);
+  write_visible(console, number_text);
   write_line_break(console);
 }
 

@@ -34,6 +34,13 @@ int main(int argc, char** argv) {
     console.input_from_terminal = stdin_is_terminal();
     set_name_translation(typed_name_on_disk);
   }
+  // Which characters of a name are control characters depends on how the
+  // output is read (see ConsoleCharset).
+  if (charset == LocaleCharset::iso8859) {
+    console.output_charset = ConsoleCharset::iso8859;
+  } else if (charset != LocaleCharset::windows1252 && !speaks_utf8) {
+    console.output_charset = ConsoleCharset::raw_bytes;
+  }
   std::vector<std::string> parameters = program_parameters(argc, argv);
   if (speaks_utf8) hold_parameter_names_as_console_text(parameters);
   return run_program(console, parameters, own_executable_path(argv[0]));

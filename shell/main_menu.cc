@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "console/readers.h"
 #include "console/text_padding.h"
+#include "console/visible_text.h"
 #include "eraser/universal_eraser.h"
 #include "keybook/book_dialogues.h"
 #include "pipeline/run_start.h"
@@ -19,9 +20,10 @@ char command_letter(const std::string& word) {
   return c;
 }
 
-std::string status_line(std::string_view title, const ActiveKey& active) {
+std::string status_line(std::string_view title, const ActiveKey& active,
+                        ConsoleCharset charset) {
   std::string line = fill_right(title, 50, '_');
-  line += fill_right(active.book_name, 20, '_');
+  line += fill_right(visible_text(charset, active.book_name), 20, '_');
   line += shell_texts::kRecordLabel;
   line += std::to_string(active.record_number);
   line += '\n';
@@ -35,7 +37,8 @@ void write_banner(Console& console, const ActiveKey& active) {
   write_line_break(console);
   write_text(console, fill_left(shell_texts::kVersionLine, 80, '_'));
   write_line_break(console);
-  const std::string status = status_line(shell_texts::kMainTitle, active);
+  const std::string status =
+      status_line(shell_texts::kMainTitle, active, console.output_charset);
   write_text(console, std::string_view(status).substr(0, status.size() - 1));
   write_line_break(console);
   write_text(console, fill_right(shell_texts::kMainCommands, 80, '.'));

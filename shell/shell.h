@@ -77,8 +77,10 @@ std::int32_t record_number_parameter(const std::string& parameter);
 // The command of a menu word: its first character, letters in upper case;
 // 0 for an empty word.
 char command_letter(const std::string& word);
-// The status line of the menus: title in 50 columns, book name in 20, the
-// record label and number, a line break.
-std::string status_line(std::string_view title, const ActiveKey& active);
+// The status line of the menus: title in 50 columns, book name in 20 (as a
+// console of the given character set shows it), the record label and
+// number, a line break.
+std::string status_line(std::string_view title, const ActiveKey& active,
+                        ConsoleCharset charset = ConsoleCharset::windows1252);
 
 }  // namespace tarvosen

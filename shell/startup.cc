@@ -9,6 +9,7 @@
 #include "console/cp1252_translation.h"
 #include "console/name_fields.h"
 #include "console/readers.h"
+#include "console/visible_text.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/key_record.h"
 #include "pipeline/batch_mode.h"
@@ -98,7 +99,7 @@ namespace {
 void write_book_created(Console& console, const std::string& name) {
   write_line_break(console);
   write_text(console, shell_texts::kBookCreatedBefore);
-  write_text(console, name);
+  write_visible(console, name);
   write_text(console, shell_texts::kBookCreatedAfter);
   write_line_break(console);
 }

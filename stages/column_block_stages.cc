@@ -104,6 +104,7 @@ struct ColumnEngine {
   ColumnCoder coder;
   static constexpr bool separate_output = true;
   static constexpr std::size_t unit = 1;
+  static constexpr StageHooks hooks{};
   StageStep step(unsigned char* data, std::size_t size, std::uint64_t,
                  bool at_end, unsigned char* out) {
     const std::size_t used = column_code(coder, data, size, at_end, out);

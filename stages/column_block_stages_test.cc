@@ -11,6 +11,7 @@
 #include "stages/block_test_support.h"
 #include "stages/builtin_texts.h"
 #include "stages/stage_families.h"
+#include "stages/stage_models_test_support.h"
 #include "stages/stages.h"
 #include "stages/stages_texts.h"
 
@@ -20,65 +21,6 @@ namespace {
 
 using block_test::Bytes;
 using block_test::StageRig;
-
-// The stage algorithm step by step in 32-bit arithmetic, byte by byte.
-// Returns nothing when the key makes a part length negative (the case the
-// stage treats on its own).
-std::optional<Bytes> reference_column(const stage_table::ColumnRow& m,
-                                      const std::string& key, bool encoding,
-                                      const Bytes& in) {
-  std::int32_t row[3][22] = {};
-  for (std::size_t j = 0; j < key.size(); ++j) {
-    row[j % 3][j / 3] = static_cast<std::int8_t>(key[j]);
-  }
-  const std::uint32_t n = static_cast<std::uint32_t>(in.size());
-  const std::int32_t v = static_cast<std::int32_t>(m.bias);
-  const std::string_view text = builtin_key_text(m.stage, 0);
-  Bytes out;
-  auto part = [&](std::uint32_t from, std::uint32_t count, int c) {
-    std::uint8_t k = static_cast<std::uint8_t>(row[0][c]);
-    std::size_t i = 1;
-    for (std::uint32_t x = 0; x < count; ++x) {
-      const std::uint8_t b = in[from + x];
-      const std::uint8_t t = static_cast<std::uint8_t>(text[i]);
-      out.push_back(
-          static_cast<std::uint8_t>(encoding ? t + b + k : b - t - k));
-      k = static_cast<std::uint8_t>(k + m.step);
-      if (++i == text.size()) i = 0;
-    }
-  };
-  std::int32_t bias = v;
-  std::uint32_t cycle_start = 0;
-  std::uint32_t written = 0;
-  int c = 0;
-  for (;;) {
-    if (c == 22 || row[1][c] == 0 || row[2][c] == 0) {
-      for (int j = 0; j < c; ++j) cycle_start += row[1][j] + row[2][j];
-      c = 0;
-    }
-    bias = static_cast<std::uint32_t>(bias) <
-                       static_cast<std::uint32_t>(row[1][c]) &&
-                   static_cast<std::uint32_t>(bias) <
-                       static_cast<std::uint32_t>(row[2][c])
-               ? v
-               : 0;
-    if (row[1][c] + bias < 0 || row[2][c] - bias < 0) return std::nullopt;
-    std::uint32_t start = cycle_start;
-    for (int j = 0; j < c; ++j) start += row[1][j] + row[2][j];
-    const std::uint32_t end = start + row[1][c] + row[2][c];
-    if (start + bias > n || end + bias > n) {
-      part(written, n - written, c);
-      break;
-    }
-    const std::uint32_t split =
-        encoding ? start + row[1][c] + bias : start + row[2][c] - bias;
-    part(split, end - split, c);
-    part(start, split - start, c);
-    written = end;
-    ++c;
-  }
-  return out;
-}
 
 Bytes code(int stage, const std::string& key, Direction direction,
            const Bytes& in) {
@@ -266,7 +208,7 @@ TEST(ColumnBlockEngine, MatchesTheStepByStepAlgorithm) {
     const std::size_t length = engine() % 4000;
     const Bytes in = block_test::random_bytes(length, engine());
     const std::optional<Bytes> reference =
-        reference_column(column_member(stage), key, true, in);
+        stage_models::column_model(stage, key, Direction::encoding, in);
     if (kind == 0) {
       ASSERT_TRUE(reference.has_value());
     }
@@ -275,7 +217,9 @@ TEST(ColumnBlockEngine, MatchesTheStepByStepAlgorithm) {
     const Bytes encoded = code(stage, key, Direction::encoding, in);
     ASSERT_EQ(encoded, *reference) << stage << " " << key;
     ASSERT_EQ(code(stage, key, Direction::decoding, encoded), in);
-    ASSERT_EQ(reference_column(column_member(stage), key, false, encoded), in);
+    ASSERT_EQ(
+        stage_models::column_model(stage, key, Direction::decoding, encoded),
+        in);
   }
   EXPECT_GT(compared_odd, 0);
 }
@@ -300,7 +244,7 @@ TEST(ColumnBlockEngine, OddKeysRoundTrip) {
     for (int stage = 13; stage <= 22; ++stage) {
       const std::size_t length = engine() % 3000;
       const Bytes in = block_test::random_bytes(length, engine());
-      if (!reference_column(column_member(stage), key, true, in)) {
+      if (!stage_models::column_model(stage, key, Direction::encoding, in)) {
         saw_treated_key = true;
       }
       const Bytes encoded = code(stage, key, Direction::encoding, in);

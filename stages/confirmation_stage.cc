@@ -36,6 +36,7 @@ struct ConfirmationEngine {
   std::vector<unsigned char> keyed;
   static constexpr bool separate_output = false;
   static constexpr std::size_t unit = 1;
+  static constexpr StageHooks hooks{};
   StageStep step(unsigned char* data, std::size_t size, std::uint64_t offset,
                  bool, unsigned char*) {
     // Confirmation bytes of this chunk: the file's bytes while they last,

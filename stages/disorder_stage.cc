@@ -105,6 +105,7 @@ struct DisorderEngine {
   bool separate_output = false;
   std::size_t unit = 1;
   std::uint64_t blocks = 0;
+  static constexpr StageHooks hooks{.read = true, .note = true};
   std::size_t read(std::FILE* input, unsigned char* data, std::size_t size) {
     return reads_rotated ? rotated_read.read(input, data, size)
                          : read_fully(input, data, size);

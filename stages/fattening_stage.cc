@@ -51,6 +51,7 @@ struct FatteningEngine {
   std::vector<std::uint8_t> out;
   static constexpr bool separate_output = false;
   static constexpr std::size_t unit = 1;
+  static constexpr StageHooks hooks{.before_completion = true, .note = true};
   StageStep step(unsigned char* data, std::size_t size, std::uint64_t offset,
                  bool, unsigned char*) {
     // The reseeds take the clock once per buffer, not once per block.
@@ -72,6 +73,8 @@ struct ThinningEngine {
   FatteningDecoder decoder;
   static constexpr bool separate_output = true;
   static constexpr std::size_t unit = 1;
+  static constexpr StageHooks hooks{
+      .accounted = true, .note = true, .after_completion = true};
   StageStep step(unsigned char* data, std::size_t size, std::uint64_t, bool,
                  unsigned char* out) {
     return {size, out, thin(decoder, data, size, out)};

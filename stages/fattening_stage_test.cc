@@ -10,6 +10,7 @@
 #include "stages/block_engines.h"
 #include "stages/block_test_support.h"
 #include "stages/stage_families.h"
+#include "stages/stage_models_test_support.h"
 #include "stages/stages.h"
 #include "stages/stages_texts.h"
 
@@ -19,31 +20,6 @@ namespace {
 
 using block_test::Bytes;
 using block_test::StageRig;
-
-// Straight from the layout: block, 3*d0 draws away, G, d0 fillers, reseed.
-Bytes reference_fatten(const Bytes& in, std::int64_t g, std::uint32_t d0,
-                       std::int64_t now) {
-  std::uint32_t s = static_cast<std::uint32_t>(now);
-  auto draw = [&s] {
-    s = s * 214013u + 2531011u;
-    return (s >> 16) & 0x7FFFu;
-  };
-  Bytes out;
-  const std::uint64_t q = g > 0 ? in.size() / static_cast<std::uint64_t>(g) : 0;
-  std::size_t at = 0;
-  for (std::uint64_t k = 0; k < q; ++k) {
-    for (std::int64_t i = 0; i < g; ++i) out.push_back(in[at++]);
-    for (std::uint32_t i = 0; i < 3 * d0; ++i) draw();
-    const std::uint32_t big_g = draw();
-    for (std::uint32_t i = 0; i < d0; ++i) {
-      out.push_back(static_cast<std::uint8_t>(d0 + 1421u * draw() + big_g));
-    }
-    s = static_cast<std::uint32_t>(static_cast<std::uint64_t>(now) +
-                                   k * static_cast<std::uint64_t>(g) + big_g);
-  }
-  while (at < in.size()) out.push_back(in[at++]);
-  return out;
-}
 
 Bytes fatten_all(const FatteningPlan& plan, const Bytes& in, std::int64_t now) {
   FatteningEncoder encoder;
@@ -141,7 +117,7 @@ TEST(FatteningEngine, FillerValuesFollowTheGenerator) {
   const Bytes in = block_test::counting_bytes(35);
   const std::int64_t now = 1000000000;
   const Bytes out = fatten_all(ten_three(), in, now);
-  EXPECT_EQ(out, reference_fatten(in, 10, 3, now));
+  EXPECT_EQ(out, stage_models::fattening_layout_model(in, 10, 3, now));
   // Pinned bytes: three groups after bytes 0-9, 10-19 and 20-29.
   EXPECT_EQ(block_test::hex(out),
             "00010203040506070809"
@@ -205,8 +181,8 @@ TEST(FatteningEngine, RoundTripsOverRandomKeysLengthsAndChunks) {
     const std::int64_t now = static_cast<std::int64_t>(engine() % 4000000000u);
     const Bytes whole = fatten_all(plan, in, now);
     if (!plan.plain_copy) {
-      EXPECT_EQ(whole,
-                reference_fatten(in, plan.block_size, plan.filler_count, now));
+      EXPECT_EQ(whole, stage_models::fattening_layout_model(
+                           in, plan.block_size, plan.filler_count, now));
     }
     FatteningEncoder encoder;
     start_fattening(encoder, plan, now);
@@ -276,7 +252,8 @@ TEST(FatteningStage, EncodesAndDecodesWithMessagesAndInputSize) {
     const Bytes fattened = block_test::read_file(rig.first);
     EXPECT_EQ(fattened.size(), length + grown);
     EXPECT_EQ(rig.job.input_size, fattened.size());
-    EXPECT_EQ(fattened, reference_fatten(in, 10, 3, block_test::fixed_clock()));
+    EXPECT_EQ(fattened, stage_models::fattening_layout_model(
+                            in, 10, 3, block_test::fixed_clock()));
 
     EXPECT_FALSE(is_pending(decode_stage(rig.console, rig.job, 11, StageTexts{},
                                          rig.first, rig.second)));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "keybook/master_key.h"
+#include "stages/builtin_texts.h"
 #include "stages/stage_vectors_test_support.h"
 #include "stages/stages.h"
 
@@ -234,6 +235,32 @@ TEST(KeyEffect, ATextThatCancelsTheSumLeavesTheData) {
   EXPECT_FALSE(stage_gives_back(key, texts, 3, inputs));
   EXPECT_FALSE(stage_leaves_every_input(key, 3, StageTexts{}));
   EXPECT_FALSE(key_encrypts_nothing_in_console_runs(key));
+}
+
+// A column key can rotate nothing and start every part at an added 0: a
+// row-1 character of -V (0xFF in stage 13, V = 1) with the bias V makes the
+// first part empty, and a row-0 character of -t[1] makes the first added
+// value 0. The second, t[2] + row0 + D, is 0 for no member's text, so the
+// stage still changes the data, and the verdict says so.
+TEST(KeyEffect, AColumnKeyThatRotatesNothingStillAdds) {
+  const std::string_view text = builtin_key_text(13, 0);
+  const char row0 = static_cast<char>(-static_cast<unsigned char>(text[1]));
+  std::string column = {row0, '\xFF', 'A'};
+  MasterKey key;
+  key.key1 = column + column;
+  std::mt19937 rng(13);
+  const std::vector<Bytes> inputs = {random_input(rng, 2),
+                                     random_input(rng, 300)};
+  EXPECT_FALSE(stage_leaves_every_input(key, 13, StageTexts{}));
+  EXPECT_FALSE(stage_gives_back(key, StageTexts{}, 13, inputs));
+  // The first byte of each part comes out as it went in.
+  stage_vectors::StageVector v;
+  v.key = key;
+  const stage_vectors::StageRun run =
+      stage_vectors::run_vector_stage(13, Direction::encoding, v, inputs[1]);
+  ASSERT_EQ(run.output.size(), inputs[1].size());
+  EXPECT_EQ(run.output[0], inputs[1][0]);
+  EXPECT_NE(run.output[1], inputs[1][1]);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ enum class RunFailure {
   no_work_files,     // the run at the prompts could not have a work file
   not_put_in_place,  // the destination could not take the new content
   source_changed,    // the source was cut, grew or written during the run
+  source_longer,     // the source held more than the system gave as its size
 };
 
 struct RunOutcome {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "console/visible_text.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
@@ -27,6 +28,13 @@ bool measure(std::FILE* file, std::uint64_t& length) {
   if (measured < 0) return false;
   length = static_cast<std::uint64_t>(measured);
   return true;
+}
+
+// Does the input end at the length it was measured at? False when a byte
+// lies past it, or when that cannot be told.
+bool ends_at_length(std::FILE* input, std::uint64_t length) {
+  if (!seek_file(input, static_cast<std::int64_t>(length))) return false;
+  return std::fgetc(input) == EOF && std::ferror(input) == 0;
 }
 
 // The identity of the named file when it is one the run made for itself.
@@ -141,6 +149,7 @@ void give_up_unused(OpenStage& files) {
 struct CopyEngine {
   static constexpr bool separate_output = false;
   static constexpr std::size_t unit = 1;
+  static constexpr StageHooks hooks{};
   StageStep step(unsigned char* data, std::size_t size, std::uint64_t, bool,
                  unsigned char*) {
     return {size, data, size};
@@ -355,7 +364,7 @@ void write_destination_problem(Console& console, const std::string& name,
       break;
   }
   std::string line(stages_texts::kDestinationProblemLead);
-  line += name;
+  line += visible_text(console, name);
   line += tail;
   write_own_line(console, line);
 }
@@ -386,9 +395,9 @@ void write_open_failure(Console& console, const CipherJob& job,
                         Wording wording) {
   write_line_break(console);
   write_text(console, stages_texts::kOpenFailureLead);
-  write_text(console, job.source_path.value_or(std::string()));
+  write_visible(console, job.source_path.value_or(std::string()));
   write_text(console, stages_texts::kOpenFailureOr);
-  write_text(console, job.destination_path.value_or(std::string()));
+  write_visible(console, job.destination_path.value_or(std::string()));
   write_text(console, stages_texts::kOpenFailureTail);
   write_line_break(console);
   write_text(console, wording == Wording::decoding
@@ -437,9 +446,9 @@ void write_progress_line(Console& console, const CipherJob& job,
                          std::string_view lead) {
   write_line_break(console);
   write_text(console, lead);
-  write_text(console, job.source_name);
+  write_visible(console, job.source_name);
   write_text(console, stages_texts::kProgressDestination);
-  write_text(console, job.destination_name);
+  write_visible(console, job.destination_name);
   write_line_break(console);
   // The progress meter on a terminal starts at a line of its own.
   if (stderr_is_terminal()) flush_console(console);
@@ -499,7 +508,16 @@ StageStream end_drive(OpenStage& files, StageDrive& drive) {
   // An input that ended early (it shrank after it was measured) or a
   // failed write: the stage did not do its whole work.
   result.complete = !drive.failed && drive.read_total == files.length;
-  if (!result.complete) note_failure(files);
+  if (!result.complete) {
+    note_failure(files);
+  } else if (!ends_at_length(files.input.get(), files.length)) {
+    // More than its measured length: a file whose size the system gives
+    // wrongly (a file of /proc reports 0), or one that grew meanwhile.
+    // Never taken as cut to its size.
+    result.complete = false;
+    note_failure(files, files.file_spec.reads_source ? RunFailure::source_longer
+                                                     : RunFailure::incomplete);
+  }
   return result;
 }
 

@@ -146,6 +146,19 @@ struct StageStep {
   std::size_t output_size = 0;
 };
 
+// The optional hooks of an engine, which an engine states in its hooks
+// (a static StageHooks member): the frame calls a hook only when it is
+// stated, and builds only when each stated hook is there as its concept
+// below says and no hook is there unstated. So a hook misspelt (stated and
+// absent, or there and unstated) fails to build.
+struct StageHooks {
+  bool read = false;               // ReadsItsInput
+  bool before_completion = false;  // SettlesBeforeCompletion
+  bool accounted = false;          // AccountsItsBytes
+  bool note = false;               // NotesANumber
+  bool after_completion = false;   // SettlesAfterCompletion
+};
+
 // A stage's engine is a record of the stage's own type that the driver
 // runs: input bytes in, output bytes out, its carried state in its members.
 //
@@ -158,6 +171,7 @@ struct StageStep {
 //   separate_output: whether it writes to out rather than in place.
 //   unit: the input buffer holds a whole number of units (at most the
 //     files' buffer size, unless one unit is longer).
+//   hooks: the optional hooks it has (StageHooks).
 template <typename Engine>
 concept StageEngine = requires(Engine& engine, unsigned char* data,
                                std::size_t size, std::uint64_t offset,
@@ -165,15 +179,61 @@ concept StageEngine = requires(Engine& engine, unsigned char* data,
   { engine.step(data, size, offset, at_end, data) } -> std::same_as<StageStep>;
   { engine.separate_output } -> std::convertible_to<bool>;
   { engine.unit } -> std::convertible_to<std::size_t>;
+  { Engine::hooks } -> std::convertible_to<StageHooks>;
 };
-// An engine may read its input itself: up to size input bytes in the order
-// it takes them (fewer only at the end or on an error). Without it the
-// input is read straight through.
+
+// read(input, data, size): the engine reads its input itself, up to size
+// input bytes in the order it takes them (fewer only at the end or on an
+// error). Without it the input is read straight through.
 template <typename Engine>
 concept ReadsItsInput = requires(Engine& engine, std::FILE* input,
                                  unsigned char* data, std::size_t size) {
   { engine.read(input, data, size) } -> std::same_as<std::size_t>;
 };
+// The hooks of the frame's end of a stage (complete_stage):
+//   before_completion(files, written)  settles the job before the line;
+template <typename Engine>
+concept SettlesBeforeCompletion = requires(Engine& engine, OpenStage& files,
+                                           std::uint64_t written) {
+  engine.before_completion(files, written);
+};
+//   accounted(written)  the bytes the stage accounts for (without it: those
+//                       written);
+template <typename Engine>
+concept AccountsItsBytes = requires(Engine& engine, std::uint64_t written) {
+  { engine.accounted(written) } -> std::convertible_to<std::uint64_t>;
+};
+//   note()  the number of the completion line's note;
+template <typename Engine>
+concept NotesANumber = requires(Engine& engine) {
+  { engine.note() } -> std::convertible_to<std::uint64_t>;
+};
+//   after_completion(job, written)  settles the job after the size check.
+template <typename Engine>
+concept SettlesAfterCompletion = requires(Engine& engine, CipherJob& job,
+                                          std::uint64_t written) {
+  engine.after_completion(job, written);
+};
+
+// The engine's stated hooks, once each is checked against what it has.
+template <StageEngine Engine>
+constexpr StageHooks stated_hooks() {
+  constexpr StageHooks hooks = Engine::hooks;
+  static_assert(hooks.read == ReadsItsInput<Engine>,
+                "hook read: stated but absent, or present but not stated");
+  static_assert(hooks.before_completion == SettlesBeforeCompletion<Engine>,
+                "hook before_completion: stated but absent, or present but "
+                "not stated");
+  static_assert(hooks.accounted == AccountsItsBytes<Engine>,
+                "hook accounted: stated but absent, or present but not "
+                "stated");
+  static_assert(hooks.note == NotesANumber<Engine>,
+                "hook note: stated but absent, or present but not stated");
+  static_assert(hooks.after_completion == SettlesAfterCompletion<Engine>,
+                "hook after_completion: stated but absent, or present but "
+                "not stated");
+  return hooks;
+}
 
 struct StageStream {
   // Bytes that reached the output file (for a replacement under a temporary
@@ -227,7 +287,7 @@ StageStream drive_stage(OpenStage& files, Engine& engine) {
     std::size_t got = 0;
     if (want > 0) {
       unsigned char* const at = drive.in.get() + drive.carry;
-      if constexpr (ReadsItsInput<Engine>) {
+      if constexpr (stated_hooks<Engine>().read) {
         got = engine.read(input, at, want);
       } else {
         got = read_fully(input, at, want);
@@ -258,6 +318,7 @@ struct InPlaceEngine {
   Transform& transform;
   static constexpr bool separate_output = false;
   static constexpr std::size_t unit = 1;
+  static constexpr StageHooks hooks{};
   StageStep step(unsigned char* data, std::size_t size, std::uint64_t offset,
                  bool, unsigned char*) {
     transform(data, size, offset);
@@ -354,27 +415,23 @@ void write_stage_completion(Console& console, OpenStage& files,
                             std::uint64_t written, std::uint64_t accounted,
                             std::uint64_t note);
 
-// What an engine may add to the frame's end of a stage, each optional:
-//   before_completion(files, written)  settles the job before the line;
-//   accounted(written)                 the bytes the stage accounts for
-//                                      (without it: those written);
-//   note()                             the number of the line's note;
-//   after_completion(job, written)     settles the job after the check.
+// The frame's end of a stage, with the engine's stated hooks (StageHooks):
+// before_completion, the completion line (with the bytes accounted and the
+// note), the size check, after_completion, the closing line.
 template <StageEngine Engine>
 void complete_stage(Console& console, OpenStage& files, const StagePlan& plan,
                     Engine& engine, std::uint64_t written) {
-  if constexpr (requires { engine.before_completion(files, written); }) {
+  constexpr StageHooks hooks = stated_hooks<Engine>();
+  if constexpr (hooks.before_completion) {
     engine.before_completion(files, written);
   }
   std::uint64_t accounted = written;
-  if constexpr (requires { engine.accounted(written); }) {
-    accounted = engine.accounted(written);
-  }
+  if constexpr (hooks.accounted) accounted = engine.accounted(written);
   std::uint64_t note = 0;
-  if constexpr (requires { engine.note(); }) note = engine.note();
+  if constexpr (hooks.note) note = engine.note();
   write_stage_completion(console, files, plan.completion, written, accounted,
                          note);
-  if constexpr (requires { engine.after_completion(files.job, written); }) {
+  if constexpr (hooks.after_completion) {
     engine.after_completion(files.job, written);
   }
   if (!plan.closing_line.empty()) write_own_line(console, plan.closing_line);

@@ -263,6 +263,7 @@ TEST(StageFrame, DecodingStage2WritesTemporariesNotice) {
 struct Flip {
   static constexpr bool separate_output = false;
   static constexpr std::size_t unit = 1;
+  static constexpr StageHooks hooks{};
   StageStep step(unsigned char* bytes, std::size_t size, std::uint64_t, bool,
                  unsigned char*) const {
     for (std::size_t i = 0; i < size; ++i) bytes[i] ^= 0xFF;
@@ -386,6 +387,7 @@ TEST(StageFrame, StreamingChunksAndShrinkingInput) {
 struct GroupReverser {
   static constexpr bool separate_output = true;
   static constexpr std::size_t unit = 1;
+  static constexpr StageHooks hooks{};
   std::vector<std::tuple<std::uint64_t, std::size_t, bool>> steps;
   StageStep step(unsigned char* data, std::size_t size, std::uint64_t offset,
                  bool at_end, unsigned char* out) {
@@ -432,6 +434,7 @@ TEST(StageFrame, DriverCarriesWhatTheEngineLeaves) {
 struct PatternTaker {
   static constexpr bool separate_output = false;
   static constexpr std::size_t unit = 1;
+  static constexpr StageHooks hooks{.read = true};
   std::vector<std::tuple<std::uint64_t, std::size_t, bool>> steps;
   std::size_t reads = 0;
   std::size_t read(std::FILE* input, unsigned char* data, std::size_t size) {

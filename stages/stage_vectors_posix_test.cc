@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "stages/stage_models_test_support.h"
 #include "stages/stage_vectors_test_support.h"
 
 namespace tarvosen {
@@ -68,6 +70,55 @@ TEST(StageVectors, EveryStageEncodesAndDecodesItsVectors) {
       EXPECT_EQ(hex(decoded.output), hex(v.input)) << decoded.messages;
     }
   }
+}
+
+// The vectors were written by the stages themselves; the byte-wise models,
+// written from the stage descriptions, must give each one too: the model of
+// the input is the output, and the model of decoding the output is the
+// input, for every stage that has a model (1 .. 22; stage 23's worked
+// examples follow). A column-block key the description leaves open (a part
+// of negative length) has no model.
+TEST(StageVectors, TheModelsGiveEveryVector) {
+  int left_open = 0;
+  for (int stage = 1; stage <= 22; ++stage) {
+    int modelled = 0;
+    for (const StageVector& v : load(stage)) {
+      SCOPED_TRACE("stage " + std::to_string(stage) + ": " + v.title);
+      std::optional<Bytes> encoded;
+      std::optional<Bytes> decoded;
+      if (stage <= 10) {
+        encoded = stage_models::substitution_stage_model(
+            v.key, stage, v.texts, Direction::encoding, v.input);
+        decoded = stage_models::substitution_stage_model(
+            v.key, stage, v.texts, Direction::decoding, v.output);
+      } else if (stage == 11) {
+        encoded = stage_models::fattening_stage_model(
+            v.key, Direction::encoding, v.clock, v.input);
+        decoded = stage_models::fattening_stage_model(
+            v.key, Direction::decoding, v.clock, v.output);
+      } else if (stage == 12) {
+        encoded = stage_models::disorder_stage_model(v.key, Direction::encoding,
+                                                     v.input);
+        decoded = stage_models::disorder_stage_model(v.key, Direction::decoding,
+                                                     v.output);
+      } else {
+        encoded = stage_models::column_stage_model(
+            v.key, stage, Direction::encoding, v.input);
+        decoded = stage_models::column_stage_model(
+            v.key, stage, Direction::decoding, v.output);
+      }
+      if (!encoded || !decoded) {
+        ++left_open;
+        continue;
+      }
+      ++modelled;
+      EXPECT_EQ(hex(*encoded), hex(v.output));
+      EXPECT_EQ(hex(*decoded), hex(v.input));
+    }
+    EXPECT_GE(modelled, 3) << "stage " << stage;
+  }
+  // Only the odd column-block keys kept for the stages' own treatment.
+  EXPECT_LE(left_open, 2);
 }
 
 // The vectors hold the confirmation stage's two worked examples: fattening

@@ -318,6 +318,7 @@ struct SubstitutionEngine {
   SubstitutionKeystream keystream;
   static constexpr bool separate_output = false;
   static constexpr std::size_t unit = 1;
+  static constexpr StageHooks hooks{};
   StageStep step(unsigned char* data, std::size_t size, std::uint64_t offset,
                  bool, unsigned char*) const {
     apply_substitution(keystream, data, size, offset);

@@ -12,6 +12,7 @@
 #include "keybook/ten_digit_form.h"
 #include "platform/test_support.h"
 #include "stages/builtin_texts.h"
+#include "stages/stage_models_test_support.h"
 #include "stages/stage_tables.h"
 #include "stages/stages.h"
 
@@ -20,215 +21,6 @@ namespace tarvosen {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-// A straightforward byte-at-a-time model of the substitution stages, written
-// from the stage formulas: every text through its own position with the
-// cycling rule, user keys as 65-byte fields, counters advanced before use.
-struct Cycler {
-  std::string text;
-  std::size_t p = 0;
-  unsigned char next() {
-    const unsigned char c = static_cast<unsigned char>(text[p]);
-    ++p;
-    if (p == text.size()) p = 0;
-    return c;
-  }
-};
-
-struct KeyField {
-  std::array<unsigned char, 65> bytes{};
-  std::size_t p = 0;
-  explicit KeyField(const std::string& key) {
-    for (std::size_t i = 0; i < key.size() && i < 64; ++i) {
-      bytes[i] = static_cast<unsigned char>(key[i]);
-    }
-  }
-  unsigned char next() {
-    const unsigned char c = bytes[p];
-    ++p;
-    if (bytes[p] == 0) p = 0;
-    return c;
-  }
-  // Stage 7's coupled reading: returns to 0 at key5's terminator.
-  unsigned char next_coupled(const KeyField& key5) {
-    const unsigned char c = bytes[p];
-    ++p;
-    if (key5.bytes[p] == 0) p = 0;
-    return c;
-  }
-};
-
-struct Counter {
-  int value;
-  int step;
-  int advance() {
-    value = (value + step) & 0xFF;
-    return value;
-  }
-};
-
-Cycler text_for(int stage, int slot, const StageTexts& texts,
-                std::size_t start) {
-  Cycler c;
-  const auto& given = texts[static_cast<std::size_t>(slot)];
-  c.text = given && !given->empty()
-               ? *given
-               : std::string(builtin_key_text(stage, slot));
-  c.p = start % c.text.size();
-  return c;
-}
-
-Bytes reference_stage(const MasterKey& key, int stage, const StageTexts& texts,
-                      Direction direction, const Bytes& input) {
-  const std::string E = ten_digit_form(key.fattening).digits;
-  const std::string S = ten_digit_form(key.disorder).digits;
-  const int e0 = static_cast<unsigned char>(E[0]);
-  Cycler e{E, 0};
-  std::vector<KeyField> u;
-  u.emplace_back(std::string());
-  for (int k = 1; k <= 10; ++k) u.emplace_back(user_key(key, k));
-  auto ed = [&](int k) {
-    return static_cast<int>(
-        static_cast<unsigned char>(E[static_cast<std::size_t>(k)]));
-  };
-  auto sdg = [&](int k) {
-    return static_cast<int>(
-        static_cast<unsigned char>(S[static_cast<std::size_t>(k)]));
-  };
-
-  static const int kStarts[11][3] = {
-      {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},   {0, 0, 0}, {0, 0, 0},
-      {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {3, 21, 56}, {0, 5, 32}};
-  const int text_count = stage >= 9 ? 3 : 1;
-  std::vector<Cycler> t;
-  for (int s = 0; s < text_count; ++s) {
-    t.push_back(
-        text_for(stage, s, texts, static_cast<std::size_t>(kStarts[stage][s])));
-  }
-  Counter P{0, 0}, Q{0, 0}, R{0, 0};
-  switch (stage) {
-    case 1:
-      R = {0, 1};
-      break;
-    case 2:
-      P = {ed(1), 23};
-      Q = {sdg(1), 5};
-      R = {57, 7};
-      break;
-    case 3:
-      P = {ed(2), 7};
-      Q = {sdg(2), 12};
-      R = {98, 21};
-      break;
-    case 4:
-      P = {ed(3), 25};
-      Q = {sdg(3), 253};
-      R = {22, 49};
-      break;
-    case 5:
-      P = {ed(4), 27};
-      Q = {sdg(4), 112};
-      R = {198, 237};
-      break;
-    case 6:
-      P = {ed(5), 45};
-      Q = {sdg(5), 20};
-      R = {7, 3};
-      break;
-    case 7:
-      P = {ed(6), 21};
-      Q = {sdg(6), 7};
-      R = {229, 13};
-      break;
-    case 8:
-      P = {ed(7), 3};
-      Q = {sdg(7), 21};
-      R = {21, 1};
-      break;
-    case 9:
-      P = {ed(8), 18};
-      Q = {sdg(8), 253};
-      R = {17, 9};
-      break;
-    case 10:
-      P = {ed(9), 255};
-      R = {10, 255};
-      break;
-    default:
-      break;
-  }
-  Bytes out(input.size());
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    const int K = t[0].next();
-    const int ce = e.next();
-    int T = 0;
-    switch (stage) {
-      case 1:
-        T = K + ce + u[1].next() + sdg(0) + e0 + R.advance();
-        break;
-      case 2:
-        T = K + ce + u[2].next() + P.advance() + Q.advance() + R.advance();
-        break;
-      case 3: {
-        const int u3 = u[3].next();
-        const int u2 = u[2].next();
-        T = K + ce + u3 - u2 + P.advance() + Q.advance() + R.advance();
-        break;
-      }
-      case 4: {
-        const int u4 = u[4].next();
-        const int u1 = u[1].next();
-        T = K + ce + u4 + u1 + P.advance() + Q.advance() + R.advance();
-        break;
-      }
-      case 5: {
-        const int a = u[5].next(), b = u[4].next(), c = u[3].next();
-        T = K + ce + a + b + c + P.advance() + Q.advance() + R.advance();
-        break;
-      }
-      case 6: {
-        const int a = u[6].next(), b = u[5].next(), c = u[4].next(),
-                  d = u[3].next();
-        T = K + ce + a + b + c + d + P.advance() + Q.advance() + R.advance();
-        break;
-      }
-      case 7: {
-        const int a = u[7].next();
-        const int u3 = u[3].next_coupled(u[5]);
-        const int u1 = u[1].next_coupled(u[5]);
-        const int b = u[5].next();
-        T = K + ce + a + b + u3 + u1 + P.advance() + Q.advance() + R.advance();
-        break;
-      }
-      case 8: {
-        const int a = u[8].next(), b = u[7].next(), c = u[9].next(),
-                  d = u[10].next();
-        T = K + ce + a + b - c - d + P.advance() + Q.advance() + R.advance();
-        break;
-      }
-      case 9: {
-        const int TB = t[1].next(), TC = t[2].next();
-        const int a = u[9].next(), b = u[8].next(), c = u[7].next(),
-                  d = u[2].next();
-        T = K + TB + TC + ce + a + b + c - d + P.advance() + Q.advance() +
-            R.advance();
-        break;
-      }
-      case 10: {
-        const int TB = t[1].next(), TC = t[2].next();
-        const int a = u[1].next(), b = u[10].next(), c = u[9].next();
-        const int X = sdg(9) - ed(9);
-        T = a - b - c - ce - K - TB - TC - X - 2 * P.advance() - R.advance();
-        break;
-      }
-      default:
-        break;
-    }
-    const int sign = direction == Direction::encoding ? 1 : -1;
-    out[i] = static_cast<unsigned char>(input[i] + sign * T);
-  }
-  return out;
-}
 
 // length_hint: the length the keystream is made for (none: unbounded).
 Bytes engine(const MasterKey& key, int stage, const StageTexts& texts,
@@ -339,7 +131,7 @@ TEST(SubstitutionEngine, MatchesByteWiseModelForRandomKeysAndTexts) {
     for (int stage = 1; stage <= 10; ++stage) {
       for (Direction d : {Direction::encoding, Direction::decoding}) {
         ASSERT_EQ(engine(key, stage, texts, d, input, random),
-                  reference_stage(key, stage, texts, d, input))
+                  stage_models::substitution_model(key, stage, texts, d, input))
             << "stage " << stage << " round " << round << " length " << length;
       }
     }
@@ -361,8 +153,9 @@ TEST(SubstitutionEngine, KeystreamSizedToTheInputGivesTheSameBytes) {
           std::uint64_t{0}}) {
       for (int stage = 1; stage <= 10; ++stage) {
         for (Direction d : {Direction::encoding, Direction::decoding}) {
-          ASSERT_EQ(engine(key, stage, texts, d, input, random, hint),
-                    reference_stage(key, stage, texts, d, input))
+          ASSERT_EQ(
+              engine(key, stage, texts, d, input, random, hint),
+              stage_models::substitution_model(key, stage, texts, d, input))
               << "stage " << stage << " length " << length << " hint " << hint;
         }
       }

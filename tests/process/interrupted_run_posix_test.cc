@@ -235,7 +235,8 @@ class InterruptedRunTest : public ::testing::Test {
   }
   // Starts a batch command with its output into a pipe the test reads.
   pid_t start_reading(const std::vector<std::string>& parameters,
-                      ChildOutput& output) {
+                      ChildOutput& output,
+                      const std::string& input = "empty.in") {
     int ends[2];
     // Close-on-exec: the program must not hold the reading end itself.
     if (pipe2(ends, O_CLOEXEC) != 0) {
@@ -244,7 +245,7 @@ class InterruptedRunTest : public ::testing::Test {
     }
     Launch into_pipe;
     into_pipe.output_fd = ends[1];
-    const pid_t child = start(program_, dir_, parameters, logs_ / "empty.in",
+    const pid_t child = start(program_, dir_, parameters, logs_ / input,
                               logs_ / "unused.out", into_pipe);
     close(ends[1]);
     output.fd = ends[0];
@@ -814,6 +815,47 @@ std::string run_failed_line(const std::string& destination) {
          destination + " no se ha cambiado";
 }
 
+TEST_F(InterruptedRunTest, ASourceCutOrGrownWhileReadFailsTheRun) {
+  // The source changes once the stage that reads it has measured it (the
+  // progress line of encoding stage 1 is whole): cut to half, or grown by a
+  // megabyte. Whenever the change falls, before the run puts the
+  // destination in place, the run must fail and keep the earlier
+  // destination: never an encoding of part of the source reported whole.
+  const std::string source = read_file(dir_ / "big.bin");
+  struct Case {
+    const char* what;
+    bool grow;
+  };
+  const Case cases[] = {{"source cut", false}, {"source grown", true}};
+  const std::string earlier = "la salida anterior";
+  for (const Case& c : cases) {
+    std::ofstream(dir_ / "out.bin", std::ios::binary) << earlier;
+    ChildOutput output;
+    const pid_t child = start_reading(
+        {"--estricto", "libro.key", "1", "c", "big.bin", "out.bin"}, output);
+    ASSERT_GT(child, 0);
+    const std::size_t after = read_to_stage(output, false, 1);
+    ASSERT_NE(after, std::string::npos) << c.what << "\n" << output.text;
+    if (c.grow) {
+      std::ofstream(dir_ / "big.bin", std::ios::binary | std::ios::app)
+          << std::string(1 << 20, 'x');
+    } else {
+      fs::resize_file(dir_ / "big.bin", source.size() / 2);
+    }
+    const int status = wait_for(child);
+    read_rest(output);
+    ASSERT_TRUE(WIFEXITED(status)) << c.what;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << c.what << "\n" << output.text;
+    EXPECT_TRUE(
+        contains(output.text, "Error: la operacion no ha terminado bien"))
+        << c.what;
+    EXPECT_EQ(read_file(dir_ / "out.bin"), earlier) << c.what;
+    EXPECT_TRUE(work_files().empty()) << c.what;
+    std::ofstream(dir_ / "big.bin", std::ios::binary | std::ios::trunc)
+        << source;
+  }
+}
+
 }  // namespace
 
 // What the stopped child has written and the test not read yet.
@@ -898,6 +940,76 @@ TEST_F(InterruptedRunTest, AWorkFileSwappedForALinkIsNeverWrittenThrough) {
     EXPECT_TRUE(swapped) << which << ": the stage always ended first";
     fs::remove(dir_ / "out.bin");
     EXPECT_TRUE(work_files().empty()) << which;
+  }
+}
+
+// Encoding in place, stopped once the encoded file has taken the name and
+// the run discards its work files: an ending signal then lets the run
+// finish, one line more says that the interrupt came after the run was
+// complete, no work file is left, and the file decodes to what it was. A
+// batch run under --estricto ends with its own status 0; at the menu the
+// interrupt then ends the program.
+TEST_F(InterruptedRunTest, AnInterruptOnceEncodedInPlaceLetsTheRunFinish) {
+  const std::string plain = read_file(dir_ / "big.bin");
+  const std::string after_line =
+      "\nAviso: la interrupcion ha llegado con la operacion ya terminada; se "
+      "ha completado el borrado de los ficheros temporales y del texto sin "
+      "cifrar\n";
+  // At the menu: the book, record 1, then O with the file as source and
+  // destination, its overwriting accepted, no confirmation file.
+  std::ofstream(logs_ / "menu.in")
+      << "C\nlibro.key\nE\n1\nS\nO\ndatos.bin\ndatos.bin\ns\nn\nS\n";
+  struct Case {
+    bool at_menu;
+    int signal_number;
+  };
+  const Case cases[] = {{false, SIGTERM},
+                        {false, SIGINT},
+                        {false, SIGHUP},
+                        {true, SIGINT},
+                        {true, SIGTERM}};
+  for (const Case& c : cases) {
+    const std::string which = std::string(strsignal(c.signal_number)) +
+                              (c.at_menu ? " at the menu" : " in batch mode");
+    bool caught = false;
+    for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+      fs::copy_file(dir_ / "big.bin", dir_ / "datos.bin",
+                    fs::copy_options::overwrite_existing);
+      ChildOutput output;
+      const pid_t child = c.at_menu
+                              ? start_reading({}, output, "menu.in")
+                              : start_reading({"--estricto", "libro.key", "1",
+                                               "c", "datos.bin", "datos.bin"},
+                                              output);
+      ASSERT_GT(child, 0);
+      const std::size_t at =
+          read_until(output, "Borrando ficheros temporales.\n", 0);
+      ASSERT_NE(at, std::string::npos) << which << "\n" << output.text;
+      ASSERT_TRUE(freeze(child)) << which;
+      // Still discarding: the run has not come to its end.
+      caught = !work_files().empty();
+      if (caught) kill(child, c.signal_number);
+      kill(child, SIGCONT);
+      const int status = wait_for(child);
+      read_rest(output);
+      if (caught && c.at_menu) {
+        EXPECT_TRUE(WIFSIGNALED(status)) << which << ": " << status;
+        EXPECT_EQ(WTERMSIG(status), c.signal_number) << which;
+      } else if (!c.at_menu) {
+        ASSERT_TRUE(WIFEXITED(status))
+            << which << ": ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << which;
+      }
+      EXPECT_TRUE(work_files().empty()) << which;
+      if (!caught) continue;
+      EXPECT_EQ(output.text.substr(at, after_line.size()), after_line) << which;
+      if (!c.at_menu) {
+        EXPECT_EQ(output.text.substr(at), after_line) << which;
+      }
+    }
+    EXPECT_TRUE(caught) << which << ": the run always ended first";
+    whole_run({"libro.key", "1", "d", "datos.bin", "vuelta.bin"}, 3);
+    EXPECT_TRUE(read_file(dir_ / "vuelta.bin") == plain) << which;
   }
 }
 

@@ -3,7 +3,8 @@
 # and in the last stage, encoding and decoding. The console handler clears
 # and deletes the run's files although the run still holds them open, so
 # neither work file nor the destination's temporary file is left, and the
-# destination that was there before keeps its content. The interrupt is sent
+# destination that was there before keeps its content; once an encoding in
+# place has put its file in place, Ctrl-C lets it finish. The interrupt is sent
 # once the run's own progress line shows the stage, never after a sleep.
 #
 #   wine_interrupt_test.sh TARVOSEN_EXE
@@ -30,16 +31,16 @@ head -c $((64 << 20)) /dev/urandom >"$run/fuente.bin"
 [[ -s "$run/cifrado.qvt" ]] || { echo "the encoded file could not be made" >&2; exit 2; }
 printf 'destino anterior\r\n' >"$run/anterior.txt"
 
-# interrupt_case NAME DIRECTION SOURCE PATTERN: a batch run into an existing
-# destination, Ctrl-C once the pane shows a line matching PATTERN.
-interrupt_case() {
-  local name="$1" direction="$2" source="$3" pattern="$4"
-  cp -- "$run/anterior.txt" "$run/destino.bin"
-  # Started on the pane's terminal, the program gets a Wine console, whose
-  # Ctrl-C reaches its console handler.
+# ctrl_c_at NAME PATTERN PARAMETER...: starts the program with the
+# parameters on the pane's terminal, where it gets a Wine console whose
+# Ctrl-C reaches its console handler; sends Ctrl-C once the pane shows a
+# line matching PATTERN, and waits until the pane shows the program's end
+# (SALIDA=its code). False, after a failure, when the line never showed.
+ctrl_c_at() {
+  local name="$1" pattern="$2" i
+  shift 2
   tm new-session -d -s t -x 200 -y 50 -c "$run" \
-    "LC_ALL=C.UTF-8 '$wine_cmd' tarvosen.exe claves.key 1 $direction $source destino.bin; echo SALIDA=\$?; sleep 600"
-  local i
+    "LC_ALL=C.UTF-8 '$wine_cmd' tarvosen.exe $*; echo SALIDA=\$?; sleep 600"
   for ((i = 0; i < 6000; i++)); do
     history | grep -qE -- "$pattern" && break
     sleep 0.02
@@ -48,7 +49,7 @@ interrupt_case() {
     history
     fail "$name: the progress line never showed /$pattern/"
     tm kill-server >/dev/null 2>&1
-    return
+    return 1
   fi
   tm send-keys -t t C-c
   for ((i = 0; i < 600; i++)); do
@@ -56,6 +57,14 @@ interrupt_case() {
     sleep 0.1
   done
   history | grep -qF "SALIDA=" || fail "$name: the run did not end after Ctrl-C"
+}
+
+# interrupt_case NAME DIRECTION SOURCE PATTERN: a batch run into an existing
+# destination, Ctrl-C once the pane shows a line matching PATTERN.
+interrupt_case() {
+  local name="$1" direction="$2" source="$3" pattern="$4"
+  cp -- "$run/anterior.txt" "$run/destino.bin"
+  ctrl_c_at "$name" "$pattern" claves.key 1 "$direction" "$source" destino.bin || return
   # Everything the run made is gone once its process has ended.
   "$wineserver_cmd" -w
   local left
@@ -71,5 +80,37 @@ interrupt_case "encoding, last stage" c fuente.bin 'CODIFICANDO CLAVE 22\.'
 interrupt_case "decoding, stage 5" d cifrado.qvt 'Decodificando Clave 5 *$'
 interrupt_case "decoding, last stage" d cifrado.qvt 'Decodificando Clave 1 *$'
 
+# Encoding in place under --estricto, Ctrl-C once the encoded file has the
+# name and the run discards its work files: the run finishes, says that the
+# interrupt came after it was complete, ends with 0, leaves no work file, and
+# the file decodes to the source. A run that ended before the Ctrl-C came is
+# tried again.
+in_place_case() {
+  local attempt caught=0
+  for ((attempt = 0; attempt < 5 && !caught; attempt++)); do
+    cp -- "$run/fuente.bin" "$run/propio.bin"
+    ctrl_c_at "in place" "Borrando ficheros temporales" \
+      --estricto claves.key 1 c propio.bin propio.bin || return
+    if history | grep -qF "Aviso: la interrupcion ha llegado con la operacion ya terminada"; then
+      caught=1
+      history | grep -qxF "SALIDA=0" || fail "in place: not ended with 0: $(history | grep -F SALIDA=)"
+    else
+      history | grep -qxF "SALIDA=0" || fail "in place: ended by the Ctrl-C: $(history | grep -F SALIDA=)"
+    fi
+    "$wineserver_cmd" -w
+    tm kill-server >/dev/null 2>&1
+  done
+  ((caught)) || fail "in place: the run always ended before the Ctrl-C"
+  local left
+  left="$(cd "$run" && ls -A | grep -vxE 'tarvosen\.exe|claves\.key|fuente\.bin|cifrado\.qvt|anterior\.txt|destino\.bin|propio\.bin' || true)"
+  [[ -z "$left" ]] || fail "in place: files left behind: $(tr '\n' ' ' <<<"$left")"
+  (cd "$run" && timeout 600 "$wine_cmd" tarvosen.exe claves.key 1 d propio.bin vuelta.bin \
+    </dev/null >/dev/null 2>&1)
+  cmp -s "$run/fuente.bin" "$run/vuelta.bin" || fail "in place: the file does not decode to its source"
+  rm -f -- "$run/propio.bin" "$run/vuelta.bin"
+  echo "encoding in place, Ctrl-C once the encoded file has the name: done"
+}
+in_place_case
+
 if ((failures)); then exit 1; fi
-echo "PASSED: Ctrl-C under Wine in stage 5 and in the last stage, both directions, leaves no file behind"
+echo "PASSED: Ctrl-C under Wine in stage 5 and in the last stage, both directions, leaves no file behind; once an encoding in place has put its file in place, the run finishes"
