@@ -2,31 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "console/cp1252_translation.h"
 #include "console/readers.h"
+#include "console/typed_input_test_support.h"
 #include "platform/files.h"
 
 namespace tarvosen {
 
 namespace {
-
-struct Typed {
-  std::istringstream in;
-  std::ostringstream out;
-  Console console;
-  explicit Typed(const std::string& input) : in(input) {
-    console = make_console(in, out);
-  }
-  std::string rest() {
-    in.clear();
-    return std::string(std::istreambuf_iterator<char>(in),
-                       std::istreambuf_iterator<char>());
-  }
-};
 
 // A console that takes every byte as a character.
 const Console kPlain{};
