@@ -302,11 +302,7 @@ RestOfLine take_rest_of_line(Console& console) {
     }
   }
   console.at_line_start = true;
-  if (words == 1) {
-    rest.kind = LineRest::short_word;
-  } else {
-    rest.answer = '\0';
-  }
+  if (words == 1) rest.kind = LineRest::short_word;
   return rest;
 }
 
