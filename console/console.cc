@@ -2,7 +2,11 @@
 #include "console/console.h"
 
 #include <charconv>
+#include <string>
 
+#include "console/console_texts.h"
+#include "console/cp1252_translation.h"
+#include "console/visible_text.h"
 #include "platform/terminal.h"
 
 namespace tarvosen {
@@ -17,6 +21,7 @@ Console make_console(std::istream& in, std::ostream& out) {
 void write_text(Console& console, std::string_view text) {
   if (console.out == nullptr || text.empty()) return;
   console.out->write(text.data(), static_cast<std::streamsize>(text.size()));
+  console.output_at_line_start = text.back() == '\n';
 }
 
 void write_line_break(Console& console) {
@@ -47,6 +52,33 @@ void write_unsigned(Console& console, std::uint64_t value) {
   write_text(
       console,
       std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
+}
+
+void write_reason_line(Console& console, const FailureReason& reason) {
+  if (!reason_known(reason)) return;
+  if (!console.output_at_line_start) write_line_break(console);
+  std::string line(console_texts::kReasonLead);
+  line += reason_text(reason);
+  write_text(console, line);
+  write_line_break(console);
+}
+
+void write_error_line(Console& console, std::string_view subject,
+                      const FailureReason& reason, std::string_view words) {
+  if (console.errors == nullptr) return;
+  std::string line(console_texts::kProgramName);
+  line += ": ";
+  // A name from outside is shown as on the console, never raw.
+  if (!subject.empty()) {
+    line += visible_text(console, subject);
+    line += ": ";
+  }
+  line += reason_known(reason) ? reason_text(reason) : std::string(words);
+  line += '\n';
+  if (console.errors_in_utf8) line = cp1252_to_utf8(line);
+  flush_console(console);  // the log's lines so far come first
+  console.errors->write(line.data(), static_cast<std::streamsize>(line.size()));
+  console.errors->flush();
 }
 
 void flush_console(Console& console) {

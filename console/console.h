@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string_view>
 
+#include "platform/failure_reason.h"
+
 namespace tarvosen {
 
 // The character set the console's output is read in; it decides which
@@ -64,6 +66,14 @@ struct Console {
   // asterisks for its user keys and numbers, so that a run's output, often
   // kept in a log, never holds the key itself.
   bool hide_keys = false;
+  // Where a run that did not work says so in one line (the program, the
+  // file or parameter concerned, the reason): standard error in a strict
+  // batch run, none otherwise. With errors_in_utf8 the line's
+  // Windows-1252 text goes out as UTF-8, as the console's does.
+  std::ostream* errors = nullptr;
+  bool errors_in_utf8 = false;
+  // True when the last text written ended a line (or nothing was written).
+  bool output_at_line_start = true;
   // What the output is read as (see ConsoleCharset).
   ConsoleCharset output_charset = ConsoleCharset::windows1252;
 };
@@ -82,6 +92,15 @@ void write_number(Console& console, std::int64_t value);
 void write_unsigned(Console& console, std::uint64_t value);
 // Makes what was written visible (before waiting for input).
 void flush_console(Console& console);
+// After the lines that report a failure, the line that says why, at the
+// start of a line (after a line end when the output is not there): " Motivo:
+// " and the reason in words, and a line end; nothing for no reason.
+void write_reason_line(Console& console, const FailureReason& reason);
+// The line on the errors stream, when the console has one: the program's
+// name, the subject (a file or parameter), and the reason in words (or
+// the given words when the reason is none).
+void write_error_line(Console& console, std::string_view subject,
+                      const FailureReason& reason, std::string_view words = {});
 // Clears the screen on a terminal (the platform's way: the console's calls
 // on Windows, an ANSI clear sequence elsewhere); nothing otherwise.
 void clear_screen(Console& console);

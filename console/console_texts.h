@@ -45,6 +45,11 @@ inline constexpr std::string_view kNameEndsLead =
 inline constexpr std::string_view kNameEndsTail =
     " (el resto de la linea no se usa)";
 
+// The line after a failure's report that says why (lead + reason).
+inline constexpr std::string_view kReasonLead = " Motivo: ";
+// The program's name, first on a line on standard error.
+inline constexpr std::string_view kProgramName = "tarvosen";
+
 }  // namespace console_texts
 
 }  // namespace tarvosen

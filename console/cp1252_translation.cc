@@ -7,6 +7,9 @@
 #include <memory>
 #include <ostream>
 #include <streambuf>
+#include <utility>
+
+#include "platform/wiping.h"
 
 namespace tarvosen {
 
@@ -374,7 +377,10 @@ std::string stored_typed_text(const Console& console, std::string_view text) {
 
 bool keep_typed_text(const Console& console, std::string& text) {
   if (!typed_text_storable(console, text)) return false;
-  text = stored_typed_text(console, text);
+  // What was typed may be a key: cleared before its block is given back.
+  std::string kept = stored_typed_text(console, text);
+  wipe_text(text);
+  text = std::move(kept);
   return true;
 }
 

@@ -3,6 +3,7 @@
 // of the line" never eats a line that was typed ahead.
 #include "console/readers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -11,12 +12,19 @@
 #include "console/cp1252_translation.h"
 #include "console/visible_text.h"
 #include "platform/files.h"
+#include "platform/wiping.h"
 
 namespace tarvosen {
 
 namespace {
 
 constexpr int kEnd = std::char_traits<char>::eof();
+
+// The characters read_line keeps, and the most bytes they and the one
+// beyond them (which tells a CR LF end) take: on translated input a marked
+// character takes up to five.
+constexpr std::size_t kLineKept = 63;
+constexpr std::size_t kLongestKeptLine = (kLineKept + 1) * 5;
 
 // Blanks: skipped before a word, and ending it (the blank that ends a word
 // stays pending). A '\r' counts as a blank, so CR LF input reads like LF
@@ -154,6 +162,10 @@ CountedWord read_counted_word(Console& console) {
   // longer word is counted and dropped, so endless input without a blank
   // needs no more memory than this.
   const std::size_t kept = longest_file_name();
+  // Room at once for a word as long as the longest line a key holds (its
+  // name and numbers are shorter): a word that may be secret never grows
+  // into a new block, leaving its start in the one given back.
+  word.text.reserve(std::min<std::size_t>(kept, kLongestKeptLine));
   CharacterStarts starts;
   std::streambuf& source = *console.in->rdbuf();
   for (int next = c;; next = source.sbumpc()) {
@@ -189,7 +201,10 @@ std::string read_line(Console& console) {
   std::string line;
   discard_line(console);
   if (!begin_reading(console)) return line;
-  constexpr std::size_t kKept = 63;
+  constexpr std::size_t kKept = kLineKept;
+  // Room for the longest line kept at once: the line (a key) never grows
+  // into a new block, leaving its start in the one given back.
+  line.reserve(kLongestKeptLine);
   int c = take(console);
   if (c == kEnd) {
     console.ended = true;
@@ -225,23 +240,24 @@ std::string read_line(Console& console) {
 
 std::int32_t read_integer(Console& console) {
   for (;;) {
-    const std::string word = read_word(console);
-    if (word.empty()) return 0;  // end of input
-    const std::int64_t value = leading_integer(word);
+    // A number typed may be part of a key: cleared once read.
+    const WipedText word(read_word(console));
+    if (word.text.empty()) return 0;  // end of input
+    const std::int64_t value = leading_integer(word.text);
     if (value != 0 && fits_int32(value)) {
       return static_cast<std::int32_t>(value);
     }
-    refuse_number(console, word, console_texts::kIntegerAgain);
+    refuse_number(console, word.text, console_texts::kIntegerAgain);
   }
 }
 
 double read_decimal(Console& console) {
   for (;;) {
-    const std::string word = read_word(console);
-    if (word.empty()) return 0.0;  // end of input
-    const double value = leading_decimal(word);
+    const WipedText word(read_word(console));
+    if (word.text.empty()) return 0.0;  // end of input
+    const double value = leading_decimal(word.text);
     if (value != 0.0 && std::isfinite(value)) return value;
-    refuse_number(console, word, console_texts::kDecimalAgain);
+    refuse_number(console, word.text, console_texts::kDecimalAgain);
   }
 }
 

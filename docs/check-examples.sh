@@ -58,7 +58,7 @@ ln -s "$program" "$work/bin/tarvosen"
 cd "$work/run"
 
 refusal='no se ha cifrado: documentos/subcarpeta'
-expected="iguales"$'\n'"$refusal"$'\n'"$refusal"
+expected="iguales"$'\n'"$refusal (registro: registros/subcarpeta.log)"$'\n'"$refusal"
 [[ "$(cat "$work/out")" == "$expected" ]] ||
   fail "the examples wrote [$(cat "$work/out")], not [$expected]"
 [[ ! -s "$work/err" ]] || fail "the examples wrote errors: $(head -c 400 "$work/err")"
@@ -86,6 +86,15 @@ done
 # stages and stage 23 write none).
 [[ "$(LC_ALL=C grep -c $'^\xc2\xa1OK!' cifrado.log)" == 14 ]] ||
   fail "cifrado.log has $(LC_ALL=C grep -c $'^\xc2\xa1OK!' cifrado.log) OK lines, not 14"
+
+# Each run of the folder keeps its log; the refused one says why there, and
+# on standard error, once per loop.
+grep -qx ' Motivo: es una carpeta' registros/subcarpeta.log ||
+  fail "registros/subcarpeta.log does not say the source is a folder"
+[[ "$(cat errores.txt)" == "tarvosen: documentos/subcarpeta: es una carpeta"$'\n'"tarvosen: documentos/subcarpeta: es una carpeta" ]] ||
+  fail "errores.txt holds [$(cat errores.txt)]"
+grep -q 'CODIFICANDO CLAVE 22' registros/foto.jpg.log ||
+  fail "registros/foto.jpg.log is not the log of its run"
 
 # The folder: each file encoded, the subfolder refused and left out, no work
 # file left beside the sources.

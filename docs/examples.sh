@@ -28,17 +28,21 @@ cmp carta.txt carta-vuelta.txt && echo iguales
 # end
 
 # example: loop
-mkdir -p cifrados
+mkdir -p cifrados registros
 for f in documentos/*; do
-  tarvosen --estricto claves.lib 1 c "$f" "cifrados/${f##*/}.qvt" 0 >registro.log ||
-    echo "no se ha cifrado: $f"
+  n="${f##*/}"
+  tarvosen --estricto claves.lib 1 c "$f" "cifrados/$n.qvt" 0 \
+    >"registros/$n.log" 2>>errores.txt ||
+    echo "no se ha cifrado: $f (registro: registros/$n.log)"
 done
 # end
 
 # example: parallel
 printf '%s\0' documentos/* |
   xargs -0 -n 1 -P "$(nproc)" sh -c '
-    tarvosen --estricto claves.lib 1 c "$1" "cifrados/${1##*/}.qvt" 0 >/dev/null ||
+    n="${1##*/}"
+    tarvosen --estricto claves.lib 1 c "$1" "cifrados/$n.qvt" 0 \
+      >"registros/$n.log" 2>>errores.txt ||
       echo "no se ha cifrado: $1"' sh
 # end
 

@@ -37,7 +37,7 @@ std::string fixture_book() {
   key.disorder = 1.23456789;
   key.disorder_sign = 0;
   key.disorder_point = 1;
-  std::string book = record_image(console, key);
+  std::string book(record_image(console, key));
   book += deleted_record_image();
   key.name = "segunda";
   key.key3.clear();

@@ -36,7 +36,7 @@ void check_key(const MasterKey& key) {
   std::ostringstream out;
   std::istringstream no_input;
   Console console = make_console(no_input, out);
-  const std::string image = record_image(console, key);
+  const std::string image(record_image(console, key));
   require(image.size() == static_cast<std::size_t>(kRecordSize));
 
   std::istringstream stored(image);

@@ -23,11 +23,12 @@ namespace t = keybook_texts;
 // file, that file is created. Nothing that exists is ever touched. The new
 // name is made to reach the device with its folder, so that a book whose
 // records were synced is not lost to a power cut with its name.
-bool create_book(const std::string& name) {
+bool create_book(const std::string& name, FailureReason& why) {
   if (const FileHandle created(create_exclusive(name)); created != nullptr) {
     sync_folder_of(name);
     return true;
   }
+  why = last_system_reason();
   if (!create_book_if_missing(name) || !is_regular_target(name)) return false;
   sync_folder_of(name);
   return true;
@@ -91,7 +92,8 @@ void open_book(Console& console, ActiveKey& active, const TypedName& typed) {
   if ((answer == 's' || answer == 'S') && !console.ended) {
     // On yes the name stays in every case, as when the book is created;
     // only the message tells what was found.
-    if (!name.empty() && create_book(name)) {
+    FailureReason why;
+    if (!name.empty() && create_book(name, why)) {
       write_book_line(console, t::kCreated, name);
     } else if (is_regular_target(name)) {
       if (FileHandle readable(open_for_reading(name)); readable != nullptr) {
@@ -99,11 +101,13 @@ void open_book(Console& console, ActiveKey& active, const TypedName& typed) {
         write_book_line(console, t::kReadOnlyBook, name);
       } else {
         write_book_line(console, t::kBookUnusable, name);
+        write_reason_line(console, open_failure_reason(name));
       }
     } else if (file_exists(name)) {
       write_book_line(console, t::kBookNotRegular, name);
     } else {
       write_book_line(console, t::kNotCreated, name);
+      write_reason_line(console, why);
     }
     return;
   }

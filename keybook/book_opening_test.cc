@@ -88,14 +88,17 @@ TEST(BookOpening, FailedCreationIsNotReportedAsCreatedAndKeepsTheName) {
   // goes on exactly as designed, and only the message tells the truth.
   TempFolder folder;
   std::filesystem::create_directory(folder.file("carpeta"));
+  // The refusal to create says why after it (the line about a folder says
+  // it itself).
   const struct {
-    std::string name, message;
+    std::string name, message, reason;
   } cases[] = {
       {folder.file("carpeta"),
        " Error el libro de claves no es un fichero normal (carpeta, FIFO o "
-       "dispositivo); no se lee ni se escribe:_"},
+       "dispositivo); no se lee ni se escribe:_",
+       ""},
       {folder.file("no/existe.lib"),
-       " Error no se ha podido crear el archivo:_"},
+       " Error no se ha podido crear el archivo:_", " Motivo: no existe\n"},
   };
   for (const auto& c : cases) {
     ActiveKey active;
@@ -104,7 +107,7 @@ TEST(BookOpening, FailedCreationIsNotReportedAsCreatedAndKeepsTheName) {
     });
     EXPECT_EQ(run.output, " el Archivo " + c.name +
                               " no Existe, \xBFLo Creo Nuevo? (S/N) :\n" +
-                              c.message + c.name + "\n");
+                              c.message + c.name + "\n" + c.reason);
     EXPECT_EQ(active.book_name, c.name);
     EXPECT_EQ(run.rest, "NEXT\n");
   }

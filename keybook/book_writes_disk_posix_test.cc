@@ -43,7 +43,7 @@ class BookWritesDiskTest : public ::testing::Test {
     std::ostringstream out;
     std::istringstream in;
     Console console = make_console(in, out);
-    return record_image(console, sample_key(name));
+    return std::string(record_image(console, sample_key(name)));
   }
   // Writes record n of the book from a key of that name; the messages.
   std::string write(std::int32_t n, const std::string& name, bool& written) {
@@ -67,14 +67,19 @@ class BookWritesDiskTest : public ::testing::Test {
   std::string book_;
 };
 
+// The refusal of a book write, then the line that says why.
+std::string refused(std::string_view reason) {
+  return std::string(keybook_texts::kBookNotOpened) +
+         "\n Motivo: " + std::string(reason) + "\n";
+}
+
 // Where the book may not grow, appending fails and says so; overwriting and
 // deleting a record take no room and still work.
 TEST_F(BookWritesDiskTest, AFullDiskRefusesOnlyTheGrowingWrites) {
   put_file(memory_, kBook, book_);
   memory_.capacity = bytes_held(memory_) + 100;
   bool written = true;
-  EXPECT_EQ(write(3, "tercera", written),
-            std::string(keybook_texts::kBookNotOpened));
+  EXPECT_EQ(write(3, "tercera", written), refused("el disco esta lleno"));
   EXPECT_FALSE(written);
   // What fitted of the new record was cut off again.
   EXPECT_EQ(file_content(memory_, kBook), book_);
@@ -100,8 +105,7 @@ TEST_F(BookWritesDiskTest, AFullDiskLeavesNoHalfRecordForASearch) {
   put_file(memory_, kBook, five);
   memory_.capacity = bytes_held(memory_) + 300;
   bool written = true;
-  EXPECT_EQ(write(6, "sexta", written),
-            std::string(keybook_texts::kBookNotOpened));
+  EXPECT_EQ(write(6, "sexta", written), refused("el disco esta lleno"));
   EXPECT_FALSE(written);
   EXPECT_EQ(file_content(memory_, kBook)->size(), 3525u);
   EXPECT_EQ(file_content(memory_, kBook), five);
@@ -135,7 +139,8 @@ TEST_F(BookWritesDiskTest, ATornWriteIsUndone) {
     bool done = true;
     const std::string said =
         c.deleting ? erase(c.n, done) : write(c.n, "rota", done);
-    EXPECT_EQ(said, std::string(keybook_texts::kBookNotOpened)) << c.what;
+    EXPECT_EQ(said, refused("error de entrada/salida del dispositivo"))
+        << c.what;
     EXPECT_FALSE(done) << c.what;
     EXPECT_EQ(file_content(memory_, kBook), c.book) << c.what;
   }
@@ -150,11 +155,14 @@ TEST_F(BookWritesDiskTest, RefusedWritesLeaveTheBookAsItWas) {
     bool book_writable;
     bool read_only;
     std::int64_t failing_write;
+    const char* reason;
   };
   const Case cases[] = {
-      {"book not writable", false, false, 0},
-      {"read-only file system", true, true, 0},
-      {"failing writes", true, false, 1},
+      {"book not writable", false, false, 0, "permiso denegado"},
+      {"read-only file system", true, true, 0,
+       "el sistema de ficheros es de solo lectura"},
+      {"failing writes", true, false, 1,
+       "error de entrada/salida del dispositivo"},
   };
   for (const Case& c : cases) {
     clear_memory_file_system(memory_);
@@ -163,14 +171,11 @@ TEST_F(BookWritesDiskTest, RefusedWritesLeaveTheBookAsItWas) {
     memory_.failing_write = c.failing_write;
     for (const std::int32_t n : {1, 3}) {
       bool written = true;
-      EXPECT_EQ(write(n, "nueva", written),
-                std::string(keybook_texts::kBookNotOpened))
-          << c.what << n;
+      EXPECT_EQ(write(n, "nueva", written), refused(c.reason)) << c.what << n;
       EXPECT_FALSE(written) << c.what << n;
     }
     bool erased = true;
-    EXPECT_EQ(erase(2, erased), std::string(keybook_texts::kBookNotOpened))
-        << c.what;
+    EXPECT_EQ(erase(2, erased), refused(c.reason)) << c.what;
     EXPECT_FALSE(erased) << c.what;
     EXPECT_EQ(file_content(memory_, kBook), book_) << c.what;
   }
@@ -220,11 +225,13 @@ TEST_F(BookWritesDiskTest, APartWrittenRecordIsPutBack) {
     std::int32_t n;
     std::int64_t room;  // free bytes; -1 no limit
     std::int64_t torn;
+    const char* reason;
   };
   const Case cases[] = {
-      {"half a record of room, appending", 13, 352, 0},
-      {"torn at record 12", 12, -1, 1},
-      {"torn appending", 13, -1, 1},
+      {"half a record of room, appending", 13, 352, 0, "el disco esta lleno"},
+      {"torn at record 12", 12, -1, 1,
+       "error de entrada/salida del dispositivo"},
+      {"torn appending", 13, -1, 1, "error de entrada/salida del dispositivo"},
   };
   for (const Case& c : cases) {
     clear_memory_file_system(memory_);
@@ -232,9 +239,7 @@ TEST_F(BookWritesDiskTest, APartWrittenRecordIsPutBack) {
     if (c.room >= 0) memory_.capacity = bytes_held(memory_) + c.room;
     memory_.torn_write = c.torn;
     bool written = true;
-    EXPECT_EQ(write(c.n, "nueva", written),
-              std::string(keybook_texts::kBookNotOpened))
-        << c.what;
+    EXPECT_EQ(write(c.n, "nueva", written), refused(c.reason)) << c.what;
     EXPECT_FALSE(written) << c.what;
     EXPECT_EQ(file_content(memory_, kBook), book) << c.what;
   }

@@ -153,9 +153,10 @@ Book sample_book() {
   std::istringstream in;
   std::ostringstream out;
   Console console = make_console(in, out);
-  return {record_image(console, test_support::sample_key("uno")),
-          record_image(console, test_support::sample_key("dos")),
-          record_image(console, test_support::sample_key("nueva"))};
+  auto image = [&](const char* name) {
+    return std::string(record_image(console, test_support::sample_key(name)));
+  };
+  return {image("uno"), image("dos"), image("nueva")};
 }
 
 // Writes a record through the key-book functions: the key as record n, or

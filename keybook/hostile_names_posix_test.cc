@@ -110,7 +110,12 @@ TEST_F(HostileNamesTest, SpecialEntriesAreNeverOpenedAsBooks) {
   // The creation question is asked and read as for a missing book; yes keeps
   // the name (the dialogue stays in step) and says what the name is. Every
   // use of the book then refuses it at once: nothing waits on the FIFO.
-  for (const std::string& name : {dir, fifo}) {
+  const std::string fifo_reason =
+      "\n Motivo: no es un fichero normal (una FIFO, un dispositivo o un "
+      "socket)\n";
+  for (const auto& [name, reason] :
+       {std::pair<std::string, std::string>{dir, "\n Motivo: es una carpeta\n"},
+        {fifo, fifo_reason}}) {
     ActiveKey active;
     active.book_name = "anterior.lib";
     const ChildDialogue no = child_dialogue(
@@ -148,8 +153,9 @@ TEST_F(HostileNamesTest, SpecialEntriesAreNeverOpenedAsBooks) {
                   "\n Numero de Registros del Libro " +
                   name +
                   "_:_ 0\n\n"
-                  "| Error no se ha abierto el fichero"
-                  "| Error no se ha abierto el fichero|\n"
+                  "| Error no se ha abierto el fichero" +
+                  reason + "| Error no se ha abierto el fichero" + reason +
+                  "|\n"
                   "lo siento registro no existente; Repita la Operacion"
                   "| Error no se ha abierto el fichero\n");
     EXPECT_EQ(yes.book_name, name);
@@ -175,7 +181,8 @@ TEST_F(HostileNamesTest, SpecialEntriesAreNeverOpenedAsBooks) {
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.output, "\n" + not_regular +
                               "/dev/zero\n0"
-                              " Error no se ha abierto el fichero");
+                              " Error no se ha abierto el fichero" +
+                              fifo_reason);
     EXPECT_EQ(run.book_name, "/dev/zero");
     EXPECT_EQ(run.rest, "NEXT\n");
   }

@@ -37,7 +37,7 @@ void show_key(Console& console, const MasterKey& key) {
     write_text(console, t::kUserKeyLabel);
     write_number(console, k);
     write_text(console, t::kUserKeyLabelEnd);
-    const std::string& text = user_key(key, k);
+    const std::string_view text = user_key(key, k);
     // An empty key keeps its bare label even when hidden: it holds nothing
     // to hide, and the display still shows which keys take part.
     if (hidden && !text.empty()) {

@@ -68,13 +68,17 @@ void enter_key_fields(Console& console, ActiveKey& active) {
   // That question exists only on such a terminal: piped answers always
   // pass (such a character kept as a question mark), so a script of
   // answers stays in step.
+  // What was typed is cleared once it is in the key (or refused).
   for (;;) {
     prompt(console, t::kNamePrompt);
     discard_line(console);
-    typed.name = read_word(console);
+    WipedText name(read_word(console));
     if (console.ended) return;
     discard_line(console);
-    if (keep_typed_text(console, typed.name)) break;
+    if (keep_typed_text(console, name.text)) {
+      typed.name = name.text;
+      break;
+    }
     write_own_line(console, console_texts::kTextNotStorable);
   }
 
@@ -85,9 +89,12 @@ void enter_key_fields(Console& console, ActiveKey& active) {
       write_number(console, k);
       write_text(console, t::kKeyPromptEnd);
       flush_console(console);
-      user_key(typed, k) = read_line(console);
+      WipedText line(read_line(console));
       if (console.ended) return;
-      if (keep_typed_text(console, user_key(typed, k))) break;
+      if (keep_typed_text(console, line.text)) {
+        user_key(typed, k) = line.text;
+        break;
+      }
       write_own_line(console, console_texts::kTextNotStorable);
     }
   }

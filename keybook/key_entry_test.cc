@@ -146,7 +146,7 @@ TEST(FieldInput, ReplacedDisorderNumbersComeBackFromTheBook) {
     MasterKey key;
     key.fattening = 123;
     key.disorder = nearest_storable_disorder(c.typed);
-    const std::string image = record_image(console, key);
+    const std::string image(record_image(console, key));
     ASSERT_EQ(image.size(), 705u);
     EXPECT_EQ(image.substr(685, 20).substr(0, std::string(c.stored).size() + 1),
               std::string(c.stored) + '\0')

@@ -66,10 +66,12 @@ std::string printed_block(const ActiveKey& active) {
   std::string number(t::kBlockNumber);
   if (active.record_number != 0) number += std::to_string(active.record_number);
   line(number);
-  line(std::string(t::kBlockName) + active.key.name);
+  line(std::string(t::kBlockName).append(active.key.name));
   for (int k = 1; k <= 10; ++k) {
-    line(std::string(t::kBlockKey) + std::to_string(k) +
-         std::string(t::kBlockKeyEnd) + user_key(active.key, k));
+    line(std::string(t::kBlockKey)
+             .append(std::to_string(k))
+             .append(t::kBlockKeyEnd)
+             .append(user_key(active.key, k)));
   }
   std::string fattening(t::kBlockFattening);
   if (active.key.fattening != 0) {
@@ -124,8 +126,12 @@ FileHandle open_print_file(Console& console, const TypedName& typed,
     }
     FileHandle file(open_existing_for_appending(name));
     if (file == nullptr) {
-      write_own_line(console, is_regular_target(name) ? t::kPrintNotOpened
-                                                      : t::kPrintNotRegular);
+      const FailureReason why = open_failure_reason(name, false);
+      const bool regular = is_regular_target(name);
+      write_own_line(console,
+                     regular ? t::kPrintNotOpened : t::kPrintNotRegular);
+      // The line itself says what a name that is no regular file is.
+      if (regular) write_reason_line(console, why);
       return nullptr;
     }
     write_line_break(console);
@@ -138,13 +144,20 @@ FileHandle open_print_file(Console& console, const TypedName& typed,
   if (file_exists(name)) {
     // Present but not writable (read-only, a directory, ...): never emptied.
     write_own_line(console, t::kPrintNotOpened);
+    // Why, from an open for appending that creates nothing.
+    FileHandle tried(open_existing_for_appending(name));
+    if (tried == nullptr) {
+      write_reason_line(console, open_failure_reason(name, false));
+    }
     return nullptr;
   }
   // A book removed meanwhile is not made again as a print file.
   if (is_the_key_book(console, name, book)) return nullptr;
   FileHandle file(create_exclusive(name));
   if (file == nullptr) {
+    const FailureReason why = last_system_reason();
     write_own_line(console, t::kPrintNotCreated);
+    write_reason_line(console, why);
     return nullptr;
   }
   write_line_break(console);

@@ -175,6 +175,9 @@ TEST(Printing, RefusedNamesWriteNothing) {
   DialogueRun run = run_dialogue(folder_name + "\n",
                                  [&](Console& c) { print_key(c, active); });
   EXPECT_FALSE(contains(run.output, "PROCESANDO"));
+  // The refusal says what the name is.
+  EXPECT_TRUE(run.output.ends_with("\n Motivo: es una carpeta\n"))
+      << run.output;
   EXPECT_TRUE(std::filesystem::is_directory(folder_name));
   EXPECT_TRUE(std::filesystem::is_empty(folder_name));
 
@@ -218,6 +221,7 @@ TEST(Printing, RefusedNamesWriteNothing) {
   run = run_dialogue(nowhere + "\n", [&](Console& c) { print_key(c, active); });
   EXPECT_FALSE(contains(run.output, "CREADO"));
   EXPECT_FALSE(contains(run.output, "PROCESANDO"));
+  EXPECT_TRUE(run.output.ends_with("\n Motivo: no existe\n")) << run.output;
   EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 

@@ -40,10 +40,10 @@ constexpr char kDisorderFill = '-';
 constexpr char kDeletedMark = 'n';
 
 // A text field: the characters, one zero byte, fill to the field length.
-void append_text_field(std::string& image, const std::string& text,
+void append_text_field(WipedString& image, std::string_view text,
                        std::size_t field) {
   const std::size_t used = text.size() < field ? text.size() : field - 1;
-  image.append(text, 0, used);
+  image.append(text.substr(0, used));
   image.push_back('\0');
   image.append(field - used - 1, kTextFill);
 }
@@ -107,9 +107,12 @@ using LockedBook = std::unique_ptr<std::FILE, UnlockingCloser>;
 // lock that another process kept all that time is said on a line of its
 // own, before the caller's refusal.
 LockedBook open_locked(Console& console, const std::string& name,
-                       std::int64_t& size) {
+                       std::int64_t& size, FailureReason* why = nullptr) {
   FileHandle book(open_existing_regular_for_update(name));
-  if (book == nullptr) return nullptr;
+  if (book == nullptr) {
+    if (why != nullptr) *why = open_failure_reason(name, false);
+    return nullptr;
+  }
   const BookLock lock = lock_book(book.get());
   if (lock == BookLock::busy) write_own_line(console, t::kBookBusy);
   if (lock != BookLock::held || (size = file_length(book.get())) < 0) {
@@ -133,9 +136,11 @@ bool close_locked(LockedBook& book) {
 LockedBook open_for_update(Console& console, const ActiveKey& active,
                            std::int32_t n, bool may_append,
                            std::int64_t& size) {
-  LockedBook book = open_locked(console, active.book_name, size);
+  FailureReason why;
+  LockedBook book = open_locked(console, active.book_name, size, &why);
   if (book == nullptr) {
     write_text(console, t::kBookNotOpened);
+    write_reason_line(console, why);
     return nullptr;
   }
   const std::int64_t count = size / kRecordSize;
@@ -152,7 +157,7 @@ LockedBook open_for_update(Console& console, const ActiveKey& active,
 // are all 'n'; 0 when none.
 std::int32_t free_slot_in(std::FILE* book, std::int64_t size) {
   const std::int64_t count = size / kRecordSize;
-  std::string marks(static_cast<std::size_t>(kDeletedMarks), '\0');
+  WipedString marks(static_cast<std::size_t>(kDeletedMarks), '\0');
   for (std::int64_t n = 1; n <= count; ++n) {
     if (!seek_file(book, (n - 1) * kRecordSize)) break;
     if (read_fully(book, marks.data(), marks.size()) != marks.size()) break;
@@ -165,9 +170,9 @@ std::int32_t free_slot_in(std::FILE* book, std::int64_t size) {
 
 // The stored bytes of record n of the open book (fewer where the book
 // ends inside it, none past its end).
-std::string stored_bytes(std::FILE* book, std::int64_t size, std::int32_t n) {
+WipedString stored_bytes(std::FILE* book, std::int64_t size, std::int32_t n) {
   const std::int64_t start = (static_cast<std::int64_t>(n) - 1) * kRecordSize;
-  std::string bytes;
+  WipedString bytes;
   if (n < 1 || start >= size || !seek_file(book, start)) return bytes;
   bytes.resize(static_cast<std::size_t>(
       std::min<std::int64_t>(size - start, kRecordSize)));
@@ -182,9 +187,9 @@ std::string stored_bytes(std::FILE* book, std::int64_t size, std::int32_t n) {
 // bytes that stood there are written back and a grown book is cut to its
 // earlier length, so no half record is ever left behind.
 bool put_record(std::FILE* book, std::int64_t size, std::int32_t n,
-                const std::string& image) {
+                std::string_view image, FailureReason& why) {
   const std::int64_t start = (static_cast<std::int64_t>(n) - 1) * kRecordSize;
-  std::string earlier;
+  WipedString earlier;
   if (start < size) {
     earlier = stored_bytes(book, size, n);
     if (earlier.size() != static_cast<std::size_t>(std::min<std::int64_t>(
@@ -196,6 +201,7 @@ bool put_record(std::FILE* book, std::int64_t size, std::int32_t n,
       sync_to_device(book)) {
     return true;
   }
+  why = last_system_reason();
   std::clearerr(book);
   if (!earlier.empty()) {
     (void)write_whole_at(book, start, earlier.data(), earlier.size());
@@ -219,11 +225,16 @@ void write_record_changed(Console& console, std::int32_t n,
 
 // Writes the image as record n and closes the book.
 bool write_image_at(Console& console, LockedBook& book, std::int64_t size,
-                    std::int32_t n, const std::string& image) {
-  bool written = put_record(book.get(), size, n, image);
-  if (!close_locked(book)) written = false;
+                    std::int32_t n, std::string_view image) {
+  FailureReason why;
+  bool written = put_record(book.get(), size, n, image, why);
+  if (!close_locked(book)) {
+    if (written) why = last_system_reason();
+    written = false;
+  }
   if (!written) {
     write_text(console, t::kBookNotOpened);
+    write_reason_line(console, why);
     return false;
   }
   return true;
@@ -231,8 +242,8 @@ bool write_image_at(Console& console, LockedBook& book, std::int64_t size,
 
 }  // namespace
 
-std::string record_image(Console& console, const MasterKey& key) {
-  std::string image;
+WipedString record_image(Console& console, const MasterKey& key) {
+  WipedString image;
   image.reserve(static_cast<std::size_t>(kRecordSize));
 
   if (key.name.size() >= static_cast<std::size_t>(kNameField)) {
@@ -250,7 +261,7 @@ std::string record_image(Console& console, const MasterKey& key) {
   image.append(4, kFatteningFill);
 
   const TenDigitForm disorder = ten_digit_form(key.disorder);
-  std::string number = disorder.digits;
+  WipedString number(disorder.digits);
   number += '.';
   number += disorder.negative ? '1' : '0';
   number += std::to_string(disorder.point);
@@ -293,17 +304,27 @@ std::int32_t measured_record_count(ActiveKey& active) {
 }
 
 void read_record(Console& console, std::istream& book, MasterKey& key) {
-  key = MasterKey{};
   const std::streamoff start = book.tellg();
-  if (!book || start < 0) return;
+  if (!book || start < 0) {
+    key = MasterKey{};
+    return;
+  }
   // One read of the record and of what its last field may run into when it
-  // has no zero byte; the fields are then taken from those bytes.
+  // has no zero byte; the fields are then taken from those bytes, which are
+  // cleared once they are in the key.
   char read[2 * kRecordSize];
   book.read(read, sizeof read);
   const std::string_view bytes(
       read,
       static_cast<std::size_t>(std::max<std::streamsize>(book.gcount(), 0)));
   book.clear();
+  read_record_bytes(console, bytes, key);
+  wipe_memory(read, sizeof read);
+}
+
+void read_record_bytes(Console& console, std::string_view bytes,
+                       MasterKey& key) {
+  key = MasterKey{};
   const auto at = [](std::int64_t offset) {
     return static_cast<std::size_t>(offset);
   };
@@ -352,9 +373,8 @@ MasterKey stored_key(const MasterKey& key) {
   std::istringstream no_input;
   std::ostringstream unheard;
   Console quiet = make_console(no_input, unheard);
-  std::istringstream record(record_image(quiet, key));
   MasterKey stored;
-  read_record(quiet, record, stored);
+  read_record_bytes(quiet, record_image(quiet, key), stored);
   return stored;
 }
 
@@ -403,11 +423,13 @@ AddedRecord add_record(Console& console, ActiveKey& active) {
   // elsewhere is then said just before the refusal.
   write_line_break(console);
   std::int64_t size = 0;
-  LockedBook book = open_locked(console, active.book_name, size);
+  FailureReason why;
+  LockedBook book = open_locked(console, active.book_name, size, &why);
   const std::int32_t free =
       book != nullptr ? free_slot_in(book.get(), size) : 0;
   if (book == nullptr) {
     write_text(console, t::kBookNotOpened);
+    write_reason_line(console, why);
     return added;
   }
   const std::int64_t count = size / kRecordSize;
@@ -428,9 +450,11 @@ AddedRecord add_record(Console& console, ActiveKey& active) {
 RecordRewrite rewrite_record(Console& console, ActiveKey& active,
                              std::int32_t n, std::string_view shown) {
   std::int64_t size = 0;
-  LockedBook book = open_locked(console, active.book_name, size);
+  FailureReason why;
+  LockedBook book = open_locked(console, active.book_name, size, &why);
   if (book == nullptr) {
     write_text(console, t::kBookNotOpened);
+    write_reason_line(console, why);
     return RecordRewrite::failed;
   }
   // Read again under the lock: another process may have changed the record

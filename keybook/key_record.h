@@ -17,7 +17,7 @@ inline constexpr std::int64_t kRecordSize = 705;
 
 // The 705 bytes of a key as stored; writes "error de longitud en nombre" when
 // the name is 20 characters or more (it is then stored cut to 19).
-std::string record_image(Console& console, const MasterKey& key);
+WipedString record_image(Console& console, const MasterKey& key);
 
 // The deleted-record image: 704 'n' and a zero byte.
 std::string deleted_record_image();
@@ -37,6 +37,10 @@ std::int32_t measured_record_count(ActiveKey& active);
 // Reads one record from the stream's current position (the record's first
 // byte) into key, with the read and conversion messages.
 void read_record(Console& console, std::istream& book, MasterKey& key);
+// The same from the bytes of a record (and what follows it in the book),
+// read already.
+void read_record_bytes(Console& console, std::string_view bytes,
+                       MasterKey& key);
 
 // The key as the book gives it back once written (a fattening of 123 as
 // 1230000000, the disorder sign and point set), without any message: what

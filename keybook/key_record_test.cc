@@ -70,7 +70,7 @@ TEST(RecordImage, LayoutOfEveryField) {
   MasterKey key = sample_key();
   key.key2 = "";
   key.key10 = std::string(64, 'z');
-  const std::string image = record_image(console, key);
+  const std::string image(record_image(console, key));
   ASSERT_EQ(image.size(), 705u);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(image.substr(0, 20), bytes("casa\0_______________", 20));
@@ -122,7 +122,7 @@ TEST(RecordImage, Names) {
             std::string(19, 'a') + bytes("\0", 1));
   EXPECT_EQ(out.str(), "");
   key.name = "abcdefghijklmnopqrstuvwxy";  // 25 characters
-  const std::string image = record_image(console, key);
+  const std::string image(record_image(console, key));
   EXPECT_EQ(image.size(), 705u);
   EXPECT_EQ(image.substr(0, 20), bytes("abcdefghijklmnopqrs\0", 20));
   EXPECT_EQ(out.str(), "error de longitud en nombre");
@@ -241,11 +241,13 @@ TEST_F(KeyBookTest, WriteRefusals) {
   active_.key = sample_key();
   // No book file: never created by writing.
   EXPECT_FALSE(write_record(console_, active_, 1));
-  EXPECT_EQ(out_.str(), " Error no se ha abierto el fichero");
+  EXPECT_EQ(out_.str(),
+            " Error no se ha abierto el fichero\n Motivo: no existe\n");
   EXPECT_FALSE(fs::exists(active_.book_name));
   out_.str("");
   EXPECT_FALSE(delete_record(console_, active_, 1));
-  EXPECT_EQ(out_.str(), " Error no se ha abierto el fichero");
+  EXPECT_EQ(out_.str(),
+            " Error no se ha abierto el fichero\n Motivo: no existe\n");
   out_.str("");
 
   // No book open at all.
@@ -324,7 +326,8 @@ TEST_F(KeyBookTest, DirectoryIsNoBook) {
   EXPECT_EQ(out_.str(), "\n");
   out_.str("");
   EXPECT_FALSE(write_record(console_, active_, 1));
-  EXPECT_EQ(out_.str(), " Error no se ha abierto el fichero");
+  EXPECT_EQ(out_.str(),
+            " Error no se ha abierto el fichero\n Motivo: es una carpeta\n");
 }
 
 TEST_F(KeyBookTest, ReadingGarbageNeverCrashes) {
@@ -354,7 +357,7 @@ TEST_F(KeyBookTest, ReadingGarbageNeverCrashes) {
   std::ostringstream out;
   std::istringstream in;
   Console console = make_console(in, out);
-  const std::string whole = record_image(console, sample_key());
+  const std::string whole(record_image(console, sample_key()));
   for (std::size_t size = 0; size < whole.size(); ++size) {
     std::istringstream book(whole.substr(0, size));
     MasterKey key;
@@ -386,7 +389,7 @@ TEST_F(KeyBookTest, ReadMessagesOfOverlongFields) {
   Console console = make_console(in, out);
   MasterKey typed = sample_key();
   typed.disorder = 1e-12;  // stored as 1000000000.0-11
-  std::string image = record_image(console, typed);
+  std::string image(record_image(console, typed));
   image[4] = 'X';  // the name's zero byte overwritten: "casaX____..."
   image[19] = '_';
   image[20] = 'c';
@@ -425,7 +428,7 @@ TEST_F(KeyBookTest, ReadingGoesOnFieldByFieldPastErrorsAndTheEnd) {
   // A book that ends inside key2: the fields past the end read as empty and
   // both numbers report their conversion.
   {
-    const std::string whole = record_image(console_, sample_key());
+    const std::string whole(record_image(console_, sample_key()));
     std::istringstream book(whole.substr(0, 100));
     MasterKey key;
     key.key5 = "antes";
@@ -440,7 +443,7 @@ TEST_F(KeyBookTest, ReadingGoesOnFieldByFieldPastErrorsAndTheEnd) {
   // A name without its zero byte: the name's read error, then the other
   // fields are read from their own offsets as usual.
   {
-    std::string image = record_image(console_, sample_key());
+    std::string image(record_image(console_, sample_key()));
     image.replace(0, 20, std::string(20, 'N'));
     std::istringstream book(image);
     MasterKey key;

@@ -13,6 +13,17 @@ static_assert(kUserKeyLength + 1 == 65, "user key field of the key record");
 static_assert(kFileNameLength + 1 == 304, "file name field");
 static_assert(kUserKeys.size() == 10, "ten user keys");
 
+MasterKey::~MasterKey() {
+  // The texts' blocks are cleared as they are given back; what stays here
+  // is the room of the short ones inside the key and the numbers.
+  wipe_text(name);
+  for (WipedString MasterKey::*text : kUserKeys) wipe_text(this->*text);
+  wipe_memory(&fattening, sizeof fattening);
+  wipe_memory(&disorder, sizeof disorder);
+  wipe_memory(&disorder_sign, sizeof disorder_sign);
+  wipe_memory(&disorder_point, sizeof disorder_point);
+}
+
 bool stage_is_plain_copy(const MasterKey& key, int stage) {
   if (stage >= 1 && stage <= 10) {
     return up_to_zero(user_key(key, stage)).empty();
@@ -27,6 +38,10 @@ bool stage_is_plain_copy(const MasterKey& key, int stage) {
     return up_to_zero(user_key(key, stage - 12)).size() < kShortestColumnKey;
   }
   return false;
+}
+
+bool key_is_readable(const MasterKey& key) {
+  return key.fattening != 0.0 && key.disorder != 0.0;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/name_fields.h"
+#include "platform/wiping.h"
 
 namespace tarvosen {
 
@@ -15,26 +16,37 @@ inline constexpr std::size_t kNameLength = 19;
 inline constexpr std::size_t kUserKeyLength = 64;
 // File names: kFileNameLength (console/name_fields.h).
 
+// The texts of a key are WipedStrings: every block one held is cleared when
+// it is given back (a text that grows, one assigned over, the key's end),
+// and a key clears the room inside itself, the short texts' and the
+// numbers', when it ends.
 struct MasterKey {
-  std::string name;  // at most 19 characters once stored
-  std::string key1, key2, key3, key4, key5, key6, key7, key8, key9, key10;
+  WipedString name;  // at most 19 characters once stored
+  WipedString key1, key2, key3, key4, key5, key6, key7, key8, key9, key10;
   double fattening = 0;
   double disorder = 0;
   std::int32_t disorder_sign = 0;   // 1 when the disorder number was negative
   std::int32_t disorder_point = 0;  // point position of the disorder number
+
+  MasterKey() = default;
+  MasterKey(const MasterKey&) = default;
+  MasterKey(MasterKey&&) = default;
+  MasterKey& operator=(const MasterKey&) = default;
+  MasterKey& operator=(MasterKey&&) = default;
+  ~MasterKey();
 };
 
 // key1 .. key10 in order, for loops over the user keys.
-inline constexpr std::array<std::string MasterKey::*, 10> kUserKeys = {
+inline constexpr std::array<WipedString MasterKey::*, 10> kUserKeys = {
     &MasterKey::key1, &MasterKey::key2, &MasterKey::key3, &MasterKey::key4,
     &MasterKey::key5, &MasterKey::key6, &MasterKey::key7, &MasterKey::key8,
     &MasterKey::key9, &MasterKey::key10};
 
 // User key k (1 .. 10).
-inline const std::string& user_key(const MasterKey& key, int k) {
+inline const WipedString& user_key(const MasterKey& key, int k) {
   return key.*kUserKeys[static_cast<std::size_t>(k - 1)];
 }
-inline std::string& user_key(MasterKey& key, int k) {
+inline WipedString& user_key(MasterKey& key, int k) {
   return key.*kUserKeys[static_cast<std::size_t>(k - 1)];
 }
 
@@ -63,6 +75,10 @@ using KeyJudge = bool (*)(const MasterKey& key);
 void use_key_judge(KeyJudge judge);
 // The verdict of the judge in place on key; false when there is none.
 bool judged_to_encrypt_nothing(const MasterKey& key);
+// Did both numbers of the key read as numbers? The dialogues store only
+// nonzero ones, so a 0 is a record that could not be read as a key ("Error
+// en conversion": a record of zero bytes, a damaged book).
+bool key_is_readable(const MasterKey& key);
 // The shortest user key a column-block stage transforms with.
 inline constexpr std::size_t kShortestColumnKey = 6;
 

@@ -91,7 +91,7 @@ void write_stored_record(Console& console, const char* bytes,
 // list_records, keeping the stored bytes of the last record shown in shown
 // (when given; left as it was when no record is shown).
 void list_records_shown(Console& console, ActiveKey& active, std::int32_t first,
-                        std::int32_t how_many, std::string* shown) {
+                        std::int32_t how_many, WipedString* shown) {
   const std::int32_t total = measured_record_count(active);
   write_line_break(console);
   write_text(console, t::kBookRecordsHeader);
@@ -103,7 +103,7 @@ void list_records_shown(Console& console, ActiveKey& active, std::int32_t first,
   // Only a regular file is read; a folder, FIFO or device is refused at
   // once and shows nothing past the header.
   FileHandle book(open_for_reading(active.book_name));
-  std::vector<char> record(static_cast<std::size_t>(kRecordSize));
+  WipedVector<char> record(static_cast<std::size_t>(kRecordSize));
   std::int64_t i = first;
   for (std::int32_t turn = 0; turn < how_many && book != nullptr; ++turn) {
     const std::int32_t count = measured_record_count(active);
@@ -162,7 +162,7 @@ void search_book(Console& console, ActiveKey& active,
         book_size >= 0 && book_size < static_cast<std::int64_t>(kSearchChunk)
             ? static_cast<std::size_t>(book_size) + 1
             : kSearchChunk;
-    std::vector<char> buffer(chunk + length);
+    WipedVector<char> buffer(chunk + length);
     std::size_t held = 0;
     std::int64_t base = 0;  // file position of buffer[0]
     for (;;) {
@@ -199,7 +199,7 @@ void delete_command(Console& console, ActiveKey& active) {
   write_line_break(console);
   // What the user is shown is what the record must still hold when it is
   // deleted.
-  std::string shown;
+  WipedString shown;
   list_records_shown(console, active, n, 1, &shown);
   write_line_break(console);
   write_text(console, t::kDeleteQuestion);
@@ -236,7 +236,7 @@ void modify_command(Console& console, ActiveKey& active) {
   if (n == 0) return;
   // What the user is shown is what the record must still hold when the
   // new fields are written.
-  std::string shown;
+  WipedString shown;
   list_records_shown(console, active, n, 1, &shown);
   write_text(console, t::kModifyQuestion);
   write_number(console, n);

@@ -49,7 +49,7 @@ std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
   const std::int64_t size = book != nullptr ? file_length(book.get()) : -1;
   // The count the caller measured may be stale (the book removed or cut
   // meanwhile): a record that is not wholly in the file does not exist.
-  std::string bytes;
+  WipedString bytes;
   if (size >= start + kRecordSize && seek_file(book.get(), start)) {
     // The record and what a field without its zero byte may run into.
     bytes.resize(static_cast<std::size_t>(
@@ -67,9 +67,8 @@ std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
     active.record_number = 0;
     return 0;
   }
-  std::istringstream record(bytes);
   active.record_number = n;
-  read_record(console, record, active.key);
+  read_record_bytes(console, bytes, active.key);
   show_key(console, active.key);
   write_text(console, t::kSelectedNumber);
   write_number(console, n);

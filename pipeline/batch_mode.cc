@@ -39,20 +39,44 @@ constexpr stage_table::TextSlot text_slot(std::size_t index) {
 static_assert(std::tuple_size_v<PersonalisationTexts> ==
               stage_table::personalisation_count());
 
+std::string parameter_subject(int number) {
+  std::string subject(t::kParameterWord);
+  subject += std::to_string(number);
+  return subject;
+}
+
+// A direction letter other than c, C, d, D: named, nothing run.
+void refuse_direction(Console& console, const std::string& parameter) {
+  std::string line(t::kDirectionRefusedLead);
+  line += parameter;
+  line += t::kDirectionRefusedTail;
+  write_own_line(console, line);
+  std::string words(t::kDirectionReasonLead);
+  words += parameter;
+  words += t::kDirectionReasonTail;
+  write_error_line(console, parameter_subject(3), {}, words);
+}
+
+// The refusal of a batch parameter; the errors stream is told of the
+// first one only (one line a run).
 void refuse_parameter(Console& console, int number, std::string_view middle,
                       std::string_view reason, std::size_t count,
-                      bool with_count) {
+                      bool with_count, bool first) {
   write_line_break(console);
   write_text(console, t::kParameterLead);
   write_number(console, number);
   write_text(console, middle);
   write_text(console, reason);
+  std::string words(reason);
   if (with_count) {
     write_unsigned(console, count);
     write_text(console, t::kCharacters);
+    words += std::to_string(count);
+    words += t::kCharacters;
   }
   write_text(console, t::kParameterTail);
   write_line_break(console);
+  if (first) write_error_line(console, parameter_subject(number), {}, words);
 }
 
 }  // namespace
@@ -88,7 +112,7 @@ bool check_batch_parameters(Console& console,
     const std::string& name = parameters[static_cast<std::size_t>(number - 1)];
     if (name.size() > kFileNameLength) {
       refuse_parameter(console, number, t::kNameParameterMiddle,
-                       t::kTooLongLead, kFileNameLength, true);
+                       t::kTooLongLead, kFileNameLength, true, fit);
       fit = false;
     }
   }
@@ -98,15 +122,15 @@ bool check_batch_parameters(Console& console,
     const std::string& text = parameters[static_cast<std::size_t>(number - 1)];
     if (text.empty()) {
       refuse_parameter(console, number, t::kTextParameterMiddle, t::kTextEmpty,
-                       0, false);
+                       0, false, fit);
       fit = false;
     } else if (text.size() > text_slot(i).longest) {
       refuse_parameter(console, number, t::kTextParameterMiddle,
-                       t::kTooLongLead, text_slot(i).longest, true);
+                       t::kTooLongLead, text_slot(i).longest, true, fit);
       fit = false;
     } else if (text.size() <= text_slot(i).start) {
       refuse_parameter(console, number, t::kTextParameterMiddle,
-                       t::kTooShortLead, text_slot(i).start, true);
+                       t::kTooShortLead, text_slot(i).start, true, fit);
       fit = false;
     }
   }
@@ -121,6 +145,8 @@ int strict_exit_status(RunEnd end) {
       return 1;
     case RunEnd::failed:
       return 2;
+    case RunEnd::traced:
+      return 3;
   }
   return 2;
 }
@@ -137,7 +163,10 @@ int batch_mode(Console& console, const ActiveKey& active,
   const auto outcome = [&](RunEnd end) {
     return strict ? strict_exit_status(end) : exit_code;
   };
-  if (!decoding && !encoding) return outcome(RunEnd::refused);
+  if (!decoding && !encoding) {
+    refuse_direction(console, parameters[2]);
+    return outcome(RunEnd::refused);
+  }
 
   if (!check_batch_parameters(console, parameters)) {
     return outcome(RunEnd::refused);

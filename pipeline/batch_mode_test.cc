@@ -204,7 +204,11 @@ TEST_F(BatchModeFiles, UnknownDirectionRunsNothing) {
   for (const std::string letter : {"x", "", "0", "e", "1c"}) {
     parameters[2] = letter;
     EXPECT_EQ(run(parameters), 2) << letter;
-    EXPECT_EQ(output_, "") << letter;
+    // The letter is named on a line of its own.
+    EXPECT_EQ(output_, "\nError el parametro 3 (direccion) \"" + letter +
+                           "\" no empieza por c, C, d ni D; no se codifica "
+                           "ni se decodifica nada\n")
+        << letter;
     EXPECT_TRUE(files().empty()) << letter;
   }
 }
@@ -304,9 +308,13 @@ TEST_F(BatchModeFiles, UnreadableSourceIsRefusedAsThePromptRefusesIt) {
   test_support::write_file(dir_ / "conf.bin", "confirmacion");
   fs::create_directory(dir_ / "carpeta");
   const std::vector<std::string> before = files();
-  for (const std::string& source :
-       {std::string("missing.enc"), std::string("secreto.bin"),
-        std::string("carpeta"), std::string("no_hay/x.bin")}) {
+  // Each source with the reason the line after the refusal gives.
+  for (const auto& [source, reason] :
+       {std::pair<std::string, std::string>{"missing.enc", "no existe"},
+        {"secreto.bin",
+         "el fichero existe pero no se puede leer (permiso denegado)"},
+        {"carpeta", "es una carpeta"},
+        {"no_hay/x.bin", "no existe"}}) {
     for (const auto& [letter, code] :
          {std::pair<std::string, int>{"d", 3}, {"c", 4}}) {
       for (const std::string sixth : {"0", "conf.bin"}) {
@@ -328,7 +336,8 @@ TEST_F(BatchModeFiles, UnreadableSourceIsRefusedAsThePromptRefusesIt) {
         const std::string refusal =
             "\n el Archivo " + parameters[3] +
             " no Existe \n Error no se ha abierto el archivo para "
-            "codificar\nno procesa";
+            "codificar\n Motivo: " +
+            reason + "\nno procesa";
         EXPECT_EQ(result->substr(0, 2), std::to_string(code) + " ");
         EXPECT_TRUE(result->size() >= refusal.size() &&
                     result->compare(result->size() - refusal.size(),

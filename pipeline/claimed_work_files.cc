@@ -92,10 +92,17 @@ const std::string& stage_name(const ClaimedWorkFiles& claimed, WorkFile which) {
 }
 
 bool claim(ClaimedWorkFiles& claimed, CipherJob& job, ClaimFailure failure) {
+  claimed.outcome = &job.outcome;
   WorkFiles& names = claimed.names;
+  FailureReason why;
   if (!claim_work_files(claimed.console, names, failure,
-                        &claimed.first_identity, &claimed.second_identity)) {
-    if (failure == ClaimFailure::cancels_run) return false;
+                        &claimed.first_identity, &claimed.second_identity,
+                        &why)) {
+    if (failure == ClaimFailure::cancels_run) {
+      // The run is refused here: its one line on the errors stream.
+      write_error_line(claimed.console, names.first, why);
+      return false;
+    }
     give_up(claimed, job, WorkFile::first);
     give_up(claimed, job, WorkFile::second);
     return true;
@@ -118,8 +125,10 @@ bool reclaim_first(ClaimedWorkFiles& claimed, CipherJob& job,
   // Given up at the start: the stages report their failures.
   if (claimed.first == WorkFileHold::given_up) return true;
   WorkFiles& names = claimed.names;
+  FailureReason why;
   bool ok = claim_work_file(claimed.console, names.first, names.second, failure,
-                            &claimed.first_identity);
+                            &claimed.first_identity, &why);
+  if (!ok) note_trouble(job.outcome, names.first, why);
   if (ok) {
     if (const std::string* name = clashing_name(job, names)) {
       delete_and_unguard(names.first);
@@ -143,9 +152,14 @@ void discard(ClaimedWorkFiles& claimed, WorkFile which) {
   WorkFileHold& state = hold_of(claimed, which);
   if (state != WorkFileHold::held) return;
   state = WorkFileHold::none;
-  discard_work_file(claimed.console, name_of(claimed, which),
-                    which == WorkFile::first ? 1 : 2,
-                    &identity_of(claimed, which));
+  const std::string& name = name_of(claimed, which);
+  const bool cleared =
+      discard_work_file(claimed.console, name, which == WorkFile::first ? 1 : 2,
+                        &identity_of(claimed, which));
+  if (!cleared && claimed.outcome != nullptr &&
+      claimed.outcome->trace.empty()) {
+    claimed.outcome->trace = name;
+  }
 }
 
 }  // namespace tarvosen

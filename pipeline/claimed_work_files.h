@@ -41,6 +41,9 @@ struct ClaimedWorkFiles {
   // and cleared, only while the names still stand for them.
   FileIdentity first_identity;
   FileIdentity second_identity;
+  // The outcome of the run that claimed them: a work file that could not
+  // be cleared is noted in it as a trace.
+  RunOutcome* outcome = nullptr;
 };
 
 // The name a stage opens the work file by: empty (it opens nothing) once

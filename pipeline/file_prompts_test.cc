@@ -124,10 +124,10 @@ TEST_F(PromptTest, MissingSourceIsRefusedWithoutAskingForDestination) {
         decoding ? "Introduzca el fichero ORIGEN para Decodificar : _"
                  : "Introduzca el fichero ORIGEN para Codificar : _";
     // Both wordings refuse with the encoding text.
-    EXPECT_EQ(output_,
-              prompt + "\n el Archivo " + source +
-                  " no Existe \n"
-                  " Error no se ha abierto el archivo para codificar\n");
+    EXPECT_EQ(output_, prompt + "\n el Archivo " + source +
+                           " no Existe \n"
+                           " Error no se ha abierto el archivo para codificar\n"
+                           " Motivo: no existe\n");
     EXPECT_TRUE(job.source_name.empty());
     EXPECT_FALSE(job.source_path.has_value());
     EXPECT_FALSE(job.destination_path.has_value());
@@ -212,7 +212,8 @@ TEST_F(PromptTest, ReadOnlySourceIsRefusedLikeAMissingOne) {
             " el Archivo " +
                 source +
                 " no Existe \n"
-                " Error no se ha abierto el archivo para codificar\n");
+                " Error no se ha abierto el archivo para codificar\n"
+                " Motivo: permiso denegado\n");
   EXPECT_FALSE(fs::exists(path("out.bin")));
   EXPECT_EQ(read_file(source), "data");
 }
@@ -415,7 +416,7 @@ TEST_F(PromptTest, LongNamesAreAskedAboutWholeAndRefusedWhereKept) {
       {"only the cut destination there", source + "\n" + cut_only + "\nn\n",
        destination_prompt + refusal + question + "\n"},
       {"only the cut source there", cut_only + "\n",
-       "\n el Archivo " + cut_only + missing_source},
+       "\n el Archivo " + cut_only + missing_source + " Motivo: no existe\n"},
       {"source longer than the system takes", beyond + "\n",
        "\n el Archivo " + std::string(40, 'b') + "..." + missing_source},
   };

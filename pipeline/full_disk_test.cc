@@ -23,6 +23,7 @@
 #include "console/console.h"
 #include "keybook/sample_key_test_support.h"
 #include "pipeline/batch_mode.h"
+#include "pipeline/pipeline_texts.h"
 #include "pipeline/work_files.h"
 #include "platform/small_disk_test_support.h"
 #include "platform/test_support.h"
@@ -40,10 +41,9 @@ const std::string kLostBytes =
     "SUFICIENTE ESPACIO EN EL DISCO___\nSE HAN PERDIDO ";
 
 const std::string kEmptiedAndDeleted =
-    "\nel fichero temporal se ha vaciado y eliminado, pero su contenido puede "
-    "quedar en el espacio libre del disco\n";
+    "\n" + std::string(pipeline_texts::kDiscardEmptiedAndDeleted) + "\n";
 const std::string kCopyFailed =
-    "error copiando ficherosError Copiando en Disco";
+    "error copiando ficheros\nError Copiando en Disco";
 
 // The run said that its output is short: the lost-byte warning of a
 // transforming stage or the copy failure of a plain copy.

@@ -186,14 +186,20 @@ TEST_F(HostileInputTest, SpecialEntriesAsBatchSourceOrDestination) {
   ASSERT_EQ(::symlink("bucle_b", path("bucle_a").c_str()), 0);
   ASSERT_EQ(::symlink("bucle_a", path("bucle_b").c_str()), 0);
   for (const char* direction : {"c", "d"}) {
-    for (const std::string& source :
-         {path("carpeta"), path("tuberia"), path("no_hay/x.bin")}) {
-      // Refused as the source prompt refuses it, before any file is made.
+    for (const auto& [source, reason] :
+         {std::pair<std::string, std::string>{path("carpeta"),
+                                              "es una carpeta"},
+          {path("tuberia"),
+           "no es un fichero normal (una FIFO, un dispositivo o un socket)"},
+          {path("no_hay/x.bin"), "no existe"}}) {
+      // Refused as the source prompt refuses it, before any file is made,
+      // with what was found.
       const std::string out = batch(direction, source, path("sal.bin"));
       EXPECT_TRUE(contains(out, "\n el Archivo " + source +
                                     " no Existe \n"
                                     " Error no se ha abierto el archivo para "
-                                    "codificar\nno procesa"))
+                                    "codificar\n Motivo: " +
+                                    reason + "\nno procesa"))
           << source << out;
       EXPECT_FALSE(fs::exists(path("sal.bin"))) << source;
     }

@@ -34,10 +34,12 @@ inline constexpr std::string_view kDiscardFirstFailed =
 inline constexpr std::string_view kDiscardSecondFailed =
     "Error no se ha borrado el fichero qvt02.qvt, !Queda Un Rastro!";
 // After a failed clearing the work file is still emptied and deleted; its
-// old content may remain in the freed space of the disk.
+// old content may remain in the freed space of the disk: that is the trace
+// the line before it names.
 inline constexpr std::string_view kDiscardEmptiedAndDeleted =
-    "el fichero temporal se ha vaciado y eliminado, pero su contenido puede "
-    "quedar en el espacio libre del disco";
+    "el rastro: el fichero temporal no se ha podido sobrescribir; se ha "
+    "vaciado y eliminado, pero su contenido puede quedar en el espacio libre "
+    "del disco";
 
 // Claiming the work files before a run.
 inline constexpr std::string_view kClaimFailedHead =
@@ -70,6 +72,13 @@ inline constexpr std::string_view kDecodingProgressLead =
 inline constexpr std::string_view kRunFailedLead =
     "Error: la operacion no ha terminado bien; el fichero de destino ";
 inline constexpr std::string_view kRunFailedTail = " no se ha cambiado";
+// On standard error, for a run that did not work: the destination is as it
+// was (no reason of the system's known); a whole run that left a trace.
+inline constexpr std::string_view kRunFailedReason =
+    "la operacion no ha terminado bien; el destino no se ha cambiado";
+inline constexpr std::string_view kTraceLeftReason =
+    "el destino esta completo, pero queda un rastro: este fichero no se ha "
+    "podido borrar con seguridad";
 inline constexpr std::string_view kSourceChanged =
     "Error el fichero ORIGEN ha cambiado durante la operacion";
 // A source that holds more than the size the system gives for it (a file of
@@ -173,6 +182,11 @@ inline constexpr std::string_view kConfirmationMissingRefusedTail =
 inline constexpr std::string_view kDestinationIsConfirmation =
     "Error el fichero de DESTINO es el fichero de confirmacion, operacion "
     "cancelada";
+// On standard error, the reason of a refused destination.
+inline constexpr std::string_view kDestinationIsKeyBookReason =
+    "es el libro de claves; no se escribe";
+inline constexpr std::string_view kDestinationIsConfirmationReason =
+    "es el fichero de confirmacion; no se escribe";
 inline constexpr std::string_view kClashLead = "Error el fichero ";
 inline constexpr std::string_view kClashTail =
     " es uno de los ficheros temporales, operacion cancelada";
@@ -189,6 +203,17 @@ inline constexpr std::string_view kTooLongLead = "tiene mas de ";
 inline constexpr std::string_view kTooShortLead = "debe tener mas de ";
 inline constexpr std::string_view kCharacters = " caracteres";
 inline constexpr std::string_view kParameterTail = ", operacion cancelada";
+// On standard error: "parametro " + number.
+inline constexpr std::string_view kParameterWord = "parametro ";
+// Parameter 3 that is no direction (lead + parameter + tail, a line of its
+// own), and its reason on standard error.
+inline constexpr std::string_view kDirectionRefusedLead =
+    "Error el parametro 3 (direccion) \"";
+inline constexpr std::string_view kDirectionRefusedTail =
+    "\" no empieza por c, C, d ni D; no se codifica ni se decodifica nada";
+inline constexpr std::string_view kDirectionReasonLead = "la direccion \"";
+inline constexpr std::string_view kDirectionReasonTail =
+    "\" no empieza por c, C, d ni D";
 
 }  // namespace pipeline_texts
 

@@ -35,7 +35,8 @@ bool confirmation_usable(Console& console,
                          const std::optional<std::string>& confirmation,
                          MissingConfirmation missing) {
   if (!confirmation.has_value()) return true;
-  if (opens_for_reading(*confirmation)) return true;
+  FailureReason why;
+  if (opens_for_reading(*confirmation, &why)) return true;
   const bool refused = missing == MissingConfirmation::refuses_run;
   std::string line(refused ? t::kConfirmationMissingRefusedLead
                            : t::kConfirmationMissingLead);
@@ -43,6 +44,10 @@ bool confirmation_usable(Console& console,
   line += refused ? t::kConfirmationMissingRefusedTail
                   : t::kConfirmationMissingTail;
   write_own_line(console, line);
+  if (refused) {
+    write_reason_line(console, why);
+    write_error_line(console, *confirmation, why);
+  }
   return !refused;
 }
 
@@ -52,21 +57,30 @@ bool answer_confirms(const std::string& answer) {
 
 }  // namespace
 
-bool opens_for_reading(const std::string& name) {
+bool opens_for_reading(const std::string& name, FailureReason* why_not) {
   FileHandle file(open_for_reading(name));
+  if (file == nullptr && why_not != nullptr) {
+    *why_not = open_failure_reason(name);
+  }
   return file != nullptr;
 }
 
 bool accept_source(Console& console, const std::string& name,
                    SourceCheck check) {
   bool usable = false;
+  FailureReason why;
   if (check == SourceCheck::writable) {
     usable = exists_writable(name);
+    if (!usable) why = open_failure_reason(name, false);
   } else {
-    usable = opens_for_reading(name);
+    usable = opens_for_reading(name, &why);
   }
   if (usable) return true;
   write_source_missing(console, visible_text(console, name));
+  // What was found: the design's lines say "does not exist" for every
+  // source that cannot be used.
+  write_reason_line(console, why);
+  write_error_line(console, name, why);
   return false;
 }
 
@@ -121,12 +135,18 @@ void check_given_names(Console& console, CipherJob& job,
       destination_refusal(destination, key_book, confirmation);
   if (refusal != DestinationRefusal::none) {
     write_own_line(console, batch_refusal_line(refusal));
+    write_error_line(console, job.destination_name, {},
+                     refusal == DestinationRefusal::key_book
+                         ? t::kDestinationIsKeyBookReason
+                         : t::kDestinationIsConfirmationReason);
   } else {
     const DestinationProblem problem = destination_problem(destination);
     if (problem == DestinationProblem::none) {
       if (confirmation_usable(console, confirmation, missing)) return;
     } else {
       write_destination_problem(console, job.destination_name, problem);
+      write_error_line(console, job.destination_name, {},
+                       destination_problem_words(problem));
     }
   }
   job.destination_path.reset();

@@ -18,7 +18,9 @@ namespace tarvosen {
 enum class SourceCheck { writable, readable };
 
 // Does the named file open for reading (the confirmation stage's test)?
-bool opens_for_reading(const std::string& name);
+// When it does not, why_not (where given) tells why.
+bool opens_for_reading(const std::string& name,
+                       FailureReason* why_not = nullptr);
 
 // True when the named source passes the check; otherwise the source-missing
 // lines are written (" el Archivo NAME no Existe " and the open failure).

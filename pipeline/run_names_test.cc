@@ -226,8 +226,10 @@ TEST_F(RunNamesTest, SourceCheckAndItsMessage) {
   fs::create_directory(path("carpeta"));
   for (const SourceCheck check :
        {SourceCheck::writable, SourceCheck::readable}) {
-    for (const std::string& name :
-         {path("hay.bin"), path("no_hay.bin"), path("carpeta")}) {
+    for (const auto& [name, reason] :
+         {std::pair<std::string, std::string>{path("hay.bin"), ""},
+          {path("no_hay.bin"), "no existe"},
+          {path("carpeta"), "es una carpeta"}}) {
       std::istringstream in;
       std::ostringstream out;
       Console console = make_console(in, out);
@@ -236,7 +238,8 @@ TEST_F(RunNamesTest, SourceCheckAndItsMessage) {
       EXPECT_EQ(out.str(), usable ? ""
                                   : "\n el Archivo " + name +
                                         " no Existe \n Error no se ha abierto "
-                                        "el archivo para codificar\n")
+                                        "el archivo para codificar\n Motivo: " +
+                                        reason + "\n")
           << name;
     }
   }

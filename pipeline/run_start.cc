@@ -44,7 +44,8 @@ bool confirms_before_start(const RunPolicy& policy) {
 }
 
 RunEnd run_end(const RunOutcome& outcome) {
-  return is_whole(outcome) ? RunEnd::whole : RunEnd::failed;
+  if (!is_whole(outcome)) return RunEnd::failed;
+  return outcome.trace.empty() ? RunEnd::whole : RunEnd::traced;
 }
 
 bool start_run_job(Console& console, const ActiveKey& active,
@@ -119,7 +120,12 @@ void write_replacement_note(Console& console, const CipherJob& job) {
 
 void write_run_outcome(Console& console, const CipherJob& job) {
   write_replacement_note(console, job);
-  if (is_whole(job.outcome)) return;
+  if (is_whole(job.outcome)) {
+    if (!job.outcome.trace.empty()) {
+      write_error_line(console, job.outcome.trace, {}, t::kTraceLeftReason);
+    }
+    return;
+  }
   if (job.outcome.failure == RunFailure::source_changed) {
     write_own_line(console, t::kSourceChanged);
   } else if (job.outcome.failure == RunFailure::source_longer) {
@@ -129,6 +135,12 @@ void write_run_outcome(Console& console, const CipherJob& job) {
   line += visible_text(console, job.destination_name);
   line += t::kRunFailedTail;
   write_own_line(console, line);
+  const RunTrouble& trouble = job.outcome.trouble;
+  if (reason_known(trouble.reason) || !trouble.words.empty()) {
+    write_error_line(console, trouble.subject, trouble.reason, trouble.words);
+  } else {
+    write_error_line(console, job.destination_name, {}, t::kRunFailedReason);
+  }
 }
 
 }  // namespace tarvosen

@@ -40,7 +40,9 @@ using RunInput = std::variant<AskedRun, GivenRun>;
 // refused before stage 1 (no file touched: "no procesa", a book or record
 // not active, work files it could not have), or failed once it ran (the
 // destination as it was).
-enum class RunEnd { whole, refused, failed };
+// A whole run that left a trace (a work file, or the file an encoding in
+// place replaced, not cleared) ends traced.
+enum class RunEnd { whole, refused, failed, traced };
 // How a run that ran ended, from its outcome.
 RunEnd run_end(const RunOutcome& outcome);
 

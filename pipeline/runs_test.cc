@@ -267,8 +267,9 @@ TEST_F(RunTest, RefusedSourceOrDestinationEndsWithNoProcesa) {
   make_file("out.bin", "keep me");
   // Missing source: the destination is not asked for.
   std::string out = encode(path("missing") + "\n" + path("x") + "\n");
-  EXPECT_TRUE(ends_with(
-      out, " Error no se ha abierto el archivo para codificar\nno procesa"))
+  EXPECT_TRUE(ends_with(out,
+                        " Error no se ha abierto el archivo para codificar\n"
+                        " Motivo: no existe\nno procesa"))
       << out;
   EXPECT_EQ(count_of(out, kKeyName), 1u);
   EXPECT_EQ(out.find("CODIFICANDO"), std::string::npos);

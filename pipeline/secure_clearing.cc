@@ -17,11 +17,20 @@ namespace t = pipeline_texts;
 
 namespace {
 
-void report_write_failure(Console& console, const std::string& name) {
+void report_write_failure(Console& console, const std::string& name,
+                          const FailureReason& why) {
   write_text(console, t::kClearWriteHead);
   write_visible(console, name);
   write_text(console, t::kClearWriteTail);
   write_line_break(console);
+  write_reason_line(console, why);
+}
+
+// Notes why a step of the clearing failed, right after it: the first
+// failure is the one told.
+bool noted(bool done, FailureReason& why) {
+  if (!done && !reason_known(why)) why = last_system_reason();
+  return done;
 }
 
 // " el Archivo " + name + what is wrong, a line end, then the not-opened
@@ -71,7 +80,13 @@ bool secure_clear(Console& console, const std::string& name,
   // missing: that file is not the one to clear.
   FileHandle file(open_to_clear(name, own));
   if (!file) {
-    return refuse_clearing(console, name, t::kClearMissingTail);
+    // The design's words say "does not exist"; the reason line says what
+    // was found (a file this user may not write, another file by that
+    // name).
+    const FailureReason why = open_failure_reason(name, false);
+    refuse_clearing(console, name, t::kClearMissingTail);
+    write_reason_line(console, why);
+    return false;
   }
 
   // Overwrite every byte of data with '0' and make it reach the device
@@ -79,11 +94,13 @@ bool secure_clear(Console& console, const std::string& name,
   // blocks. Only the data ranges are written: a sparse file's holes hold
   // nothing, and writing them would only fill the disk.
   const std::int64_t size = file_length(file.get());
-  bool written = size >= 0 && overwrite_with_zeros(file.get(), size);
-  written = written && sync_to_device(file.get());
-  written = close_handle(file) && written;
+  FailureReason why;
+  bool written =
+      noted(size >= 0 && overwrite_with_zeros(file.get(), size), why);
+  written = written && noted(sync_to_device(file.get()), why);
+  written = noted(close_handle(file), why) && written;
   if (!written) {
-    report_write_failure(console, name);
+    report_write_failure(console, name, why);
     return false;
   }
 
@@ -103,7 +120,7 @@ bool secure_clear(Console& console, const std::string& name,
   // No room for that one byte (a full disk) leaves nothing of the old
   // content either: the file stays cut to nothing and the clearing holds.
   if (!written && !leave_empty(name, own)) {
-    report_write_failure(console, name);
+    report_write_failure(console, name, last_system_reason());
     return false;
   }
   return true;

@@ -16,15 +16,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "console/console.h"
+#include "pipeline/pipeline_texts.h"
 #include "pipeline/secure_clearing.h"
 #include "pipeline/work_files.h"
 #include "platform/files.h"
 #include "platform/memory_file_system.h"
 #include "platform/test_support.h"
+#include "platform/unprivileged_test_support.h"
 
 namespace tarvosen {
 
@@ -124,6 +127,29 @@ class SecureClearingTest : public ::testing::Test {
   test_support::TempFolder folder_{"tarvosen_clearing_"};
 };
 
+// A file the user may not write is refused as the design words it (" no
+// Existe"), and the line after it says what was found; the file keeps its
+// bytes.
+TEST_F(SecureClearingTest, AFileThatMayNotBeWrittenIsRefusedWithItsReason) {
+  const std::string name = path("solo_lectura.txt");
+  test_support::write_file(name, "guardar");
+  fs::permissions(name, fs::perms::owner_read | fs::perms::group_read |
+                            fs::perms::others_read);
+  fs::permissions(folder_.path, fs::perms::all);
+  const std::optional<std::string> said = test_support::run_unprivileged([&] {
+    std::istringstream in;
+    std::ostringstream out;
+    Console console = make_console(in, out);
+    const bool cleared = secure_clear(console, name);
+    return std::to_string(cleared) + out.str();
+  });
+  ASSERT_TRUE(said.has_value());
+  EXPECT_EQ(*said, "0 el Archivo " + name +
+                       " no Existe\n Error no se ha abierto el archivo\n"
+                       " Motivo: permiso denegado\n");
+  EXPECT_EQ(read_file(name), "guardar");
+}
+
 // Data at 0 and at 1 MiB of a 64 MiB file, writes limited to 2 MiB: all
 // the data can be overwritten, the holes past the limit need no write.
 TEST_F(SecureClearingTest, OnlyTheDataOfASparseFileIsWritten) {
@@ -149,8 +175,10 @@ TEST_F(SecureClearingTest, DataIsOverwrittenInPlaceUpToAFailedWrite) {
     return secure_clear(console, name);
   });
   EXPECT_FALSE(run.result);
-  EXPECT_EQ(run.output, " Error de escritura en el Archivo " + name +
-                            " no se ha podido sobrescribir\n");
+  EXPECT_EQ(run.output,
+            " Error de escritura en el Archivo " + name +
+                " no se ha podido sobrescribir\n"
+                " Motivo: se ha pasado el limite de tamano de fichero\n");
   EXPECT_EQ(fs::file_size(name), static_cast<std::uintmax_t>(64 * kMiB));
   EXPECT_EQ(bytes_at(name, 0, 4096), std::string(4096, '0'));
   EXPECT_EQ(bytes_at(name, kMiB, 4096), std::string(4096, 'K'));
@@ -168,10 +196,11 @@ TEST_F(SecureClearingTest, WorkFileThatCannotBeOverwrittenIsEmptiedAndDeleted) {
   EXPECT_EQ(run.output,
             " Error de escritura en el Archivo " + name +
                 " no se ha podido sobrescribir\n"
+                " Motivo: se ha pasado el limite de tamano de fichero\n"
                 "\nError no se ha borrado el fichero qvt01.qvt, !Queda Un "
                 "Rastro!\n"
-                "\nel fichero temporal se ha vaciado y eliminado, pero su "
-                "contenido puede quedar en el espacio libre del disco\n");
+                "\n" +
+                std::string(pipeline_texts::kDiscardEmptiedAndDeleted) + "\n");
   EXPECT_FALSE(fs::exists(name));
 }
 

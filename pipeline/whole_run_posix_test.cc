@@ -111,7 +111,8 @@ class WholeRunTest : public ::testing::Test {
   // Returns the exit code.
   int strict_run(const std::string& direction, const std::string& source,
                  const std::string& destination, const std::string& line,
-                 const std::function<void()>& at_line, std::string& text) {
+                 const std::function<void()>& at_line, std::string& text,
+                 std::string* errors = nullptr) {
     bool done = false;
     WatchedOutput watched([&](const std::string& written) {
       if (!done && !line.empty() && ends_with(written, line)) {
@@ -122,12 +123,15 @@ class WholeRunTest : public ::testing::Test {
     std::ostream out(&watched);
     std::istringstream in;
     Console console = make_console(in, out);
+    std::ostringstream error_stream;
+    console.errors = &error_stream;
     WorkFiles work{"trabajo/qvt01.qvt", "trabajo/qvt02.qvt"};
     const int code = batch_mode(
         console, active_, {"libro.key", "1", direction, source, destination},
         work, BatchStatus::strict);
     EXPECT_TRUE(done || line.empty()) << line;
     text = watched.text();
+    if (errors != nullptr) *errors = error_stream.str();
     return code;
   }
 
@@ -156,25 +160,47 @@ TEST_F(WholeRunTest, TheStrictStatusTellsHowTheRunEnded) {
     int stage;  // the fault comes with this stage's line; 0: none
     bool full_disk;
     int code;
+    std::string reason;  // the console's reason line ("": none)
+    std::string error;   // the line on the errors stream ("": none)
   };
   const std::string long_name(256, 'e');
   const Case cases[] = {
-      {"whole decoding", false, kSource, kDestination, 0, false, 0},
-      {"encoding on a full disk", true, kSource, kDestination, 11, true, 2},
-      {"decoding on a full disk", false, kSource, kDestination, 12, true, 2},
+      {"whole decoding", false, kSource, kDestination, 0, false, 0, "", ""},
+      {"encoding on a full disk", true, kSource, kDestination, 11, true, 2,
+       " Motivo: el disco esta lleno\n",
+       "tarvosen: trabajo/qvt01.qvt: el disco esta lleno\n"},
+      {"decoding on a full disk", false, kSource, kDestination, 12, true, 2,
+       " Motivo: el disco esta lleno\n",
+       "tarvosen: trabajo/qvt01.qvt: el disco esta lleno\n"},
       {"decoding with a failed write", false, kSource, kDestination, 3, false,
-       2},
-      {"a missing source", true, "nada.bin", kDestination, 0, false, 1},
-      {"a name too long", false, kSource, "trabajo/" + long_name, 0, false, 1},
+       2, " Motivo: error de entrada/salida del dispositivo\n",
+       "tarvosen: trabajo/qvt02.qvt: error de entrada/salida del "
+       "dispositivo\n"},
+      {"a missing source", true, "nada.bin", kDestination, 0, false, 1,
+       " Motivo: no existe\n", "tarvosen: nada.bin: no existe\n"},
+      {"a name too long", false, kSource, "trabajo/" + long_name, 0, false, 1,
+       "",
+       "tarvosen: trabajo/" + long_name +
+           ": no se puede crear: una parte de su nombre es mas larga de lo "
+           "que admite el sistema de ficheros\n"},
   };
   for (const Case& c : cases) {
     fresh_disk(c.encoding ? data : encoded);
     const std::string line =
         c.stage == 0 ? std::string() : progress_line(c.encoding, c.stage);
+    std::string errors;
     const int code = strict_run(
         c.encoding ? "c" : "d", c.source, c.destination, line,
-        [&] { fail_stage(c.encoding, c.stage, c.full_disk); }, out);
+        [&] { fail_stage(c.encoding, c.stage, c.full_disk); }, out, &errors);
     EXPECT_EQ(code, c.code) << c.label << "\n" << out;
+    // One line on the errors stream for a run that did not work, none for
+    // one that did; the console says why where the failure is told.
+    EXPECT_EQ(errors, c.error) << c.label;
+    if (c.reason.empty()) {
+      EXPECT_EQ(out.find(" Motivo: "), std::string::npos) << c.label << out;
+    } else {
+      EXPECT_NE(out.find("\n" + c.reason), std::string::npos) << c.label << out;
+    }
     if (c.code == 0) {
       EXPECT_EQ(file_content(memory_, kDestination), data) << c.label;
     } else {
@@ -189,6 +215,86 @@ TEST_F(WholeRunTest, TheStrictStatusTellsHowTheRunEnded) {
       EXPECT_TRUE(ends_with(out, kRunFailed)) << c.label << out;
     }
   }
+}
+
+// A work file whose clearing fails (a write error in its overwrite): the
+// destination is complete and in place, but the plain data may be left on
+// the disk. A strict run ends with 3 and names the work file on the errors
+// stream; the console's two lines about the trace agree.
+TEST_F(WholeRunTest, AClearingThatFailsEndsWithTheTraceStatus) {
+  const std::string data = pattern_bytes(50000, 6);
+  fresh_disk(data);
+  std::string out;
+  std::string errors;
+  const int code = strict_run(
+      "c", kSource, kDestination,
+      "\nEspere un momento, Borrando ficheros temporales.\n",
+      [&] {
+        memory_.failing_write = memory_.writes + 1;
+        memory_.failing_last = memory_.writes + 1;
+      },
+      out, &errors);
+  EXPECT_EQ(code, 3) << out;
+  EXPECT_EQ(errors,
+            "tarvosen: trabajo/qvt01.qvt: el destino esta completo, pero queda "
+            "un rastro: este fichero no se ha podido borrar con seguridad\n");
+  EXPECT_NE(out.find("\nError no se ha borrado el fichero qvt01.qvt, !Queda Un "
+                     "Rastro!\n\nel rastro: el fichero temporal no se ha "
+                     "podido sobrescribir; se ha vaciado y eliminado"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Error: la operacion"), std::string::npos) << out;
+  const std::optional<std::string> encoded =
+      file_content(memory_, kDestination);
+  ASSERT_TRUE(encoded.has_value());
+  EXPECT_NE(*encoded, kEarlier);
+  // The same without the fault ends with 0 and says nothing there.
+  fresh_disk(data);
+  EXPECT_EQ(strict_run(
+                "c", kSource, kDestination, "", [] {}, out, &errors),
+            0);
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(file_content(memory_, kDestination), encoded);
+}
+
+// Encoding in place whose overwrite of the replaced plain text fails: the
+// encoded file is in place, but the plain text may stay on the disk. The
+// last write before the work files are cleared is that overwrite (a run
+// without the fault counts it); failing just that one ends a strict run
+// with 3, named on the errors stream, and the console says so.
+TEST_F(WholeRunTest, AnInPlaceEncodingWhosePlainTextStaysEndsWithThree) {
+  const std::string data = pattern_bytes(50000, 8);
+  const std::string clearing =
+      "\nEspere un momento, Borrando ficheros temporales.\n";
+  fresh_disk(data);
+  std::string out;
+  std::string errors;
+  std::int64_t last_write = 0;
+  ASSERT_EQ(strict_run(
+                "c", kSource, kSource, clearing,
+                [&] { last_write = memory_.writes; }, out, &errors),
+            0)
+      << out;
+  const std::optional<std::string> encoded = file_content(memory_, kSource);
+  ASSERT_TRUE(encoded.has_value());
+  ASSERT_NE(*encoded, data);
+  ASSERT_GT(last_write, 0);
+
+  fresh_disk(data);
+  memory_.failing_write = last_write;
+  memory_.failing_last = last_write;
+  EXPECT_EQ(strict_run(
+                "c", kSource, kSource, "", [] {}, out, &errors),
+            3)
+      << out;
+  EXPECT_EQ(file_content(memory_, kSource), encoded);
+  EXPECT_NE(out.find("Aviso: no se ha podido borrar el texto sin cifrar que "
+                     "guardaba el fichero entrada.bin"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(errors,
+            "tarvosen: entrada.bin: el destino esta completo, pero queda un "
+            "rastro: este fichero no se ha podido borrar con seguridad\n");
 }
 
 // A disk that fills up or a write that fails once, in stage 2, 11 or 22 of
@@ -301,15 +407,29 @@ TEST(WholeRunLimitTest, AFileSizeLimitKeepsTheEarlierDestination) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
     std::istringstream in;
     std::ostringstream out;
+    std::ostringstream errors;
     Console console = make_console(in, out);
+    console.errors = &errors;
     const ActiveKey active = sample_active_key("Entera");
     WorkFiles work{(dir / "qvt01.qvt").string(), (dir / "qvt02.qvt").string()};
-    batch_mode(console, active, {"libro.key", "1", "c", source, destination},
-               work);
+    const int code = batch_mode(console, active,
+                                {"libro.key", "1", "c", source, destination},
+                                work, BatchStatus::strict);
     const std::string text = out.str();
     const std::string tail =
         "\nError: la operacion no ha terminado bien; el fichero de destino " +
         destination + " no se ha cambiado\n";
+    // The limit is named where the write failed, and on the errors stream.
+    const std::string reason =
+        "\n Motivo: se ha pasado el limite de tamano de fichero\n";
+    const std::string error_end =
+        ": se ha pasado el limite de tamano de fichero\n";
+    if (code != 2) _exit(92);
+    if (text.find(reason) == std::string::npos) _exit(93);
+    if (!errors.str().starts_with("tarvosen: " + dir.string()) ||
+        !ends_with(errors.str(), error_end)) {
+      _exit(94);
+    }
     _exit(ends_with(text, tail) ? 0 : 91);
   }
   int status = 0;

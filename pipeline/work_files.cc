@@ -2,6 +2,7 @@
 // discarding them after it.
 #include "pipeline/work_files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -93,7 +94,9 @@ WorkFiles choose_work_file_names(const std::vector<std::string>& parameters,
 
 bool claim_work_file(Console& console, std::string& name,
                      const std::string& other, ClaimFailure failure,
-                     FileIdentity* made) {
+                     FileIdentity* made, FailureReason* why_not) {
+  // Why the last name tried could not be made (every name taken: EEXIST).
+  FailureReason why = system_reason(EEXIST);
   for (int attempt = 0; attempt < kClaimTries; ++attempt) {
     const std::string candidate =
         attempt == 0 ? name : name + "_" + std::to_string(attempt);
@@ -117,12 +120,14 @@ bool claim_work_file(Console& console, std::string& name,
       return created;
     }();
     if (!file) {
+      why = last_system_reason();
       // Taken in the meantime: try the next name. Anything else (a folder
       // that cannot be written, a missing folder) will not improve.
       if (file_exists(candidate)) continue;
       break;
     }
     if (!close_handle(file)) {
+      why = last_system_reason();
       delete_and_unguard(candidate);
       break;
     }
@@ -137,18 +142,22 @@ bool claim_work_file(Console& console, std::string& name,
     write_text(console, t::kClaimFailedTail);
   }
   write_line_break(console);
+  write_reason_line(console, why);
+  if (why_not != nullptr) *why_not = why;
   return false;
 }
 
 bool claim_work_files(Console& console, WorkFiles& files, ClaimFailure failure,
-                      FileIdentity* first_made, FileIdentity* second_made) {
+                      FileIdentity* first_made, FileIdentity* second_made,
+                      FailureReason* why_not) {
   FileIdentity first;
-  if (!claim_work_file(console, files.first, files.second, failure, &first)) {
+  if (!claim_work_file(console, files.first, files.second, failure, &first,
+                       why_not)) {
     return false;
   }
   if (first_made != nullptr) *first_made = first;
-  if (!claim_work_file(console, files.second, files.first, failure,
-                       second_made)) {
+  if (!claim_work_file(console, files.second, files.first, failure, second_made,
+                       why_not)) {
     secure_clear(console, files.first, &first);
     delete_and_unguard(files.first);
     return false;
@@ -156,12 +165,12 @@ bool claim_work_files(Console& console, WorkFiles& files, ClaimFailure failure,
   return true;
 }
 
-void discard_work_file(Console& console, const std::string& name, int which,
+bool discard_work_file(Console& console, const std::string& name, int which,
                        const FileIdentity* own) {
-  if (name.empty()) return;
+  if (name.empty()) return true;
   if (secure_clear(console, name, own)) {
     delete_and_unguard(name);
-    return;
+    return true;
   }
   write_own_line(console,
                  which == 1 ? t::kDiscardFirstFailed : t::kDiscardSecondFailed);
@@ -169,10 +178,11 @@ void discard_work_file(Console& console, const std::string& name, int which,
   // that refuses the write) must still not stay readable: cut it to nothing
   // and delete it. Only a regular file the run can open is cut (with own:
   // only the file the run made); the deletion never reaches a folder.
-  if (!is_regular_file(name)) return;
+  if (!is_regular_file(name)) return false;
   if (leave_empty(name, own) && delete_and_unguard(name)) {
     write_own_line(console, t::kDiscardEmptiedAndDeleted);
   }
+  return false;
 }
 
 }  // namespace tarvosen

@@ -34,8 +34,9 @@ WorkFiles shortened_work_file_names(const std::string& source,
 // Secure clearing then deletion; which = 1 or 2 names the message. An
 // empty name (a work file the run could not create) is left alone. With
 // own, the identity of the file the run made: a name that now stands for
-// anything else is never written nor cut.
-void discard_work_file(Console& console, const std::string& name, int which,
+// anything else is never written nor cut. False when the file could not be
+// cleared: a trace of it is left (on the disk, or in the file itself).
+bool discard_work_file(Console& console, const std::string& name, int which,
                        const FileIdentity* own = nullptr);
 
 // What a failed claim means for the run, which its message says: the run
@@ -54,17 +55,20 @@ enum class ClaimFailure { cancels_run, run_goes_on };
 // free name could be created within a bounded number of tries. The
 // distinguishing suffixes are plain counters, not clock readings. Where
 // given, the identities of the two files made are kept in first_made and
-// second_made.
+// second_made. After a failure, why_not (where given) holds why the name
+// could not be made, which the message's reason line has told.
 bool claim_work_files(Console& console, WorkFiles& files,
                       ClaimFailure failure = ClaimFailure::cancels_run,
                       FileIdentity* first_made = nullptr,
-                      FileIdentity* second_made = nullptr);
+                      FileIdentity* second_made = nullptr,
+                      FailureReason* why_not = nullptr);
 // The same for one work file (decoding recreates the first one before
 // stage 10); other is the other work file's name, never chosen for this
 // one. Guards the file it created against interrupts.
 bool claim_work_file(Console& console, std::string& name,
                      const std::string& other,
                      ClaimFailure failure = ClaimFailure::cancels_run,
-                     FileIdentity* made = nullptr);
+                     FileIdentity* made = nullptr,
+                     FailureReason* why_not = nullptr);
 
 }  // namespace tarvosen

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "pipeline/batch_mode.h"
+#include "pipeline/pipeline_texts.h"
 #include "pipeline/run_test_support.h"
 #include "pipeline/secure_clearing.h"
 #include "pipeline/work_files.h"
@@ -27,11 +28,10 @@ const std::string kLostBytes =
     "ATENCION HAY UN ERROR EN LA CODIFICACION!__PROBABLEMENTE NO HAY "
     "SUFICIENTE ESPACIO EN EL DISCO___\nSE HAN PERDIDO ";
 const std::string kCopyFailed =
-    "error copiando ficherosError Copiando en Disco";
+    "error copiando ficheros\nError Copiando en Disco";
 const std::string kTrace = "!Queda Un Rastro!";
 const std::string kEmptiedAndDeleted =
-    "\nel fichero temporal se ha vaciado y eliminado, pero su contenido puede "
-    "quedar en el espacio libre del disco\n";
+    "\n" + std::string(pipeline_texts::kDiscardEmptiedAndDeleted) + "\n";
 
 bool reports_loss(const std::string& out) {
   return out.find(kLostBytes) != std::string::npos ||
@@ -133,6 +133,7 @@ TEST_F(WorkFilesDiskTest, AWorkFileThatCannotBeOverwrittenIsEmptiedAndDeleted) {
   EXPECT_EQ(out.str(),
             " Error de escritura en el Archivo trabajo/qvt01.qvt no se ha "
             "podido sobrescribir\n"
+            " Motivo: error de entrada/salida del dispositivo\n"
             "\nError no se ha borrado el fichero qvt01.qvt, !Queda Un "
             "Rastro!\n" +
                 kEmptiedAndDeleted);

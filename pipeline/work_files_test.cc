@@ -358,7 +358,7 @@ TEST_F(WorkFilesTest, ClaimGivesUpWithAMessage) {
   out_.str("");
   EXPECT_FALSE(claim_work_files(console_, files, ClaimFailure::run_goes_on));
   EXPECT_EQ(output(), "\nError no se puede crear el fichero temporal " +
-                          path("no_dir/qvt01.qvt") + "\n");
+                          path("no_dir/qvt01.qvt") + "\n Motivo: no existe\n");
 
   // Every name of the bounded series taken.
   out_.str("");

@@ -98,6 +98,25 @@ std::FILE* open_existing_regular_for_update(const std::string& name) {
   return open_as(name, FileOpen::regular_target_update);
 }
 
+FailureReason open_failure_reason(const std::string& name, bool reading) {
+  const FailureReason system = last_system_reason();
+  switch (entry_status(name, true).kind) {
+    case EntryKind::directory:
+      return FailureReason{ReasonKind::folder, 0};
+    case EntryKind::other:
+      return FailureReason{ReasonKind::not_regular, 0};
+    case EntryKind::regular:
+      if (reading && (system.error == EACCES || system.error == EPERM)) {
+        return FailureReason{ReasonKind::unreadable, 0};
+      }
+      break;
+    case EntryKind::none:
+    case EntryKind::link:
+      break;
+  }
+  return system;
+}
+
 FileIdentity file_identity(std::FILE* file) {
   FileIdentity identity;
   if (file == nullptr || !disk().identity(file, identity))

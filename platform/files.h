@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/failure_reason.h"
 #include "platform/file_system.h"
 
 namespace tarvosen {
@@ -64,6 +65,10 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 [[nodiscard]] std::FILE* open_existing_for_appending(const std::string& name);
 // Creates a new file that must not exist yet; nullptr when the name is taken.
 [[nodiscard]] std::FILE* create_exclusive(const std::string& name);
+// Why an open of the name just failed, called right after it: the system's
+// error, told more exactly by what the name is (a folder, no regular file,
+// with reading, an existing file this user may not read).
+FailureReason open_failure_reason(const std::string& name, bool reading = true);
 
 // Which file an open stream stands for; unknown (known false) when the
 // file system cannot tell.
@@ -112,7 +117,7 @@ std::size_t leaf_start_of(const std::string& name);
 // (NAME_MAX, or the folder's own limit; 255 characters on Windows), counted
 // as the file system counts it (disk_name applied)? A part of its folder
 // that is too long counts too.
-bool leaf_too_long(const std::string& name);
+[[nodiscard]] bool leaf_too_long(const std::string& name);
 // Makes the names of the folder that holds name reach the device, so that
 // a file just made there is still there after a power cut.
 void sync_folder_of(const std::string& name);

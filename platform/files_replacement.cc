@@ -248,15 +248,20 @@ bool finish_replacement(Replacement& replacement) {
     FileHandle file = take_file(replacement);
     const bool flushed = std::fflush(file.get()) == 0;
     const bool done = close_handle(file) && flushed;
+    const FailureReason why = done ? FailureReason{} : last_system_reason();
     replacement = Replacement{};
+    replacement.failure = why;
     return done;
   }
   const bool synced = sync_to_device(replacement.file);
+  const FailureReason sync_failure =
+      synced ? FailureReason{} : last_system_reason();
   const TakenOver taken = synced ? current_file_system().take_over_attributes(
                                        replacement.file, replacement.target)
                                  : TakenOver::not_all;
   if (taken != TakenOver::all) {
     discard_temporary(replacement);
+    replacement.failure = sync_failure;
     if (taken == TakenOver::not_owner) {
       replacement.note = ReplacementNote::owner_not_kept;
     }
@@ -265,7 +270,13 @@ bool finish_replacement(Replacement& replacement) {
   FileHandle written = take_file(replacement);
   // A name swapped for a link or another file since it was made is never
   // renamed over the destination.
-  if (!close_handle(written) || !still_made_file(replacement)) {
+  if (!close_handle(written)) {
+    const FailureReason why = last_system_reason();
+    discard_temporary(replacement);
+    replacement.failure = why;
+    return false;
+  }
+  if (!still_made_file(replacement)) {
     discard_temporary(replacement);
     return false;
   }
@@ -293,8 +304,10 @@ bool finish_replacement(Replacement& replacement) {
     return moved;
   }();
   if (!renamed) {
+    const FailureReason why = last_system_reason();
     replaced.reset();
     discard_temporary(replacement);
+    replacement.failure = why;
     return false;
   }
   current_file_system().sync_folder(files_os::folder_of(replacement.target));

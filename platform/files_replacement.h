@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/failure_reason.h"
+
 #include "platform/file_system.h"
 
 namespace tarvosen {
@@ -60,8 +62,12 @@ struct Replacement {
   // rename on, the run finishes whatever arrives (begin_finishing,
   // platform/interrupt_cleanup.h): the caller ends that with end_finishing.
   bool clear_replaced = false;
-  // What finish_replacement had to tell; the one field it leaves set.
+  // What finish_replacement had to tell; with failure, the fields it
+  // leaves set.
   ReplacementNote note = ReplacementNote::none;
+  // Why finish_replacement failed, as the system told it (none when it did
+  // not fail or nothing was told).
+  FailureReason failure;
 };
 
 // Opens the stream that will replace the named file:

@@ -293,6 +293,10 @@ std::int64_t put_bytes(OpenFile& file, std::int64_t offset, const void* data,
     errno = EIO;
     return -1;
   }
+  // A short write on a full disk: the system's next write of the rest
+  // would fail with ENOSPC, which a stream over this file never makes; it
+  // tells why now.
+  if (count < size) errno = ENOSPC;
   return static_cast<std::int64_t>(count);
 }
 

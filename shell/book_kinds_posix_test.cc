@@ -3,7 +3,10 @@
 // write it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +17,7 @@
 #include "platform/test_support.h"
 #include "platform/unprivileged_test_support.h"
 #include "shell/shell_test_support.h"
+#include "shell/shell_texts.h"
 
 namespace tarvosen {
 
@@ -160,6 +164,53 @@ TEST(ReadOnlyBook, ConsoleKeyMenuKeepsTheBookForReading) {
   // The book prompt came once: the book stayed open.
   EXPECT_EQ(
       occurrences(outcome.out, "Introduzca el libro de claves para abrir"), 1u);
+}
+
+// A strict batch run over books another process holds or cannot read: a
+// book locked by another process (its lock guards writes only) is read and
+// the run works, with nothing on the errors stream; a book this user may
+// not read is refused with its reason, both on the console and there, and
+// nothing is made.
+TEST(StrictBook, ALockedBookIsReadAndAnUnreadableOneIsNamed) {
+  TempFolder folder;
+  const std::string book = (folder.path / "claves.lib").string();
+  write_file(book, one_record("Prueba"));
+  const std::string source = (folder.path / "carta.txt").string();
+  write_file(source, "Querida Ana");
+  const std::string encoded = (folder.path / "carta.qvt").string();
+
+  const int holder = ::open(book.c_str(), O_RDONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  const Outcome locked =
+      run({"--estricto", book, "1", "c", source, encoded, "0"}, "");
+  ::close(holder);
+  EXPECT_EQ(locked.code, 0) << locked.out;
+  EXPECT_EQ(locked.errors, "");
+  EXPECT_TRUE(fs::exists(encoded));
+
+  ASSERT_EQ(::chmod(book.c_str(), 0200), 0);
+  ASSERT_EQ(::chmod(folder.path.c_str(), 0777), 0);
+  const std::string other = (folder.path / "otra.qvt").string();
+  const test_support::ChildRun child = test_support::run_in_child(
+      [&] {
+        const Outcome outcome =
+            run({"--estricto", book, "1", "c", source, other, "0"}, "");
+        return std::to_string(outcome.code) + "\x01" + outcome.out + "\x01" +
+               outcome.errors;
+      },
+      true, dialogue_test::kChildSeconds);
+  ASSERT_TRUE(child.finished) << child.text;
+  EXPECT_EQ(child.text,
+            "1\x01" + std::string(shell_texts::kSealUnreadable) +
+                "\n\nError el libro de claves " + book +
+                " no se puede leer; no se crea ninguno, operacion cancelada\n"
+                " Motivo: el fichero existe pero no se puede leer (permiso "
+                "denegado)\n\x01tarvosen: " +
+                book +
+                ": el fichero existe pero no se puede leer (permiso "
+                "denegado)\n");
+  EXPECT_FALSE(fs::exists(other));
 }
 
 }  // namespace tarvosen

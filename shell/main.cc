@@ -10,14 +10,21 @@
 #include "platform/interrupt_cleanup.h"
 #include "platform/terminal.h"
 #include "platform/terminal_charset.h"
+#include "platform/wiping.h"
 #include "shell/shell.h"
 
 using namespace tarvosen;
 
 int main(int argc, char** argv) {
+  // The process holds keys and plain text: no core dump shows them. A
+  // system that refuses leaves the program as it was, which works the same.
+  (void)forbid_core_dumps();
   prepare_standard_streams();
   ignore_failed_write_signals();
   Console console = make_console(std::cin, std::cout);
+  // A strict batch run tells a run that did not work on standard error
+  // (run_program leaves it out otherwise).
+  console.errors = &std::cerr;
   console.is_terminal = stdout_is_terminal();
   console.flush_each_line = !console.is_terminal;
   // Under a locale that uses UTF-8 the console speaks it, at a terminal as
@@ -31,6 +38,7 @@ int main(int argc, char** argv) {
       (charset == LocaleCharset::unknown && locale_uses_utf8());
   if (speaks_utf8) {
     translate_console_for_utf8_terminal(console);
+    console.errors_in_utf8 = true;
     console.input_from_terminal = stdin_is_terminal();
     set_name_translation(typed_name_on_disk);
   }

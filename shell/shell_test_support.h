@@ -20,7 +20,8 @@ namespace shell_test {
 struct Outcome {
   int code = -1;
   std::string out;
-  std::string rest;  // input left unread
+  std::string rest;    // input left unread
+  std::string errors;  // what a strict run wrote on its errors stream
 };
 
 // The program with these parameters and typed input; the executable path is
@@ -29,10 +30,13 @@ inline Outcome run(const std::vector<std::string>& parameters,
                    const std::string& input) {
   std::istringstream in(input);
   std::ostringstream out;
+  std::ostringstream errors;
   Console console = make_console(in, out);
+  console.errors = &errors;
   Outcome outcome;
   outcome.code = run_program(console, parameters, "");
   outcome.out = out.str();
+  outcome.errors = errors.str();
   in.clear();
   outcome.rest.assign(std::istreambuf_iterator<char>(in),
                       std::istreambuf_iterator<char>());
@@ -60,7 +64,7 @@ inline std::string one_record(const std::string& name) {
   key.key10 = "ultima";
   key.fattening = 123;
   key.disorder = 3.14;
-  return record_image(console, key);
+  return std::string(record_image(console, key));
 }
 
 }  // namespace shell_test

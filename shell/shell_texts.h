@@ -37,6 +37,32 @@ inline constexpr std::string_view kBookNameTooLong =
 inline constexpr std::string_view kStrictOnlyForBatch =
     "Error --estricto (--strict) es solo para codificar o decodificar con "
     "parametros: van detras los cinco primeros como minimo";
+inline constexpr std::string_view kStrictOnlyForBatchReason =
+    "es solo para codificar o decodificar con cinco parametros o mas";
+// A strict batch run, refused before anything is touched: the book that
+// cannot be read (lead + name + tail, a line of its own), and what the
+// errors stream says of parameter 1 and of the record.
+inline constexpr std::string_view kBookNotReadableLead =
+    "Error el libro de claves ";
+inline constexpr std::string_view kBookNotReadableTail =
+    " no se puede leer; no se crea ninguno, operacion cancelada";
+inline constexpr std::string_view kBookParameter = "parametro 1";
+inline constexpr std::string_view kBookEmptyReason =
+    "el nombre del libro de claves esta vacio";
+inline constexpr std::string_view kBookTooLongReason =
+    "el nombre del libro de claves tiene mas de 303 caracteres";
+inline constexpr std::string_view kRecordRefusedLead =
+    "no se ha podido seleccionar el registro ";
+inline constexpr std::string_view kRecordRefusedTail =
+    " (no existe o esta borrado)";
+// A record whose numbers do not read as numbers ("Error en conversion"):
+// lead + parameter 2 + tail.
+inline constexpr std::string_view kKeyUnreadableLead = "Error el registro ";
+inline constexpr std::string_view kKeyUnreadableReasonLead = "el registro ";
+inline constexpr std::string_view kKeyUnreadableTail =
+    " no se puede leer como clave (Error en conversion)";
+inline constexpr std::string_view kKeyUnreadableCancelled =
+    ", operacion cancelada";
 inline constexpr std::string_view kPressEnterToLeave =
     "pulse retorno para salir...";
 

@@ -117,6 +117,39 @@ std::int32_t trial_selection(Console& console, const ProgramState& state,
   return select_record(console, trial, n, trial.record_count);
 }
 
+// A strict batch run's book must exist and be readable: otherwise a line
+// of its own says so, with the reason, and nothing is made.
+bool book_readable(Console& console, const std::string& name) {
+  FileHandle book(open_for_reading(name));
+  if (book != nullptr) return true;
+  const FailureReason why = open_failure_reason(name);
+  std::string line(shell_texts::kBookNotReadableLead);
+  line += name;
+  line += shell_texts::kBookNotReadableTail;
+  write_own_line(console, line);
+  write_reason_line(console, why);
+  write_error_line(console, name, why);
+  return false;
+}
+
+std::string record_refusal(const std::string& parameter) {
+  std::string words(shell_texts::kRecordRefusedLead);
+  words += parameter;
+  words += shell_texts::kRecordRefusedTail;
+  return words;
+}
+
+// The refusal of a record that is no key: the console's line, or the
+// reason alone for the errors stream.
+std::string unreadable_key(const std::string& parameter, bool line) {
+  std::string words(line ? shell_texts::kKeyUnreadableLead
+                         : shell_texts::kKeyUnreadableReasonLead);
+  words += parameter;
+  words += shell_texts::kKeyUnreadableTail;
+  if (line) words += shell_texts::kKeyUnreadableCancelled;
+  return words;
+}
+
 int one_parameter_start(Console& console, ProgramState& state) {
   const std::string& name = state.parameters[0];
   if (name.size() > kFileNameLength) {
@@ -158,17 +191,34 @@ int batch_start(Console& console, ProgramState& state, BatchStatus status) {
   // No record selected: nothing ran and nothing was touched.
   const int unselected =
       status == BatchStatus::strict ? strict_exit_status(RunEnd::refused) : 0;
+  const bool strict = status == BatchStatus::strict;
   const std::string& name = state.parameters[0];
   if (name.empty()) {
     write_own_line(console, shell_texts::kNoBookOpen);
+    write_error_line(console, shell_texts::kBookParameter, {},
+                     shell_texts::kBookEmptyReason);
     return unselected;
   }
   if (name.size() > kFileNameLength) {
     write_own_line(console, shell_texts::kBookNameTooLong);
+    write_error_line(console, shell_texts::kBookParameter, {},
+                     shell_texts::kBookTooLongReason);
     return unselected;
   }
+  // A strict run reads its book and makes none: a mistyped name is
+  // refused, not created empty.
+  if (strict && !book_readable(console, name)) return unselected;
   ActiveKey trial;
-  if (trial_selection(console, state, trial) == 0) return unselected;
+  if (trial_selection(console, state, trial) == 0) {
+    write_error_line(console, name, {}, record_refusal(state.parameters[1]));
+    return unselected;
+  }
+  if (strict && !key_is_readable(trial.key)) {
+    write_own_line(console, unreadable_key(state.parameters[1], true));
+    write_error_line(console, name, {},
+                     unreadable_key(state.parameters[1], false));
+    return unselected;
+  }
   return batch_mode(console, trial, state.parameters, state.work, status);
 }
 
@@ -182,6 +232,8 @@ int run_program(Console& console, const std::vector<std::string>& parameters,
   // then counted and numbered from the word after it.
   const bool strict =
       !parameters.empty() && asks_for_strict_status(parameters[0]);
+  // Only a strict run tells a failure on the errors stream.
+  if (!strict) console.errors = nullptr;
   const auto first = parameters.begin() + (strict ? 1 : 0);
   const std::size_t given = static_cast<std::size_t>(parameters.end() - first);
   state.parameters.assign(
@@ -212,6 +264,8 @@ int run_program(Console& console, const std::vector<std::string>& parameters,
       code = batch_start(console, state, BatchStatus::strict);
     } else {
       write_own_line(console, shell_texts::kStrictOnlyForBatch);
+      write_error_line(console, "--estricto", {},
+                       shell_texts::kStrictOnlyForBatchReason);
       code = strict_exit_status(RunEnd::refused);
     }
   } else if (n == 1 && asks_for_help(state.parameters[0])) {

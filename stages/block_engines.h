@@ -12,6 +12,7 @@
 
 #include "keybook/ten_digit_form.h"
 #include "platform/random_generator.h"
+#include "platform/wiping.h"
 #include "stages/direction.h"
 #include "stages/stage_tables.h"
 
@@ -156,8 +157,9 @@ struct ColumnCoder {
   // j * D as far as the parts the walk visits need it (made[c] bytes so
   // far): a short input visits few columns and short parts.
   std::size_t sequence_length = 0;
-  std::vector<std::uint8_t> base;
-  std::vector<std::uint8_t> sequences;
+  // Made of the key: cleared when given back.
+  WipedVector<std::uint8_t> base;
+  WipedVector<std::uint8_t> sequences;
   std::array<std::size_t, kColumns> made{};
 };
 

@@ -361,7 +361,8 @@ TEST(ColumnBlockStage, ShortKeyIsASilentCopy) {
 TEST(ColumnBlockStage, OpenFailureUsesTheEncodingWordingBothWays) {
   const std::string failure =
       "\n el Archivo origen.bin o destino.bin no puede Abrirse \n"
-      " Error no se ha abierto el archivo para codificar\n";
+      " Error no se ha abierto el archivo para codificar\n"
+      " Motivo: no existe\n";
   StageRig rig;
   rig.job.active_key.key.key2 = "ABCDEFGHI";
   encode_stage(rig.console, rig.job, 14, StageTexts{}, rig.first, rig.second);

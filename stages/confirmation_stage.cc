@@ -15,6 +15,7 @@
 #include "keybook/master_key.h"
 #include "keybook/ten_digit_form.h"
 #include "platform/files.h"
+#include "platform/wiping.h"
 #include "stages/stage_families.h"
 #include "stages/stage_frame.h"
 #include "stages/stage_progress.h"
@@ -32,8 +33,10 @@ struct ConfirmationEngine {
   std::FILE* confirmation = nullptr;
   std::uint64_t confirmation_length = 0;
   bool negate = false;
-  std::vector<unsigned char> digit_terms;
-  std::vector<unsigned char> keyed;
+  // The key's digits and the confirmation file's bytes: cleared when
+  // given back.
+  WipedVector<unsigned char> digit_terms;
+  WipedVector<unsigned char> keyed;
   static constexpr bool separate_output = false;
   static constexpr std::size_t unit = 1;
   static constexpr StageHooks hooks{};

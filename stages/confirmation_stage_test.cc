@@ -171,7 +171,7 @@ TEST(ConfirmationStage, ConfirmedPathReportsMissingInput) {
   EXPECT_EQ(out.str(), "\n el Archivo " + f.job.source_name + " o " +
                            f.job.destination_name +
                            " no puede Abrirse \n Error no se ha abierto el "
-                           "archivo para decodificar\n");
+                           "archivo para decodificar\n Motivo: no existe\n");
 }
 
 }  // namespace

@@ -229,7 +229,8 @@ TEST(DisorderStage, ZeroProductIsASilentCopy) {
 TEST(DisorderStage, OpenFailureUsesTheEncodingWordingBothWays) {
   const std::string failure =
       "\n el Archivo origen.bin o destino.bin no puede Abrirse \n"
-      " Error no se ha abierto el archivo para codificar\n";
+      " Error no se ha abierto el archivo para codificar\n"
+      " Motivo: no existe\n";
   StageRig rig;
   set_disorder(rig.job, 1.23456789, 0, 1);
   block_test::write_file(rig.first, Bytes(10, 1));

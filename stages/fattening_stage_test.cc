@@ -299,7 +299,8 @@ TEST(FatteningStage, ZeroProductIsASilentCopy) {
 TEST(FatteningStage, OpenFailureUsesTheEncodingWordingBothWays) {
   const std::string failure =
       "\n el Archivo origen.bin o destino.bin no puede Abrirse \n"
-      " Error no se ha abierto el archivo para codificar\n";
+      " Error no se ha abierto el archivo para codificar\n"
+      " Motivo: no existe\n";
   StageRig rig;
   set_ten_three(rig.job);
   // Encoding: the first work file must already exist.

@@ -65,8 +65,10 @@ void write_copy_not_in_place(Console& console,
                              const PendingDestination& pending) {
   write_line_break(console);
   write_text(console, stages_texts::kCopyError);
+  write_line_break(console);
   write_text(console, stages_texts::kCopyDiskError);
   write_destination_problem(console, pending.name, pending.replacement.problem);
+  write_reason_line(console, pending.replacement.failure);
 }
 
 }  // namespace
@@ -76,13 +78,27 @@ void commit_destination(Console& console, RunOutcome& outcome,
   if (!is_pending(pending) || !is_whole(outcome)) return;
   if (!source_unchanged(pending.source_path, pending.source_stamp)) {
     note_failure(outcome, RunFailure::source_changed);
+    note_trouble(outcome, pending.source_path.value_or(std::string()), {},
+                 stages_texts::kSourceChangedReason);
     return;
   }
   const bool finished = finish_replacement(pending.replacement);
   outcome.note = pending.replacement.note;
+  // The plain text the encoded file replaced stays on the disk.
+  if (outcome.note == ReplacementNote::not_cleared && outcome.trace.empty()) {
+    outcome.trace = pending.name;
+  }
   if (finished) return;
   note_failure(outcome, RunFailure::not_put_in_place);
-  if (pending.plain_copy) write_copy_not_in_place(console, pending);
+  note_trouble(outcome, pending.name, pending.replacement.failure,
+               outcome.note == ReplacementNote::owner_not_kept
+                   ? stages_texts::kOwnerNotKeptReason
+                   : stages_texts::kNotPutInPlaceReason);
+  if (pending.plain_copy) {
+    write_copy_not_in_place(console, pending);
+  } else {
+    write_reason_line(console, pending.replacement.failure);
+  }
 }
 
 }  // namespace tarvosen

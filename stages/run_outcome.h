@@ -4,6 +4,10 @@
 // are read from it.
 #pragma once
 
+#include <string>
+#include <string_view>
+
+#include "platform/failure_reason.h"
 #include "platform/files_replacement.h"
 
 namespace tarvosen {
@@ -29,8 +33,23 @@ enum class RunFailure {
   source_longer,     // the source held more than the system gave as its size
 };
 
+// The first trouble a run met: the file it concerns and why (the system's
+// error where one was told, else what was found in words). The console
+// tells it where it was found; a strict batch run tells it once more on
+// standard error at its end.
+struct RunTrouble {
+  std::string subject;
+  FailureReason reason;
+  std::string words;
+};
+
 struct RunOutcome {
   RunFailure failure = RunFailure::none;
+  RunTrouble trouble;
+  // A work file, or the file an encoding in place replaced, that could not
+  // be cleared (empty: none): the destination may be complete, but data of
+  // the run may be left on the disk.
+  std::string trace;
   // The destination the run must never write (none: it may be written).
   // The stage that would write it reports an open failure with its reason.
   DestinationRefusal refusal = DestinationRefusal::none;
@@ -49,6 +68,17 @@ inline void note_failure(RunOutcome& outcome, RunFailure failure) {
   if (is_whole(outcome) || failure == RunFailure::source_changed) {
     outcome.failure = failure;
   }
+}
+
+// Notes the run's trouble; the first one found is kept.
+inline void note_trouble(RunOutcome& outcome, const std::string& subject,
+                         const FailureReason& reason,
+                         std::string_view words = {}) {
+  RunTrouble& trouble = outcome.trouble;
+  if (reason_known(trouble.reason) || !trouble.words.empty()) return;
+  trouble.subject = subject;
+  trouble.reason = reason;
+  trouble.words = words;
 }
 
 }  // namespace tarvosen

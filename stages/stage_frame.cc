@@ -9,7 +9,9 @@
 #include <memory>
 #include <utility>
 
+#include "console/console.h"
 #include "console/visible_text.h"
+#include "platform/failure_reason.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/terminal.h"
@@ -102,6 +104,8 @@ void note_failure(OpenStage& files,
 bool stage_source_unchanged(OpenStage& files) {
   if (source_unchanged(files.job)) return true;
   note_failure(files, RunFailure::source_changed);
+  note_trouble(files.outcome, files.file_spec.input_name, {},
+               stages_texts::kSourceChangedReason);
   return false;
 }
 
@@ -143,6 +147,20 @@ void give_up_unused(OpenStage& files) {
   files.input.reset();
   files.written.reset();
   abandon_replacement(files.replacement);
+}
+
+// Why a stage file did not open: a work file the run gave up has no name
+// (nothing by it was opened); otherwise what the failed open found.
+FailureReason why_not_opened(const std::string& name, bool reading) {
+  if (name.empty()) return FailureReason{ReasonKind::no_work_file, 0};
+  return open_failure_reason(name, reading);
+}
+
+// A failed write, flush or cut of the output: why, as the system told it
+// right after the failing call.
+void note_write_trouble(OpenStage& files) {
+  note_trouble(files.outcome, files.file_spec.output_name,
+               last_system_reason());
 }
 
 // The engine of the plain copy: every byte as it is.
@@ -278,13 +296,24 @@ StageFileSpec stage_file_spec(const CipherJob& job, int stage,
 
 bool open_stage_files(OpenStage& files) {
   files.input.reset(open_input(files));
+  if (!files.input) {
+    note_trouble(files.outcome, files.file_spec.input_name,
+                 why_not_opened(files.file_spec.input_name, true));
+  }
   // An input that cannot be measured is not read: its length is unknown.
   if (files.input && !measure(files.input.get(), files.length)) {
     files.input.reset();
   }
   stamp_source(files);
   // The output is opened (created or emptied) even when the input failed.
-  if (!refuses_output(files)) open_output(files);
+  if (!refuses_output(files)) {
+    open_output(files);
+    if (output_of(files) == nullptr &&
+        files.replacement.problem == DestinationProblem::none) {
+      note_trouble(files.outcome, files.file_spec.output_name,
+                   why_not_opened(files.file_spec.output_name, false));
+    }
+  }
   return files.input != nullptr && output_of(files) != nullptr;
 }
 
@@ -299,8 +328,13 @@ PendingDestination close_stage_files(OpenStage& files) {
       !cut_open_file(files.written.get(), 0)) {
     note_failure(files);
   }
-  // The run learns how the stage went.
+  // The run learns how the stage went, and why.
   note_failure(files.job.outcome, files.outcome.failure);
+  if (!is_whole(files.outcome)) {
+    const RunTrouble& trouble = files.outcome.trouble;
+    note_trouble(files.job.outcome, trouble.subject, trouble.reason,
+                 trouble.words);
+  }
   if (files.replacement.file != nullptr) return hand_over(files);
   files.written.reset();
   return {};
@@ -319,6 +353,7 @@ StageOpening open_stage(Console& console, const StagePlan& plan,
   if (!opened) {
     write_open_failure(console, files.job, plan.wording);
     write_why_not_written(console, files);
+    write_reason_line(console, files.outcome.trouble.reason);
     note_failure(files, RunFailure::open_failed);
     close_stage_files(files);
     return {true, {}};
@@ -329,43 +364,56 @@ StageOpening open_stage(Console& console, const StagePlan& plan,
   return {false, {}};
 }
 
-void write_destination_problem(Console& console, const std::string& name,
-                               DestinationProblem problem) {
-  std::string_view tail;
+namespace {
+
+// The tail of the line that tells a destination problem (after the lead
+// and the name); empty for none and for an empty name.
+std::string_view destination_problem_tail(DestinationProblem problem) {
   switch (problem) {
     case DestinationProblem::none:
-      return;
     case DestinationProblem::empty_name:
-      write_own_line(console, stages_texts::kDestinationEmptyName);
-      return;
+      return {};
     case DestinationProblem::not_regular:
-      tail = stages_texts::kDestinationNotRegular;
-      break;
+      return stages_texts::kDestinationNotRegular;
     case DestinationProblem::link_loop:
-      tail = stages_texts::kDestinationLinkLoop;
-      break;
+      return stages_texts::kDestinationLinkLoop;
     case DestinationProblem::not_writable:
-      tail = stages_texts::kDestinationNotWritable;
-      break;
+      return stages_texts::kDestinationNotWritable;
     case DestinationProblem::no_folder:
-      tail = stages_texts::kDestinationNoFolder;
-      break;
+      return stages_texts::kDestinationNoFolder;
     case DestinationProblem::folder_closed:
-      tail = stages_texts::kDestinationFolderClosed;
-      break;
+      return stages_texts::kDestinationFolderClosed;
     case DestinationProblem::name_too_long:
-      tail = stages_texts::kDestinationNameTooLong;
-      break;
+      return stages_texts::kDestinationNameTooLong;
     case DestinationProblem::device_name:
-      tail = stages_texts::kDestinationDeviceName;
-      break;
+      return stages_texts::kDestinationDeviceName;
     case DestinationProblem::foreign_characters:
-      tail = stages_texts::kDestinationForeignCharacters;
-      break;
+      return stages_texts::kDestinationForeignCharacters;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string_view destination_problem_words(DestinationProblem problem) {
+  if (problem == DestinationProblem::empty_name) {
+    return stages_texts::kDestinationEmptyNameReason;
+  }
+  std::string_view tail = destination_problem_tail(problem);
+  if (!tail.empty() && tail.front() == ' ') tail.remove_prefix(1);
+  return tail;
+}
+
+void write_destination_problem(Console& console, const std::string& name,
+                               DestinationProblem problem) {
+  if (problem == DestinationProblem::none) return;
+  if (problem == DestinationProblem::empty_name) {
+    write_own_line(console, stages_texts::kDestinationEmptyName);
+    return;
   }
   std::string line(stages_texts::kDestinationProblemLead);
   line += visible_text(console, name);
-  line += tail;
+  line += destination_problem_tail(problem);
   write_own_line(console, line);
 }
 
@@ -418,10 +466,16 @@ StageEnd make_plain_copy(Console& console, CipherJob& job,
     CopyEngine copy;
     failed = !drive_stage(files, copy).complete;
   }
-  if (!failed && files.written && !close_handle(files.written)) failed = true;
+  if (!failed && files.written && !close_handle(files.written)) {
+    failed = true;
+    note_trouble(files.outcome, files.file_spec.output_name,
+                 last_system_reason());
+  }
   if (failed) {
     write_line_break(console);
     write_text(console, stages_texts::kCopyError);
+    // The two messages of a failed copy each get their line.
+    write_line_break(console);
     note_failure(files);
   }
   StageEnd end;
@@ -430,6 +484,9 @@ StageEnd make_plain_copy(Console& console, CipherJob& job,
   if (failed) {
     write_text(console, stages_texts::kCopyDiskError);
     write_why_not_written(console, files);
+    if (files.replacement.problem == DestinationProblem::none) {
+      write_reason_line(console, files.outcome.trouble.reason);
+    }
   }
   end.whole = !failed && is_whole(files.outcome);
   return end;
@@ -464,8 +521,8 @@ StageDrive start_drive(const OpenStage& files, std::size_t unit,
       files.length, std::max<std::size_t>(files.buffer_size, 1)));
   if (capacity > 0) capacity = std::max(unit, capacity / unit * unit);
   drive.capacity = capacity;
-  drive.in.reset(new unsigned char[capacity]);
-  if (separate_output) drive.out.reset(new unsigned char[capacity]);
+  drive.in = make_wiped_bytes(capacity);
+  if (separate_output) drive.out = make_wiped_bytes(capacity);
   drive.progress = start_stage_progress(files.file_spec.stage, files.length);
   return drive;
 }
@@ -478,6 +535,7 @@ void write_step(OpenStage& files, StageDrive& drive, const StageStep& step) {
     // Part of this chunk may have reached the file before the error.
     drive.attempted = drive.written + step.output_size;
     drive.failed = true;
+    note_write_trouble(files);
   }
 }
 
@@ -487,6 +545,7 @@ StageStream end_drive(OpenStage& files, StageDrive& drive) {
   std::FILE* const output = output_of(files);
   if (std::fflush(output) != 0 || std::ferror(output) != 0) {
     drive.failed = true;
+    note_write_trouble(files);
   }
   files.driven = true;
   if (files.replacement.file != nullptr &&
@@ -502,6 +561,7 @@ StageStream end_drive(OpenStage& files, StageDrive& drive) {
     if (files.rewrite &&
         !cut_open_file(output, static_cast<std::int64_t>(result.written))) {
       drive.failed = true;
+      note_write_trouble(files);
     }
   }
   files.write_failed = drive.failed;
@@ -530,9 +590,11 @@ bool report_failed_write(Console& console, OpenStage& files,
   } else {
     write_line_break(console);
     write_text(console, stages_texts::kCopyError);
+    write_line_break(console);
     write_text(console, stages_texts::kCopyDiskError);
     write_line_break(console);
   }
+  write_reason_line(console, files.outcome.trouble.reason);
   return true;
 }
 

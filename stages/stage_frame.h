@@ -18,6 +18,7 @@
 #include "console/console.h"
 #include "platform/files.h"
 #include "platform/files_replacement.h"
+#include "platform/wiping.h"
 #include "stages/direction.h"
 #include "stages/pending_destination.h"
 #include "stages/stage_job.h"
@@ -117,6 +118,9 @@ void write_open_failure(Console& console, const CipherJob& job,
                         Wording wording);
 // The reason the stage that would write a refused destination gives.
 std::string_view refusal_reason(DestinationRefusal refusal);
+// The words of that problem, as a reason (the line's tail without its
+// leading blank).
+std::string_view destination_problem_words(DestinationProblem problem);
 // The line that says why a destination is never written; nothing for
 // DestinationProblem::none.
 void write_destination_problem(Console& console, const std::string& name,
@@ -246,8 +250,9 @@ struct StageStream {
 
 // The driver's buffers and counts while it streams one stage.
 struct StageDrive {
-  std::unique_ptr<unsigned char[]> in;
-  std::unique_ptr<unsigned char[]> out;  // when the engine writes apart
+  // Cleared when given back: they held the file's bytes, plain text too.
+  WipedBytes in;
+  WipedBytes out;  // when the engine writes apart
   std::size_t capacity = 0;
   std::uint64_t read_total = 0;  // input bytes read
   std::uint64_t taken = 0;       // input bytes the engine took

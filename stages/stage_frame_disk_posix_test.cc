@@ -44,6 +44,10 @@ using block_test::lost;
 const std::string kOpenFailureEncoding =
     std::string("\n el Archivo ") + kSource + " o " + kDestination +
     " no puede Abrirse \n Error no se ha abierto el archivo para codificar\n";
+// The line after a failure's report that says why.
+std::string reason(std::string_view words) {
+  return " Motivo: " + std::string(words) + "\n";
+}
 
 class StageFrameDiskTest : public ::testing::Test {
  protected:
@@ -98,14 +102,17 @@ TEST_F(StageFrameDiskTest, AFullDiskOrAFailedWriteIsReportedAsLostBytes) {
     std::int64_t failing_write;  // 0: none fails
     std::size_t kept;            // bytes the second holds afterwards
     std::size_t lost;            // bytes of the stage's output lost
+    const char* why;             // the reason line's words
   };
   const Case cases[] = {
-      {"fills up within the first write", 1000, 0, 1000, kSize - 1000},
+      {"fills up within the first write", 1000, 0, 1000, kSize - 1000,
+       "el disco esta lleno"},
       {"fills up within the last write", kFileBuffer + 7, 0, kFileBuffer + 7,
-       kSize - kFileBuffer - 7},
-      {"already full", 0, 0, 8, kSize - 8},
+       kSize - kFileBuffer - 7, "el disco esta lleno"},
+      {"already full", 0, 0, 8, kSize - 8, "el disco esta lleno"},
       // The 8 bytes kept are the earlier ones, not the stage's.
-      {"first write fails", -1, 1, 8, kSize},
+      {"first write fails", -1, 1, 8, kSize,
+       "error de entrada/salida del dispositivo"},
   };
   for (const Case& c : cases) {
     clear_memory_file_system(memory_);
@@ -116,8 +123,8 @@ TEST_F(StageFrameDiskTest, AFullDiskOrAFailedWriteIsReportedAsLostBytes) {
     }
     memory_.failing_write = c.failing_write;
     job_.input_size = kSize;
-    EXPECT_EQ(encode(2),
-              progress(stages_texts::kProgressEncoding) + lost(c.lost))
+    EXPECT_EQ(encode(2), progress(stages_texts::kProgressEncoding) +
+                             lost(c.lost) + "\n" + reason(c.why))
         << c.what;
     EXPECT_EQ(file_content(memory_, kSecond)->size(), c.kept) << c.what;
     EXPECT_EQ(file_content(memory_, kFirst), data) << c.what;
@@ -132,7 +139,8 @@ TEST_F(StageFrameDiskTest, AStageWithoutTheSizeCheckReportsTheShortOutput) {
   put_file(memory_, kFirst, data);
   put_file(memory_, kSecond, "x");
   memory_.capacity = 5000 + 1200;
-  EXPECT_EQ(decode(3), progress(stages_texts::kProgressDecoding) + lost(3800));
+  EXPECT_EQ(decode(3), progress(stages_texts::kProgressDecoding) + lost(3800) +
+                           "\n" + reason("el disco esta lleno"));
   EXPECT_EQ(file_content(memory_, kSecond)->size(), 1200u);
 }
 
@@ -181,7 +189,8 @@ TEST_F(StageFrameDiskTest,
     } else {
       put_file(memory_, c.swapped, victim);
     }
-    EXPECT_EQ(encode(2), kOpenFailureEncoding) << c.what;
+    // The file the run made is not under that name.
+    EXPECT_EQ(encode(2), kOpenFailureEncoding + reason("no existe")) << c.what;
     EXPECT_FALSE(is_whole(job_.outcome)) << c.what;
     EXPECT_EQ(file_content(memory_, "ajeno"), victim) << c.what;
     EXPECT_EQ(file_content(memory_, c.swapped), victim) << c.what;
@@ -270,12 +279,13 @@ TEST_F(StageFrameDiskTest, AnOutputThatMayNotBeWrittenIsAnOpenFailure) {
     put_file(memory_, kSecond, "anterior", second_writable);
   };
   set_up(false);
-  EXPECT_EQ(encode(2), kOpenFailureEncoding);
+  EXPECT_EQ(encode(2), kOpenFailureEncoding + reason("permiso denegado"));
   EXPECT_EQ(file_content(memory_, kSecond), "anterior");
 
   set_up(true);
   memory_.read_only = true;
-  EXPECT_EQ(encode(2), kOpenFailureEncoding);
+  EXPECT_EQ(encode(2), kOpenFailureEncoding +
+                           reason("el sistema de ficheros es de solo lectura"));
   EXPECT_EQ(file_content(memory_, kSecond), "anterior");
   EXPECT_EQ(file_content(memory_, kFirst), data);
 
@@ -287,7 +297,7 @@ TEST_F(StageFrameDiskTest, AnOutputThatMayNotBeWrittenIsAnOpenFailure) {
   std::ostringstream out;
   Console console = make_console(in_, out);
   encode_stage(console, job_, 1, StageTexts{}, "cerrada/qvt01.qvt", kSecond);
-  EXPECT_EQ(out.str(), kOpenFailureEncoding);
+  EXPECT_EQ(out.str(), kOpenFailureEncoding + reason("permiso denegado"));
   EXPECT_FALSE(file_content(memory_, "cerrada/qvt01.qvt").has_value());
 }
 
@@ -345,7 +355,8 @@ TEST_F(StageFrameDiskTest, APlainCopyThatCannotBePutInPlaceSaysSo) {
   memory_.read_only = true;
   commit_destination(console, job_.outcome, std::move(pending));
   EXPECT_EQ(out.str().substr(before),
-            "\nerror copiando ficherosError Copiando en Disco");
+            "\nerror copiando ficheros\nError Copiando en Disco\n" +
+                reason("el sistema de ficheros es de solo lectura"));
   EXPECT_EQ(job_.outcome.failure, RunFailure::not_put_in_place);
   EXPECT_EQ(file_content(memory_, kDestination), "anterior");
 }
@@ -371,7 +382,10 @@ TEST_F(StageFrameDiskTest, AFifoDestinationIsRefused) {
   clear_memory_file_system(memory_);
   put_fifo(memory_, kFirst);
   put_file(memory_, kSecond, "anterior");
-  EXPECT_EQ(encode(2), kOpenFailureEncoding);
+  EXPECT_EQ(encode(2),
+            kOpenFailureEncoding +
+                reason("no es un fichero normal (una FIFO, un dispositivo o "
+                       "un socket)"));
 }
 
 }  // namespace

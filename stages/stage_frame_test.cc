@@ -156,7 +156,7 @@ TEST(StageFrame, MissingInputWorkFileStillEmptiesOutput) {
   EXPECT_EQ(f.out.str(), "\n el Archivo " + f.job.source_name + " o " +
                              f.job.destination_name +
                              " no puede Abrirse \n Error no se ha abierto el "
-                             "archivo para codificar\n");
+                             "archivo para codificar\n Motivo: no existe\n");
   EXPECT_TRUE(fs::exists(f.first));
   EXPECT_TRUE(read_file(f.first).empty());
   // Decoding stage 4 reads the missing second work file too: its wording.
@@ -334,7 +334,9 @@ TEST(StageFrame, PlainCopyReportsFailedReopen) {
   CipherJob own_job;  // a stage outside a run
   OpenStage files(own_job, file_spec);
   plain_copy_path(f.console, files);
-  EXPECT_EQ(f.out.str(), "\nerror copiando ficherosError Copiando en Disco");
+  EXPECT_EQ(f.out.str(),
+            "\nerror copiando ficheros\nError Copiando en Disco\n Motivo: no "
+            "existe\n");
   EXPECT_TRUE(fs::exists(files.file_spec.input_name));  // created empty
 }
 
@@ -523,8 +525,10 @@ TEST(StageFrame, FailedWriteIsReportedAsLostBytes) {
   // Encoding stage 2 writes the second work file: here a full device.
   encode_stage(f.console, f.job, 2, StageTexts{}, f.first, "/dev/full");
   // No completion line: its count would pass a failed output off as done.
+  // The device says why: it is full.
+  const std::string full = "\n Motivo: el disco esta lleno\n";
   EXPECT_EQ(f.out.str(),
-            f.progress(stages_texts::kProgressEncoding) + lost(4096));
+            f.progress(stages_texts::kProgressEncoding) + lost(4096) + full);
   // A stage without the byte-count check still reports the short output.
   std::ostringstream out;
   Console console = make_console(f.in, out);
@@ -532,7 +536,7 @@ TEST(StageFrame, FailedWriteIsReportedAsLostBytes) {
       console, f.job.outcome,
       decode_stage(console, f.job, 3, StageTexts{}, f.first, "/dev/full"));
   EXPECT_EQ(out.str(),
-            f.progress(stages_texts::kProgressDecoding) + lost(4096));
+            f.progress(stages_texts::kProgressDecoding) + lost(4096) + full);
 }
 
 TEST(StageFrame, FileRoundTripsThroughAllSubstitutionStages) {

@@ -50,7 +50,7 @@ struct Cycler {
 struct KeyField {
   std::array<unsigned char, 65> bytes{};
   std::size_t p = 0;
-  explicit KeyField(const std::string& key) {
+  explicit KeyField(std::string_view key) {
     for (std::size_t i = 0; i < key.size() && i < 64; ++i) {
       bytes[i] = static_cast<unsigned char>(key[i]);
     }
@@ -250,7 +250,7 @@ inline Bytes substitution_model(const MasterKey& key, int stage,
 inline Bytes substitution_stage_model(const MasterKey& key, int stage,
                                       const StageTexts& texts,
                                       Direction direction, const Bytes& input) {
-  const std::string& own = user_key(key, stage);
+  const std::string_view own = user_key(key, stage);
   if (own.empty() || own[0] == '\0') return input;
   return substitution_model(key, stage, texts, direction, input);
 }
@@ -344,7 +344,7 @@ inline std::optional<Bytes> column_model(int stage, std::string key,
 inline std::optional<Bytes> column_stage_model(const MasterKey& key, int stage,
                                                Direction direction,
                                                const Bytes& input) {
-  std::string own = user_key(key, stage - 12);
+  std::string own(user_key(key, stage - 12));
   own = own.substr(0, own.find('\0'));
   if (own.size() < 6) return input;
   return column_model(stage, own, direction, input);

@@ -154,8 +154,9 @@ inline int hex_digit(char c) {
   return -1;
 }
 
-inline bool parse_quoted(ParseState& state, std::string_view text,
-                         std::string& out) {
+// (Into a std::string, or into a key's own text.)
+template <class Text>
+bool parse_quoted(ParseState& state, std::string_view text, Text& out) {
   out.clear();
   if (text.size() < 2 || text.front() != '"' || text.back() != '"') {
     return state.fail("a text in double quotes expected");

@@ -44,10 +44,20 @@ inline constexpr std::string_view kDestinationForeignCharacters =
     "que no tiene Windows-1252";
 inline constexpr std::string_view kDestinationEmptyName =
     "Error el fichero de DESTINO no tiene nombre";
+inline constexpr std::string_view kDestinationEmptyNameReason =
+    "el fichero de DESTINO no tiene nombre";
 
 // Plain-copy path failures.
 inline constexpr std::string_view kCopyError = "error copiando ficheros";
 inline constexpr std::string_view kCopyDiskError = "Error Copiando en Disco";
+// What a run that did not work tells on standard error, where no reason
+// of the system's is known.
+inline constexpr std::string_view kSourceChangedReason =
+    "el fichero ha cambiado durante la operacion";
+inline constexpr std::string_view kOwnerNotKeptReason =
+    "no se pueden conservar su propietario o su grupo";
+inline constexpr std::string_view kNotPutInPlaceReason =
+    "el resultado no ha podido ocupar su lugar";
 
 // Progress line: lead + source_name + kProgressDestination + destination_name.
 inline constexpr std::string_view kProgressEncoding =

@@ -47,7 +47,7 @@ CyclicSource text_source(std::string_view text, std::size_t start, int sign) {
 // Repeats the first period of a source to period + slice bytes, so that any
 // run of slice bytes starting inside the first period is contiguous.
 void extend_source(CyclicSource& source, std::size_t slice) {
-  std::vector<unsigned char>& bytes = source.extended;
+  WipedVector<unsigned char>& bytes = source.extended;
   bytes.resize(source.period + slice);
   // Whole copies of what is already periodic: the filled length stays a
   // multiple of the period until the last, partial copy.

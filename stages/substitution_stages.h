@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "keybook/master_key.h"
+#include "platform/wiping.h"
 #include "stages/direction.h"
 #include "stages/pending_destination.h"
 #include "stages/stage_job.h"
@@ -26,7 +27,8 @@ inline constexpr std::size_t kSubstitutionSlice = 16384;
 // repeated so that any run of `slice` bytes (see SubstitutionKeystream)
 // starting inside the first period is one contiguous slice.
 struct CyclicSource {
-  std::vector<unsigned char> extended;  // period + slice bytes
+  // period + slice bytes, made of the key: cleared when given back
+  WipedVector<unsigned char> extended;
   std::size_t period = 1;
   std::size_t start = 0;  // index of the first byte's element
 };

@@ -49,6 +49,7 @@ struct RunResult {
   bool ran = false;
   int exit_code = -1;
   std::string out;
+  std::string err;
 };
 
 struct CaseState {
@@ -253,7 +254,7 @@ std::string without_cr_before_lf(const std::string& bytes) {
 }
 
 // Runs program with arguments in dir, standard input from input, standard
-// output captured. Standard error is passed through.
+// output and standard error captured.
 // The user runs become after an as-user step when the runner is root.
 constexpr uid_t kUnprivilegedId = 65534;
 
@@ -269,6 +270,8 @@ RunResult run_process(
       dir.parent_path() / (dir.filename().string() + ".stdin");
   const fs::path out_path =
       dir.parent_path() / (dir.filename().string() + ".stdout");
+  const fs::path err_path =
+      dir.parent_path() / (dir.filename().string() + ".stderr");
   if (!write_file(in_path, input, false)) {
     error = "cannot write the standard input file";
     return result;
@@ -282,6 +285,7 @@ RunResult run_process(
   const std::string dir_text = dir.string();
   const std::string in_text = in_path.string();
   const std::string out_text = out_path.string();
+  const std::string err_text = err_path.string();
 
   std::fflush(nullptr);
   pid_t child = fork();
@@ -293,10 +297,13 @@ RunResult run_process(
     if (chdir(dir_text.c_str()) != 0) _exit(125);
     int in_fd = open(in_text.c_str(), O_RDONLY);
     int out_fd = open(out_text.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in_fd < 0 || out_fd < 0) _exit(125);
-    if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0) _exit(125);
+    int err_fd = open(err_text.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in_fd < 0 || out_fd < 0 || err_fd < 0) _exit(125);
+    if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0)
+      _exit(125);
     close(in_fd);
     close(out_fd);
+    close(err_fd);
     if (unprivileged && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 ||
          setuid(kUnprivilegedId) != 0)) {
@@ -328,16 +335,22 @@ RunResult run_process(
       waitpid(child, &status, 0);
       error = "the program did not end within the time limit (killed)";
       read_file(out_path, result.out);
+      read_file(err_path, result.err);
       fs::remove(in_path);
       fs::remove(out_path);
+      fs::remove(err_path);
       return result;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   read_file(out_path, result.out);
+  read_file(err_path, result.err);
+  // What the program wrote on standard error is shown as it was before.
+  std::cerr << result.err;
   std::error_code ignored;
   fs::remove(in_path, ignored);
   fs::remove(out_path, ignored);
+  fs::remove(err_path, ignored);
   if (WIFEXITED(status)) {
     result.exit_code = WEXITSTATUS(status);
     if (result.exit_code == 127) {
@@ -596,6 +609,14 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state,
       fail(state, line, "cannot link " + words[1] + ": " + code.message());
       return false;
     }
+  } else if (step == "folder") {
+    if (!need_words(state, line, words, 2) ||
+        !work_path(state, line, words[1], path))
+      return false;
+    if (!fs::create_directory(path, code)) {
+      fail(state, line, "cannot make the folder " + words[1]);
+      return false;
+    }
   } else if (step == "fifo") {
     if (!need_words(state, line, words, 2) ||
         !work_path(state, line, words[1], path))
@@ -721,6 +742,16 @@ bool run_step(const Options& options, Transcript& transcript, CaseState& state,
     if (actual != block)
       mismatch(state, line,
                "standard output differs: " + difference(block, actual));
+  } else if (step == "stderr") {
+    if (!need_words(state, line, words, 1) ||
+        !read_block(transcript, state, line, block))
+      return false;
+    if (!need_run(state, line)) return false;
+    const std::string actual =
+        options.crlf ? without_cr_before_lf(state.last.err) : state.last.err;
+    if (actual != block)
+      mismatch(state, line,
+               "standard error differs: " + difference(block, actual));
   } else if (step == "contains" || step == "lacks") {
     if (!need_words(state, line, words, 1) ||
         !read_block(transcript, state, line, block))

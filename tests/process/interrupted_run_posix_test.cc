@@ -31,6 +31,7 @@
 #include "platform/ending_signals_test_support.h"
 #include "platform/small_disk_test_support.h"
 #include "platform/test_support.h"
+#include "tests/process/program_under_test.h"
 
 namespace tarvosen {
 
@@ -39,13 +40,6 @@ using test_support::kEndingSignals;
 using test_support::read_file;
 
 namespace {
-
-std::string executable() {
-  if (const char* given = std::getenv("TARVOSEN_EXE")) {
-    return fs::absolute(given).string();
-  }
-  return TARVOSEN_PROGRAM;
-}
 
 // How a child is started besides its parameters.
 struct Launch {
@@ -182,7 +176,7 @@ bool nothing_after(const std::string& text, std::size_t from) {
 class InterruptedRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = executable();
+    program_ = program_under_test();
     ASSERT_TRUE(fs::exists(program_)) << program_ << " is not there";
     dir_ = test_support::make_temp_folder("tarvosen_interrupt_");
     logs_ = dir_.string() + "_logs";

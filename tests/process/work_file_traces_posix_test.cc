@@ -14,19 +14,13 @@
 #include <string>
 
 #include "platform/test_support.h"
+#include "tests/process/program_under_test.h"
 
 namespace tarvosen {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string executable() {
-  if (const char* given = std::getenv("TARVOSEN_EXE")) {
-    return fs::absolute(given).string();
-  }
-  return TARVOSEN_PROGRAM;
-}
 
 std::string shell_word(const fs::path& path) {
   return "'" + path.string() + "'";
@@ -99,7 +93,7 @@ TEST(WorkFileTraces, AnAllCopyingRunLeavesOnlySourceAndDestinationOnExt4) {
     std::ofstream source(work / "s.txt", std::ios::binary);
     for (int i = 0; i < kBlocks; ++i) source << marked_block(i);
   }
-  const std::string program = executable();
+  const std::string program = program_under_test();
   const std::string in_work =
       "cd " + shell_word(work) + " && " + shell_word(program);
   // The key book through the secondary key menu (exit code 6).
