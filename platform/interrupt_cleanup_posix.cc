@@ -195,6 +195,27 @@ void install_handlers() {
 // (on_interrupt).
 void remove_handlers() {}
 
+int take_waiting_interrupts() {
+  sigset_t waiting;
+  if (::sigpending(&waiting) != 0) return 0;
+  int first = 0;
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    const int signal_number = kSignals[i];
+    // SIGPIPE and SIGXFSZ may be the process's own failed write, which ends
+    // nothing: left to the disposition they get back.
+    if (!caught[i] || is_failed_write_signal(signal_number) ||
+        sigismember(&waiting, signal_number) != 1) {
+      continue;
+    }
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal_number);
+    int taken = 0;
+    if (::sigwait(&one, &taken) == 0 && first == 0) first = taken;
+  }
+  return first;
+}
+
 void lock_slots() {
   sigset_t all;
   sigemptyset(&all);

@@ -391,6 +391,43 @@ TEST_F(InterruptCleanupTest, InterruptWaitsForTheOutermostHold) {
   EXPECT_FALSE(fs::exists(first));
 }
 
+// A run that finishes notes every ending interrupt until its end: also one
+// that arrives in the last instant, while the end of the finishing itself
+// holds interrupts, and a second one right after it. The run ends with its
+// own status and is told one of them; none ends the process once the
+// handlers are gone. (Of two that wait together, which is told is the
+// system's order, not their order of arrival.)
+TEST_F(InterruptCleanupTest, AnInterruptAsTheFinishingEndsIsNoted) {
+  const int pairs[][2] = {{SIGTERM, 0}, {SIGINT, SIGHUP}, {SIGHUP, SIGTERM}};
+  for (const auto& pair : pairs) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ignore_failed_write_signals();
+      ::alarm(60);
+      begin_finishing();
+      int told = -1;
+      {
+        // The signals arrive while interrupts are held, as they would in
+        // the hold of end_finishing: they wait for it to end.
+        const InterruptHold as_it_ends;
+        for (const int signal_number : pair) {
+          if (signal_number != 0) ::kill(::getpid(), signal_number);
+        }
+        told = end_finishing();
+      }
+      const bool one_of_them =
+          told != 0 && (told == pair[0] || told == pair[1]);
+      ::_exit(one_of_them ? 0 : 70);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status))
+        << strsignal(pair[0]) << ": ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << strsignal(pair[0]);
+  }
+}
+
 }  // namespace
 #endif
 
