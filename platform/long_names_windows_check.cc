@@ -93,6 +93,8 @@ void check_names(const std::wstring& here) {
       {"device name with an extension", "COM1.txt", L"COM1.txt"},
       {"device leaf of a long name", a + "\\" + b + "\\CON",
        wa + L"\\" + wb + L"\\CON"},
+      {"device leaf with a superscript digit of a long name",
+       a + "\\" + b + "\\COM\xB9", wa + L"\\" + wb + L"\\COM\u00B9"},
       {"device leaf with an extension of a long name", a + "/" + b + "/nul.txt",
        wa + L"/" + wb + L"/nul.txt"},
   };
