@@ -63,15 +63,7 @@ void set_errno_from_system() {
 
 // The UTF-16 of a name of the program's, as it was typed.
 std::wstring typed_wide_name(const std::string& name) {
-  if (name.empty()) return {};
-  const int size = static_cast<int>(name.size());
-  const int length =
-      MultiByteToWideChar(kProgramCodePage, 0, name.data(), size, nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(kProgramCodePage, 0, name.data(), size, wide.data(),
-                      length);
-  return wide;
+  return wide_text(name, kProgramCodePage);
 }
 
 bool is_wide_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
@@ -573,6 +565,17 @@ std::size_t leaf_start(const std::string& name) {
 }
 
 }  // namespace
+
+std::wstring wide_text(const std::string& text, UINT code_page) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length =
+      MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
 
 std::FILE* open_wide_name(const std::wstring& name, FileOpen how) {
   return open_wide(system_name(name), how);

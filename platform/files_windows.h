@@ -27,6 +27,8 @@ std::wstring wide_name(const std::string& name);
 // name's UTF-16. False when it does not fit.
 [[nodiscard]] bool wide_name_into(const char* name, wchar_t* typed,
                                   wchar_t* buffer, int capacity);
+// The UTF-16 of text in the given code page (empty when it has none).
+std::wstring wide_text(const std::string& text, UINT code_page);
 // Opens a file by its UTF-16 name, whatever characters it holds, as the
 // file system record opens a name of the program's (a long one in its
 // extended-length form).
