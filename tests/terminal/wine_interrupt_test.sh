@@ -80,6 +80,14 @@ interrupt_case "encoding, last stage" c fuente.bin 'CODIFICANDO CLAVE 22\.'
 interrupt_case "decoding, stage 5" d cifrado.qvt 'Decodificando Clave 5 *$'
 interrupt_case "decoding, last stage" d cifrado.qvt 'Decodificando Clave 1 *$'
 
+# no_run_files_left NAME: fails when the run's folder holds more than the
+# test's own files and propio.bin: a work file or a temporary left behind.
+no_run_files_left() {
+  local left
+  left="$(cd "$run" && ls -A | grep -vxE 'tarvosen\.exe|claves\.key|fuente\.bin|cifrado\.qvt|anterior\.txt|destino\.bin|propio\.bin' || true)"
+  [[ -z "$left" ]] || fail "$1: files left behind: $(tr '\n' ' ' <<<"$left")"
+}
+
 # Encoding in place under --estricto, Ctrl-C once the encoded file has the
 # name and the run discards its work files: the run finishes, says that the
 # interrupt came after it was complete, ends with 0, leaves no work file, and
@@ -101,9 +109,7 @@ in_place_case() {
     tm kill-server >/dev/null 2>&1
   done
   ((caught)) || fail "in place: the run always ended before the Ctrl-C"
-  local left
-  left="$(cd "$run" && ls -A | grep -vxE 'tarvosen\.exe|claves\.key|fuente\.bin|cifrado\.qvt|anterior\.txt|destino\.bin|propio\.bin' || true)"
-  [[ -z "$left" ]] || fail "in place: files left behind: $(tr '\n' ' ' <<<"$left")"
+  no_run_files_left "in place"
   (cd "$run" && timeout 600 "$wine_cmd" tarvosen.exe claves.key 1 d propio.bin vuelta.bin \
     </dev/null >/dev/null 2>&1)
   cmp -s "$run/fuente.bin" "$run/vuelta.bin" || fail "in place: the file does not decode to its source"
@@ -149,9 +155,7 @@ decoding_in_place_case() {
     tm kill-server >/dev/null 2>&1
   done
   ((caught)) || fail "decoding in place: the run always ended before the Ctrl-C"
-  local left
-  left="$(cd "$run" && ls -A | grep -vxE 'tarvosen\.exe|claves\.key|fuente\.bin|cifrado\.qvt|anterior\.txt|destino\.bin|propio\.bin' || true)"
-  [[ -z "$left" ]] || fail "decoding in place: files left behind: $(tr '\n' ' ' <<<"$left")"
+  no_run_files_left "decoding in place"
   cmp -s "$run/fuente.bin" "$run/propio.bin" || fail "decoding in place: the file is not its source"
   rm -f -- "$run/propio.bin"
   echo "decoding in place, Ctrl-C once the decoded file has the name: done"
