@@ -156,8 +156,8 @@ FailureReason why_not_opened(const std::string& name, bool reading) {
   return open_failure_reason(name, reading);
 }
 
-// A failed write, flush or cut of the output: why, as the system told it
-// right after the failing call.
+// A failed write, flush, cut or close of the output: why, as the system
+// told it right after the failing call.
 void note_write_trouble(OpenStage& files) {
   note_trouble(files.outcome, files.file_spec.output_name,
                last_system_reason());
@@ -468,8 +468,7 @@ StageEnd make_plain_copy(Console& console, CipherJob& job,
   }
   if (!failed && files.written && !close_handle(files.written)) {
     failed = true;
-    note_trouble(files.outcome, files.file_spec.output_name,
-                 last_system_reason());
+    note_write_trouble(files);
   }
   if (failed) {
     write_line_break(console);
