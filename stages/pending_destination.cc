@@ -85,8 +85,8 @@ void commit_destination(Console& console, RunOutcome& outcome,
   const bool finished = finish_replacement(pending.replacement);
   outcome.note = pending.replacement.note;
   // The plain text the encoded file replaced stays on the disk.
-  if (outcome.note == ReplacementNote::not_cleared && outcome.trace.empty()) {
-    outcome.trace = pending.name;
+  if (outcome.note == ReplacementNote::not_cleared) {
+    note_trace(outcome, pending.name);
   }
   if (finished) return;
   note_failure(outcome, RunFailure::not_put_in_place);
