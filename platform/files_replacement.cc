@@ -95,6 +95,14 @@ void discard_temporary(Replacement& replacement) {
   replacement = Replacement{};
 }
 
+// Gives the replacement up after a failing step, keeping why it failed:
+// false, the caller's result.
+bool give_up_replacement(Replacement& replacement, const FailureReason& why) {
+  discard_temporary(replacement);
+  replacement.failure = why;
+  return false;
+}
+
 // The problem of a name whose final target is target (links followed).
 DestinationProblem problem_of(const std::string& target, bool& in_place) {
   in_place = false;
@@ -260,8 +268,7 @@ bool finish_replacement(Replacement& replacement) {
                                        replacement.file, replacement.target)
                                  : TakenOver::not_all;
   if (taken != TakenOver::all) {
-    discard_temporary(replacement);
-    replacement.failure = sync_failure;
+    give_up_replacement(replacement, sync_failure);
     if (taken == TakenOver::not_owner) {
       replacement.note = ReplacementNote::owner_not_kept;
     }
@@ -271,14 +278,10 @@ bool finish_replacement(Replacement& replacement) {
   // A name swapped for a link or another file since it was made is never
   // renamed over the destination.
   if (!close_handle(written)) {
-    const FailureReason why = last_system_reason();
-    discard_temporary(replacement);
-    replacement.failure = why;
-    return false;
+    return give_up_replacement(replacement, last_system_reason());
   }
   if (!still_made_file(replacement)) {
-    discard_temporary(replacement);
-    return false;
+    return give_up_replacement(replacement, FailureReason{});
   }
   // The file about to be replaced, held so that its content can still be
   // reached once the rename has taken its name.
@@ -306,9 +309,7 @@ bool finish_replacement(Replacement& replacement) {
   if (!renamed) {
     const FailureReason why = last_system_reason();
     replaced.reset();
-    discard_temporary(replacement);
-    replacement.failure = why;
-    return false;
+    return give_up_replacement(replacement, why);
   }
   current_file_system().sync_folder(files_os::folder_of(replacement.target));
   const ReplacementNote note =
