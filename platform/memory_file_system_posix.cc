@@ -876,23 +876,8 @@ void crash(MemoryFileSystem& memory) {
 }
 
 void clear_memory_file_system(MemoryFileSystem& memory) {
-  memory.entries.clear();
-  memory.durable_names.clear();
-  memory.device_contents.clear();
-  memory.crash_keeps = UnsyncedKept::none;
-  memory.crash_draw = 0;
-  memory.changes = 0;
-  memory.crash_step = 0;
-  memory.steps = 0;
-  memory.crash_image.reset();
-  memory.capacity = -1;
-  memory.failing_write = 0;
-  memory.failing_last = 0;
-  memory.writes = 0;
-  memory.torn_write = 0;
-  memory.read_only = false;
-  memory.cut_away.clear();
-  memory.after_call = nullptr;
+  // Every field to its first value: a field added later is reset too.
+  memory = MemoryFileSystem{};
 }
 
 }  // namespace tarvosen
