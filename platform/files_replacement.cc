@@ -248,19 +248,23 @@ ReplacementNote clear_replaced(FileHandle replaced, std::int64_t names_before) {
   return note;
 }
 
+// A replacement written in place (the null device, no temporary file):
+// its stream flushed and closed, and why kept when that failed.
+bool finish_in_place(Replacement& replacement) {
+  FileHandle file = take_file(replacement);
+  const bool flushed = std::fflush(file.get()) == 0;
+  const bool done = close_handle(file) && flushed;
+  const FailureReason why = done ? FailureReason{} : last_system_reason();
+  replacement = Replacement{};
+  replacement.failure = why;
+  return done;
+}
+
 }  // namespace
 
 bool finish_replacement(Replacement& replacement) {
   if (replacement.file == nullptr) return false;
-  if (replacement.temporary.empty()) {
-    FileHandle file = take_file(replacement);
-    const bool flushed = std::fflush(file.get()) == 0;
-    const bool done = close_handle(file) && flushed;
-    const FailureReason why = done ? FailureReason{} : last_system_reason();
-    replacement = Replacement{};
-    replacement.failure = why;
-    return done;
-  }
+  if (replacement.temporary.empty()) return finish_in_place(replacement);
   const bool synced = sync_to_device(replacement.file);
   const FailureReason sync_failure =
       synced ? FailureReason{} : last_system_reason();
