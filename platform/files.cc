@@ -239,6 +239,10 @@ bool cut_open_file(std::FILE* file, std::int64_t length) {
   return disk().truncate(file, length);
 }
 
+bool clear_open_file(std::FILE* file) {
+  return cut_open_file(file, 0) && sync_to_device(file);
+}
+
 bool delete_file(const std::string& name) {
   if (name.empty()) return false;
   return disk().remove(disk_name(name));

@@ -128,6 +128,12 @@ void sync_folder_of(const std::string& name);
 // overwritten with '0' and made to reach the device, so the blocks it frees
 // do not keep it; when that fails, nothing is cut (false).
 [[nodiscard]] bool cut_open_file(std::FILE* file, std::int64_t length);
+// Overwrites an open file with '0', makes that reach the device and empties
+// it, so that nothing of what was written survives its deletion; true when
+// every step held. The cut comes only once the zeros are on the device (a
+// cut before would free blocks that may still hold the content, and the
+// zeros with them), and is itself made to reach the device.
+[[nodiscard]] bool clear_open_file(std::FILE* file);
 [[nodiscard]] bool delete_file(const std::string& name);
 
 // Reads up to size bytes, as many as the file still has; the count read.

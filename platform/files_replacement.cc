@@ -43,15 +43,6 @@ Created create_new(const std::string& name, std::FILE*& file) {
   return Created::failed;
 }
 
-// Overwrites an open file with '0', makes that reach the device and empties
-// it, so that nothing of what was written survives its deletion; true when
-// every step held. The cut comes only once the zeros are on the device (a
-// cut before would free blocks that may still hold the content, and the
-// zeros with them), and is itself made to reach the device.
-bool clear_open_file(std::FILE* file) {
-  return cut_open_file(file, 0) && sync_to_device(file);
-}
-
 // The replacement's open stream, taken out of the record into a scope that
 // closes it.
 FileHandle take_file(Replacement& replacement) {

@@ -27,8 +27,9 @@ void clear_and_delete_in_place_file_system(const char* name,
     FileHandle file(disk.open(name, FileOpen::regular_update));
     if (file == nullptr || !same_identity(file_identity(file.get()), identity))
       return;  // not a regular file, or not the one the run made
-    // A cut overwrites what it drops with '0' on the device first.
-    (void)(cut_open_file(file.get(), 0) && sync_to_device(file.get()));
+    // The file is deleted whether or not its clearing held: an interrupt
+    // leaves no file of the run behind, and has no one to tell.
+    (void)clear_open_file(file.get());
   }
   FileHandle again(disk.open(name, FileOpen::own_reading));
   const bool still_own =
