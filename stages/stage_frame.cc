@@ -538,6 +538,26 @@ void write_step(OpenStage& files, StageDrive& drive, const StageStep& step) {
   }
 }
 
+namespace {
+
+// Did the stage do its whole work? Not after a failed write, nor on an
+// input that ended early (it shrank after it was measured), nor on one
+// that holds more than its measured length (a file whose size the system
+// gives wrongly, as a file of /proc reports 0, or one that grew
+// meanwhile: never taken as cut to its size). The failure is noted.
+bool drive_complete(OpenStage& files, const StageDrive& drive) {
+  if (drive.failed || drive.read_total != files.length) {
+    note_failure(files);
+    return false;
+  }
+  if (ends_at_length(files.input.get(), files.length)) return true;
+  note_failure(files, files.file_spec.reads_source ? RunFailure::source_longer
+                                                   : RunFailure::incomplete);
+  return false;
+}
+
+}  // namespace
+
 StageStream end_drive(OpenStage& files, StageDrive& drive) {
   StageStream result;
   end_stage_progress(drive.progress);
@@ -564,19 +584,7 @@ StageStream end_drive(OpenStage& files, StageDrive& drive) {
     }
   }
   files.write_failed = drive.failed;
-  // An input that ended early (it shrank after it was measured) or a
-  // failed write: the stage did not do its whole work.
-  result.complete = !drive.failed && drive.read_total == files.length;
-  if (!result.complete) {
-    note_failure(files);
-  } else if (!ends_at_length(files.input.get(), files.length)) {
-    // More than its measured length: a file whose size the system gives
-    // wrongly (a file of /proc reports 0), or one that grew meanwhile.
-    // Never taken as cut to its size.
-    result.complete = false;
-    note_failure(files, files.file_spec.reads_source ? RunFailure::source_longer
-                                                     : RunFailure::incomplete);
-  }
+  result.complete = drive_complete(files, drive);
   return result;
 }
 
