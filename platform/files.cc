@@ -154,6 +154,11 @@ std::FILE* open_own_for_update(const std::string& name,
   return keep_if_same(open_as(name, FileOpen::regular_update), identity);
 }
 
+std::FILE* open_own_disk_name(const std::string& spelled, FileOpen how,
+                              const FileIdentity& identity) {
+  return keep_if_same(disk().open(spelled, how), identity);
+}
+
 bool exists_writable(const std::string& name) {
   return disk().probe(disk_name(name), FileProbe::appending);
 }

@@ -84,6 +84,12 @@ FileIdentity file_identity(std::FILE* file);
                                               const FileIdentity& identity);
 [[nodiscard]] std::FILE* open_own_for_update(const std::string& name,
                                              const FileIdentity& identity);
+// The same for a name as the file system spells it (disk_name applied
+// already: the names the interrupt guard and a replacement hold), opened
+// as how says.
+[[nodiscard]] std::FILE* open_own_disk_name(const std::string& spelled,
+                                            FileOpen how,
+                                            const FileIdentity& identity);
 
 // The longest name the system takes, in characters: PATH_MAX less its
 // terminating zero on POSIX, the 32767 characters of the wide calls on

@@ -53,12 +53,8 @@ FileHandle take_file(Replacement& replacement) {
 // it), only while it is still the file the replacement made: no link, no
 // other file swapped in under it.
 FileHandle reopen_made_file(const Replacement& replacement, FileOpen how) {
-  FileHandle file(current_file_system().open(replacement.temporary, how));
-  if (file != nullptr &&
-      !same_identity(file_identity(file.get()), replacement.made)) {
-    file.reset();
-  }
-  return file;
+  return FileHandle(
+      open_own_disk_name(replacement.temporary, how, replacement.made));
 }
 
 bool still_made_file(const Replacement& replacement) {
