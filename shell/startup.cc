@@ -13,6 +13,7 @@
 #include "keybook/book_dialogues.h"
 #include "keybook/key_record.h"
 #include "pipeline/batch_mode.h"
+#include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -133,7 +134,7 @@ bool book_readable(Console& console, const std::string& name) {
   if (book != nullptr) return true;
   const FailureReason why = open_failure_reason(name);
   std::string line(shell_texts::kBookNotReadableLead);
-  line += name;
+  line += visible_text(console, name);
   line += shell_texts::kBookNotReadableTail;
   write_own_line(console, line);
   write_reason_line(console, why);
@@ -141,19 +142,21 @@ bool book_readable(Console& console, const std::string& name) {
   return false;
 }
 
-std::string record_refusal(const std::string& parameter) {
+std::string record_refusal(const Console& console,
+                           const std::string& parameter) {
   std::string words(shell_texts::kRecordRefusedLead);
-  words += parameter;
+  words += visible_text(console, parameter);
   words += shell_texts::kRecordRefusedTail;
   return words;
 }
 
 // The refusal of a record that is no key: the console's line, or the
 // reason alone for the errors stream.
-std::string unreadable_key(const std::string& parameter, bool line) {
+std::string unreadable_key(const Console& console, const std::string& parameter,
+                           bool line) {
   std::string words(line ? shell_texts::kKeyUnreadableLead
                          : shell_texts::kKeyUnreadableReasonLead);
-  words += parameter;
+  words += visible_text(console, parameter);
   words += shell_texts::kKeyUnreadableTail;
   if (line) words += shell_texts::kKeyUnreadableCancelled;
   return words;
@@ -193,6 +196,8 @@ int batch_start(Console& console, ProgramState& state, BatchStatus status) {
   // Nobody typed the key in this run and its output is often kept in a
   // log: every record display names the key and hides the rest.
   console.hide_keys = true;
+  // The selection's lines and the run's go out one piece per stage.
+  const LinesByStage lines(console);
   // No record selected: nothing ran and nothing was touched.
   const int unselected =
       status == BatchStatus::strict ? strict_exit_status(RunEnd::refused) : 0;
@@ -214,13 +219,14 @@ int batch_start(Console& console, ProgramState& state, BatchStatus status) {
   if (strict && !book_readable(console, name)) return unselected;
   ActiveKey trial;
   if (trial_selection(console, state, trial) == 0) {
-    write_error_line(console, name, {}, record_refusal(state.parameters[1]));
+    write_error_line(console, name, {},
+                     record_refusal(console, state.parameters[1]));
     return unselected;
   }
   if (strict && !key_is_readable(trial.key)) {
-    write_own_line(console, unreadable_key(state.parameters[1], true));
+    write_own_line(console, unreadable_key(console, state.parameters[1], true));
     write_error_line(console, name, {},
-                     unreadable_key(state.parameters[1], false));
+                     unreadable_key(console, state.parameters[1], false));
     return unselected;
   }
   return batch_mode(console, trial, state.parameters, state.work, status);
