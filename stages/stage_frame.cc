@@ -102,9 +102,7 @@ void note_failure(OpenStage& files,
 // The stage's source check: a changed source is a failure of the stage.
 bool stage_source_unchanged(OpenStage& files) {
   if (source_unchanged(files.job)) return true;
-  note_failure(files, RunFailure::source_changed);
-  note_trouble(files.outcome, files.file_spec.input_name, {},
-               stages_texts::kSourceChangedReason);
+  note_source_changed(files.outcome, files.file_spec.input_name);
   return false;
 }
 
