@@ -350,15 +350,20 @@ std::int64_t write_at(std::FILE* stream, std::int64_t offset, const void* data,
   return written;
 }
 
+// Whether the file open in file is one whose length cannot be measured.
+bool unmeasurable(const OpenFile& file) {
+  const MemoryEntry* entry = find(*file.memory, file.name);
+  return entry != nullptr && entry->seek_fails &&
+         entry->content == file.content;
+}
+
 int seek_cookie(void* cookie, off64_t* offset, int whence) {
   auto* file = static_cast<OpenFile*>(cookie);
   if (!file->content) {
     errno = ESPIPE;
     return -1;
   }
-  if (const MemoryEntry* entry = find(*file->memory, file->name);
-      entry != nullptr && entry->seek_fails &&
-      entry->content == file->content) {
+  if (unmeasurable(*file)) {
     errno = EIO;
     return -1;
   }
@@ -558,6 +563,10 @@ bool identity(std::FILE* file, FileIdentity& identity) {
 std::int64_t stored_size(std::FILE* file) {
   const OpenFile* open = open_file_of(file);
   if (open == nullptr) return -1;
+  if (open->content && unmeasurable(*open)) {
+    errno = EIO;
+    return -1;
+  }
   return open->content ? static_cast<std::int64_t>(open->content->size()) : 0;
 }
 

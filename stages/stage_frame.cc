@@ -21,11 +21,13 @@ namespace tarvosen {
 
 namespace {
 
-// The length of an open file; false when it cannot be measured (a failed
-// seek), which is never taken for an empty file.
+// The length of an input just opened; false when it cannot be measured,
+// which is never taken for an empty file. Every input is a regular file
+// (its opening refuses any other kind) and stands at its start: its stored
+// size is its length, asked once, with no seek to its end and back.
 bool measure(std::FILE* file, std::uint64_t& length) {
   length = 0;
-  const std::int64_t measured = file_length(file);
+  const std::int64_t measured = open_file_size(file);
   if (measured < 0) return false;
   length = static_cast<std::uint64_t>(measured);
   return true;
