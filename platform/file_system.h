@@ -82,6 +82,11 @@ struct FileSystem {
   // count written, fewer on a short write, -1 on failure (errno tells why).
   std::int64_t (*write_at)(std::FILE* file, std::int64_t offset,
                            const void* data, std::size_t size);
+  // Reads up to size bytes at offset of the open file in one call of the
+  // system, past the stream as write_at writes: the count read (0 at or
+  // past the end), -1 on failure (errno tells why).
+  std::int64_t (*read_at)(std::FILE* file, std::int64_t offset, void* data,
+                          std::size_t size);
   // Cuts or extends the open file to length bytes (the caller has flushed).
   bool (*truncate)(std::FILE* file, std::int64_t length);
   // Flushes the stream and makes its content reach the storage device.

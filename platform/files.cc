@@ -220,6 +220,12 @@ bool write_whole_at(std::FILE* file, std::int64_t offset, const void* data,
          static_cast<std::int64_t>(size);
 }
 
+bool ends_at(std::FILE* file, std::int64_t length) {
+  if (file == nullptr || length < 0) return false;
+  unsigned char byte = 0;
+  return disk().read_at(file, length, &byte, 1) == 0;
+}
+
 bool truncate_open_file(std::FILE* file, std::int64_t length) {
   if (file == nullptr || length < 0 || std::fflush(file) != 0) return false;
   if (!disk().truncate(file, length)) return false;

@@ -158,6 +158,15 @@ std::int64_t write_at(std::FILE* file, std::int64_t offset, const void* data,
   return static_cast<std::int64_t>(put);
 }
 
+std::int64_t read_at(std::FILE* file, std::int64_t offset, void* data,
+                     std::size_t size) {
+  ssize_t got = 0;
+  do {
+    got = ::pread(::fileno(file), data, size, static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  return static_cast<std::int64_t>(got);
+}
+
 bool truncate(std::FILE* file, std::int64_t length) {
   return ::ftruncate(::fileno(file), static_cast<off_t>(length)) == 0;
 }
@@ -372,6 +381,7 @@ constexpr FileSystem kPosixFileSystem = {
     .seek = seek,
     .tell = tell,
     .write_at = write_at,
+    .read_at = read_at,
     .truncate = truncate,
     .sync = sync,
     .identity = identity,

@@ -213,6 +213,27 @@ std::int64_t write_at(std::FILE* file, std::int64_t offset, const void* data,
   return static_cast<std::int64_t>(put);
 }
 
+std::int64_t read_at(std::FILE* file, std::int64_t offset, void* data,
+                     std::size_t size) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  if (handle == INVALID_HANDLE_VALUE || size > 0xFFFFFFFFu) {
+    errno = EINVAL;
+    return -1;
+  }
+  OVERLAPPED place{};
+  place.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
+  place.OffsetHigh =
+      static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  DWORD got = 0;
+  if (!ReadFile(handle, data, static_cast<DWORD>(size), &got, &place)) {
+    // A read that starts at or past the end of a file fails so.
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    set_errno_from_system();
+    return -1;
+  }
+  return static_cast<std::int64_t>(got);
+}
+
 bool truncate(std::FILE* file, std::int64_t length) {
   return _chsize_s(_fileno(file), length) == 0;
 }
@@ -452,6 +473,7 @@ constexpr FileSystem kWindowsFileSystem = {
     .seek = seek,
     .tell = tell,
     .write_at = write_at,
+    .read_at = read_at,
     .truncate = truncate,
     .sync = sync,
     .identity = identity,

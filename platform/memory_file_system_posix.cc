@@ -357,6 +357,23 @@ bool unmeasurable(const OpenFile& file) {
          entry->content == file.content;
 }
 
+// A positioned read past the stream, leaving its position alone.
+std::int64_t read_at(std::FILE* stream, std::int64_t offset, void* data,
+                     std::size_t size) {
+  const OpenFile* file = open_file_of(stream);
+  if (file == nullptr || !file->readable || offset < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  if (!file->content) return 0;  // a FIFO without a writer
+  const auto length = static_cast<std::int64_t>(file->content->size());
+  if (offset >= length) return 0;
+  const std::size_t count = static_cast<std::size_t>(
+      std::min<std::int64_t>(length - offset, static_cast<std::int64_t>(size)));
+  std::memcpy(data, file->content->data() + offset, count);
+  return static_cast<std::int64_t>(count);
+}
+
 int seek_cookie(void* cookie, off64_t* offset, int whence) {
   auto* file = static_cast<OpenFile*>(cookie);
   if (!file->content) {
@@ -749,6 +766,7 @@ constexpr FileSystem kMemoryFileSystem = {
     .seek = seek,
     .tell = tell,
     .write_at = write_at,
+    .read_at = read_at,
     .truncate = truncate,
     .sync = sync_then_step,
     .identity = identity,

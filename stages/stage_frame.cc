@@ -34,10 +34,10 @@ bool measure(std::FILE* file, std::uint64_t& length) {
 }
 
 // Does the input end at the length it was measured at? False when a byte
-// lies past it, or when that cannot be told.
+// lies past it, or when that cannot be told. Asked at that offset, with no
+// seek there first.
 bool ends_at_length(std::FILE* input, std::uint64_t length) {
-  if (!seek_file(input, static_cast<std::int64_t>(length))) return false;
-  return std::fgetc(input) == EOF && std::ferror(input) == 0;
+  return ends_at(input, static_cast<std::int64_t>(length));
 }
 
 // The identity of the named file when it is one the run made for itself.
