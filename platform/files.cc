@@ -151,7 +151,7 @@ std::FILE* open_own_for_reading(const std::string& name,
 
 std::FILE* open_own_for_update(const std::string& name,
                                const FileIdentity& identity) {
-  return keep_if_same(open_as(name, FileOpen::regular_update), identity);
+  return keep_if_same(open_as(name, FileOpen::own_update), identity);
 }
 
 bool exists_writable(const std::string& name) {

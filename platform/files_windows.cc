@@ -209,6 +209,7 @@ std::FILE* open_wide(const std::wstring& wide, FileOpen how) {
     case FileOpen::update:
       break;
     case FileOpen::regular_update:
+    case FileOpen::own_update:
       // The link itself is opened, and so refused, never its target.
       flags = FILE_FLAG_OPEN_REPARSE_POINT;
       regular_only = true;
@@ -326,8 +327,11 @@ bool sync(std::FILE* file) {
 bool identity(std::FILE* file, FileIdentity& identity) {
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   BY_HANDLE_FILE_INFORMATION info;
-  if (handle == INVALID_HANDLE_VALUE ||
-      !GetFileInformationByHandle(handle, &info)) {
+  // Only a regular file has an identity here, as on POSIX systems.
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(handle, &info) ||
+      windows_entry_kind(info.dwFileAttributes, 0, FILE_TYPE_DISK) !=
+          EntryKind::regular) {
     return false;
   }
   identity.known = true;

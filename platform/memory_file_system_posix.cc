@@ -469,6 +469,7 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
   }
   const bool reading = how == FileOpen::reading || how == FileOpen::own_reading;
   const bool regular_only = reading || how == FileOpen::regular_update ||
+                            how == FileOpen::own_update ||
                             how == FileOpen::regular_target_update;
   if (folder) {
     errno = regular_only && reading ? EINVAL : EISDIR;
