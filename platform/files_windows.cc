@@ -274,18 +274,28 @@ bool seek(std::FILE* file, std::int64_t offset, int whence) {
 
 std::int64_t tell(std::FILE* file) { return _ftelli64(file); }
 
-std::int64_t write_at(std::FILE* file, std::int64_t offset, const void* data,
-                      std::size_t size) {
-  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+// The handle of an open stream and the offset of one read or write of size
+// bytes given with the call: one call, wherever the handle stands. False
+// (EINVAL) when the stream has no handle or size is too large for one call.
+bool place_at(std::FILE* file, std::int64_t offset, std::size_t size,
+              HANDLE& handle, OVERLAPPED& place) {
+  handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (handle == INVALID_HANDLE_VALUE || size > 0xFFFFFFFFu) {
     errno = EINVAL;
-    return -1;
+    return false;
   }
-  // The offset given with the write: one call, wherever the handle stands.
-  OVERLAPPED place{};
+  place = OVERLAPPED{};
   place.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
   place.OffsetHigh =
       static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  return true;
+}
+
+std::int64_t write_at(std::FILE* file, std::int64_t offset, const void* data,
+                      std::size_t size) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  OVERLAPPED place{};
+  if (!place_at(file, offset, size, handle, place)) return -1;
   DWORD put = 0;
   if (!WriteFile(handle, data, static_cast<DWORD>(size), &put, &place)) {
     set_errno_from_system();
@@ -296,15 +306,9 @@ std::int64_t write_at(std::FILE* file, std::int64_t offset, const void* data,
 
 std::int64_t read_at(std::FILE* file, std::int64_t offset, void* data,
                      std::size_t size) {
-  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-  if (handle == INVALID_HANDLE_VALUE || size > 0xFFFFFFFFu) {
-    errno = EINVAL;
-    return -1;
-  }
+  HANDLE handle = INVALID_HANDLE_VALUE;
   OVERLAPPED place{};
-  place.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
-  place.OffsetHigh =
-      static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  if (!place_at(file, offset, size, handle, place)) return -1;
   DWORD got = 0;
   if (!ReadFile(handle, data, static_cast<DWORD>(size), &got, &place)) {
     // A read that starts at or past the end of a file fails so.
