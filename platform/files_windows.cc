@@ -26,39 +26,37 @@ constexpr UINT kProgramCodePage = 1252;
 constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The system's errors as the error numbers the program tells; any other
+// is an input/output error.
+struct SystemError {
+  DWORD system;
+  int error;
+};
+constexpr SystemError kSystemErrors[] = {
+    {ERROR_FILE_EXISTS, EEXIST},
+    {ERROR_ALREADY_EXISTS, EEXIST},
+    {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+    {ERROR_FILE_NOT_FOUND, ENOENT},
+    {ERROR_PATH_NOT_FOUND, ENOENT},
+    {ERROR_INVALID_NAME, ENOENT},
+    {ERROR_ACCESS_DENIED, EACCES},
+    {ERROR_SHARING_VIOLATION, EACCES},
+    {ERROR_WRITE_PROTECT, EACCES},
+    {ERROR_DISK_FULL, ENOSPC},
+    {ERROR_HANDLE_DISK_FULL, ENOSPC},
+    {ERROR_LOCK_VIOLATION, EBUSY},
+    {ERROR_FILE_TOO_LARGE, EFBIG},
+};
+
 void set_errno_from_system() {
-  switch (GetLastError()) {
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      errno = EEXIST;
-      break;
-    case ERROR_FILENAME_EXCED_RANGE:
-      errno = ENAMETOOLONG;
-      break;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-      errno = ENOENT;
-      break;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      errno = EACCES;
-      break;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      errno = ENOSPC;
-      break;
-    case ERROR_LOCK_VIOLATION:
-      errno = EBUSY;
-      break;
-    case ERROR_FILE_TOO_LARGE:
-      errno = EFBIG;
-      break;
-    default:
-      errno = EIO;
-      break;
+  const DWORD system = GetLastError();
+  for (const SystemError& known : kSystemErrors) {
+    if (known.system == system) {
+      errno = known.error;
+      return;
+    }
   }
+  errno = EIO;
 }
 
 // The UTF-16 of a name of the program's, as it was typed.
