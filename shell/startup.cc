@@ -124,7 +124,7 @@ bool book_readable(Console& console, const std::string& name) {
   if (book != nullptr) return true;
   const FailureReason why = open_failure_reason(name);
   std::string line(shell_texts::kBookNotReadableLead);
-  line += name;
+  line += visible_text(console, name);
   line += shell_texts::kBookNotReadableTail;
   write_own_line(console, line);
   write_reason_line(console, why);
@@ -132,19 +132,60 @@ bool book_readable(Console& console, const std::string& name) {
   return false;
 }
 
-std::string record_refusal(const std::string& parameter) {
-  std::string words(shell_texts::kRecordRefusedLead);
-  words += parameter;
-  words += shell_texts::kRecordRefusedTail;
+// Why the record parameter 2 names could not be selected from the book of
+// the given size and record count: no number at all, a number past the
+// last record, or a deleted record.
+std::string record_refusal_reason(const Console& console,
+                                  const std::string& parameter,
+                                  std::int64_t book_size, std::int32_t count) {
+  namespace t = shell_texts;
+  const std::int32_t n = record_number_parameter(parameter);
+  if (n <= 0) {
+    std::string words("\"");
+    words += visible_text(console, parameter);
+    words += t::kRecordNoNumberTail;
+    return words;
+  }
+  if (n <= count) {
+    std::string words(t::kRecordDeletedLead);
+    words += std::to_string(n);
+    words += t::kRecordDeletedTail;
+    return words;
+  }
+  std::string words(count == 0 ? t::kRecordNoneInBook : t::kRecordCountLead);
+  if (count != 0) {
+    words += std::to_string(count);
+    words += count == 1 ? t::kRecordCountOne : t::kRecordCountMany;
+  }
+  if (book_size > 0 && book_size % kRecordSize != 0) {
+    words += t::kBookSizeNoteLead;
+    words += std::to_string(book_size);
+    words += t::kBookSizeNoteTail;
+  }
   return words;
+}
+
+// A record the batch start could not select: after the selection's own
+// message, the reason on a line of its own, and the errors stream's line.
+void refuse_record(Console& console, const std::string& book,
+                   const std::string& parameter, std::int32_t count) {
+  const std::string reason =
+      record_refusal_reason(console, parameter, named_file_size(book), count);
+  write_reason_words(console, reason);
+  std::string words(shell_texts::kRecordRefusedLead);
+  words += visible_text(console, parameter);
+  words += ": ";
+  words += reason;
+  write_error_line(console, book, {}, words);
 }
 
 // The refusal of a record that is no key: the console's line, or the
 // reason alone for the errors stream.
-std::string unreadable_key(const std::string& parameter, bool line) {
+std::string unreadable_key(const Console& console, const std::string& parameter,
+                           bool line) {
   std::string words(line ? shell_texts::kKeyUnreadableLead
                          : shell_texts::kKeyUnreadableReasonLead);
-  words += parameter;
+  words += visible_text(console, parameter);
   words += shell_texts::kKeyUnreadableTail;
   if (line) words += shell_texts::kKeyUnreadableCancelled;
   return words;
@@ -210,13 +251,13 @@ int batch_start(Console& console, ProgramState& state, BatchStatus status) {
   if (strict && !book_readable(console, name)) return unselected;
   ActiveKey trial;
   if (trial_selection(console, state, trial) == 0) {
-    write_error_line(console, name, {}, record_refusal(state.parameters[1]));
+    refuse_record(console, name, state.parameters[1], trial.record_count);
     return unselected;
   }
   if (strict && !key_is_readable(trial.key)) {
-    write_own_line(console, unreadable_key(state.parameters[1], true));
+    write_own_line(console, unreadable_key(console, state.parameters[1], true));
     write_error_line(console, name, {},
-                     unreadable_key(state.parameters[1], false));
+                     unreadable_key(console, state.parameters[1], false));
     return unselected;
   }
   return batch_mode(console, trial, state.parameters, state.work, status);
