@@ -381,6 +381,8 @@ std::string_view destination_problem_tail(DestinationProblem problem) {
       return stages_texts::kDestinationNotWritable;
     case DestinationProblem::no_folder:
       return stages_texts::kDestinationNoFolder;
+    case DestinationProblem::folder_is_file:
+      return stages_texts::kDestinationFolderIsFile;
     case DestinationProblem::folder_closed:
       return stages_texts::kDestinationFolderClosed;
     case DestinationProblem::name_too_long:

@@ -32,6 +32,8 @@ inline constexpr std::string_view kDestinationNotWritable =
     " no se puede escribir";
 inline constexpr std::string_view kDestinationNoFolder =
     " no se puede crear: su carpeta no existe";
+inline constexpr std::string_view kDestinationFolderIsFile =
+    " no se puede crear: lo que nombra como su carpeta no es una carpeta";
 inline constexpr std::string_view kDestinationFolderClosed =
     " no se puede crear: no se pueden crear ficheros en su carpeta";
 inline constexpr std::string_view kDestinationNameTooLong =
