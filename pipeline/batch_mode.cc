@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/name_fields.h"
 #include "console/visible_text.h"
 #include "keybook/master_key.h"
 #include "pipeline/batch_mode.h"
@@ -112,7 +113,7 @@ bool check_batch_parameters(Console& console,
   for (int number : {kSourceParameter, kDestinationParameter}) {
     if (static_cast<std::size_t>(number) > parameters.size()) continue;
     const std::string& name = parameters[static_cast<std::size_t>(number - 1)];
-    if (name.size() > kFileNameLength) {
+    if (name_fit(given_name(console, name)) != NameFit::fits) {
       refuse_parameter(console, number, t::kNameParameterMiddle,
                        t::kTooLongLead, kFileNameLength, true, fit);
       fit = false;

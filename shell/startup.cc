@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "console/cp1252_translation.h"
+#include "console/name_fields.h"
 #include "console/readers.h"
 #include "console/visible_text.h"
 #include "keybook/book_dialogues.h"
@@ -117,6 +118,14 @@ std::int32_t trial_selection(Console& console, const ProgramState& state,
   return select_record(console, trial, n, trial.record_count);
 }
 
+// A book named on the command line that does not fit a name field is
+// refused with its line, before anything is opened or made.
+bool book_parameter_fits(Console& console, const std::string& name) {
+  if (name_fit(given_name(console, name)) == NameFit::fits) return true;
+  write_own_line(console, shell_texts::kBookNameTooLong);
+  return false;
+}
+
 // A strict batch run's book must exist and be readable: otherwise a line
 // of its own says so, with the reason, and nothing is made.
 bool book_readable(Console& console, const std::string& name) {
@@ -193,10 +202,8 @@ std::string unreadable_key(const Console& console, const std::string& parameter,
 
 int one_parameter_start(Console& console, ProgramState& state) {
   const std::string& name = state.parameters[0];
-  if (name.size() > kFileNameLength) {
-    write_own_line(console, shell_texts::kBookNameTooLong);
+  if (!book_parameter_fits(console, name))
     return exit_code_for(StartMode::one_parameter, 1);
-  }
   // The book is opened for reading: created empty when missing, untouched
   // when it exists (a folder, FIFO or device too). Made here or there
   // already, the same message follows; each later use of the book refuses
@@ -213,10 +220,8 @@ int two_parameter_start(Console& console, ProgramState& state) {
     write_own_line(console, shell_texts::kNoBookOpen);
     return 0;
   }
-  if (name.size() > kFileNameLength) {
-    write_own_line(console, shell_texts::kBookNameTooLong);
+  if (!book_parameter_fits(console, name))
     return exit_code_for(StartMode::two_parameters, 1);
-  }
   ActiveKey trial;
   const std::int32_t selected = trial_selection(console, state, trial);
   const int result = selected != 0 ? 2 : 1;
@@ -240,8 +245,7 @@ int batch_start(Console& console, ProgramState& state, BatchStatus status) {
                      shell_texts::kBookEmptyReason);
     return unselected;
   }
-  if (name.size() > kFileNameLength) {
-    write_own_line(console, shell_texts::kBookNameTooLong);
+  if (!book_parameter_fits(console, name)) {
     write_error_line(console, shell_texts::kBookParameter, {},
                      shell_texts::kBookTooLongReason);
     return unselected;
