@@ -87,8 +87,10 @@ void hold_parameter_names_as_console_text(
     std::vector<std::string>& parameters) {
   // Parameter 1 is a book name in every mode; 4, 5 and 6 are the batch
   // run's files (in the console mode of three or four parameters nothing
-  // reads them).
-  for (const std::size_t index : {0u, 3u, 4u, 5u}) {
+  // reads them). Parameters 2 and 3 are read by their leading digits and
+  // first letter, which stay as they are, and echoed in the lines that
+  // refuse them, which show them as given.
+  for (const std::size_t index : {0u, 1u, 2u, 3u, 4u, 5u}) {
     if (index < parameters.size())
       parameters[index] = utf8_to_cp1252(parameters[index]);
   }
