@@ -52,6 +52,11 @@ inline constexpr std::string_view kDestinationEmptyNameReason =
 // Plain-copy path failures.
 inline constexpr std::string_view kCopyError = "error copiando ficheros";
 inline constexpr std::string_view kCopyDiskError = "Error Copiando en Disco";
+// The reason after the lost-byte warning of a stage whose input was
+// already short.
+inline constexpr std::string_view kShortInputReason =
+    "su fichero de entrada ya era mas corto: una etapa anterior no escribio "
+    "el suyo entero";
 // What a run that did not work tells on standard error, where no reason
 // of the system's is known.
 inline constexpr std::string_view kSourceChangedReason =
