@@ -190,6 +190,8 @@ inline constexpr std::string_view kDestinationIsConfirmationReason =
 inline constexpr std::string_view kClashLead = "Error el fichero ";
 inline constexpr std::string_view kClashTail =
     " es uno de los ficheros temporales, operacion cancelada";
+inline constexpr std::string_view kClashReason =
+    "es uno de los ficheros temporales de la operacion";
 
 // Batch parameters refused before anything is touched:
 // lead + parameter number + middle + reason + tail.
