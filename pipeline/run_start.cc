@@ -136,11 +136,21 @@ void write_run_outcome(Console& console, const CipherJob& job) {
   line += t::kRunFailedTail;
   write_own_line(console, line);
   const RunTrouble& trouble = job.outcome.trouble;
-  if (reason_known(trouble.reason) || !trouble.words.empty()) {
+  if (trouble_told(trouble)) {
     write_error_line(console, trouble.subject, trouble.reason, trouble.words);
   } else {
     write_error_line(console, job.destination_name, {}, t::kRunFailedReason);
   }
+}
+
+LinesByStage::LinesByStage(Console& console_in)
+    : console(console_in), flushed_each_line(console_in.flush_each_line) {
+  console.flush_each_line = false;
+}
+
+LinesByStage::~LinesByStage() {
+  console.flush_each_line = flushed_each_line;
+  flush_console(console);
 }
 
 }  // namespace tarvosen

@@ -13,6 +13,7 @@
 #include "keybook/book_dialogues.h"
 #include "keybook/key_record.h"
 #include "pipeline/batch_mode.h"
+#include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -236,6 +237,8 @@ int batch_start(Console& console, ProgramState& state, BatchStatus status) {
   // Nobody typed the key in this run and its output is often kept in a
   // log: every record display names the key and hides the rest.
   console.hide_keys = true;
+  // The selection's lines and the run's go out one piece per stage.
+  const LinesByStage lines(console);
   // No record selected: nothing ran and nothing was touched.
   const int unselected =
       status == BatchStatus::strict ? strict_exit_status(RunEnd::refused) : 0;

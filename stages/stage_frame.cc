@@ -14,7 +14,6 @@
 #include "platform/failure_reason.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
-#include "platform/terminal.h"
 #include "stages/stage_progress.h"
 #include "stages/stages_texts.h"
 
@@ -103,9 +102,7 @@ void note_failure(OpenStage& files,
 // The stage's source check: a changed source is a failure of the stage.
 bool stage_source_unchanged(OpenStage& files) {
   if (source_unchanged(files.job)) return true;
-  note_failure(files, RunFailure::source_changed);
-  note_trouble(files.outcome, files.file_spec.input_name, {},
-               stages_texts::kSourceChangedReason);
+  note_source_changed(files.outcome, files.file_spec.input_name);
   return false;
 }
 
@@ -156,8 +153,8 @@ FailureReason why_not_opened(const std::string& name, bool reading) {
   return open_failure_reason(name, reading);
 }
 
-// A failed write, flush or cut of the output: why, as the system told it
-// right after the failing call.
+// A failed write, flush, cut or close of the output: why, as the system
+// told it right after the failing call.
 void note_write_trouble(OpenStage& files) {
   note_trouble(files.outcome, files.file_spec.output_name,
                last_system_reason());
@@ -458,6 +455,7 @@ void write_open_failure(Console& console, const CipherJob& job,
 
 StageEnd make_plain_copy(Console& console, CipherJob& job,
                          const StageFileSpec& file_spec) {
+  flush_console(console);  // the lines so far, before the copy's work
   OpenStage files(job, file_spec);
   files.file_spec.input_open = InputOpen::create_if_absent;
   // A failed write or a short read is reported like a failed open: never
@@ -470,8 +468,7 @@ StageEnd make_plain_copy(Console& console, CipherJob& job,
   }
   if (!failed && files.written && !close_handle(files.written)) {
     failed = true;
-    note_trouble(files.outcome, files.file_spec.output_name,
-                 last_system_reason());
+    note_write_trouble(files);
   }
   if (failed) {
     write_line_break(console);
@@ -510,7 +507,7 @@ void write_progress_line(Console& console, const CipherJob& job,
   write_visible(console, job.destination_name);
   write_line_break(console);
   // The progress meter on a terminal starts at a line of its own.
-  if (stderr_is_terminal()) flush_console(console);
+  flush_console(console);
 }
 
 StageDrive start_drive(const OpenStage& files, std::size_t unit,
@@ -541,6 +538,26 @@ void write_step(OpenStage& files, StageDrive& drive, const StageStep& step) {
   }
 }
 
+namespace {
+
+// Did the stage do its whole work? Not after a failed write, nor on an
+// input that ended early (it shrank after it was measured), nor on one
+// that holds more than its measured length (a file whose size the system
+// gives wrongly, as a file of /proc reports 0, or one that grew
+// meanwhile: never taken as cut to its size). The failure is noted.
+bool drive_complete(OpenStage& files, const StageDrive& drive) {
+  if (drive.failed || drive.read_total != files.length) {
+    note_failure(files);
+    return false;
+  }
+  if (ends_at_length(files.input.get(), files.length)) return true;
+  note_failure(files, files.file_spec.reads_source ? RunFailure::source_longer
+                                                   : RunFailure::incomplete);
+  return false;
+}
+
+}  // namespace
+
 StageStream end_drive(OpenStage& files, StageDrive& drive) {
   StageStream result;
   end_stage_progress(drive.progress);
@@ -567,19 +584,7 @@ StageStream end_drive(OpenStage& files, StageDrive& drive) {
     }
   }
   files.write_failed = drive.failed;
-  // An input that ended early (it shrank after it was measured) or a
-  // failed write: the stage did not do its whole work.
-  result.complete = !drive.failed && drive.read_total == files.length;
-  if (!result.complete) {
-    note_failure(files);
-  } else if (!ends_at_length(files.input.get(), files.length)) {
-    // More than its measured length: a file whose size the system gives
-    // wrongly (a file of /proc reports 0), or one that grew meanwhile.
-    // Never taken as cut to its size.
-    result.complete = false;
-    note_failure(files, files.file_spec.reads_source ? RunFailure::source_longer
-                                                     : RunFailure::incomplete);
-  }
+  result.complete = drive_complete(files, drive);
   return result;
 }
 
