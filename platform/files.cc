@@ -104,6 +104,10 @@ FailureReason open_failure_reason(const std::string& name, bool reading) {
     case EntryKind::directory:
       return FailureReason{ReasonKind::folder, 0};
     case EntryKind::other:
+#ifdef ELOOP
+      // A loop of symbolic links is no FIFO or device: the system's words.
+      if (system.error == ELOOP) return system;
+#endif
       return FailureReason{ReasonKind::not_regular, 0};
     case EntryKind::regular:
       if (reading && (system.error == EACCES || system.error == EPERM)) {

@@ -380,6 +380,8 @@ std::string_view destination_problem_tail(DestinationProblem problem) {
       return stages_texts::kDestinationNotWritable;
     case DestinationProblem::no_folder:
       return stages_texts::kDestinationNoFolder;
+    case DestinationProblem::folder_is_file:
+      return stages_texts::kDestinationFolderIsFile;
     case DestinationProblem::folder_closed:
       return stages_texts::kDestinationFolderClosed;
     case DestinationProblem::name_too_long:
@@ -639,6 +641,11 @@ void check_output_size(Console& console, OpenStage& files,
                        std::uint64_t expected, std::uint64_t actual) {
   if (actual == expected) return;
   write_lost_bytes_warning(console, expected, actual);
+  // The stage's own writes went whole, but its input was already shorter
+  // than the run's data: an earlier stage did not write its file whole.
+  if (files.length < expected) {
+    write_reason_words(console, stages_texts::kShortInputReason);
+  }
   note_failure(files);
 }
 
