@@ -9,6 +9,7 @@
 #include "console/visible_text.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/key_record.h"
+#include "platform/files.h"
 #include "shell/shell.h"
 #include "shell/shell_texts.h"
 
@@ -93,6 +94,13 @@ void open_from_parameters(Console& console, ProgramState& state,
   // A refused selection (0) is never reported as correct, even when the
   // parameter itself reads as 0.
   const bool correct = selected != 0 && selected == n;
+  // The selection's refusal ends without a line end: its reason stands on a
+  // line of its own, so the two messages never run together.
+  if (!correct && !active.book_name.empty()) {
+    write_reason_words(console,
+                       record_refusal_reason(console, number_text,
+                                             named_file_size(book), count));
+  }
   write_text(console, correct ? shell_texts::kSelectionCorrect
                               : shell_texts::kSelectionError);
   write_visible(console, number_text);

@@ -74,6 +74,12 @@ std::string version_line();
 // has none), held to the 32-bit range so that a number beyond it still
 // counts as beyond the last record.
 std::int32_t record_number_parameter(const std::string& parameter);
+
+// Why the record that parameter 2 names could not be selected from a book
+// of the given size and record count, in words for a reason line.
+std::string record_refusal_reason(const Console& console,
+                                  const std::string& parameter,
+                                  std::int64_t book_size, std::int32_t count);
 // The command of a menu word: its first character, letters in upper case;
 // 0 for an empty word.
 char command_letter(const std::string& word);

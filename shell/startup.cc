@@ -144,39 +144,6 @@ bool book_readable(Console& console, const std::string& name) {
   return false;
 }
 
-// Why the record parameter 2 names could not be selected from the book of
-// the given size and record count: no number at all, a number past the
-// last record, or a deleted record.
-std::string record_refusal_reason(const Console& console,
-                                  const std::string& parameter,
-                                  std::int64_t book_size, std::int32_t count) {
-  namespace t = shell_texts;
-  const std::int32_t n = record_number_parameter(parameter);
-  if (n <= 0) {
-    std::string words("\"");
-    words += visible_text(console, parameter);
-    words += t::kRecordNoNumberTail;
-    return words;
-  }
-  if (n <= count) {
-    std::string words(t::kRecordDeletedLead);
-    words += std::to_string(n);
-    words += t::kRecordDeletedTail;
-    return words;
-  }
-  std::string words(count == 0 ? t::kRecordNoneInBook : t::kRecordCountLead);
-  if (count != 0) {
-    words += std::to_string(count);
-    words += count == 1 ? t::kRecordCountOne : t::kRecordCountMany;
-  }
-  if (book_size > 0 && book_size % kRecordSize != 0) {
-    words += t::kBookSizeNoteLead;
-    words += std::to_string(book_size);
-    words += t::kBookSizeNoteTail;
-  }
-  return words;
-}
-
 // A record the batch start could not select: after the selection's own
 // message, the reason on a line of its own, and the errors stream's line.
 void refuse_record(Console& console, const std::string& book,
@@ -273,6 +240,39 @@ int batch_start(Console& console, ProgramState& state, BatchStatus status) {
 }
 
 }  // namespace
+
+// Why the record parameter 2 names could not be selected from the book of
+// the given size and record count: no number at all, a number past the
+// last record, or a deleted record.
+std::string record_refusal_reason(const Console& console,
+                                  const std::string& parameter,
+                                  std::int64_t book_size, std::int32_t count) {
+  namespace t = shell_texts;
+  const std::int32_t n = record_number_parameter(parameter);
+  if (n <= 0) {
+    std::string words("\"");
+    words += visible_text(console, parameter);
+    words += t::kRecordNoNumberTail;
+    return words;
+  }
+  if (n <= count) {
+    std::string words(t::kRecordDeletedLead);
+    words += std::to_string(n);
+    words += t::kRecordDeletedTail;
+    return words;
+  }
+  std::string words(count == 0 ? t::kRecordNoneInBook : t::kRecordCountLead);
+  if (count != 0) {
+    words += std::to_string(count);
+    words += count == 1 ? t::kRecordCountOne : t::kRecordCountMany;
+  }
+  if (book_size > 0 && book_size % kRecordSize != 0) {
+    words += t::kBookSizeNoteLead;
+    words += std::to_string(book_size);
+    words += t::kBookSizeNoteTail;
+  }
+  return words;
+}
 
 int run_program(Console& console, const std::vector<std::string>& parameters,
                 const std::string& executable_path) {
