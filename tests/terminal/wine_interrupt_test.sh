@@ -5,7 +5,7 @@
 # neither work file nor the destination's temporary file is left, and the
 # destination that was there before keeps its content; once an encoding in
 # place has put its file in place, Ctrl-C lets it finish. The interrupt is sent
-# once the run's own progress line shows the stage, never after a sleep.
+# once the run's own meter shows the stage at work, never after a sleep.
 #
 #   wine_interrupt_test.sh TARVOSEN_EXE
 #
@@ -35,38 +35,62 @@ printf 'destino anterior\r\n' >"$run/anterior.txt"
 # parameters on the pane's terminal, where it gets a Wine console whose
 # Ctrl-C reaches its console handler; sends Ctrl-C once the pane shows a
 # line matching PATTERN, and waits until the pane shows the program's end
-# (SALIDA=its code). False, after a failure, when the line never showed.
+# (SALIDA=its code). Status 1, after a failure, when the line never showed
+# or the run did not end; 2 when the run ended before the line showed.
 ctrl_c_at() {
-  local name="$1" pattern="$2" i
+  local name="$1" pattern="$2" deadline
   shift 2
-  tm new-session -d -s t -x 200 -y 50 -c "$run" \
+  new_pane -x 200 -y 50 -c "$run" \
     "LC_ALL=C.UTF-8 '$wine_cmd' tarvosen.exe $*; echo SALIDA=\$?; sleep 600"
-  for ((i = 0; i < 6000; i++)); do
-    history | grep -qE -- "$pattern" && break
+  local shown=""
+  deadline=$((SECONDS + 300))
+  while ((SECONDS < deadline)); do
+    shown="$(history)"
+    grep -qE -- "$pattern" <<<"$shown" && break
+    grep -qF "SALIDA=" <<<"$shown" && { tm kill-server >/dev/null 2>&1; return 2; }
     sleep 0.02
   done
-  if ((i == 6000)); then
+  if ! grep -qE -- "$pattern" <<<"$shown"; then
     history
     fail "$name: the progress line never showed /$pattern/"
     tm kill-server >/dev/null 2>&1
     return 1
   fi
   tm send-keys -t t C-c
-  for ((i = 0; i < 600; i++)); do
-    history | grep -qF "SALIDA=" && break
+  deadline=$((SECONDS + 120))
+  while ((SECONDS < deadline)); do
+    history | grep -qF "SALIDA=" && return 0
     sleep 0.1
   done
-  history | grep -qF "SALIDA=" || fail "$name: the run did not end after Ctrl-C"
+  history
+  fail "$name: the run did not end after Ctrl-C"
+  # Its processes are stopped, so that the test goes on.
+  "$wineserver_cmd" -k >/dev/null 2>&1
+  "$wineserver_cmd" -w >/dev/null 2>&1
+  tm kill-server >/dev/null 2>&1
+  return 1
 }
 
-# interrupt_case NAME DIRECTION SOURCE PATTERN: a batch run into an existing
-# destination, Ctrl-C once the pane shows a line matching PATTERN.
+# interrupt_case NAME DIRECTION SOURCE STAGE: a batch run into an existing
+# destination, Ctrl-C once the stage's meter shows that it works (1% to 99%).
+# The Ctrl-C comes while the stage transforms, not while the program writes
+# the lines that start it: Wine's TerminateProcess of the program's own
+# process, called on the handler's thread while the main thread is inside a
+# call of Wine's that holds a lock, can leave the process hanging forever.
+# A run whose meter showed no percentage between two looks at the pane
+# (ended before the Ctrl-C) is tried again.
 interrupt_case() {
-  local name="$1" direction="$2" source="$3" pattern="$4"
-  cp -- "$run/anterior.txt" "$run/destino.bin"
-  ctrl_c_at "$name" "$pattern" claves.key 1 "$direction" "$source" destino.bin || return
+  local name="$1" direction="$2" source="$3" stage="$4" attempt status=2
+  for ((attempt = 0; attempt < 5 && status == 2; attempt++)); do
+    cp -- "$run/anterior.txt" "$run/destino.bin"
+    ctrl_c_at "$name" "(^|[^0-9])clave $stage: [1-9][0-9]?%" \
+      claves.key 1 "$direction" "$source" destino.bin
+    status=$?
+    "$wineserver_cmd" -w
+  done
+  ((status == 2)) && { fail "$name: the run always ended before the Ctrl-C"; return; }
+  ((status == 0)) || return
   # Everything the run made is gone once its process has ended.
-  "$wineserver_cmd" -w
   local left
   left="$(cd "$run" && ls -A | grep -vxE 'tarvosen\.exe|claves\.key|fuente\.bin|cifrado\.qvt|anterior\.txt|destino\.bin' || true)"
   [[ -z "$left" ]] || fail "$name: files left behind: $(tr '\n' ' ' <<<"$left")"
@@ -75,10 +99,10 @@ interrupt_case() {
   echo "$name: done"
 }
 
-interrupt_case "encoding, stage 5" c fuente.bin 'CODIFICANDO CLAVE 5\.'
-interrupt_case "encoding, last stage" c fuente.bin 'CODIFICANDO CLAVE 22\.'
-interrupt_case "decoding, stage 5" d cifrado.qvt 'Decodificando Clave 5 *$'
-interrupt_case "decoding, last stage" d cifrado.qvt 'Decodificando Clave 1 *$'
+interrupt_case "encoding, stage 5" c fuente.bin 5
+interrupt_case "encoding, last stage" c fuente.bin 22
+interrupt_case "decoding, stage 5" d cifrado.qvt 5
+interrupt_case "decoding, last stage" d cifrado.qvt 1
 
 # Encoding in place under --estricto, Ctrl-C once the encoded file has the
 # name and the run discards its work files: the run finishes, says that the
