@@ -31,17 +31,36 @@ head -c $((64 << 20)) /dev/urandom >"$run/fuente.bin"
 [[ -s "$run/cifrado.qvt" ]] || { echo "the encoded file could not be made" >&2; exit 2; }
 printf 'destino anterior\r\n' >"$run/anterior.txt"
 
+# True when the program's process hangs in Wine's ending of it: the main
+# thread has ended (the process is a zombie) and a thread of Wine's own waits
+# on a lock that the main thread held when it was stopped. The program has
+# then done all it does before it ends; a process whose main thread still
+# runs is the program's own fault.
+hangs_in_wine_ending() {
+  local pid any=1
+  for pid in $(pgrep -x tarvosen.exe); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    grep -q '^State:[[:space:]]*Z' "/proc/$pid/status" || return 1
+    any=0
+  done
+  return "$any"
+}
+
 # ctrl_c_at NAME PATTERN PARAMETER...: starts the program with the
 # parameters on the pane's terminal, where it gets a Wine console whose
 # Ctrl-C reaches its console handler; sends Ctrl-C once the pane shows a
 # line matching PATTERN, and waits until the pane shows the program's end
 # (SALIDA=its code). Status 1, after a failure, when the line never showed
-# or the run did not end; 2 when the run ended before the line showed.
+# or the run did not end; 2 when the run ended before the line showed; 3
+# when Wine did not finish ending the process (stopped, see above).
 ctrl_c_at() {
   local name="$1" pattern="$2" deadline
   shift 2
+  # A Ctrl-C that comes once the run has ended reaches the pane's shell as
+  # SIGINT: the shell ignores it (the program gets the default), so that the
+  # SALIDA line is always written.
   new_pane -x 200 -y 50 -c "$run" \
-    "LC_ALL=C.UTF-8 '$wine_cmd' tarvosen.exe $*; echo SALIDA=\$?; sleep 600"
+    "trap '' INT; (trap - INT; LC_ALL=C.UTF-8 exec '$wine_cmd' tarvosen.exe $*); echo SALIDA=\$?; sleep 600"
   local shown=""
   deadline=$((SECONDS + 300))
   while ((SECONDS < deadline)); do
@@ -62,13 +81,19 @@ ctrl_c_at() {
     history | grep -qF "SALIDA=" && return 0
     sleep 0.1
   done
-  history
-  fail "$name: the run did not end after Ctrl-C"
+  local status=1
+  if hangs_in_wine_ending; then
+    echo "$name: Wine did not finish ending the process after Ctrl-C; stopped"
+    status=3
+  else
+    history
+    fail "$name: the run did not end after Ctrl-C"
+  fi
   # Its processes are stopped, so that the test goes on.
   "$wineserver_cmd" -k >/dev/null 2>&1
   "$wineserver_cmd" -w >/dev/null 2>&1
   tm kill-server >/dev/null 2>&1
-  return 1
+  return "$status"
 }
 
 # interrupt_case NAME DIRECTION SOURCE STAGE: a batch run into an existing
@@ -89,7 +114,7 @@ interrupt_case() {
     "$wineserver_cmd" -w
   done
   ((status == 2)) && { fail "$name: the run always ended before the Ctrl-C"; return; }
-  ((status == 0)) || return
+  ((status == 0 || status == 3)) || return
   # Everything the run made is gone once its process has ended.
   local left
   left="$(cd "$run" && ls -A | grep -vxE 'tarvosen\.exe|claves\.key|fuente\.bin|cifrado\.qvt|anterior\.txt|destino\.bin' || true)"
@@ -114,12 +139,20 @@ in_place_case() {
   for ((attempt = 0; attempt < 5 && !caught; attempt++)); do
     cp -- "$run/fuente.bin" "$run/propio.bin"
     ctrl_c_at "in place" "Borrando ficheros temporales" \
-      --estricto claves.key 1 c propio.bin propio.bin || return
+      --estricto claves.key 1 c propio.bin propio.bin
+    case $? in
+      0) ;;
+      3) continue ;; # its end is not known: tried again
+      2) fail "in place: the run ended without its closing line"; return ;;
+      *) return ;;
+    esac
+    # The terminal echoes a Ctrl-C that came after the run as ^C, on the
+    # line of SALIDA.
     if history | grep -qF "Aviso: la interrupcion ha llegado con la operacion ya terminada"; then
       caught=1
-      history | grep -qxF "SALIDA=0" || fail "in place: not ended with 0: $(history | grep -F SALIDA=)"
+      history | grep -qE '^(\^C)?SALIDA=0$' || fail "in place: not ended with 0: $(history | grep -F SALIDA=)"
     else
-      history | grep -qxF "SALIDA=0" || fail "in place: ended by the Ctrl-C: $(history | grep -F SALIDA=)"
+      history | grep -qE '^(\^C)?SALIDA=0$' || fail "in place: ended by the Ctrl-C: $(history | grep -F SALIDA=)"
     fi
     "$wineserver_cmd" -w
     tm kill-server >/dev/null 2>&1
