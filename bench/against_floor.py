@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """Whole runs of the program side by side with the I/O floor of the same work.
 
-The floor (floor.c, beside the shared benchmark notes) does the I/O one
+The floor (bench/floor.c) does the I/O one
 encoding run must do and nothing else. Each measurement alternates a run of
 the program with a run of the floor in this one invocation and reports the
 medians and their ratio, so a load on the machine falls on both alike.
 
-  against_floor.py PROGRAM FLOOR small  [--runs N]          1 KB encode
+  against_floor.py PROGRAM FLOOR small  [--runs N]          1 KB encode and
+                                        decode: wall, CPU, system calls
   against_floor.py PROGRAM FLOOR folder [--runs N] [--files N]
-                                        1,000 files of 1-4 KB, loop and xargs
+                                        1,000 files of 1-4 KB, loop and xargs,
+                                        with age and ccrypt where installed
   against_floor.py PROGRAM FLOOR large  [--runs N] [--sizes 64,256]
-                                        large files, encoding and decoding
+                                        large files, encoding, decoding and
+                                        encoding in place
 
 Prints figures only: nothing here passes or fails on a time.
 """
@@ -64,6 +67,25 @@ def make_book(program, folder):
         sys.exit("the key book could not be made")
 
 
+def system_calls(argv, cwd):
+    """The system calls of one process and its children (strace -c -f), or
+    None without strace."""
+    if shutil.which("strace") is None:
+        return None
+    summary = os.path.join(cwd, ".calls")
+    subprocess.run(["strace", "-c", "-f", "-o", summary] + argv, cwd=cwd,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(summary) as text:
+        lines = text.read().splitlines()
+    os.remove(summary)
+    for line in lines:
+        fields = line.split()
+        if fields and fields[-1] == "total":
+            # % time, seconds, usecs/call, calls, [errors,] total
+            return int(fields[3])
+    return None
+
+
 def median(values):
     return statistics.median(values)
 
@@ -82,25 +104,46 @@ def small(args, work):
     programs = [("", args.program)]
     if args.before:
         programs.append(("before ", args.before))
-    command = ["libro.key", "1", "c", "uno.bin", "uno.qvt", "0"]
-    walls = {name: [] for name, _ in programs}
-    cpus = {name: [] for name, _ in programs}
+    commands = {"encode": (["libro.key", "1", "c", "uno.bin", "uno.qvt", "0"],
+                           4),
+                "decode": (["libro.key", "1", "d", "uno.qvt", "claro.bin",
+                            "0"], 3)}
+    walls, cpus, peaks, calls = {}, {}, {}, {}
     fwalls, fcpus = [], []
-    _, _, peak = run([args.program] + command, work, expect={4},
-                     measure_peak=True)
-    for _ in range(args.runs):
+    for direction, (command, code) in commands.items():
         for name, program in programs:
-            wall, cpu, _ = run([program] + command, work, expect={4})
-            walls[name].append(wall)
-            cpus[name].append(cpu)
-        wall, cpu, _ = run([args.floor, source], floor_dir, expect={0})
-        fwalls.append(wall)
-        fcpus.append(cpu)
-    print(f"1 KB encode, median of {args.runs} alternating runs:")
-    for name, _ in programs:
-        report(name + "wall", median(walls[name]), median(fwalls))
-        report(name + "CPU", median(cpus[name]), median(fcpus))
-    print(f"{'peak resident':<28} {peak / 1024:10.1f} MiB")
+            _, _, peak = run([program] + command, work, expect={code},
+                             measure_peak=True)
+            peaks[name + direction] = peak
+            calls[name + direction] = system_calls([program] + command, work)
+    floor_calls = system_calls([args.floor, source], floor_dir)
+    for _ in range(args.runs):
+        for direction, (command, code) in commands.items():
+            for name, program in programs:
+                wall, cpu, _ = run([program] + command, work, expect={code})
+                walls.setdefault(name + direction, []).append(wall)
+                cpus.setdefault(name + direction, []).append(cpu)
+            wall, cpu, _ = run([args.floor, source], floor_dir, expect={0})
+            fwalls.append(wall)
+            fcpus.append(cpu)
+    with open(source, "rb") as a, open(os.path.join(work, "claro.bin"),
+                                       "rb") as b:
+        if a.read() != b.read():
+            sys.exit("decoding did not restore the source")
+    print(f"1 KB, median of {args.runs} alternating runs"
+          f" (floor {median(fwalls) * 1000:.1f} ms wall,"
+          f" {median(fcpus) * 1000:.1f} ms CPU, {floor_calls} system calls):")
+    for direction in commands:
+        for name, _ in programs:
+            key = name + direction
+            report(key + " wall", median(walls[key]), median(fwalls))
+            report(key + " CPU", median(cpus[key]), median(fcpus))
+            if calls[key] is not None and floor_calls:
+                print(f"{key + ' system calls':<28} {calls[key]:10d}      "
+                      f"floor {floor_calls:10d}      ratio"
+                      f" {calls[key] / floor_calls:5.2f}")
+            print(f"{key + ' peak resident':<28} {peaks[key] / 1024:10.1f}"
+                  f" MiB")
 
 
 def folder(args, work):
@@ -137,11 +180,57 @@ ls cifrados | xargs -P {jobs} -I{{}} sh -c 'n="$1"; "{program}" "{book}" 1 d "ci
 done''',
         "floor xargs": f'''ls documentos | xargs -P {jobs} -I{{}} sh -c 'cd "suelo/$1" && "{floor}" "../../documentos/$1" >/dev/null' _ {{}}''',
     }
+    # The marks beside it, timed alike: an earlier build when given, and
+    # where installed age (a key pair made once) and ccrypt (a keyword),
+    # each a process per file.
+    others = []
+    if args.before:
+        # An earlier build, one process per file as the program's.
+        others.append(("before",
+                       f'"{args.before}" "{book}" 1 c "$1" "$2" 0 >/dev/null;'
+                       f' [ $? -eq 4 ]',
+                       f'"{args.before}" "{book}" 1 d "$1" "$2" 0 >/dev/null;'
+                       f' [ $? -eq 3 ]'))
+    if shutil.which("age") and shutil.which("age-keygen"):
+        subprocess.run(["age-keygen", "-o", "age.key"], cwd=work, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        recipient = subprocess.run(["age-keygen", "-y", "age.key"], cwd=work,
+                                   check=True, capture_output=True,
+                                   text=True).stdout.strip()
+        others.append(("age", f'age -r {recipient} -o "$2" "$1"',
+                       'age -d -i age.key -o "$2" "$1"'))
+    if shutil.which("ccrypt"):
+        others.append(("ccrypt", 'ccrypt -e -K clave <"$1" >"$2"',
+                       'ccrypt -d -K clave <"$1" >"$2"'))
+    for tool, encode, decode in others:
+        for direction, command, into, out_of in (
+                ("encode", encode, f"cifrados_{tool}", "documentos"),
+                ("decode", decode, f"claros_{tool}", f"cifrados_{tool}")):
+            # Each file a process of the tool's, as the program's are.
+            one = command.replace('"$1"', '"$f"').replace(
+                '"$2"', f'"{into}/${{f##*/}}"')
+            scripts[f"{tool} {direction} loop"] = f'''mkdir -p {into}
+for f in {out_of}/*; do
+  {one} || exit 1
+done'''
+            scripts[f"{tool} {direction} xargs"] = f'''mkdir -p {into}
+ls {out_of} | xargs -P {jobs} -I{{}} sh -c \'{command}\' _ "{out_of}/{{}}" "{into}/{{}}"'''
     results = {name: [] for name in scripts}
+
+    def restored(folder):
+        for name in os.listdir(documents):
+            with open(os.path.join(documents, name), "rb") as a, \
+                    open(os.path.join(work, folder, name), "rb") as b:
+                if a.read() != b.read():
+                    sys.exit(f"{folder}: decoding did not restore {name}")
+
     for _ in range(args.runs):
         for loop in ("loop", "xargs"):
-            for name in (f"encode {loop}", f"floor {loop}", f"decode {loop}",
-                         f"floor {loop}"):
+            order = [f"encode {loop}", f"floor {loop}", f"decode {loop}",
+                     f"floor {loop}"]
+            for tool, _, _ in others:
+                order += [f"{tool} encode {loop}", f"{tool} decode {loop}"]
+            for name in order:
                 if name.startswith("encode"):
                     shutil.rmtree(os.path.join(work, "cifrados"), True)
                 if name.startswith("floor"):
@@ -151,14 +240,19 @@ done''',
                         os.makedirs(os.path.join(work, "suelo", document))
                 if name.startswith("decode"):
                     shutil.rmtree(os.path.join(work, "claros"), True)
+                for tool, _, _ in others:
+                    if name.startswith(f"{tool} encode"):
+                        shutil.rmtree(os.path.join(work, f"cifrados_{tool}"),
+                                      True)
+                    if name.startswith(f"{tool} decode"):
+                        shutil.rmtree(os.path.join(work, f"claros_{tool}"),
+                                      True)
                 wall, _, _ = run(["bash", "-c", scripts[name]], work,
                                  expect={0})
                 results[name].append(wall)
-            for name in os.listdir(documents):
-                with open(os.path.join(documents, name), "rb") as a, \
-                        open(os.path.join(work, "claros", name), "rb") as b:
-                    if a.read() != b.read():
-                        sys.exit(f"decoding did not restore {name}")
+            restored("claros")
+            for tool, _, _ in others:
+                restored(f"claros_{tool}")
     print(f"{args.files} files of 1-4 KB, median of {args.runs} alternating"
           f" runs ({jobs} processors):")
     for loop in ("loop", "xargs"):
@@ -168,6 +262,13 @@ done''',
             print(f"{direction + ' ' + loop:<28} {ours:10.2f} s    floor"
                   f" {floor_time:10.2f} s    ratio {ours / floor_time:5.2f}"
                   f"   {ours / args.files * 1000:6.2f} ms a file")
+            for tool, _, _ in others:
+                theirs = median(results[f"{tool} {direction} {loop}"])
+                print(f"{'  ' + tool + ' ' + direction + ' ' + loop:<28}"
+                      f" {theirs:10.2f} s    ours/{tool}"
+                      f" {ours / theirs:5.2f}")
+    if not any(tool in ("age", "ccrypt") for tool, _, _ in others):
+        print("(age and ccrypt are not installed: no rows of theirs)")
 
 
 def large(args, work):
@@ -187,8 +288,15 @@ def large(args, work):
             for label, program in programs:
                 for direction, arguments, code in (
                         ("encode", ["c", "fuente.bin", "cifrado.qvt"], 4),
-                        ("decode", ["d", "cifrado.qvt", "claro.bin"], 3)):
+                        ("decode", ["d", "cifrado.qvt", "claro.bin"], 3),
+                        ("encode in place", ["c", "propio.bin", "propio.bin"],
+                         4)):
                     name = label + direction
+                    if direction == "encode in place":
+                        # A file of the user's, on the device before it.
+                        shutil.copyfile(source,
+                                        os.path.join(work, "propio.bin"))
+                        os.sync()
                     wall, cpu, rss = run([program, "libro.key", "1"] +
                                          arguments + ["0"], work,
                                          expect={code}, measure_peak=True)
@@ -202,7 +310,7 @@ def large(args, work):
                 if subprocess.run(["cmp", "-s", source,
                                    os.path.join(work, "claro.bin")]).returncode:
                     sys.exit("decoding did not restore the source")
-                for name in ("cifrado.qvt", "claro.bin"):
+                for name in ("cifrado.qvt", "claro.bin", "propio.bin"):
                     os.remove(os.path.join(work, name))
         floor_time = median(times["floor"])
         floor_cpu = median(cpus["floor"])
@@ -212,7 +320,7 @@ def large(args, work):
             if name == "floor":
                 continue
             ours = median(times[name])
-            print(f"{name:<16} {ours:8.3f} s   ratio {ours / floor_time:5.2f}"
+            print(f"{name:<22} {ours:8.3f} s   ratio {ours / floor_time:5.2f}"
                   f"   CPU {median(cpus[name]):7.3f} s"
                   f"   peak {peak[name] / 1024:5.1f} MiB")
         os.remove(source)

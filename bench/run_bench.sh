@@ -4,24 +4,25 @@
 #
 #   bench/run_bench.sh [small|folder|large|all] [options of against_floor.py]
 #
-#   small   a 1 KB file encoded: wall and CPU time of a run against the floor's
+#   small   a 1 KB file encoded and decoded: wall and CPU time and system
+#           calls (with strace, where installed) of a run against the floor's
 #   folder  1,000 files of 1-4 KB encoded and decoded one process a file, in a
 #           shell loop and with xargs -P "$(nproc)", against the same loops
-#           over the floor
-#   large   64 MiB and 256 MiB encoded and decoded against the floor, with the
-#           peak resident memory of each run
+#           over the floor, and over age and ccrypt where they are installed
+#   large   64 MiB and 256 MiB encoded, decoded and encoded in place against
+#           the floor, with the peak resident memory of each run
 #
 # Each figure is the median of runs alternating with the floor's in this one
 # invocation, so a load on the machine falls on both alike. The floor is
-# floor.c of the shared benchmark notes (FLOOR_C names it elsewhere); the
-# program is the Release build in build/bench-release. Nothing is installed:
-# it needs cmake, ninja, cc, python3 and /usr/bin/time.
+# bench/floor.c (FLOOR_C names another); the program is the Release build in
+# build/bench-release. Nothing is installed: it needs cmake, ninja, cc,
+# python3 and /usr/bin/time; strace, age and ccrypt add their rows.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 what="${1:-all}"
 shift || true
 
-floor_source="${FLOOR_C:-$here/../shared/bench/floor.c}"
+floor_source="${FLOOR_C:-$here/bench/floor.c}"
 if [ ! -f "$floor_source" ]; then
   echo "no floor.c at $floor_source (set FLOOR_C)" >&2
   exit 1

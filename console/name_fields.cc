@@ -26,14 +26,15 @@ TypedName read_typed_name(Console& console) {
   return name;
 }
 
-TypedName given_name(const std::string& name) {
-  return TypedName{name, name.size(), name.size() <= longest_file_name()};
+TypedName given_name(const Console& console, const std::string& name) {
+  const std::size_t length = character_count(console, name);
+  return TypedName{name, length, length <= longest_file_name()};
 }
 
 NameFit name_fit(const TypedName& name) {
   if (!name.whole) return NameFit::too_long_for_system;
-  return name.text.size() <= kFileNameLength ? NameFit::fits
-                                             : NameFit::too_long_for_field;
+  return name.length <= kFileNameLength ? NameFit::fits
+                                        : NameFit::too_long_for_field;
 }
 
 bool name_on_disk(const TypedName& name) {

@@ -16,7 +16,9 @@
 
 namespace tarvosen {
 
-// File names are held in fields of 304 bytes: at most 303 characters.
+// File names are held in fields of 304 bytes: at most 303 characters. The
+// characters are counted as the console holds them: on translated input a
+// character Windows-1252 lacks is one, whatever the bytes it is held in.
 inline constexpr std::size_t kFileNameLength = 303;
 
 // A name typed at a prompt. A name longer than the system takes is kept as
@@ -29,8 +31,8 @@ struct TypedName {
 
 // One word as read_word reads it, as a name.
 TypedName read_typed_name(Console& console);
-// A name given whole (from the command line).
-TypedName given_name(const std::string& name);
+// A name given whole (from the command line, held as console text).
+TypedName given_name(const Console& console, const std::string& name);
 
 enum class NameFit { fits, too_long_for_field, too_long_for_system };
 NameFit name_fit(const TypedName& name);

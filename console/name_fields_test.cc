@@ -2,31 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "console/cp1252_translation.h"
 #include "console/readers.h"
+#include "console/typed_input_test_support.h"
 #include "platform/files.h"
 
 namespace tarvosen {
 
 namespace {
 
-struct Typed {
-  std::istringstream in;
-  std::ostringstream out;
-  Console console;
-  explicit Typed(const std::string& input) : in(input) {
-    console = make_console(in, out);
-  }
-  std::string rest() {
-    in.clear();
-    return std::string(std::istreambuf_iterator<char>(in),
-                       std::istreambuf_iterator<char>());
-  }
-};
+// A console that takes every byte as a character.
+const Console kPlain{};
 
 // A name is kept whole up to the longest the system takes, whatever the
 // name field holds; the fit decides only where it would be kept.
@@ -61,9 +49,9 @@ TEST(TypedNames, KeptWholeUpToTheSystemsLongestAndJudgedByTheirFit) {
     EXPECT_EQ(t.rest(), " resto\nNEXT\n") << c.length;
   }
   EXPECT_FALSE(name_on_disk(TypedName{}));
-  EXPECT_EQ(name_fit(given_name(std::string(304, 'g'))),
+  EXPECT_EQ(name_fit(given_name(kPlain, std::string(304, 'g'))),
             NameFit::too_long_for_field);
-  EXPECT_EQ(name_fit(given_name(std::string(longest + 1, 'g'))),
+  EXPECT_EQ(name_fit(given_name(kPlain, std::string(longest + 1, 'g'))),
             NameFit::too_long_for_system);
 }
 
@@ -74,9 +62,10 @@ TEST(TypedNames, RefusedWhereKeptWithTheFieldsOrTheSystemsLine) {
     std::string said;
   };
   const Case cases[] = {
-      {given_name(std::string(303, 'a')), ""},
-      {given_name(std::string(304, 'a')), "\nlibro demasiado largo\n"},
-      {given_name(std::string(longest, 'a')), "\nlibro demasiado largo\n"},
+      {given_name(kPlain, std::string(303, 'a')), ""},
+      {given_name(kPlain, std::string(304, 'a')), "\nlibro demasiado largo\n"},
+      {given_name(kPlain, std::string(longest, 'a')),
+       "\nlibro demasiado largo\n"},
       {TypedName{std::string(longest, 'b'), longest + 9, false},
        "\nError el nombre de fichero " + std::string(40, 'b') + "... tiene " +
            std::to_string(longest + 9) + " caracteres, mas de los " +
@@ -102,6 +91,36 @@ TEST(TypedNames, MarkedCharactersCountAsOne) {
             std::string(39, 'c') + cjk);
   EXPECT_EQ(first_characters(t.console, word.text, 39), std::string(39, 'c'));
   EXPECT_EQ(first_characters(t.console, word.text, 99), word.text);
+}
+
+// A name field holds 303 characters, whatever the bytes each one takes: a
+// name of 303 marked characters (1212 bytes as held) fits, typed or given,
+// and one of 304 does not. Untranslated, every byte is a character.
+TEST(TypedNames, FitCountsCharactersNotBytes) {
+  const std::string cjk = std::string(1, kForeignMark) + "\xE4\xB8\xAD";
+  std::string held303;
+  for (int i = 0; i < 303; ++i) held303 += cjk;
+  struct Case {
+    std::string held;
+    bool translated;
+    bool fits;
+  };
+  const Case cases[] = {
+      {held303, true, true},
+      {held303 + cjk, true, false},
+      {held303, false, false},
+      {std::string(303, '\xF1'), false, true},
+  };
+  for (const Case& c : cases) {
+    Typed t(c.held + " s\n");
+    t.console.input_translated = c.translated;
+    const TypedName typed = read_typed_name(t.console);
+    EXPECT_EQ(typed.text, c.held);
+    EXPECT_EQ(name_fit(typed) == NameFit::fits, c.fits)
+        << c.translated << " " << c.held.size();
+    EXPECT_EQ(name_fit(given_name(t.console, c.held)) == NameFit::fits, c.fits)
+        << c.translated << " " << c.held.size();
+  }
 }
 
 // What is left on a name's line, taken through its line break.

@@ -318,12 +318,19 @@ RestOfLine take_rest_of_line(Console& console) {
     }
   }
   console.at_line_start = true;
-  if (words == 1) {
-    rest.kind = LineRest::short_word;
-  } else {
-    rest.answer = '\0';
-  }
+  if (words == 1) rest.kind = LineRest::short_word;
   return rest;
+}
+
+std::size_t character_count(const Console& console, std::string_view text) {
+  CharacterStarts starts;
+  std::size_t count = 0;
+  for (const char c : text) {
+    if (starts_character(console, starts, static_cast<unsigned char>(c))) {
+      ++count;
+    }
+  }
+  return count;
 }
 
 std::string first_characters(const Console& console, const std::string& text,

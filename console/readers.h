@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -31,6 +32,8 @@ CountedWord read_counted_word(Console& console);
 std::string read_word(Console& console);
 // The first character of the next word; the rest of its line is discarded.
 char read_answer(Console& console);
+// Does an answer say yes (s or S)?
+inline bool is_yes(char answer) { return answer == 's' || answer == 'S'; }
 // Discards the rest of the pending line, then reads one whole line and
 // returns its first 63 characters (the rest of the line is discarded).
 std::string read_line(Console& console);
@@ -58,8 +61,10 @@ struct RestOfLine {
 };
 RestOfLine take_rest_of_line(Console& console);
 
-// The first count characters of text as the console took them in (on
-// translated input a marked character is one, whatever its bytes).
+// The characters of text as the console took them in (on translated input
+// a marked character is one, whatever its bytes): how many there are, and
+// the first count of them.
+std::size_t character_count(const Console& console, std::string_view text);
 std::string first_characters(const Console& console, const std::string& text,
                              std::size_t count);
 

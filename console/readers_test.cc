@@ -13,19 +13,11 @@
 #include <vector>
 
 #include "console/cp1252_translation.h"
+#include "console/typed_input_test_support.h"
 
 namespace tarvosen {
 
 namespace {
-
-struct Typed {
-  std::istringstream in;
-  std::ostringstream out;
-  Console console;
-  explicit Typed(const std::string& input) : in(input) {
-    console = make_console(in, out);
-  }
-};
 
 const std::string kIntegerRefusal =
     " por favor introduzca un numero Entero de nuevo\n";

@@ -85,7 +85,7 @@ void erase_a_file(Console& console) {
   flush_console(console);
   const char answer = erasing_answer(console, rest);
   if (console.ended) return;
-  if (answer != 's' && answer != 'S') {
+  if (!is_yes(answer)) {
     write_own_line(console, t::kCancelled);
     return;
   }

@@ -85,34 +85,31 @@ void open_book(Console& console, ActiveKey& active, const TypedName& typed) {
   write_text(console, t::kCreateQuestion);
   flush_console(console);
   const char answer = read_answer(console);
-  if ((answer == 's' || answer == 'S') && !console.ended &&
-      !keep_name(console, typed, t::kBookNameTooLong)) {
+  if (console.ended || !is_yes(answer)) {
+    write_text(console, t::kNotOpened);
+    active.book_name.clear();
     return;
   }
-  if ((answer == 's' || answer == 'S') && !console.ended) {
-    // On yes the name stays in every case, as when the book is created;
-    // only the message tells what was found.
-    FailureReason why;
-    if (!name.empty() && create_book(name, why)) {
-      write_book_line(console, t::kCreated, name);
-    } else if (is_regular_target(name)) {
-      if (FileHandle readable(open_for_reading(name)); readable != nullptr) {
-        readable.reset();
-        write_book_line(console, t::kReadOnlyBook, name);
-      } else {
-        write_book_line(console, t::kBookUnusable, name);
-        write_reason_line(console, open_failure_reason(name));
-      }
-    } else if (file_exists(name)) {
-      write_book_line(console, t::kBookNotRegular, name);
+  if (!keep_name(console, typed, t::kBookNameTooLong)) return;
+  // On yes the name stays in every case, as when the book is created; only
+  // the message tells what was found.
+  FailureReason why;
+  if (!name.empty() && create_book(name, why)) {
+    write_book_line(console, t::kCreated, name);
+  } else if (is_regular_target(name)) {
+    if (FileHandle readable(open_for_reading(name)); readable != nullptr) {
+      readable.reset();
+      write_book_line(console, t::kReadOnlyBook, name);
     } else {
-      write_book_line(console, t::kNotCreated, name);
-      write_reason_line(console, why);
+      write_book_line(console, t::kBookUnusable, name);
+      write_reason_line(console, open_failure_reason(name));
     }
-    return;
+  } else if (file_exists(name)) {
+    write_book_line(console, t::kBookNotRegular, name);
+  } else {
+    write_book_line(console, t::kNotCreated, name);
+    write_reason_line(console, why);
   }
-  write_text(console, t::kNotOpened);
-  active.book_name.clear();
 }
 
 }  // namespace
@@ -128,7 +125,7 @@ void open_book_prompted(Console& console, ActiveKey& active) {
 
 void open_book_named(Console& console, ActiveKey& active,
                      const std::string& name) {
-  open_book(console, active, given_name(name));
+  open_book(console, active, given_name(console, name));
 }
 
 }  // namespace tarvosen

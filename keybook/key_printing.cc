@@ -23,8 +23,6 @@ namespace {
 
 namespace t = keybook_texts;
 
-bool is_yes(char answer) { return answer == 's' || answer == 'S'; }
-
 // The record display of the key without its leading line break, exactly as
 // show_key lays it out on a console of the given character set.
 std::string key_lines(const MasterKey& key, ConsoleCharset charset) {

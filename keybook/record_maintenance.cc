@@ -73,8 +73,6 @@ std::int32_t read_record_number(Console& console) {
   return console.ended ? 0 : n;
 }
 
-bool is_yes(char answer) { return answer == 's' || answer == 'S'; }
-
 // Writes the stored bytes of one record, field by field.
 void write_stored_record(Console& console, const char* bytes,
                          std::size_t size) {

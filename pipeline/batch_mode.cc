@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/name_fields.h"
+#include "console/visible_text.h"
 #include "keybook/master_key.h"
 #include "pipeline/batch_mode.h"
 #include "pipeline/pipeline_texts.h"
@@ -47,12 +49,13 @@ std::string parameter_subject(int number) {
 
 // A direction letter other than c, C, d, D: named, nothing run.
 void refuse_direction(Console& console, const std::string& parameter) {
+  const std::string shown = visible_text(console, parameter);
   std::string line(t::kDirectionRefusedLead);
-  line += parameter;
+  line += shown;
   line += t::kDirectionRefusedTail;
   write_own_line(console, line);
   std::string words(t::kDirectionReasonLead);
-  words += parameter;
+  words += shown;
   words += t::kDirectionReasonTail;
   write_error_line(console, parameter_subject(3), {}, words);
 }
@@ -110,7 +113,7 @@ bool check_batch_parameters(Console& console,
   for (int number : {kSourceParameter, kDestinationParameter}) {
     if (static_cast<std::size_t>(number) > parameters.size()) continue;
     const std::string& name = parameters[static_cast<std::size_t>(number - 1)];
-    if (name.size() > kFileNameLength) {
+    if (name_fit(given_name(console, name)) != NameFit::fits) {
       refuse_parameter(console, number, t::kNameParameterMiddle,
                        t::kTooLongLead, kFileNameLength, true, fit);
       fit = false;

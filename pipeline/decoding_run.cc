@@ -48,6 +48,7 @@ void decode_stages(Console& console, CipherJob& job, const RunPolicy& policy,
 
 RunEnd decoding_run(Console& console, const ActiveKey& active,
                     const RunInput& input, const WorkFiles& work) {
+  const LinesByStage lines(console);
   const RunPolicy policy = run_policy(input);
   CipherJob job;
   if (!start_run_job(console, active, Direction::decoding, policy, job)) {

@@ -60,6 +60,7 @@ void encode_stages(Console& console, CipherJob& job, const RunPolicy& policy,
 
 RunEnd encoding_run(Console& console, const ActiveKey& active,
                     const RunInput& input, const WorkFiles& work) {
+  const LinesByStage lines(console);
   const RunPolicy policy = run_policy(input);
   CipherJob job;
   if (!start_run_job(console, active, Direction::encoding, policy, job)) {
@@ -82,7 +83,8 @@ RunEnd encoding_run(Console& console, const ActiveKey& active,
                                stage_name(claimed, WorkFile::second));
     commit_destination(console, job.outcome, std::move(destination));
     write_own_line(console, t::kDeletingWorkFiles);
-  }  // discards both work files
+    flush_console(console);  // before the clearing
+  }                          // discards both work files
   // Encoded in place, the run finished its clearing whatever arrived since
   // the encoded file took the name; an interrupt meanwhile is told now.
   const int interrupt = end_finishing();

@@ -55,32 +55,28 @@ bool ask_destination(Console& console, CipherJob& job,
   const TypedName typed = read_name(console);
   const std::string& destination = typed.text;
   if (destination.empty()) return false;
-  bool writable = true;
-  if (name_on_disk(typed) && exists_writable(destination)) {
+  const bool exists = name_on_disk(typed) && exists_writable(destination);
+  if (exists) {
     write_line_break(console);
     write_text(console, t::kDestinationExistsLead);
     write_visible(console, destination);
     write_text(console, t::kDestinationExistsTail);
     flush_console(console);
-    char answer = read_answer(console);
-    if (answer != 's' && answer != 'S') {
+    if (!is_yes(read_answer(console))) {
       write_line_break(console);
       write_text(console, t::kNoDestination);
       write_line_break(console);
       return false;
     }
-    if (!keep_name(console, typed, t::kNameTooLong)) keep = false;
-    if (!keep) return true;
-  } else {
-    if (!keep_name(console, typed, t::kNameTooLong)) keep = false;
-    if (!keep) return true;
-    // A new destination is created empty at once. A name that cannot be
-    // created or written (a read-only file, a folder, a name in a missing
-    // or read-only folder) is still accepted, with a warning: the stage
-    // that writes the destination reports that it cannot open it, and the
-    // confirmation question of the run is asked as for any destination.
-    writable = touch_file(destination);
   }
+  if (!keep_name(console, typed, t::kNameTooLong)) keep = false;
+  if (!keep) return true;
+  // A new destination is created empty at once. A name that cannot be
+  // created or written (a read-only file, a folder, a name in a missing or
+  // read-only folder) is still accepted, with a warning: the stage that
+  // writes the destination reports that it cannot open it, and the
+  // confirmation question of the run is asked as for any destination.
+  const bool writable = exists || touch_file(destination);
   write_line_break(console);
   write_text(console, t::kDestinationAccepted);
   write_visible(console, destination);

@@ -30,8 +30,11 @@
 #include "console/console.h"
 #include "pipeline/batch_mode.h"
 #include "pipeline/run_test_support.h"
+#include "pipeline/secure_clearing.h"
 #include "pipeline/work_files.h"
 #include "platform/ending_signals_test_support.h"
+#include "platform/file_extents.h"
+#include "platform/files.h"
 #include "platform/memory_file_system.h"
 #include "platform/test_support.h"
 #include "platform/unprivileged_test_support.h"
@@ -391,6 +394,45 @@ TEST(InPlaceDiskTest, NoPlainTextIsLeftOnTheImage) {
     }
     ASSERT_TRUE(disk.unmount());
     EXPECT_EQ(blocks_with_mark(disk.image), second_name ? 1 : 0);
+  }
+}
+
+// Secure clearing and the cut of a work file sync their '0's only where the
+// content may be on the device: a file still waiting for its blocks
+// (delayed allocation) is cleared or cut without a sync, and one whose
+// blocks hold its text has the '0's put on them before they are freed.
+// Either way no block of the image keeps the text once the file is deleted.
+TEST(InPlaceDiskTest, ClearingAndCuttingLeaveNoPlainTextSyncedOrNot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting an ext4 image needs root";
+  for (const bool by_cut : {false, true}) {
+    for (const bool on_device : {false, true}) {
+      SCOPED_TRACE(std::string(by_cut ? "cut" : "cleared") +
+                   (on_device ? ", synced before" : ", never synced"));
+      Ext4Image disk;
+      if (!disk.mounted) GTEST_SKIP() << disk.why_not;
+      const std::string name = (disk.mount / "claro.txt").string();
+      test_support::write_file(name, marked_blocks(64));
+      if (on_device) ::sync();
+      {
+        const FileHandle file(open_regular_for_update(name));
+        ASSERT_NE(file.get(), nullptr);
+        EXPECT_EQ(never_reached_device(file.get(), 0, 64 * 4096), !on_device);
+        // The cut keeps the first block, which holds no mark 7.
+        if (by_cut) {
+          ASSERT_TRUE(cut_open_file(file.get(), 4096));
+        }
+      }
+      if (!by_cut) {
+        std::istringstream in;
+        std::ostringstream out;
+        Console console = make_console(in, out);
+        ASSERT_TRUE(secure_clear(console, name, nullptr)) << out.str();
+        EXPECT_EQ(test_support::read_file(name), "0");
+      }
+      ASSERT_TRUE(delete_file(name));
+      ASSERT_TRUE(disk.unmount());
+      EXPECT_EQ(blocks_with_mark(disk.image), 0);
+    }
   }
 }
 

@@ -143,4 +143,14 @@ void write_run_outcome(Console& console, const CipherJob& job) {
   }
 }
 
+LinesByStage::LinesByStage(Console& console_in)
+    : console(console_in), flushed_each_line(console_in.flush_each_line) {
+  console.flush_each_line = false;
+}
+
+LinesByStage::~LinesByStage() {
+  console.flush_each_line = flushed_each_line;
+  flush_console(console);
+}
+
 }  // namespace tarvosen

@@ -43,6 +43,19 @@ using RunInput = std::variant<AskedRun, GivenRun>;
 // A whole run that left a trace (a work file, or the file an encoding in
 // place replaced, not cleared) ends traced.
 enum class RunEnd { whole, refused, failed, traced };
+// For as long as it lives, the lines of a run whose console is a file or a
+// pipe are made visible one piece per stage, not one line at a time: when a
+// stage's work starts (its progress line, its plain copy), when a reader
+// waits, and when the scope ends. At a terminal nothing changes.
+struct LinesByStage {
+  explicit LinesByStage(Console& console);
+  ~LinesByStage();
+  LinesByStage(const LinesByStage&) = delete;
+  LinesByStage& operator=(const LinesByStage&) = delete;
+  Console& console;
+  const bool flushed_each_line;
+};
+
 // How a run that ran ended, from its outcome.
 RunEnd run_end(const RunOutcome& outcome);
 

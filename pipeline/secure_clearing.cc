@@ -8,6 +8,7 @@
 
 #include "console/visible_text.h"
 #include "pipeline/pipeline_texts.h"
+#include "platform/file_extents.h"
 #include "platform/files.h"
 #include "platform/interrupt_cleanup.h"
 
@@ -92,21 +93,30 @@ bool secure_clear(Console& console, const std::string& name,
   // Overwrite every byte of data with '0' and make it reach the device
   // before the file is cut, so the old content cannot survive in freed
   // blocks. Only the data ranges are written: a sparse file's holes hold
-  // nothing, and writing them would only fill the disk.
+  // nothing, and writing them would only fill the disk. Content that never
+  // reached the device (asked once the '0's are written, so no write of the
+  // old bytes can start after the answer) is in no block at all: then no
+  // sync of this clearing makes a trace less likely, and none is made.
   const std::int64_t size = file_length(file.get());
   FailureReason why;
-  bool written =
-      noted(size >= 0 && overwrite_with_zeros(file.get(), size), why);
-  written = written && noted(sync_to_device(file.get()), why);
+  bool written = noted(size >= 0 && overwrite_with_zeros(file.get(), size) &&
+                           std::fflush(file.get()) == 0,
+                       why);
+  const bool on_device = written && !never_reached_device(file.get(), 0, size);
+  written = written && (!on_device || noted(sync_to_device(file.get()), why));
   written = noted(close_handle(file), why) && written;
   if (!written) {
     report_write_failure(console, name, why);
     return false;
   }
 
-  // Second opening: cut to nothing, then leave the single byte '0'.
+  // Second opening: cut to the single byte, which then becomes '0'. A file
+  // that held bytes is cut to one, not to nothing: ext4 pushes a file cut
+  // to nothing and written again out to the device when it is closed, a
+  // write and a block for a byte that protects nothing. An empty one is
+  // not made longer (a full disk may have no room for it).
   file.reset(open_to_clear(name, own));
-  if (!file || !truncate_open_file(file.get())) {
+  if (!file || !truncate_open_file(file.get(), size > 0 ? 1 : 0)) {
     file.reset();
     write_text(console, t::kClearReopenHead);
     write_visible(console, name);
@@ -115,7 +125,8 @@ bool secure_clear(Console& console, const std::string& name,
     return false;
   }
   const char zero = '0';
-  written = write_fully(file.get(), &zero, 1) && sync_to_device(file.get());
+  written = write_fully(file.get(), &zero, 1) &&
+            (!on_device || sync_to_device(file.get()));
   written = close_handle(file) && written;
   // No room for that one byte (a full disk) leaves nothing of the old
   // content either: the file stays cut to nothing and the clearing holds.

@@ -12,4 +12,10 @@ bool next_data_extent(std::FILE* file, std::int64_t from, std::int64_t length,
   return true;
 }
 
+// Windows tells nothing of delayed allocation: every range may be on the
+// device.
+bool never_reached_device(std::FILE*, std::int64_t, std::int64_t) {
+  return false;
+}
+
 }  // namespace tarvosen

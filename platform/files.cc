@@ -220,9 +220,9 @@ bool write_whole_at(std::FILE* file, std::int64_t offset, const void* data,
          static_cast<std::int64_t>(size);
 }
 
-bool truncate_open_file(std::FILE* file) {
-  if (file == nullptr || std::fflush(file) != 0) return false;
-  if (!disk().truncate(file, 0)) return false;
+bool truncate_open_file(std::FILE* file, std::int64_t length) {
+  if (file == nullptr || length < 0 || std::fflush(file) != 0) return false;
+  if (!disk().truncate(file, length)) return false;
   return disk().seek(file, 0, SEEK_SET);
 }
 
@@ -230,12 +230,20 @@ bool cut_open_file(std::FILE* file, std::int64_t length) {
   if (file == nullptr || length < 0 || std::fflush(file) != 0) return false;
   const std::int64_t size = disk().stored_size(file);
   if (size > length) {
+    // A dropped range that never reached the device (asked once its '0's
+    // are written, so that no write of the old bytes can start after the
+    // answer) leaves nothing in the blocks it frees: no sync is needed.
     const std::int64_t position = disk().tell(file);
     if (position < 0 || !overwrite_range_with_zeros(file, length, size) ||
-        !sync_to_device(file) || !disk().seek(file, position, SEEK_SET)) {
+        std::fflush(file) != 0 ||
+        (!never_reached_device(file, length, size) && !sync_to_device(file)) ||
+        !disk().seek(file, position, SEEK_SET)) {
       return false;
     }
   }
+  // A file already of that length has nothing to cut: the call would only
+  // cost the file system a change of its record.
+  if (size == length) return true;
   return disk().truncate(file, length);
 }
 

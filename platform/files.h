@@ -121,12 +121,15 @@ std::size_t leaf_start_of(const std::string& name);
 // Makes the names of the folder that holds name reach the device, so that
 // a file just made there is still there after a power cut.
 void sync_folder_of(const std::string& name);
-// Empties an open file.
-[[nodiscard]] bool truncate_open_file(std::FILE* file);
+// Empties an open file, or cuts it to length bytes (extended with zero
+// bytes when shorter) without overwriting what it drops; positioned at 0.
+[[nodiscard]] bool truncate_open_file(std::FILE* file, std::int64_t length = 0);
 // Cuts (or extends) an open file to length bytes, its written bytes flushed
 // first; the position is left where it was. What a cut drops is first
-// overwritten with '0' and made to reach the device, so the blocks it frees
-// do not keep it; when that fails, nothing is cut (false).
+// overwritten with '0' and made to reach the device (unless none of it ever
+// did: never_reached_device), so the blocks it frees do not keep it; when
+// that fails, nothing is cut (false). A file of that length already is left
+// as it is.
 [[nodiscard]] bool cut_open_file(std::FILE* file, std::int64_t length);
 [[nodiscard]] bool delete_file(const std::string& name);
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -76,9 +77,11 @@ bool regular_only(FileOpen how) {
 }
 
 // Keeps a file opened with O_NONBLOCK when its kind is one it may be, then
-// makes its reads and writes blocking again; anything else is closed and
+// makes its reads and writes blocking again (the status flags it was opened
+// with are known: no need to ask for them); anything else is closed and
 // refused.
-std::FILE* keep_if(std::FILE* opened, bool (*kind_allowed)(mode_t mode)) {
+std::FILE* keep_if(std::FILE* opened, int flags,
+                   bool (*kind_allowed)(mode_t mode)) {
   FileHandle file(opened);
   if (file == nullptr) return nullptr;
   const int fd = ::fileno(file.get());
@@ -88,8 +91,7 @@ std::FILE* keep_if(std::FILE* opened, bool (*kind_allowed)(mode_t mode)) {
     errno = EINVAL;
     return nullptr;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return file.release();
 }
 
@@ -116,8 +118,18 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
     return nullptr;
   }
   opened.release();  // the stream holds it now
-  if (how == FileOpen::appending) return keep_if(file, appendable_kind);
-  return regular_only(how) ? keep_if(file, regular_kind) : file;
+  // The program's own files (work files, a temporary to clear) and files
+  // to clear are read and written in large pieces only: the stream needs
+  // no buffer of its own, whose making would ask the system for the file's
+  // status once more, and whose block reads would follow every seek.
+  if (how == FileOpen::own_reading || how == FileOpen::regular_update) {
+    std::setvbuf(file, nullptr, _IONBF, 0);
+  }
+  if (how == FileOpen::appending) {
+    return keep_if(file, open_flags(how), appendable_kind);
+  }
+  return regular_only(how) ? keep_if(file, open_flags(how), regular_kind)
+                           : file;
 }
 
 bool probe_name(const std::string& name, FileProbe how) {

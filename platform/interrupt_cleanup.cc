@@ -148,7 +148,14 @@ void begin_finishing() {
 
 int end_finishing() {
   const InterruptHold hold;
-  const int interrupt = finishing ? static_cast<int>(noted) : 0;
+  int interrupt = 0;
+  if (finishing) {
+    // One that arrived while this hold is in place came before the end of
+    // the finishing too: noted, never acting on its own once the handlers
+    // are gone.
+    const int waiting = take_waiting_interrupts();
+    interrupt = noted != 0 ? static_cast<int>(noted) : waiting;
+  }
   finishing = 0;
   noted = 0;
   follow_slots();

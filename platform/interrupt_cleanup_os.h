@@ -49,6 +49,10 @@ void install_handlers();
 void remove_handlers();
 // Ends the process at once as that interrupt (noted as by the handlers).
 [[noreturn]] void end_process_as(int noted);
+// While interrupts are held: every ending interrupt that arrived meanwhile
+// and waits for the hold to end is taken, so that none acts once it ends;
+// the first one's number (as the handlers note it), else 0.
+int take_waiting_interrupts();
 // Keeps interrupts from acting between lock_slots and unlock_slots.
 void lock_slots();
 void unlock_slots();

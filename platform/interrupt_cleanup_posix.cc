@@ -66,6 +66,13 @@ bool left_alone(int signal_number, const struct sigaction& current) {
   return current.sa_handler != SIG_DFL;
 }
 
+// The slot of a signal in kSignals.
+std::size_t slot_of(int signal_number) {
+  std::size_t i = 0;
+  while (i < kSignalCount && kSignals[i] != signal_number) ++i;
+  return i;
+}
+
 void on_interrupt(int signal_number, siginfo_t* info, void*) {
   if (raised_by_own_write(signal_number, info)) return;
   // A run whose result is in place finishes its clearing and ends with its
@@ -74,9 +81,14 @@ void on_interrupt(int signal_number, siginfo_t* info, void*) {
     if (!interrupt_os::noted) interrupt_os::noted = signal_number;
     return;
   }
-  // Not active: another signal's handler already cleaned up. The process
-  // ends either way.
-  (void)interrupt_os::clean_up_guarded_files();
+  // The handlers stay for the rest of the process once a run set them:
+  // with no file guarded a signal does what it did before they were set
+  // (ignored, or the end of the process). Not active may also mean that
+  // another signal's handler already cleaned up: that one ends the process.
+  if (!interrupt_os::clean_up_guarded_files()) {
+    const std::size_t i = slot_of(signal_number);
+    if (i < kSignalCount && previous_actions[i].sa_handler == SIG_IGN) return;
+  }
   interrupt_os::end_process_as(signal_number);
 }
 
@@ -151,12 +163,18 @@ void clear_and_delete(const char* name, const FileIdentity& identity) {
   ::unlink(name);
 }
 
+// Set once, on the first guarded file, with every signal held (the callers
+// hold them): each is set and its earlier action read in one call, and the
+// earlier action is put back at once where it is to be left alone, before
+// any held signal can arrive. SA_RESTART: a signal ignored while no file is
+// guarded leaves a read or write going on as when it was ignored.
 void install_handlers() {
   for (std::size_t i = 0; i < kSignalCount; ++i) {
     if (caught[i]) continue;
-    struct sigaction current {};
-    if (::sigaction(kSignals[i], nullptr, &current) != 0) continue;
-    if (left_alone(kSignals[i], current)) continue;
+    if (is_failed_write_signal(kSignals[i]) &&
+        left_alone(kSignals[i], previous_actions[i])) {
+      continue;
+    }
     struct sigaction action {};
     action.sa_sigaction = on_interrupt;
     sigemptyset(&action.sa_mask);
@@ -164,17 +182,38 @@ void install_handlers() {
     // A run that finishes goes on after the handler noted the signal: a
     // call it was waiting in (a write into a full pipe) goes on too.
     action.sa_flags = SA_SIGINFO | SA_RESTART;
-    if (::sigaction(kSignals[i], &action, &previous_actions[i]) == 0)
+    if (::sigaction(kSignals[i], &action, &previous_actions[i]) != 0) continue;
+    if (left_alone(kSignals[i], previous_actions[i])) {
+      ::sigaction(kSignals[i], &previous_actions[i], nullptr);
+    } else {
       caught[i] = true;
+    }
   }
 }
 
-void remove_handlers() {
+// The handlers stay: with nothing guarded they act as the earlier actions
+// (on_interrupt).
+void remove_handlers() {}
+
+int take_waiting_interrupts() {
+  sigset_t waiting;
+  if (::sigpending(&waiting) != 0) return 0;
+  int first = 0;
   for (std::size_t i = 0; i < kSignalCount; ++i) {
-    if (!caught[i]) continue;
-    ::sigaction(kSignals[i], &previous_actions[i], nullptr);
-    caught[i] = false;
+    const int signal_number = kSignals[i];
+    // SIGPIPE and SIGXFSZ may be the process's own failed write, which ends
+    // nothing: left to the disposition they get back.
+    if (!caught[i] || is_failed_write_signal(signal_number) ||
+        sigismember(&waiting, signal_number) != 1) {
+      continue;
+    }
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal_number);
+    int taken = 0;
+    if (::sigwait(&one, &taken) == 0 && first == 0) first = taken;
   }
+  return first;
 }
 
 void lock_slots() {

@@ -295,6 +295,53 @@ TEST_F(InterruptCleanupTest, OwnFailedWritesEndNothing) {
   EXPECT_EQ(fs::file_size(limited), 1000u);
 }
 
+// The handlers stay once a run set them; with no file guarded any more a
+// signal does what it did before: SIGPIPE, which the program ignores, sent
+// by another process is still ignored (and a read it arrives in goes on),
+// and SIGTERM still ends the process by itself.
+TEST_F(InterruptCleanupTest, AfterTheGuardSignalsDoWhatTheyDidBefore) {
+  const std::string first = path("w1");
+  write_file(first, "one");
+  for (const int signal_number : {SIGPIPE, SIGTERM}) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(60);
+      ignore_failed_write_signals();
+      if (!guard_file(first, identity_of(first))) ::_exit(71);
+      unguard_file(first);
+      ::close(ends[1]);
+      char byte = 0;
+      // Waits in the read until the parent's signal and then its byte.
+      ::_exit(::read(ends[0], &byte, 1) == 1 && byte == 'g' ? 0 : 70);
+    }
+    ::close(ends[0]);
+    ::usleep(100000);  // the child waits in its read
+    ::kill(child, signal_number);
+    ::usleep(100000);
+    // A child the signal ended has no reader for the byte.
+    int status = 0;
+    pid_t ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == 0) {
+      const char byte = 'g';
+      EXPECT_EQ(::write(ends[1], &byte, 1), 1);
+    }
+    ::close(ends[1]);
+    if (ended == 0) ended = ::waitpid(child, &status, 0);
+    ASSERT_EQ(ended, child);
+    if (signal_number == SIGPIPE) {
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    }
+  }
+  EXPECT_EQ(read_file(first), "one");
+}
+
 // An interrupt that arrives while holds are in scope waits: past the end of
 // an inner hold, until the outermost one ends, and then cleans up as always.
 TEST_F(InterruptCleanupTest, InterruptWaitsForTheOutermostHold) {
@@ -342,6 +389,43 @@ TEST_F(InterruptCleanupTest, InterruptWaitsForTheOutermostHold) {
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_FALSE(fs::exists(first));
+}
+
+// A run that finishes notes every ending interrupt until its end: also one
+// that arrives in the last instant, while the end of the finishing itself
+// holds interrupts, and a second one right after it. The run ends with its
+// own status and is told one of them; none ends the process once the
+// handlers are gone. (Of two that wait together, which is told is the
+// system's order, not their order of arrival.)
+TEST_F(InterruptCleanupTest, AnInterruptAsTheFinishingEndsIsNoted) {
+  const int pairs[][2] = {{SIGTERM, 0}, {SIGINT, SIGHUP}, {SIGHUP, SIGTERM}};
+  for (const auto& pair : pairs) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ignore_failed_write_signals();
+      ::alarm(60);
+      begin_finishing();
+      int told = -1;
+      {
+        // The signals arrive while interrupts are held, as they would in
+        // the hold of end_finishing: they wait for it to end.
+        const InterruptHold as_it_ends;
+        for (const int signal_number : pair) {
+          if (signal_number != 0) ::kill(::getpid(), signal_number);
+        }
+        told = end_finishing();
+      }
+      const bool one_of_them =
+          told != 0 && (told == pair[0] || told == pair[1]);
+      ::_exit(one_of_them ? 0 : 70);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status))
+        << strsignal(pair[0]) << ": ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << strsignal(pair[0]);
+  }
 }
 
 }  // namespace

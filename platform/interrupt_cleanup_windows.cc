@@ -139,6 +139,10 @@ void remove_handlers() {
   handler_installed = false;
 }
 
+// The console handler waits on the lock itself: an event it takes once the
+// lock is given up came after the hold.
+int take_waiting_interrupts() { return 0; }
+
 void lock_slots() { AcquireSRWLockExclusive(&slot_lock); }
 void unlock_slots() { ReleaseSRWLockExclusive(&slot_lock); }
 

@@ -22,8 +22,10 @@ __attribute__((
     "TARVOSEN-SEAL-01";
 
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
-// The self-check reads an executable up to this size in one read.
-constexpr std::size_t kWholeFileRead = std::size_t{4} << 20;
+// The self-check reads the executable through a window this long: a buffer
+// as long as the file costs a page fault for every 4 KiB of it at each
+// start, more than the few more reads.
+constexpr std::size_t kCheckChunk = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -134,11 +136,7 @@ SealStatus verify_seal(std::FILE* file) {
   // digest field (found by then: it follows the marker) counted as zeros.
   if (file == nullptr || !seek_file(file, 0)) return SealStatus::unreadable;
   const std::string marker = seal_marker();
-  const std::int64_t length = file_length(file);
-  const std::size_t chunk_size =
-      length > 0 && static_cast<std::uint64_t>(length) < kWholeFileRead
-          ? static_cast<std::size_t>(length) + 1
-          : kWholeFileRead;
+  const std::size_t chunk_size = kCheckChunk;
   std::unique_ptr<unsigned char[]> window(
       new unsigned char[kSealMarkerSize - 1 + chunk_size]);
   Sha256 state;

@@ -7,11 +7,13 @@
 
 #include "console/console.h"
 #include "console/cp1252_translation.h"
+#include "console/name_fields.h"
 #include "console/readers.h"
 #include "console/visible_text.h"
 #include "keybook/book_dialogues.h"
 #include "keybook/key_record.h"
 #include "pipeline/batch_mode.h"
+#include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -117,6 +119,14 @@ std::int32_t trial_selection(Console& console, const ProgramState& state,
   return select_record(console, trial, n, trial.record_count);
 }
 
+// A book named on the command line that does not fit a name field is
+// refused with its line, before anything is opened or made.
+bool book_parameter_fits(Console& console, const std::string& name) {
+  if (name_fit(given_name(console, name)) == NameFit::fits) return true;
+  write_own_line(console, shell_texts::kBookNameTooLong);
+  return false;
+}
+
 // A strict batch run's book must exist and be readable: otherwise a line
 // of its own says so, with the reason, and nothing is made.
 bool book_readable(Console& console, const std::string& name) {
@@ -124,7 +134,7 @@ bool book_readable(Console& console, const std::string& name) {
   if (book != nullptr) return true;
   const FailureReason why = open_failure_reason(name);
   std::string line(shell_texts::kBookNotReadableLead);
-  line += name;
+  line += visible_text(console, name);
   line += shell_texts::kBookNotReadableTail;
   write_own_line(console, line);
   write_reason_line(console, why);
@@ -132,19 +142,21 @@ bool book_readable(Console& console, const std::string& name) {
   return false;
 }
 
-std::string record_refusal(const std::string& parameter) {
+std::string record_refusal(const Console& console,
+                           const std::string& parameter) {
   std::string words(shell_texts::kRecordRefusedLead);
-  words += parameter;
+  words += visible_text(console, parameter);
   words += shell_texts::kRecordRefusedTail;
   return words;
 }
 
 // The refusal of a record that is no key: the console's line, or the
 // reason alone for the errors stream.
-std::string unreadable_key(const std::string& parameter, bool line) {
+std::string unreadable_key(const Console& console, const std::string& parameter,
+                           bool line) {
   std::string words(line ? shell_texts::kKeyUnreadableLead
                          : shell_texts::kKeyUnreadableReasonLead);
-  words += parameter;
+  words += visible_text(console, parameter);
   words += shell_texts::kKeyUnreadableTail;
   if (line) words += shell_texts::kKeyUnreadableCancelled;
   return words;
@@ -152,10 +164,8 @@ std::string unreadable_key(const std::string& parameter, bool line) {
 
 int one_parameter_start(Console& console, ProgramState& state) {
   const std::string& name = state.parameters[0];
-  if (name.size() > kFileNameLength) {
-    write_own_line(console, shell_texts::kBookNameTooLong);
+  if (!book_parameter_fits(console, name))
     return exit_code_for(StartMode::one_parameter, 1);
-  }
   // The book is opened for reading: created empty when missing, untouched
   // when it exists (a folder, FIFO or device too). Made here or there
   // already, the same message follows; each later use of the book refuses
@@ -172,10 +182,8 @@ int two_parameter_start(Console& console, ProgramState& state) {
     write_own_line(console, shell_texts::kNoBookOpen);
     return 0;
   }
-  if (name.size() > kFileNameLength) {
-    write_own_line(console, shell_texts::kBookNameTooLong);
+  if (!book_parameter_fits(console, name))
     return exit_code_for(StartMode::two_parameters, 1);
-  }
   ActiveKey trial;
   const std::int32_t selected = trial_selection(console, state, trial);
   const int result = selected != 0 ? 2 : 1;
@@ -188,6 +196,8 @@ int batch_start(Console& console, ProgramState& state, BatchStatus status) {
   // Nobody typed the key in this run and its output is often kept in a
   // log: every record display names the key and hides the rest.
   console.hide_keys = true;
+  // The selection's lines and the run's go out one piece per stage.
+  const LinesByStage lines(console);
   // No record selected: nothing ran and nothing was touched.
   const int unselected =
       status == BatchStatus::strict ? strict_exit_status(RunEnd::refused) : 0;
@@ -199,8 +209,7 @@ int batch_start(Console& console, ProgramState& state, BatchStatus status) {
                      shell_texts::kBookEmptyReason);
     return unselected;
   }
-  if (name.size() > kFileNameLength) {
-    write_own_line(console, shell_texts::kBookNameTooLong);
+  if (!book_parameter_fits(console, name)) {
     write_error_line(console, shell_texts::kBookParameter, {},
                      shell_texts::kBookTooLongReason);
     return unselected;
@@ -210,13 +219,14 @@ int batch_start(Console& console, ProgramState& state, BatchStatus status) {
   if (strict && !book_readable(console, name)) return unselected;
   ActiveKey trial;
   if (trial_selection(console, state, trial) == 0) {
-    write_error_line(console, name, {}, record_refusal(state.parameters[1]));
+    write_error_line(console, name, {},
+                     record_refusal(console, state.parameters[1]));
     return unselected;
   }
   if (strict && !key_is_readable(trial.key)) {
-    write_own_line(console, unreadable_key(state.parameters[1], true));
+    write_own_line(console, unreadable_key(console, state.parameters[1], true));
     write_error_line(console, name, {},
-                     unreadable_key(state.parameters[1], false));
+                     unreadable_key(console, state.parameters[1], false));
     return unselected;
   }
   return batch_mode(console, trial, state.parameters, state.work, status);

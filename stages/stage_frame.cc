@@ -14,7 +14,6 @@
 #include "platform/failure_reason.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
-#include "platform/terminal.h"
 #include "stages/stage_progress.h"
 #include "stages/stages_texts.h"
 
@@ -456,6 +455,7 @@ void write_open_failure(Console& console, const CipherJob& job,
 
 StageEnd make_plain_copy(Console& console, CipherJob& job,
                          const StageFileSpec& file_spec) {
+  flush_console(console);  // the lines so far, before the copy's work
   OpenStage files(job, file_spec);
   files.file_spec.input_open = InputOpen::create_if_absent;
   // A failed write or a short read is reported like a failed open: never
@@ -508,7 +508,7 @@ void write_progress_line(Console& console, const CipherJob& job,
   write_visible(console, job.destination_name);
   write_line_break(console);
   // The progress meter on a terminal starts at a line of its own.
-  if (stderr_is_terminal()) flush_console(console);
+  flush_console(console);
 }
 
 StageDrive start_drive(const OpenStage& files, std::size_t unit,

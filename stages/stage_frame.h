@@ -467,6 +467,7 @@ StageEnd run_stage(Console& console, CipherJob& job, const StagePlan& plan,
   StageOpening opening = open_stage(console, plan, files);
   if (opening.ended) return std::move(opening.end);
   if (!plan.progress.empty()) write_progress_line(console, job, plan.progress);
+  flush_console(console);  // the lines so far, before the stage's work
   auto engine = make_engine(files);
   const StageStream stream = drive_stage(files, engine);
   complete_stage(console, files, plan, engine, stream.written);

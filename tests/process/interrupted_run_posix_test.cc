@@ -966,7 +966,9 @@ TEST_F(InterruptedRunTest, AnInterruptOnceEncodedInPlaceLetsTheRunFinish) {
     const std::string which = std::string(strsignal(c.signal_number)) +
                               (c.at_menu ? " at the menu" : " in batch mode");
     bool caught = false;
-    for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+    // The clearing after that line is short (nothing of the work files may
+    // have reached the device, then nothing is synced): many tries.
+    for (int attempt = 0; attempt < 40 && !caught; ++attempt) {
       fs::copy_file(dir_ / "big.bin", dir_ / "datos.bin",
                     fs::copy_options::overwrite_existing);
       ChildOutput output;
@@ -979,7 +981,11 @@ TEST_F(InterruptedRunTest, AnInterruptOnceEncodedInPlaceLetsTheRunFinish) {
       const std::size_t at =
           read_until(output, "Borrando ficheros temporales.\n", 0);
       ASSERT_NE(at, std::string::npos) << which << "\n" << output.text;
-      ASSERT_TRUE(freeze(child)) << which;
+      if (!freeze(child)) {  // it ended first (and is gone): try again
+        read_rest(output);
+        EXPECT_TRUE(work_files().empty()) << which;
+        continue;
+      }
       // Still discarding: the run has not come to its end.
       caught = !work_files().empty();
       if (caught) kill(child, c.signal_number);
