@@ -57,6 +57,8 @@ tools/wine-e2e.sh build/windows/shell/tarvosen.exe tests/e2e/cases build/release
 tools/wine-e2e.sh build/windows/shell/tarvosen.exe tests/e2e/windows_cases build/release/tests/e2e/tarvosen_e2e
 # The kinds the Windows file layer gives entries (links, junctions, devices).
 tools/wine-prefix.sh build/windows/platform/entry_kinds_windows_check.exe
+# Long names given to the system in their extended-length form.
+tools/wine-prefix.sh build/windows/platform/long_names_windows_check.exe
 # The Windows console itself: clearing, code pages, typed Windows-1252.
 tests/terminal/wine_console_test.sh build/windows/shell/tarvosen.exe
 # Ctrl-C in a Wine console in stage 5 and in the last stage leaves no file.

@@ -75,7 +75,9 @@ void write_error_line(Console& console, std::string_view subject,
   }
   line += reason_known(reason) ? reason_text(reason) : std::string(words);
   line += '\n';
-  if (console.errors_in_utf8) line = cp1252_to_utf8(line);
+  if (console.output_charset == ConsoleCharset::utf8) {
+    line = cp1252_to_utf8(line);
+  }
   flush_console(console);  // the log's lines so far come first
   console.errors->write(line.data(), static_cast<std::streamsize>(line.size()));
   console.errors->flush();

@@ -68,10 +68,10 @@ struct Console {
   bool hide_keys = false;
   // Where a run that did not work says so in one line (the program, the
   // file or parameter concerned, the reason): standard error in a strict
-  // batch run, none otherwise. With errors_in_utf8 the line's
-  // Windows-1252 text goes out as UTF-8, as the console's does.
+  // batch run, none otherwise. Where the console's output is translated to
+  // UTF-8 (output_charset), the line's Windows-1252 text goes out as UTF-8
+  // too.
   std::ostream* errors = nullptr;
-  bool errors_in_utf8 = false;
   // True when the last text written ended a line (or nothing was written).
   bool output_at_line_start = true;
   // What the output is read as (see ConsoleCharset).

@@ -85,7 +85,8 @@ TEST(BookOpening, CreationOnUpperCaseYes) {
 
 TEST(BookOpening, FailedCreationIsNotReportedAsCreatedAndKeepsTheName) {
   // The answer yes keeps the name, as a created book would: the dialogue
-  // goes on exactly as designed, and only the message tells the truth.
+  // goes on exactly as after a creation, and only the message tells the
+  // truth.
   TempFolder folder;
   std::filesystem::create_directory(folder.file("carpeta"));
   // The refusal to create says why after it (the line about a folder says
@@ -137,7 +138,7 @@ TEST(BookOpening, SecondBookKeepsTheSelection) {
 
 // A name longer than the book name holds is asked the creation question
 // as any missing book is; a yes is then refused on a line of its own, a no
-// as the design refuses it, and either way no book is open afterwards and
+// as for any missing book, and either way no book is open afterwards and
 // nothing is created. A long name that exists is refused without a
 // question, as an existing book is opened without one. The next typed
 // line is left for the menu.

@@ -165,7 +165,7 @@ TEST_F(HostileNamesTest, SpecialEntriesAreNeverOpenedAsBooks) {
   EXPECT_EQ(read_file(dir + "/dentro.txt"), "intacto");
   EXPECT_TRUE(fs::is_fifo(fifo));
 
-  // A device that passes the existence test: no question (the design asks
+  // A device that passes the existence test: no question (the dialogue asks
   // none), the name stays, and nothing is read from or written to it.
   if (fs::exists("/dev/zero")) {
     ActiveKey active;

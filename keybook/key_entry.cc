@@ -58,54 +58,54 @@ double nearest_storable_disorder(double disorder) {
   return std::copysign(small ? kSmallest : kLargest, disorder);
 }
 
-void enter_key_fields(Console& console, ActiveKey& active) {
-  // The fields are gathered apart and only land in the active key once all
-  // of them were typed: an input that ends half-way changes nothing.
-  MasterKey typed = active.key;
+namespace {
 
-  // A name or key holding characters the book cannot keep (typed on a
-  // UTF-8 terminal) is refused and asked for again, never stored altered.
-  // That question exists only on such a terminal: piped answers always
-  // pass (such a character kept as a question mark), so a script of
-  // answers stays in step.
-  // What was typed is cleared once it is in the key (or refused).
+// A name or key holding characters the book cannot keep (typed on a UTF-8
+// terminal) is refused and asked for again, never stored altered. That
+// question exists only on such a terminal: piped answers always pass (such
+// a character kept as a question mark), so a script of answers stays in
+// step. What was typed is cleared once it is in the key (or refused). Each
+// reader below is false when the input ended.
+bool enter_name(Console& console, MasterKey& typed) {
   for (;;) {
     prompt(console, t::kNamePrompt);
     discard_line(console);
     WipedText name(read_word(console));
-    if (console.ended) return;
+    if (console.ended) return false;
     discard_line(console);
     if (keep_typed_text(console, name.text)) {
       typed.name = name.text;
-      break;
+      return true;
     }
     write_own_line(console, console_texts::kTextNotStorable);
   }
+}
 
-  for (int k = 1; k <= 10; ++k) {
-    for (;;) {
-      write_line_break(console);
-      write_text(console, t::kKeyPrompt);
-      write_number(console, k);
-      write_text(console, t::kKeyPromptEnd);
-      flush_console(console);
-      WipedText line(read_line(console));
-      if (console.ended) return;
-      if (keep_typed_text(console, line.text)) {
-        user_key(typed, k) = line.text;
-        break;
-      }
-      write_own_line(console, console_texts::kTextNotStorable);
+bool enter_user_key(Console& console, MasterKey& typed, int k) {
+  for (;;) {
+    write_line_break(console);
+    write_text(console, t::kKeyPrompt);
+    write_number(console, k);
+    write_text(console, t::kKeyPromptEnd);
+    flush_console(console);
+    WipedText line(read_line(console));
+    if (console.ended) return false;
+    if (keep_typed_text(console, line.text)) {
+      user_key(typed, k) = line.text;
+      return true;
     }
+    write_own_line(console, console_texts::kTextNotStorable);
   }
+}
 
+bool enter_numbers(Console& console, MasterKey& typed) {
   prompt(console, t::kNumbersFollow);
   write_line_break(console);
 
   prompt(console, t::kFatteningPrompt);
   for (;;) {
     typed.fattening = read_decimal(console);
-    if (console.ended) return;
+    if (console.ended) return false;
     if (std::isfinite(typed.fattening)) break;
     write_own_line(console, t::kFatteningOutOfRange);
     prompt(console, t::kFatteningPrompt);
@@ -115,7 +115,7 @@ void enter_key_fields(Console& console, ActiveKey& active) {
   // replaced by the nearest one it can, and the line says which.
   prompt(console, t::kDisorderPrompt);
   typed.disorder = read_decimal(console);
-  if (console.ended) return;
+  if (console.ended) return false;
   if (!disorder_storable(typed.disorder)) {
     typed.disorder = nearest_storable_disorder(typed.disorder);
     write_line_break(console);
@@ -123,6 +123,20 @@ void enter_key_fields(Console& console, ActiveKey& active) {
     write_text(console, shortest_text(typed.disorder));
     write_line_break(console);
   }
+  return true;
+}
+
+}  // namespace
+
+void enter_key_fields(Console& console, ActiveKey& active) {
+  // The fields are gathered apart and only land in the active key once all
+  // of them were typed: an input that ends half-way changes nothing.
+  MasterKey typed = active.key;
+  if (!enter_name(console, typed)) return;
+  for (int k = 1; k <= 10; ++k) {
+    if (!enter_user_key(console, typed, k)) return;
+  }
+  if (!enter_numbers(console, typed)) return;
 
   active.key = typed;
   show_key(console, active.key);

@@ -203,6 +203,9 @@ bool put_record(std::FILE* book, std::int64_t size, std::int32_t n,
   }
   why = last_system_reason();
   std::clearerr(book);
+  // Putting the book back is all that is left to try: the write's failure
+  // is told already (why), and a step of this that fails too has nothing
+  // further to fall back on.
   if (!earlier.empty()) {
     (void)write_whole_at(book, start, earlier.data(), earlier.size());
   }

@@ -156,9 +156,8 @@ void discard(ClaimedWorkFiles& claimed, WorkFile which) {
   const bool cleared =
       discard_work_file(claimed.console, name, which == WorkFile::first ? 1 : 2,
                         &identity_of(claimed, which));
-  if (!cleared && claimed.outcome != nullptr &&
-      claimed.outcome->trace.empty()) {
-    claimed.outcome->trace = name;
+  if (!cleared && claimed.outcome != nullptr) {
+    note_trace(*claimed.outcome, name);
   }
 }
 

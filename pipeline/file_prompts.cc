@@ -43,8 +43,8 @@ TypedName read_name(Console& console) {
 }
 
 // The destination prompt and its question. False when the destination is
-// refused as the design refuses it (the overwrite question answered no, the
-// input ended): the run then stops at once. Otherwise true, and the
+// refused as the dialogue always refuses it (the overwrite question answered
+// no, the input ended): the run then stops at once. Otherwise true, and the
 // destination is in the job when keep still holds; keep is made false by a
 // name too long for the name field, which is refused where it would be
 // kept. A destination is made or accepted only while keep holds.

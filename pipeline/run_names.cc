@@ -77,8 +77,8 @@ bool accept_source(Console& console, const std::string& name,
   }
   if (usable) return true;
   write_source_missing(console, visible_text(console, name));
-  // What was found: the design's lines say "does not exist" for every
-  // source that cannot be used.
+  // What was found: the lines above say "does not exist" for every source
+  // that cannot be used.
   write_reason_line(console, why);
   write_error_line(console, name, why);
   return false;

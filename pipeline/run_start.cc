@@ -136,7 +136,7 @@ void write_run_outcome(Console& console, const CipherJob& job) {
   line += t::kRunFailedTail;
   write_own_line(console, line);
   const RunTrouble& trouble = job.outcome.trouble;
-  if (reason_known(trouble.reason) || !trouble.words.empty()) {
+  if (trouble_told(trouble)) {
     write_error_line(console, trouble.subject, trouble.reason, trouble.words);
   } else {
     write_error_line(console, job.destination_name, {}, t::kRunFailedReason);

@@ -81,7 +81,7 @@ bool secure_clear(Console& console, const std::string& name,
   // missing: that file is not the one to clear.
   FileHandle file(open_to_clear(name, own));
   if (!file) {
-    // The design's words say "does not exist"; the reason line says what
+    // The refusal's words say "does not exist"; the reason line says what
     // was found (a file this user may not write, another file by that
     // name).
     const FailureReason why = open_failure_reason(name, false);

@@ -127,9 +127,9 @@ class SecureClearingTest : public ::testing::Test {
   test_support::TempFolder folder_{"tarvosen_clearing_"};
 };
 
-// A file the user may not write is refused as the design words it (" no
-// Existe"), and the line after it says what was found; the file keeps its
-// bytes.
+// A file the user may not write is refused in the clearing's usual words
+// (" no Existe"), and the line after it says what was found; the file keeps
+// its bytes.
 TEST_F(SecureClearingTest, AFileThatMayNotBeWrittenIsRefusedWithItsReason) {
   const std::string name = path("solo_lectura.txt");
   test_support::write_file(name, "guardar");

@@ -22,17 +22,6 @@ std::string utf8_of(const std::wstring& wide) {
   return text;
 }
 
-std::wstring wide_of(const std::string& text, UINT code_page) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length =
-      MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
-
 }  // namespace
 
 std::string own_executable_path(const char* argv0) {
@@ -48,11 +37,11 @@ std::string own_executable_path(const char* argv0) {
     buffer.resize(buffer.size() * 2);
   }
   // The narrow argv is in the system's ANSI code page.
-  return argv0 != nullptr ? utf8_of(wide_of(argv0, CP_ACP)) : std::string();
+  return argv0 != nullptr ? utf8_of(wide_text(argv0, CP_ACP)) : std::string();
 }
 
 std::FILE* open_executable(const std::string& path) {
-  const std::wstring wide = wide_of(path, CP_UTF8);
+  const std::wstring wide = wide_text(path, CP_UTF8);
   if (wide.empty()) return nullptr;
   return open_wide_name(wide, FileOpen::reading);
 }

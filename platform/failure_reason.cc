@@ -20,47 +20,34 @@ FailureReason last_system_reason() { return system_reason(errno); }
 
 namespace {
 
-std::string_view common_error_text(int error) {
-  switch (error) {
-    case ENOENT:
-      return t::kReasonMissing;
-    case EACCES:
-    case EPERM:
-      return t::kReasonPermission;
-    case EISDIR:
-      return t::kReasonFolder;
-    case ENOSPC:
-      return t::kReasonDiskFull;
+// The errors told in Spanish words of the program's own.
+struct ErrorWords {
+  int error;
+  std::string_view words;
+};
+constexpr ErrorWords kCommonErrors[] = {
+    {ENOENT, t::kReasonMissing},     {EACCES, t::kReasonPermission},
+    {EPERM, t::kReasonPermission},   {EISDIR, t::kReasonFolder},
+    {ENOSPC, t::kReasonDiskFull},
 #ifdef EDQUOT
-    case EDQUOT:
-      return t::kReasonQuota;
+    {EDQUOT, t::kReasonQuota},
 #endif
-    case EFBIG:
-      return t::kReasonSizeLimit;
-    case ENAMETOOLONG:
-      return t::kReasonNameTooLong;
-    case EROFS:
-      return t::kReasonReadOnly;
-    case EIO:
-      return t::kReasonInputOutput;
-    case ENOTDIR:
-      return t::kReasonNotFolder;
+    {EFBIG, t::kReasonSizeLimit},    {ENAMETOOLONG, t::kReasonNameTooLong},
+    {EROFS, t::kReasonReadOnly},     {EIO, t::kReasonInputOutput},
+    {ENOTDIR, t::kReasonNotFolder},
 #ifdef ELOOP
-    case ELOOP:
-      return t::kReasonLinkLoop;
+    {ELOOP, t::kReasonLinkLoop},
 #endif
-    case EEXIST:
-      return t::kReasonExists;
-    case EBUSY:
-      return t::kReasonBusy;
-    case EMFILE:
-    case ENFILE:
-      return t::kReasonTooManyOpen;
-    case ENOMEM:
-      return t::kReasonNoMemory;
-    default:
-      return {};
+    {EEXIST, t::kReasonExists},      {EBUSY, t::kReasonBusy},
+    {EMFILE, t::kReasonTooManyOpen}, {ENFILE, t::kReasonTooManyOpen},
+    {ENOMEM, t::kReasonNoMemory},
+};
+
+std::string_view common_error_text(int error) {
+  for (const ErrorWords& known : kCommonErrors) {
+    if (known.error == error) return known.words;
   }
+  return {};
 }
 
 }  // namespace

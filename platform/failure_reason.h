@@ -26,7 +26,7 @@ struct FailureReason {
   int error = 0;  // with system: the errno value
 };
 
-inline bool reason_known(const FailureReason& reason) {
+[[nodiscard]] inline bool reason_known(const FailureReason& reason) {
   return reason.kind != ReasonKind::none;
 }
 

@@ -154,6 +154,11 @@ std::FILE* open_own_for_update(const std::string& name,
   return keep_if_same(open_as(name, FileOpen::regular_update), identity);
 }
 
+std::FILE* open_own_disk_name(const std::string& spelled, FileOpen how,
+                              const FileIdentity& identity) {
+  return keep_if_same(disk().open(spelled, how), identity);
+}
+
 bool exists_writable(const std::string& name) {
   return disk().probe(disk_name(name), FileProbe::appending);
 }
@@ -245,6 +250,10 @@ bool cut_open_file(std::FILE* file, std::int64_t length) {
   // cost the file system a change of its record.
   if (size == length) return true;
   return disk().truncate(file, length);
+}
+
+bool clear_open_file(std::FILE* file) {
+  return cut_open_file(file, 0) && sync_to_device(file);
 }
 
 bool delete_file(const std::string& name) {

@@ -84,6 +84,12 @@ FileIdentity file_identity(std::FILE* file);
                                               const FileIdentity& identity);
 [[nodiscard]] std::FILE* open_own_for_update(const std::string& name,
                                              const FileIdentity& identity);
+// The same for a name as the file system spells it (disk_name applied
+// already: the names the interrupt guard and a replacement hold), opened
+// as how says.
+[[nodiscard]] std::FILE* open_own_disk_name(const std::string& spelled,
+                                            FileOpen how,
+                                            const FileIdentity& identity);
 
 // The longest name the system takes, in characters: PATH_MAX less its
 // terminating zero on POSIX, the 32767 characters of the wide calls on
@@ -131,6 +137,12 @@ void sync_folder_of(const std::string& name);
 // that fails, nothing is cut (false). A file of that length already is left
 // as it is.
 [[nodiscard]] bool cut_open_file(std::FILE* file, std::int64_t length);
+// Overwrites an open file with '0', makes that reach the device and empties
+// it, so that nothing of what was written survives its deletion; true when
+// every step held. The cut comes only once the zeros are on the device (a
+// cut before would free blocks that may still hold the content, and the
+// zeros with them), and is itself made to reach the device.
+[[nodiscard]] bool clear_open_file(std::FILE* file);
 [[nodiscard]] bool delete_file(const std::string& name);
 
 // Reads up to size bytes, as many as the file still has; the count read.

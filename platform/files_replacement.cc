@@ -43,15 +43,6 @@ Created create_new(const std::string& name, std::FILE*& file) {
   return Created::failed;
 }
 
-// Overwrites an open file with '0', makes that reach the device and empties
-// it, so that nothing of what was written survives its deletion; true when
-// every step held. The cut comes only once the zeros are on the device (a
-// cut before would free blocks that may still hold the content, and the
-// zeros with them), and is itself made to reach the device.
-bool clear_open_file(std::FILE* file) {
-  return cut_open_file(file, 0) && sync_to_device(file);
-}
-
 // The replacement's open stream, taken out of the record into a scope that
 // closes it.
 FileHandle take_file(Replacement& replacement) {
@@ -62,12 +53,8 @@ FileHandle take_file(Replacement& replacement) {
 // it), only while it is still the file the replacement made: no link, no
 // other file swapped in under it.
 FileHandle reopen_made_file(const Replacement& replacement, FileOpen how) {
-  FileHandle file(current_file_system().open(replacement.temporary, how));
-  if (file != nullptr &&
-      !same_identity(file_identity(file.get()), replacement.made)) {
-    file.reset();
-  }
-  return file;
+  return FileHandle(
+      open_own_disk_name(replacement.temporary, how, replacement.made));
 }
 
 bool still_made_file(const Replacement& replacement) {
@@ -93,6 +80,14 @@ void discard_temporary(Replacement& replacement) {
     unguard_file(replacement.temporary);  // another file now: left alone
   }
   replacement = Replacement{};
+}
+
+// Gives the replacement up after a failing step, keeping why it failed:
+// false, the caller's result.
+bool give_up_replacement(Replacement& replacement, const FailureReason& why) {
+  discard_temporary(replacement);
+  replacement.failure = why;
+  return false;
 }
 
 // The problem of a name whose final target is target (links followed).
@@ -240,19 +235,23 @@ ReplacementNote clear_replaced(FileHandle replaced, std::int64_t names_before) {
   return note;
 }
 
+// A replacement written in place (the null device, no temporary file):
+// its stream flushed and closed, and why kept when that failed.
+bool finish_in_place(Replacement& replacement) {
+  FileHandle file = take_file(replacement);
+  const bool flushed = std::fflush(file.get()) == 0;
+  const bool done = close_handle(file) && flushed;
+  const FailureReason why = done ? FailureReason{} : last_system_reason();
+  replacement = Replacement{};
+  replacement.failure = why;
+  return done;
+}
+
 }  // namespace
 
 bool finish_replacement(Replacement& replacement) {
   if (replacement.file == nullptr) return false;
-  if (replacement.temporary.empty()) {
-    FileHandle file = take_file(replacement);
-    const bool flushed = std::fflush(file.get()) == 0;
-    const bool done = close_handle(file) && flushed;
-    const FailureReason why = done ? FailureReason{} : last_system_reason();
-    replacement = Replacement{};
-    replacement.failure = why;
-    return done;
-  }
+  if (replacement.temporary.empty()) return finish_in_place(replacement);
   const bool synced = sync_to_device(replacement.file);
   const FailureReason sync_failure =
       synced ? FailureReason{} : last_system_reason();
@@ -260,8 +259,7 @@ bool finish_replacement(Replacement& replacement) {
                                        replacement.file, replacement.target)
                                  : TakenOver::not_all;
   if (taken != TakenOver::all) {
-    discard_temporary(replacement);
-    replacement.failure = sync_failure;
+    give_up_replacement(replacement, sync_failure);
     if (taken == TakenOver::not_owner) {
       replacement.note = ReplacementNote::owner_not_kept;
     }
@@ -271,14 +269,10 @@ bool finish_replacement(Replacement& replacement) {
   // A name swapped for a link or another file since it was made is never
   // renamed over the destination.
   if (!close_handle(written)) {
-    const FailureReason why = last_system_reason();
-    discard_temporary(replacement);
-    replacement.failure = why;
-    return false;
+    return give_up_replacement(replacement, last_system_reason());
   }
   if (!still_made_file(replacement)) {
-    discard_temporary(replacement);
-    return false;
+    return give_up_replacement(replacement, FailureReason{});
   }
   // The file about to be replaced, held so that its content can still be
   // reached once the rename has taken its name.
@@ -306,9 +300,7 @@ bool finish_replacement(Replacement& replacement) {
   if (!renamed) {
     const FailureReason why = last_system_reason();
     replaced.reset();
-    discard_temporary(replacement);
-    replacement.failure = why;
-    return false;
+    return give_up_replacement(replacement, why);
   }
   current_file_system().sync_folder(files_os::folder_of(replacement.target));
   const ReplacementNote note =

@@ -1,5 +1,6 @@
 // The file system of Windows. Every name is turned once from the program's
-// code page into UTF-16 and reaches the system only through the wide calls.
+// code page into UTF-16 and reaches the system only through the wide calls;
+// a name whose full form passes MAX_PATH goes in its extended-length form.
 // Every file is opened with CreateFileW sharing deletion, so that the console
 // handler can delete a work file this thread still holds; the handle is then
 // handed to a C stream in binary mode.
@@ -10,6 +11,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cwchar>
 #include <cwctype>
 
 #include "platform/file_system.h"
@@ -24,39 +26,115 @@ constexpr UINT kProgramCodePage = 1252;
 constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The system's errors as the error numbers the program tells; any other
+// is an input/output error.
+struct SystemError {
+  DWORD system;
+  int error;
+};
+constexpr SystemError kSystemErrors[] = {
+    {ERROR_FILE_EXISTS, EEXIST},
+    {ERROR_ALREADY_EXISTS, EEXIST},
+    {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+    {ERROR_FILE_NOT_FOUND, ENOENT},
+    {ERROR_PATH_NOT_FOUND, ENOENT},
+    {ERROR_INVALID_NAME, ENOENT},
+    {ERROR_ACCESS_DENIED, EACCES},
+    {ERROR_SHARING_VIOLATION, EACCES},
+    {ERROR_WRITE_PROTECT, EACCES},
+    {ERROR_DISK_FULL, ENOSPC},
+    {ERROR_HANDLE_DISK_FULL, ENOSPC},
+    {ERROR_LOCK_VIOLATION, EBUSY},
+    {ERROR_FILE_TOO_LARGE, EFBIG},
+};
+
 void set_errno_from_system() {
-  switch (GetLastError()) {
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      errno = EEXIST;
-      break;
-    case ERROR_FILENAME_EXCED_RANGE:
-      errno = ENAMETOOLONG;
-      break;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-      errno = ENOENT;
-      break;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      errno = EACCES;
-      break;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      errno = ENOSPC;
-      break;
-    case ERROR_LOCK_VIOLATION:
-      errno = EBUSY;
-      break;
-    case ERROR_FILE_TOO_LARGE:
-      errno = EFBIG;
-      break;
-    default:
-      errno = EIO;
-      break;
+  const DWORD system = GetLastError();
+  for (const SystemError& known : kSystemErrors) {
+    if (known.system == system) {
+      errno = known.error;
+      return;
+    }
   }
+  errno = EIO;
+}
+
+// The UTF-16 of a name of the program's, as it was typed.
+std::wstring typed_wide_name(const std::string& name) {
+  return wide_text(name, kProgramCodePage);
+}
+
+bool is_wide_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// "\\?\" and "\\.\" (either separator): names the system takes as they
+// are, without the normal form.
+bool has_device_prefix(const wchar_t* name) {
+  return is_wide_separator(name[0]) && is_wide_separator(name[1]) &&
+         (name[2] == L'?' || name[2] == L'.') && is_wide_separator(name[3]);
+}
+
+// Room kept before the full name for "\\?\UNC" (which takes the place of
+// the first of its two separators).
+constexpr std::size_t kExtendedRoom = 8;
+
+// The system's name of a long name held in typed (zero-ended): the same
+// name while its full form fits in MAX_PATH, else that full form (relative
+// names, ".", ".." and "/" resolved) behind "\\?\", or "\\?\UNC\" for a
+// "\\server\share" name. A name already in a device or extended form, or
+// whose full form is one (a device), stays as it is. Written into out of
+// capacity characters, its zero included, without allocating; gives the
+// length without the zero (capacity or more: out was too small, nothing is
+// written), 0 when the name cannot be told.
+std::size_t system_name_into(const wchar_t* typed, wchar_t* out,
+                             std::size_t capacity) {
+  const std::size_t typed_length = std::wcslen(typed);
+  if (typed_length == 0) return 0;
+  const auto as_typed = [&]() {
+    if (typed_length < capacity) std::wmemcpy(out, typed, typed_length + 1);
+    return typed_length;
+  };
+  if (has_device_prefix(typed)) return as_typed();
+  if (capacity <= kExtendedRoom) return typed_length + kExtendedRoom;
+  wchar_t* const full = out + kExtendedRoom;
+  const DWORD room = static_cast<DWORD>(capacity - kExtendedRoom);
+  const DWORD length = GetFullPathNameW(typed, room, full, nullptr);
+  if (length == 0) return 0;
+  if (length >= room) return length + kExtendedRoom;
+  if (length < MAX_PATH || has_device_prefix(full)) return as_typed();
+  if (is_wide_separator(full[0]) && is_wide_separator(full[1])) {
+    // "\\server\share..." becomes "\\?\UNC\server\share...".
+    std::wmemmove(out + 7, full + 1, length);
+    std::wmemcpy(out, L"\\\\?\\UNC", 7);
+    return length + 6;
+  }
+  std::wmemmove(out + 4, full, length + 1);
+  std::wmemcpy(out, L"\\\\?\\", 4);
+  return length + 4;
+}
+
+// The same into a string.
+std::wstring system_name(const std::wstring& typed) {
+  if (typed.empty()) return {};
+  std::wstring out(typed.size() + MAX_PATH + kExtendedRoom, L'\0');
+  std::size_t length = system_name_into(typed.c_str(), out.data(), out.size());
+  if (length >= out.size()) {
+    out.resize(length + 1);
+    length = system_name_into(typed.c_str(), out.data(), out.size());
+  }
+  if (length == 0 || length >= out.size()) return {};
+  out.resize(length);
+  return out;
+}
+
+// The system's name of a name of the program's whose UTF-16 is typed: a
+// device name ("CON", "dir\\NUL.txt") stays as typed, whatever its length,
+// so that it is refused as it always was.
+std::wstring system_name_of(const std::string& name,
+                            const std::wstring& typed) {
+  if (files_os::name_fault(name) == files_os::NameFault::device_name) {
+    return typed;
+  }
+  return system_name(typed);
 }
 
 HANDLE open_handle(const std::wstring& wide, DWORD access, DWORD disposition,
@@ -331,7 +409,7 @@ std::string final_name(const std::wstring& wide) {
   if (length == 0 || length >= path.size()) return {};
   path.resize(length);
   const std::string name = code_page_name(path);
-  return wide_name(name) == path ? name : std::string();
+  return typed_wide_name(name) == path ? name : std::string();
 }
 
 EntryStatus status(const std::string& name, bool follow_links) {
@@ -429,11 +507,15 @@ bool is_null_device(const std::string& name) {
 }
 
 bool list(const std::string& folder, std::vector<std::string>& names) {
-  std::wstring pattern = wide_name(folder.empty() ? "." : folder);
+  const std::string searched = folder.empty() ? "." : folder;
+  std::wstring typed = typed_wide_name(searched);
+  if (typed.empty()) return false;
+  const wchar_t last = typed.back();
+  if (last != L'\\' && last != L'/' && last != L':') typed += L'\\';
+  typed += L'*';
+  // The pattern may pass MAX_PATH where the folder's name does not.
+  const std::wstring pattern = system_name_of(searched, typed);
   if (pattern.empty()) return false;
-  const wchar_t last = pattern.back();
-  if (last != L'\\' && last != L'/' && last != L':') pattern += L'\\';
-  pattern += L'*';
   WIN32_FIND_DATAW found;
   const OwnedSearch search(FindFirstFileW(pattern.c_str(), &found));
   if (search.search == INVALID_HANDLE_VALUE) {
@@ -482,27 +564,33 @@ std::size_t leaf_start(const std::string& name) {
 
 }  // namespace
 
-std::FILE* open_wide_name(const std::wstring& name, FileOpen how) {
-  return open_wide(name, how);
-}
-
-std::wstring wide_name(const std::string& name) {
-  if (name.empty()) return {};
-  const int size = static_cast<int>(name.size());
+std::wstring wide_text(const std::string& text, UINT code_page) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
   const int length =
-      MultiByteToWideChar(kProgramCodePage, 0, name.data(), size, nullptr, 0);
+      MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
   if (length <= 0) return {};
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(kProgramCodePage, 0, name.data(), size, wide.data(),
-                      length);
+  MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), length);
   return wide;
 }
 
-bool wide_name_into(const char* name, wchar_t* buffer, int capacity) {
+std::FILE* open_wide_name(const std::wstring& name, FileOpen how) {
+  return open_wide(system_name(name), how);
+}
+
+std::wstring wide_name(const std::string& name) {
+  return system_name_of(name, typed_wide_name(name));
+}
+
+bool wide_name_into(const char* name, wchar_t* typed, wchar_t* buffer,
+                    int capacity) {
   if (capacity <= 0) return false;
-  const int length =
-      MultiByteToWideChar(kProgramCodePage, 0, name, -1, buffer, capacity);
-  return length > 0;
+  if (MultiByteToWideChar(kProgramCodePage, 0, name, -1, typed, capacity) <= 0)
+    return false;
+  const std::size_t length =
+      system_name_into(typed, buffer, static_cast<std::size_t>(capacity));
+  return length > 0 && length < static_cast<std::size_t>(capacity);
 }
 
 std::string code_page_name(const std::wstring& name) {
@@ -546,7 +634,7 @@ bool local_time(std::time_t seconds, std::tm& local) {
 
 std::string comparable_name(const std::string& name) {
   // The full name without regard to case, as the system compares names.
-  const std::wstring wide = wide_name(name);
+  const std::wstring wide = typed_wide_name(name);
   if (wide.empty()) return {};
   std::wstring full = full_name(wide);
   for (wchar_t& c : full) {

@@ -15,13 +15,23 @@ namespace tarvosen {
 
 // The program's names are Windows-1252 bytes (the console's code page);
 // every name reaches the file system through the wide calls as its UTF-16.
+// A name whose full form passes MAX_PATH is given in its extended-length
+// form: that full form (relative names, ".", ".." and "/" resolved as the
+// system resolves them) behind "\\?\", or "\\?\UNC\" for a
+// "\\server\share" name. A shorter name, one already in the "\\?\" or
+// "\\.\" form, and a device name ("CON", "dir\\NUL.txt") stay as typed.
 std::wstring wide_name(const std::string& name);
 // The same into a buffer of capacity characters, its zero included, without
-// allocating (for the console handler); false when it does not fit.
-[[nodiscard]] bool wide_name_into(const char* name, wchar_t* buffer,
-                                  int capacity);
+// allocating (for the console handler, whose names are the program's own
+// files, never devices); typed is room of as many characters for the
+// name's UTF-16. False when it does not fit.
+[[nodiscard]] bool wide_name_into(const char* name, wchar_t* typed,
+                                  wchar_t* buffer, int capacity);
+// The UTF-16 of text in the given code page (empty when it has none).
+std::wstring wide_text(const std::string& text, UINT code_page);
 // Opens a file by its UTF-16 name, whatever characters it holds, as the
-// file system record opens a name of the program's.
+// file system record opens a name of the program's (a long one in its
+// extended-length form).
 [[nodiscard]] std::FILE* open_wide_name(const std::wstring& name, FileOpen how);
 // A name from the system in the program's code page; a character that
 // Windows-1252 cannot hold becomes '?'.

@@ -22,19 +22,18 @@ namespace {
 void clear_and_delete_in_place_file_system(const char* name,
                                            const FileIdentity& identity) {
   if (name[0] == '\0' || !identity.known) return;
-  const FileSystem& disk = current_file_system();
   {
-    FileHandle file(disk.open(name, FileOpen::regular_update));
-    if (file == nullptr || !same_identity(file_identity(file.get()), identity))
-      return;  // not a regular file, or not the one the run made
-    // A cut overwrites what it drops with '0' on the device first.
-    (void)(cut_open_file(file.get(), 0) && sync_to_device(file.get()));
+    FileHandle file(
+        open_own_disk_name(name, FileOpen::regular_update, identity));
+    if (file == nullptr) return;  // not a regular file, or not the run's
+    // The file is deleted whether or not its clearing held: an interrupt
+    // leaves no file of the run behind, and has no one to tell.
+    (void)clear_open_file(file.get());
   }
-  FileHandle again(disk.open(name, FileOpen::own_reading));
-  const bool still_own =
-      again != nullptr && same_identity(file_identity(again.get()), identity);
+  FileHandle again(open_own_disk_name(name, FileOpen::own_reading, identity));
+  const bool still_own = again != nullptr;
   again.reset();
-  if (still_own) disk.remove(name);
+  if (still_own) current_file_system().remove(name);
 }
 
 }  // namespace

@@ -62,9 +62,12 @@ void end_process_as(int) {
 
 void clear_and_delete(const char* name, const FileIdentity& identity) {
   if (name[0] == '\0' || !identity.known) return;
-  // The handler runs on a thread of its own: static room for the name.
-  static wchar_t wide[kNameCapacity];
-  if (!wide_name_into(name, wide, static_cast<int>(kNameCapacity))) return;
+  // The handler runs on a thread of its own: static room for the name, its
+  // full form and the prefix of a long name.
+  constexpr int kWideCapacity = 32768;
+  static wchar_t typed[kWideCapacity];
+  static wchar_t wide[kWideCapacity];
+  if (!wide_name_into(name, typed, wide, kWideCapacity)) return;
   // The entry itself, never what a link names; only a regular file is
   // touched. The program's own streams share deletion, so this handle can
   // mark the file while they hold it.

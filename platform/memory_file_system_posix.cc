@@ -172,6 +172,15 @@ void note_change(MemoryFileSystem& memory,
   memory.device_contents[file].unsynced.push_back(std::move(change));
 }
 
+// The file's content cut or extended to length, in the cache.
+void note_length(MemoryFileSystem& memory,
+                 const std::shared_ptr<std::string>& file,
+                 std::int64_t length) {
+  UnsyncedChange change;
+  change.length = length;
+  note_change(memory, file, std::move(change));
+}
+
 // The content as it is now reaches the device.
 void reach_device(MemoryFileSystem& memory,
                   const std::shared_ptr<std::string>& file) {
@@ -473,9 +482,7 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
   if (how == FileOpen::writing && entry->content) {
     note_cut(memory, entry->content, 0);
     entry->content->clear();
-    UnsyncedChange change;
-    change.length = 0;
-    note_change(memory, entry->content, std::move(change));
+    note_length(memory, entry->content, 0);
     entry->modified = std::time(nullptr);
     count_step(memory);
   }
@@ -525,9 +532,7 @@ bool truncate(std::FILE* file, std::int64_t length) {
   }
   if (length < size) note_cut(*open->memory, open->content, length);
   content.resize(static_cast<std::size_t>(length), '\0');
-  UnsyncedChange change;
-  change.length = length;
-  note_change(*open->memory, open->content, std::move(change));
+  note_length(*open->memory, open->content, length);
   count_step(*open->memory);
   return true;
 }
@@ -871,23 +876,8 @@ void crash(MemoryFileSystem& memory) {
 }
 
 void clear_memory_file_system(MemoryFileSystem& memory) {
-  memory.entries.clear();
-  memory.durable_names.clear();
-  memory.device_contents.clear();
-  memory.crash_keeps = UnsyncedKept::none;
-  memory.crash_draw = 0;
-  memory.changes = 0;
-  memory.crash_step = 0;
-  memory.steps = 0;
-  memory.crash_image.reset();
-  memory.capacity = -1;
-  memory.failing_write = 0;
-  memory.failing_last = 0;
-  memory.writes = 0;
-  memory.torn_write = 0;
-  memory.read_only = false;
-  memory.cut_away.clear();
-  memory.after_call = nullptr;
+  // Every field to its first value: a field added later is reset too.
+  memory = MemoryFileSystem{};
 }
 
 }  // namespace tarvosen

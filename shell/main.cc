@@ -38,7 +38,6 @@ int main(int argc, char** argv) {
       (charset == LocaleCharset::unknown && locale_uses_utf8());
   if (speaks_utf8) {
     translate_console_for_utf8_terminal(console);
-    console.errors_in_utf8 = true;
     console.input_from_terminal = stdin_is_terminal();
     set_name_translation(typed_name_on_disk);
   }

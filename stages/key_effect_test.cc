@@ -65,7 +65,7 @@ Digits random_digits(std::mt19937& rng, int sign, int point) {
     digits.d[i] = d == 0 ? 0 : 1 + d % 2;
   }
   for (int i = 5; i <= 9; ++i) digits.d[i] = draw(rng, 0, 9);
-  // The product as the design defines it (d4 only for sign 0).
+  // The product as the disorder stage defines it (d4 only for sign 0).
   int product = point * (sign == 0 ? digits.d[4] : 1);
   for (int i = 0; i <= 3; ++i) product *= digits.d[i];
   if (product < 0 && product >= -45 && draw(rng, 0, 2) == 0) {

@@ -29,6 +29,11 @@ bool source_unchanged(const std::optional<std::string>& path,
          now.modified_nanoseconds == stamp.modified_nanoseconds;
 }
 
+void note_source_changed(RunOutcome& outcome, const std::string& source) {
+  note_failure(outcome, RunFailure::source_changed);
+  note_trouble(outcome, source, {}, stages_texts::kSourceChangedReason);
+}
+
 PendingDestination::PendingDestination(PendingDestination&& other) noexcept
     : replacement(std::exchange(other.replacement, Replacement{})),
       name(std::move(other.name)),
@@ -77,16 +82,14 @@ void commit_destination(Console& console, RunOutcome& outcome,
                         PendingDestination pending) {
   if (!is_pending(pending) || !is_whole(outcome)) return;
   if (!source_unchanged(pending.source_path, pending.source_stamp)) {
-    note_failure(outcome, RunFailure::source_changed);
-    note_trouble(outcome, pending.source_path.value_or(std::string()), {},
-                 stages_texts::kSourceChangedReason);
+    note_source_changed(outcome, pending.source_path.value_or(std::string()));
     return;
   }
   const bool finished = finish_replacement(pending.replacement);
   outcome.note = pending.replacement.note;
   // The plain text the encoded file replaced stays on the disk.
-  if (outcome.note == ReplacementNote::not_cleared && outcome.trace.empty()) {
-    outcome.trace = pending.name;
+  if (outcome.note == ReplacementNote::not_cleared) {
+    note_trace(outcome, pending.name);
   }
   if (finished) return;
   note_failure(outcome, RunFailure::not_put_in_place);

@@ -20,6 +20,9 @@ SourceStamp stamp_of(const std::string& name);
 // never stamped or there is none.
 bool source_unchanged(const std::optional<std::string>& path,
                       const SourceStamp& stamp);
+// Notes in outcome that the run's source (named source) changed: the
+// failure, and its words as the trouble.
+void note_source_changed(RunOutcome& outcome, const std::string& source);
 
 struct PendingDestination {
   PendingDestination() = default;

@@ -70,15 +70,25 @@ inline void note_failure(RunOutcome& outcome, RunFailure failure) {
   }
 }
 
+// Does the trouble tell anything: a reason, or words in its place?
+inline bool trouble_told(const RunTrouble& trouble) {
+  return reason_known(trouble.reason) || !trouble.words.empty();
+}
+
 // Notes the run's trouble; the first one found is kept.
 inline void note_trouble(RunOutcome& outcome, const std::string& subject,
                          const FailureReason& reason,
                          std::string_view words = {}) {
   RunTrouble& trouble = outcome.trouble;
-  if (reason_known(trouble.reason) || !trouble.words.empty()) return;
+  if (trouble_told(trouble)) return;
   trouble.subject = subject;
   trouble.reason = reason;
   trouble.words = words;
+}
+
+// Notes a file the run could not clear; the first one found is kept.
+inline void note_trace(RunOutcome& outcome, const std::string& name) {
+  if (outcome.trace.empty()) outcome.trace = name;
 }
 
 }  // namespace tarvosen

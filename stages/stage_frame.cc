@@ -102,9 +102,7 @@ void note_failure(OpenStage& files,
 // The stage's source check: a changed source is a failure of the stage.
 bool stage_source_unchanged(OpenStage& files) {
   if (source_unchanged(files.job)) return true;
-  note_failure(files, RunFailure::source_changed);
-  note_trouble(files.outcome, files.file_spec.input_name, {},
-               stages_texts::kSourceChangedReason);
+  note_source_changed(files.outcome, files.file_spec.input_name);
   return false;
 }
 
@@ -155,8 +153,8 @@ FailureReason why_not_opened(const std::string& name, bool reading) {
   return open_failure_reason(name, reading);
 }
 
-// A failed write, flush or cut of the output: why, as the system told it
-// right after the failing call.
+// A failed write, flush, cut or close of the output: why, as the system
+// told it right after the failing call.
 void note_write_trouble(OpenStage& files) {
   note_trouble(files.outcome, files.file_spec.output_name,
                last_system_reason());
@@ -468,8 +466,7 @@ StageEnd make_plain_copy(Console& console, CipherJob& job,
   }
   if (!failed && files.written && !close_handle(files.written)) {
     failed = true;
-    note_trouble(files.outcome, files.file_spec.output_name,
-                 last_system_reason());
+    note_write_trouble(files);
   }
   if (failed) {
     write_line_break(console);
@@ -539,6 +536,26 @@ void write_step(OpenStage& files, StageDrive& drive, const StageStep& step) {
   }
 }
 
+namespace {
+
+// Did the stage do its whole work? Not after a failed write, nor on an
+// input that ended early (it shrank after it was measured), nor on one
+// that holds more than its measured length (a file whose size the system
+// gives wrongly, as a file of /proc reports 0, or one that grew
+// meanwhile: never taken as cut to its size). The failure is noted.
+bool drive_complete(OpenStage& files, const StageDrive& drive) {
+  if (drive.failed || drive.read_total != files.length) {
+    note_failure(files);
+    return false;
+  }
+  if (ends_at_length(files.input.get(), files.length)) return true;
+  note_failure(files, files.file_spec.reads_source ? RunFailure::source_longer
+                                                   : RunFailure::incomplete);
+  return false;
+}
+
+}  // namespace
+
 StageStream end_drive(OpenStage& files, StageDrive& drive) {
   StageStream result;
   end_stage_progress(drive.progress);
@@ -565,19 +582,7 @@ StageStream end_drive(OpenStage& files, StageDrive& drive) {
     }
   }
   files.write_failed = drive.failed;
-  // An input that ended early (it shrank after it was measured) or a
-  // failed write: the stage did not do its whole work.
-  result.complete = !drive.failed && drive.read_total == files.length;
-  if (!result.complete) {
-    note_failure(files);
-  } else if (!ends_at_length(files.input.get(), files.length)) {
-    // More than its measured length: a file whose size the system gives
-    // wrongly (a file of /proc reports 0), or one that grew meanwhile.
-    // Never taken as cut to its size.
-    result.complete = false;
-    note_failure(files, files.file_spec.reads_source ? RunFailure::source_longer
-                                                     : RunFailure::incomplete);
-  }
+  result.complete = drive_complete(files, drive);
   return result;
 }
 

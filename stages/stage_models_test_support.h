@@ -120,58 +120,24 @@ inline Bytes substitution_model(const MasterKey& key, int stage,
     t.push_back(
         text_for(stage, s, texts, static_cast<std::size_t>(kStarts[stage][s])));
   }
-  Counter P{0, 0}, Q{0, 0}, R{0, 0};
-  switch (stage) {
-    case 1:
-      R = {0, 1};
-      break;
-    case 2:
-      P = {ed(1), 23};
-      Q = {sdg(1), 5};
-      R = {57, 7};
-      break;
-    case 3:
-      P = {ed(2), 7};
-      Q = {sdg(2), 12};
-      R = {98, 21};
-      break;
-    case 4:
-      P = {ed(3), 25};
-      Q = {sdg(3), 253};
-      R = {22, 49};
-      break;
-    case 5:
-      P = {ed(4), 27};
-      Q = {sdg(4), 112};
-      R = {198, 237};
-      break;
-    case 6:
-      P = {ed(5), 45};
-      Q = {sdg(5), 20};
-      R = {7, 3};
-      break;
-    case 7:
-      P = {ed(6), 21};
-      Q = {sdg(6), 7};
-      R = {229, 13};
-      break;
-    case 8:
-      P = {ed(7), 3};
-      Q = {sdg(7), 21};
-      R = {21, 1};
-      break;
-    case 9:
-      P = {ed(8), 18};
-      Q = {sdg(8), 253};
-      R = {17, 9};
-      break;
-    case 10:
-      P = {ed(9), 255};
-      R = {10, 255};
-      break;
-    default:
-      break;
-  }
+  // The counters of each stage: P starts at fattening digit stage - 1 and
+  // Q at disorder digit stage - 1 where the stage has them (0 and a step of
+  // 0 where not), each with its own step; R from its own start and step.
+  struct Counters {
+    bool p, q;
+    int p_step, q_step, r_start, r_step;
+  };
+  static const Counters kCounters[11] = {
+      {false, false, 0, 0, 0, 0},    {false, false, 0, 0, 0, 1},
+      {true, true, 23, 5, 57, 7},    {true, true, 7, 12, 98, 21},
+      {true, true, 25, 253, 22, 49}, {true, true, 27, 112, 198, 237},
+      {true, true, 45, 20, 7, 3},    {true, true, 21, 7, 229, 13},
+      {true, true, 3, 21, 21, 1},    {true, true, 18, 253, 17, 9},
+      {true, false, 255, 0, 10, 255}};
+  const Counters& counters = kCounters[stage];
+  Counter P{counters.p ? ed(stage - 1) : 0, counters.p_step};
+  Counter Q{counters.q ? sdg(stage - 1) : 0, counters.q_step};
+  Counter R{counters.r_start, counters.r_step};
   Bytes out(input.size());
   for (std::size_t i = 0; i < input.size(); ++i) {
     const int K = t[0].next();

@@ -304,8 +304,9 @@ bool substitution_leaves_every_input(const MasterKey& key, int stage,
       make_substitution_keystream(key, stage, texts, Direction::encoding, 0);
   std::size_t order = 0;
   for (const CyclicSource& source : keystream.sources) order += source.period;
-  // What the stage makes of zeros is T itself.
-  std::vector<unsigned char> sums(order, 0);
+  // What the stage makes of zeros is T itself: made of the key, cleared
+  // when given back.
+  WipedVector<unsigned char> sums(order, 0);
   apply_substitution(keystream, sums.data(), sums.size(), 0);
   return std::all_of(sums.begin(), sums.end(),
                      [](unsigned char sum) { return sum == 0; });

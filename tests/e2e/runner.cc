@@ -157,9 +157,7 @@ bool split_words(const std::string& line, std::vector<std::string>& words,
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
     if (i >= line.size()) break;
     std::string raw;
-    bool quoted = false;
     if (line[i] == '"') {
-      quoted = true;
       ++i;
       while (i < line.size() && line[i] != '"') {
         if (line[i] == '\\' && i + 1 < line.size()) {
@@ -184,7 +182,6 @@ bool split_words(const std::string& line, std::vector<std::string>& words,
         ++i;
       }
     }
-    (void)quoted;
     std::string word;
     if (!decode(raw, word, nullptr, error)) return false;
     words.push_back(word);
