@@ -39,8 +39,9 @@ printf 'destino anterior\r\n' >"$run/anterior.txt"
 hangs_in_wine_ending() {
   local pid any=1
   for pid in $(pgrep -x tarvosen.exe); do
-    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    grep -q '^State:[[:space:]]*Z' "/proc/$pid/status" || return 1
+    # (A process that ends meanwhile is passed over.)
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    grep -q '^State:[[:space:]]*Z' "/proc/$pid/status" 2>/dev/null || return 1
     any=0
   done
   return "$any"
