@@ -70,13 +70,12 @@ RunEnd decoding_run(Console& console, const ActiveKey& active,
     if (reclaim_first(claimed, job, policy.claim_failure)) {
       decode_stages(console, job, policy, claimed, 10, 2);
       discard(claimed, WorkFile::second);
-      commit_destination(console, job.outcome,
-                         decode_one(console, job, policy, claimed, 1));
+      commit_run_destination(console, job,
+                             decode_one(console, job, policy, claimed, 1));
       discard(claimed, WorkFile::first);
     }
   }  // discards the work files still held
-  write_run_outcome(console, job);
-  return run_end(job.outcome);
+  return end_run(console, job, policy);
 }
 
 }  // namespace tarvosen

@@ -13,7 +13,6 @@
 #include "pipeline/run_start.h"
 #include "pipeline/work_files.h"
 #include "platform/files.h"
-#include "platform/interrupt_cleanup.h"
 #include "stages/pending_destination.h"
 #include "stages/stages.h"
 
@@ -81,24 +80,11 @@ RunEnd encoding_run(Console& console, const ActiveKey& active,
     PendingDestination destination =
         run_confirmation_stage(console, job, Direction::encoding, confirmation,
                                stage_name(claimed, WorkFile::second));
-    commit_destination(console, job.outcome, std::move(destination));
+    commit_run_destination(console, job, std::move(destination));
     write_own_line(console, t::kDeletingWorkFiles);
     flush_console(console);  // before the clearing
   }                          // discards both work files
-  // Encoded in place, the run finished its clearing whatever arrived since
-  // the encoded file took the name; an interrupt meanwhile is told now.
-  const int interrupt = end_finishing();
-  write_run_outcome(console, job);
-  if (interrupt != 0) {
-    write_own_line(console, t::kInterruptedAfterCompletion);
-    // At the menu the interrupt still ends the program; a batch run ends
-    // with its own status.
-    if (!policy.names_given) {
-      flush_console(console);
-      end_as_interrupted(interrupt);
-    }
-  }
-  return run_end(job.outcome);
+  return end_run(console, job, policy);
 }
 
 }  // namespace tarvosen

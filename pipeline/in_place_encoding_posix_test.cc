@@ -25,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -67,6 +68,55 @@ std::string batch_run(const ActiveKey& active, const std::string& direction,
 bool ends_with(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() &&
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A child run given an ending signal at one step: body runs in the child,
+// stops it (SIGSTOP) at that step and returns its exit code and report; the
+// stopped child is given the signal and continued.
+struct SignalledChild {
+  bool was_stopped = false;
+  int status = 0;
+  std::string report;
+};
+SignalledChild signalled_while_stopped(
+    int signal_number,
+    const std::function<std::pair<int, std::string>()>& body) {
+  SignalledChild result;
+  int report[2];
+  if (::pipe(report) != 0) return result;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    ::alarm(60);
+    const auto [code, text] = body();
+    (void)!::write(report[1], text.data(), text.size());
+    ::_exit(code);
+  }
+  ::close(report[1]);
+  if (child > 0) {
+    ::waitpid(child, &result.status, WUNTRACED);
+    result.was_stopped = WIFSTOPPED(result.status);
+    ::kill(child, signal_number);
+    ::kill(child, SIGCONT);
+  }
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+    result.report.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(report[0]);
+  if (child > 0) ::waitpid(child, &result.status, 0);
+  return result;
+}
+
+// The child stopped at its step and then ended with status 0, not by the
+// signal.
+bool ended_with_zero(const SignalledChild& child, const std::string& which) {
+  EXPECT_TRUE(child.was_stopped) << which;
+  EXPECT_TRUE(WIFEXITED(child.status))
+      << which << ": ended by signal " << WTERMSIG(child.status);
+  if (!WIFEXITED(child.status)) return false;
+  EXPECT_EQ(WEXITSTATUS(child.status), 0) << which;
+  return WEXITSTATUS(child.status) == 0;
 }
 
 class InPlaceEncodingTest : public ::testing::Test {
@@ -163,13 +213,7 @@ TEST_F(InPlaceEncodingTest,
                                 " at step " +
                                 std::to_string(static_cast<int>(step));
       fresh_disk();
-      int report[2];
-      ASSERT_EQ(::pipe(report), 0);
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        ::close(report[0]);
-        ::alarm(60);
+      const SignalledChild child = signalled_while_stopped(signal_number, [&] {
         const std::shared_ptr<std::string> replaced =
             memory_.entries.at("datos.txt").content;
         bool renamed = false;
@@ -209,30 +253,88 @@ TEST_F(InPlaceEncodingTest,
             batch_run(active_, "d", "datos.txt", "vuelta.txt", work_, 3);
         verdict += file_content(memory_, "vuelta.txt") == plain_ ? 'D' : '-';
         verdict += "\n" + out.str();
-        (void)!::write(report[1], verdict.data(), verdict.size());
-        ::_exit(code);
-      }
-      ::close(report[1]);
-      int status = 0;
-      ::waitpid(child, &status, WUNTRACED);
-      const bool was_stopped = WIFSTOPPED(status);
-      ::kill(child, signal_number);
-      ::kill(child, SIGCONT);
-      std::string text;
-      char buffer[4096];
-      for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(n));
-      }
-      ::close(report[0]);
-      ::waitpid(child, &status, 0);
-      EXPECT_TRUE(was_stopped) << which;
-      EXPECT_TRUE(WIFEXITED(status))
-          << which << ": ended by signal " << WTERMSIG(status);
-      if (!WIFEXITED(status)) continue;
-      EXPECT_EQ(WEXITSTATUS(status), 0) << which;
+        return std::pair(code, verdict);
+      });
+      if (!ended_with_zero(child, which)) continue;
+      const std::string& text = child.report;
       EXPECT_EQ(text.substr(0, 6), "SZNFD\n") << which;
       // The run's lines as without the interrupt, and then the one line.
       EXPECT_TRUE(ends_with(text, kDeletingLine + after_line))
+          << which << "\n"
+          << text.substr(text.size() > 500 ? text.size() - 500 : 0);
+    }
+  }
+}
+
+// Every other run stopped at the rename that gives its destination the
+// name, then given an ending signal: decoding in place, and encoding and
+// decoding onto another file. The run finishes as encoding in place does:
+// the strict status is its own (0), one line says the interrupt came after
+// the run was complete, no work file is left, and the destination is the
+// whole result. Decoding in place ended by the signal would tell a script
+// to run it again, which decodes the plain text and replaces it.
+TEST_F(InPlaceEncodingTest,
+       AnInterruptOnceAnyDestinationHasItsNameLetsItFinish) {
+  const std::string after_line =
+      "\nAviso: la interrupcion ha llegado con la operacion ya terminada; se "
+      "ha completado el borrado de los ficheros temporales\n";
+  struct Case {
+    const char* direction;
+    const char* source;
+    const char* destination;
+  };
+  const Case cases[] = {{"d", "cifrado.bin", "cifrado.bin"},
+                        {"c", "datos.txt", "salida.bin"},
+                        {"d", "cifrado.bin", "vuelta.txt"}};
+  for (const Case& c : cases) {
+    for (const int signal_number : test_support::kEndingSignals) {
+      const std::string which = std::string(strsignal(signal_number)) + ", " +
+                                c.direction + " " + c.source + " " +
+                                c.destination;
+      fresh_disk();
+      run("c", "datos.txt", "cifrado.bin");
+      const SignalledChild child = signalled_while_stopped(signal_number, [&] {
+        bool stopped = false;
+        memory_.after_call = [&](MemoryFileSystem&, std::string_view call,
+                                 const std::string& name) {
+          if (!stopped && call == "rename" && name == c.destination) {
+            stopped = true;
+            ::raise(SIGSTOP);
+          }
+        };
+        std::istringstream in;
+        std::ostringstream out;
+        Console console = make_console(in, out);
+        const int code =
+            batch_mode(console, active_,
+                       {"libro.key", "1", c.direction, c.source, c.destination},
+                       work_, BatchStatus::strict);
+        memory_.after_call = nullptr;
+        // What is left: the names besides the work folder, and the result
+        // as plain text (an encoded destination decoded once more).
+        std::string verdict = stopped ? "S " : "- ";
+        for (const auto& [name, entry] : memory_.entries) {
+          if (name != "trabajo") verdict += name + " ";
+        }
+        if (c.direction == std::string("c")) {
+          batch_run(active_, "d", c.destination, "vuelta.txt", work_, 3);
+          verdict += file_content(memory_, "vuelta.txt") == plain_ ? "D" : "-";
+        } else {
+          verdict += file_content(memory_, c.destination) == plain_ ? "D" : "-";
+        }
+        verdict += "\n" + out.str();
+        return std::pair(code, verdict);
+      });
+      if (!ended_with_zero(child, which)) continue;
+      const std::string& text = child.report;
+      // Only the files the run was given and made: no work file, no
+      // temporary.
+      std::string names = "S cifrado.bin datos.txt ";
+      if (c.destination != std::string("cifrado.bin")) {
+        names += std::string(c.destination) + " ";
+      }
+      EXPECT_EQ(text.substr(0, text.find('\n')), names + "D") << which;
+      EXPECT_TRUE(ends_with(text, after_line))
           << which << "\n"
           << text.substr(text.size() > 500 ? text.size() - 500 : 0);
     }

@@ -101,11 +101,14 @@ inline constexpr std::string_view kNotClearedLead =
     "fichero ";
 inline constexpr std::string_view kNotClearedTail = "";
 // After the run's last lines, when an interrupt (a signal, the closing of
-// the console) came once the file encoded in place had taken its name: the
-// run still cleared what it replaced and its work files.
+// the console) came once the destination had taken its name: the run still
+// cleared its work files, and, encoded in place, the plain text it replaced
+// (the tail).
 inline constexpr std::string_view kInterruptedAfterCompletion =
     "Aviso: la interrupcion ha llegado con la operacion ya terminada; se ha "
-    "completado el borrado de los ficheros temporales y del texto sin cifrar";
+    "completado el borrado de los ficheros temporales";
+inline constexpr std::string_view kInterruptedAfterCompletionInPlace =
+    " y del texto sin cifrar";
 
 // Before stage 1 of an encoding whose key leaves every input of every stage
 // as it is (key_encrypts_nothing; a line of its own): in batch mode without

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "console/console.h"
@@ -17,6 +18,8 @@
 #include "pipeline/pipeline_texts.h"
 #include "pipeline/run_names.h"
 #include "platform/files.h"
+#include "platform/interrupt_cleanup.h"
+#include "stages/pending_destination.h"
 
 namespace tarvosen {
 
@@ -141,6 +144,28 @@ void write_run_outcome(Console& console, const CipherJob& job) {
   } else {
     write_error_line(console, job.destination_name, {}, t::kRunFailedReason);
   }
+}
+
+void commit_run_destination(Console& console, CipherJob& job,
+                            PendingDestination destination) {
+  destination.replacement.finishes_run = true;
+  commit_destination(console, job.outcome, std::move(destination));
+}
+
+RunEnd end_run(Console& console, const CipherJob& job,
+               const RunPolicy& policy) {
+  const int interrupt = end_finishing();
+  write_run_outcome(console, job);
+  if (interrupt != 0) {
+    std::string line(t::kInterruptedAfterCompletion);
+    if (job.clears_replaced) line += t::kInterruptedAfterCompletionInPlace;
+    write_own_line(console, line);
+    if (!policy.names_given) {
+      flush_console(console);
+      end_as_interrupted(interrupt);
+    }
+  }
+  return run_end(job.outcome);
 }
 
 LinesByStage::LinesByStage(Console& console_in)

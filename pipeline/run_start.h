@@ -12,6 +12,7 @@
 #include "pipeline/cipher_job.h"
 #include "pipeline/claimed_work_files.h"
 #include "pipeline/work_files.h"
+#include "stages/pending_destination.h"
 #include "stages/stages.h"
 
 namespace tarvosen {
@@ -112,5 +113,19 @@ std::optional<std::string> choose_confirmation(Console& console,
 // then not replaced), that the source changed if it did, and that the run
 // failed.
 void write_run_outcome(Console& console, const CipherJob& job);
+
+// The common ending of both runs. commit_run_destination puts the run's
+// destination in place (commit_destination); from the moment it has its
+// name the run finishes whatever arrives: an interrupt (a signal, the
+// closing of the console) is only noted, and the run goes on clearing its
+// work files (and, encoded in place, the plain text it replaced). Before
+// that moment an interrupt keeps the earlier destination and ends the run.
+void commit_run_destination(Console& console, CipherJob& job,
+                            PendingDestination destination);
+// Called once the run's work files are discarded: ends the finishing, writes
+// the run's last lines (write_run_outcome) and, when an interrupt was noted,
+// the line that says the run was complete. A batch run then ends with its
+// own status; at the menu the interrupt still ends the program.
+RunEnd end_run(Console& console, const CipherJob& job, const RunPolicy& policy);
 
 }  // namespace tarvosen

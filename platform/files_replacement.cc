@@ -287,14 +287,14 @@ bool finish_replacement(Replacement& replacement) {
       replaced != nullptr ? current_file_system().names_of(replaced.get()) : -1;
   // The rename and the end of the guard's hold on the name are one step
   // for an interrupt: it finds either the temporary file or the target.
-  // Once a file to be cleared is replaced, the run finishes whatever
-  // arrives: an interrupt is only noted, and its clearing goes on.
+  // Once a run's result has the name, the run finishes whatever arrives:
+  // an interrupt is only noted, and its clearing goes on.
   const bool renamed = [&] {
     const InterruptHold hold;
     const bool moved =
         current_file_system().rename(replacement.temporary, replacement.target);
     if (moved) unguard_file(replacement.temporary);
-    if (moved && replacement.clear_replaced) begin_finishing();
+    if (moved && replacement.finishes_run) begin_finishing();
     return moved;
   }();
   if (!renamed) {

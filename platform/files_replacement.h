@@ -58,10 +58,12 @@ struct Replacement {
   DestinationProblem problem = DestinationProblem::none;
   // Set before finish_replacement: the content of the file replaced is
   // overwritten once it has no name left (it held what must not stay on
-  // the disk, as the plain text of a file encoded in place). From the
-  // rename on, the run finishes whatever arrives (begin_finishing,
-  // platform/interrupt_cleanup.h): the caller ends that with end_finishing.
+  // the disk, as the plain text of a file encoded in place).
   bool clear_replaced = false;
+  // Set before finish_replacement by a run whose result this is: from the
+  // rename on, the run finishes whatever arrives (begin_finishing,
+  // platform/interrupt_cleanup.h), and ends that itself with end_finishing.
+  bool finishes_run = false;
   // What finish_replacement had to tell; with failure, the fields it
   // leaves set.
   ReplacementNote note = ReplacementNote::none;

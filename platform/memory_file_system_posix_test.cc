@@ -14,7 +14,6 @@
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/files_replacement.h"
-#include "platform/interrupt_cleanup.h"
 
 namespace tarvosen {
 
@@ -297,7 +296,6 @@ TEST_F(MemoryFileSystemTest, EveryWayOutOfAReplacementClosesItsFiles) {
     if (c.finish) {
       const bool put_in_place = c.after == std::string("despues");
       EXPECT_EQ(finish_replacement(replacement), put_in_place) << c.what;
-      end_finishing();  // begun by a replacement that clears, as a run ends
     } else {
       abandon_replacement(replacement);
     }

@@ -15,7 +15,6 @@
 #include "platform/file_system.h"
 #include "platform/files.h"
 #include "platform/files_replacement.h"
-#include "platform/interrupt_cleanup.h"
 #include "platform/memory_file_system.h"
 #include "platform/test_support.h"
 
@@ -32,9 +31,6 @@ class ReplacedFileClearingTest : public ::testing::Test {
     put_file(memory_, "datos.txt", kPlain);
     replaced_ = memory_.entries.at("datos.txt").content;
   }
-  // A replacement that clears begins the run's finishing; the run ends it.
-  void TearDown() override { end_finishing(); }
-
   // Replaces datos.txt with kEncoded; clear as the replacement is told.
   bool replace(bool clear, Replacement& replacement) {
     std::FILE* file = begin_replacement("datos.txt", replacement);

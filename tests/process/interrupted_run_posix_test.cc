@@ -769,7 +769,8 @@ TEST_F(InterruptedRunTest, AnotherRunsWorkFileSurvivesThisRunsInterrupt) {
   // Run A ends its encoding: it has discarded its first work file
   // (qvt01.qvt) and clears the second. Run B, on the same source name in the
   // same folder, then takes qvt01.qvt for its own first work file. A is
-  // interrupted; B still finishes and its output decodes.
+  // interrupted: its destination has its name, so it finishes its clearing
+  // and ends with its own status; B still finishes and its output decodes.
   bool shown = false;
   for (int attempt = 0; attempt < 10 && !shown; ++attempt) {
     const pid_t a =
@@ -797,7 +798,12 @@ TEST_F(InterruptedRunTest, AnotherRunsWorkFileSurvivesThisRunsInterrupt) {
     kill(a, SIGCONT);
     const int a_status = wait_for(a);
     ASSERT_TRUE(claimed) << "B never claimed qvt01.qvt";
-    EXPECT_TRUE(WIFSIGNALED(a_status));
+    ASSERT_TRUE(WIFEXITED(a_status)) << "A ended by " << WTERMSIG(a_status);
+    EXPECT_EQ(WEXITSTATUS(a_status), 4);
+    EXPECT_TRUE(contains(read_file(logs_ / "a.out"),
+                         "\nAviso: la interrupcion ha llegado con la "
+                         "operacion ya terminada; se ha completado el "
+                         "borrado de los ficheros temporales\n"));
     // A's own work file is gone, B's is not.
     EXPECT_FALSE(fs::exists(dir_ / "qvt02.qvt"));
     EXPECT_TRUE(fs::exists(dir_ / "qvt01.qvt"));

@@ -3,9 +3,10 @@
 # and in the last stage, encoding and decoding. The console handler clears
 # and deletes the run's files although the run still holds them open, so
 # neither work file nor the destination's temporary file is left, and the
-# destination that was there before keeps its content; once an encoding in
-# place has put its file in place, Ctrl-C lets it finish. The interrupt is sent
-# once the run's own meter shows the stage at work, never after a sleep.
+# destination that was there before keeps its content; once an encoding or a
+# decoding in place has put its file in place, Ctrl-C lets it finish. The
+# interrupt is sent once the run's own meter shows the stage at work, never
+# after a sleep.
 #
 #   wine_interrupt_test.sh TARVOSEN_EXE
 #
@@ -130,6 +131,14 @@ interrupt_case "encoding, last stage" c fuente.bin 22
 interrupt_case "decoding, stage 5" d cifrado.qvt 5
 interrupt_case "decoding, last stage" d cifrado.qvt 1
 
+# no_run_files_left NAME: fails when the run's folder holds more than the
+# test's own files and propio.bin: a work file or a temporary left behind.
+no_run_files_left() {
+  local left
+  left="$(cd "$run" && ls -A | grep -vxE 'tarvosen\.exe|claves\.key|fuente\.bin|cifrado\.qvt|anterior\.txt|destino\.bin|propio\.bin' || true)"
+  [[ -z "$left" ]] || fail "$1: files left behind: $(tr '\n' ' ' <<<"$left")"
+}
+
 # Encoding in place under --estricto, Ctrl-C once the encoded file has the
 # name and the run discards its work files: the run finishes, says that the
 # interrupt came after it was complete, ends with 0, leaves no work file, and
@@ -159,9 +168,7 @@ in_place_case() {
     tm kill-server >/dev/null 2>&1
   done
   ((caught)) || fail "in place: the run always ended before the Ctrl-C"
-  local left
-  left="$(cd "$run" && ls -A | grep -vxE 'tarvosen\.exe|claves\.key|fuente\.bin|cifrado\.qvt|anterior\.txt|destino\.bin|propio\.bin' || true)"
-  [[ -z "$left" ]] || fail "in place: files left behind: $(tr '\n' ' ' <<<"$left")"
+  no_run_files_left "in place"
   (cd "$run" && timeout 600 "$wine_cmd" tarvosen.exe claves.key 1 d propio.bin vuelta.bin \
     </dev/null >/dev/null 2>&1)
   cmp -s "$run/fuente.bin" "$run/vuelta.bin" || fail "in place: the file does not decode to its source"
@@ -170,5 +177,49 @@ in_place_case() {
 }
 in_place_case
 
+# Decoding in place under --estricto, Ctrl-C once the decoded file has taken
+# the name (its temporary beside it is gone) while the run still clears its
+# work file: as for an encoding in place the run finishes, says so, ends with
+# 0 (a script would otherwise decode the plain text once more and replace
+# it), leaves no work file, and the file is the source. Tried again when the
+# run ended before the Ctrl-C came.
+decoding_in_place_case() {
+  local attempt caught=0 seen i
+  for ((attempt = 0; attempt < 5 && !caught; attempt++)); do
+    cp -- "$run/cifrado.qvt" "$run/propio.bin"
+    new_pane -x 200 -y 50 -c "$run" \
+      "trap '' INT; (trap - INT; LC_ALL=C.UTF-8 exec '$wine_cmd' tarvosen.exe --estricto claves.key 1 d propio.bin propio.bin); echo SALIDA=\$?; sleep 600"
+    seen=0
+    SECONDS=0
+    for ((i = 0; SECONDS < 600; i++)); do
+      if compgen -G "$run/propio.bin.*.tmp" >/dev/null; then
+        seen=1
+      elif ((seen)); then
+        compgen -G "$run/qvt0[12]*.qvt" >/dev/null && tm send-keys -t t C-c
+        break
+      fi
+      ((i % 200)) || ! history | grep -qF "SALIDA=" || break
+      sleep 0.002
+    done
+    for ((i = 0; i < 600; i++)); do
+      history | grep -qF "SALIDA=" && break
+      sleep 0.1
+    done
+    if history | grep -qF "Aviso: la interrupcion ha llegado con la operacion ya terminada"; then
+      caught=1
+    fi
+    history | grep -qE '^(\^C)?SALIDA=0$' ||
+      fail "decoding in place: not ended with 0: $(history | grep -F SALIDA= || history | tail -5)"
+    "$wineserver_cmd" -w
+    tm kill-server >/dev/null 2>&1
+  done
+  ((caught)) || fail "decoding in place: the run always ended before the Ctrl-C"
+  no_run_files_left "decoding in place"
+  cmp -s "$run/fuente.bin" "$run/propio.bin" || fail "decoding in place: the file is not its source"
+  rm -f -- "$run/propio.bin"
+  echo "decoding in place, Ctrl-C once the decoded file has the name: done"
+}
+decoding_in_place_case
+
 if ((failures)); then exit 1; fi
-echo "PASSED: Ctrl-C under Wine in stage 5 and in the last stage, both directions, leaves no file behind; once an encoding in place has put its file in place, the run finishes"
+echo "PASSED: Ctrl-C under Wine in stage 5 and in the last stage, both directions, leaves no file behind; once an encoding or a decoding in place has put its file in place, the run finishes"
