@@ -48,27 +48,34 @@ hangs_in_wine_ending() {
   return "$any"
 }
 
+# The exit code of the run last started on the pane, once it has ended.
+run_ended() { [[ -s "$work/salida" ]]; }
+run_code() { cat -- "$work/salida" 2>/dev/null; }
+
 # ctrl_c_at NAME PATTERN PARAMETER...: starts the program with the
 # parameters on the pane's terminal, where it gets a Wine console whose
 # Ctrl-C reaches its console handler; sends Ctrl-C once the pane shows a
-# line matching PATTERN, and waits until the pane shows the program's end
-# (SALIDA=its code). Status 1, after a failure, when the line never showed
+# line matching PATTERN, and waits until the run has ended (its exit code
+# in the file salida). Status 1, after a failure, when the line never showed
 # or the run did not end; 2 when the run ended before the line showed; 3
 # when Wine did not finish ending the process (stopped, see above).
 ctrl_c_at() {
   local name="$1" pattern="$2" deadline
   shift 2
+  rm -f -- "$work/salida"
   # A Ctrl-C that comes once the run has ended reaches the pane's shell as
   # SIGINT: the shell ignores it (the program gets the default), so that the
-  # SALIDA line is always written.
+  # SALIDA line is always written. The code also goes to a file, which the
+  # test reads: the console can draw its screen again over the line once the
+  # program has ended.
   new_pane -x 200 -y 50 -c "$run" \
-    "trap '' INT; (trap - INT; LC_ALL=C.UTF-8 exec '$wine_cmd' tarvosen.exe $*); echo SALIDA=\$?; sleep 600"
+    "trap '' INT; (trap - INT; LC_ALL=C.UTF-8 exec '$wine_cmd' tarvosen.exe $*); s=\$?; echo \$s >'$work/salida'; echo SALIDA=\$s; sleep 600"
   local shown=""
   deadline=$((SECONDS + 300))
   while ((SECONDS < deadline)); do
     shown="$(history)"
     grep -qE -- "$pattern" <<<"$shown" && break
-    grep -qF "SALIDA=" <<<"$shown" && { tm kill-server >/dev/null 2>&1; return 2; }
+    run_ended && { tm kill-server >/dev/null 2>&1; return 2; }
     sleep 0.02
   done
   if ! grep -qE -- "$pattern" <<<"$shown"; then
@@ -80,7 +87,7 @@ ctrl_c_at() {
   tm send-keys -t t C-c
   deadline=$((SECONDS + 120))
   while ((SECONDS < deadline)); do
-    history | grep -qF "SALIDA=" && return 0
+    run_ended && return 0
     sleep 0.1
   done
   local status=1
@@ -156,13 +163,11 @@ in_place_case() {
       2) fail "in place: the run ended without its closing line"; return ;;
       *) return ;;
     esac
-    # The terminal echoes a Ctrl-C that came after the run as ^C, on the
-    # line of SALIDA.
     if history | grep -qF "Aviso: la interrupcion ha llegado con la operacion ya terminada"; then
       caught=1
-      history | grep -qE '^(\^C)?SALIDA=0$' || fail "in place: not ended with 0: $(history | grep -F SALIDA=)"
+      [[ "$(run_code)" == 0 ]] || fail "in place: not ended with 0: $(run_code)"
     else
-      history | grep -qE '^(\^C)?SALIDA=0$' || fail "in place: ended by the Ctrl-C: $(history | grep -F SALIDA=)"
+      [[ "$(run_code)" == 0 ]] || fail "in place: ended by the Ctrl-C: $(run_code)"
     fi
     "$wineserver_cmd" -w
     tm kill-server >/dev/null 2>&1
@@ -187,8 +192,9 @@ decoding_in_place_case() {
   local attempt caught=0 seen i
   for ((attempt = 0; attempt < 5 && !caught; attempt++)); do
     cp -- "$run/cifrado.qvt" "$run/propio.bin"
+    rm -f -- "$work/salida"
     new_pane -x 200 -y 50 -c "$run" \
-      "trap '' INT; (trap - INT; LC_ALL=C.UTF-8 exec '$wine_cmd' tarvosen.exe --estricto claves.key 1 d propio.bin propio.bin); echo SALIDA=\$?; sleep 600"
+      "trap '' INT; (trap - INT; LC_ALL=C.UTF-8 exec '$wine_cmd' tarvosen.exe --estricto claves.key 1 d propio.bin propio.bin); s=\$?; echo \$s >'$work/salida'; echo SALIDA=\$s; sleep 600"
     seen=0
     SECONDS=0
     for ((i = 0; SECONDS < 600; i++)); do
@@ -198,18 +204,18 @@ decoding_in_place_case() {
         compgen -G "$run/qvt0[12]*.qvt" >/dev/null && tm send-keys -t t C-c
         break
       fi
-      ((i % 200)) || ! history | grep -qF "SALIDA=" || break
+      ((i % 200)) || ! run_ended || break
       sleep 0.002
     done
     for ((i = 0; i < 600; i++)); do
-      history | grep -qF "SALIDA=" && break
+      run_ended && break
       sleep 0.1
     done
     if history | grep -qF "Aviso: la interrupcion ha llegado con la operacion ya terminada"; then
       caught=1
     fi
-    history | grep -qE '^(\^C)?SALIDA=0$' ||
-      fail "decoding in place: not ended with 0: $(history | grep -F SALIDA= || history | tail -5)"
+    [[ "$(run_code)" == 0 ]] ||
+      fail "decoding in place: not ended with 0: $(run_code || history | tail -5)"
     "$wineserver_cmd" -w
     tm kill-server >/dev/null 2>&1
   done
