@@ -56,9 +56,13 @@ void write_unsigned(Console& console, std::uint64_t value) {
 
 void write_reason_line(Console& console, const FailureReason& reason) {
   if (!reason_known(reason)) return;
+  write_reason_words(console, reason_text(reason));
+}
+
+void write_reason_words(Console& console, std::string_view words) {
   if (!console.output_at_line_start) write_line_break(console);
   std::string line(console_texts::kReasonLead);
-  line += reason_text(reason);
+  line += words;
   write_text(console, line);
   write_line_break(console);
 }

@@ -96,6 +96,8 @@ void flush_console(Console& console);
 // start of a line (after a line end when the output is not there): " Motivo:
 // " and the reason in words, and a line end; nothing for no reason.
 void write_reason_line(Console& console, const FailureReason& reason);
+// The same line for a reason the program words itself.
+void write_reason_words(Console& console, std::string_view words);
 // The line on the errors stream, when the console has one: the program's
 // name, the subject (a file or parameter), and the reason in words (or
 // the given words when the reason is none).

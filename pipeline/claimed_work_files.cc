@@ -113,6 +113,8 @@ bool claim(ClaimedWorkFiles& claimed, CipherJob& job, ClaimFailure failure) {
     delete_and_unguard(names.first);
     delete_and_unguard(names.second);
     write_clash(claimed.console, *name);
+    // Refused before stage 1: its one line on the errors stream.
+    write_error_line(claimed.console, *name, {}, t::kClashReason);
     return false;
   }
   hold(claimed, job, WorkFile::first);

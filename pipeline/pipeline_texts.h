@@ -193,6 +193,8 @@ inline constexpr std::string_view kDestinationIsConfirmationReason =
 inline constexpr std::string_view kClashLead = "Error el fichero ";
 inline constexpr std::string_view kClashTail =
     " es uno de los ficheros temporales, operacion cancelada";
+inline constexpr std::string_view kClashReason =
+    "es uno de los ficheros temporales de la operacion";
 
 // Batch parameters refused before anything is touched:
 // lead + parameter number + middle + reason + tail.
@@ -208,6 +210,13 @@ inline constexpr std::string_view kCharacters = " caracteres";
 inline constexpr std::string_view kParameterTail = ", operacion cancelada";
 // On standard error: "parametro " + number.
 inline constexpr std::string_view kParameterWord = "parametro ";
+// A source or confirmation file given as an empty parameter (a script's
+// unset variable): what the console's reason line and the errors stream
+// say, and the parameter the errors stream names.
+inline constexpr std::string_view kEmptyNameReason = "el nombre esta vacio";
+inline constexpr std::string_view kSourceParameterSubject = "parametro 4";
+inline constexpr std::string_view kDestinationParameterSubject = "parametro 5";
+inline constexpr std::string_view kConfirmationParameterSubject = "parametro 6";
 // Parameter 3 that is no direction (lead + parameter + tail, a line of its
 // own), and its reason on standard error.
 inline constexpr std::string_view kDirectionRefusedLead =

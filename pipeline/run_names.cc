@@ -22,6 +22,24 @@ namespace t = pipeline_texts;
 
 namespace {
 
+// After the lines that refuse a file: the reason line, and the errors
+// stream's line naming the file, or the parameter when its name is empty
+// (a script's unset variable), which then is the reason.
+void tell_refusal(Console& console, const std::string& name,
+                  std::string_view parameter, const FailureReason& why) {
+  if (name.empty()) {
+    write_reason_words(console, t::kEmptyNameReason);
+    write_error_line(console, parameter, {}, t::kEmptyNameReason);
+    return;
+  }
+  write_reason_line(console, why);
+  write_error_line(console, name, why);
+}
+
+}  // namespace
+
+namespace {
+
 // The line that refuses a destination in batch mode, before stage 1.
 std::string_view batch_refusal_line(DestinationRefusal refusal) {
   return refusal == DestinationRefusal::key_book
@@ -45,8 +63,7 @@ bool confirmation_usable(Console& console,
                   : t::kConfirmationMissingTail;
   write_own_line(console, line);
   if (refused) {
-    write_reason_line(console, why);
-    write_error_line(console, *confirmation, why);
+    tell_refusal(console, *confirmation, t::kConfirmationParameterSubject, why);
   }
   return !refused;
 }
@@ -79,8 +96,7 @@ bool accept_source(Console& console, const std::string& name,
   write_source_missing(console, visible_text(console, name));
   // What was found: the lines above say "does not exist" for every source
   // that cannot be used.
-  write_reason_line(console, why);
-  write_error_line(console, name, why);
+  tell_refusal(console, name, t::kSourceParameterSubject, why);
   return false;
 }
 
@@ -145,8 +161,12 @@ void check_given_names(Console& console, CipherJob& job,
       if (confirmation_usable(console, confirmation, missing)) return;
     } else {
       write_destination_problem(console, job.destination_name, problem);
-      write_error_line(console, job.destination_name, {},
-                       destination_problem_words(problem));
+      // An empty name has no name to show: the parameter is named.
+      write_error_line(console,
+                       job.destination_name.empty()
+                           ? t::kDestinationParameterSubject
+                           : std::string_view(job.destination_name),
+                       {}, destination_problem_words(problem));
     }
   }
   job.destination_path.reset();

@@ -135,6 +135,21 @@ class WholeRunTest : public ::testing::Test {
     return code;
   }
 
+  // Whether the file decodes to the plain data, with no fault set. An
+  // encoding is compared by what it decodes to, not with another run's
+  // bytes: the fattening filler follows the clock's second.
+  bool decodes_to(const std::string& encoded_name, const std::string& plain) {
+    memory_.failing_write = 0;
+    memory_.failing_last = 0;
+    std::string text;
+    if (strict_run(
+            "d", encoded_name, "vuelta.bin", "", [] {}, text) != 0) {
+      ADD_FAILURE() << text;
+      return false;
+    }
+    return file_content(memory_, "vuelta.bin") == plain;
+  }
+
   MemoryFileSystem memory_;
   ScopedFileSystem in_place_{memory_};
   ActiveKey active_;
@@ -251,13 +266,14 @@ TEST_F(WholeRunTest, AClearingThatFailsEndsWithTheTraceStatus) {
       file_content(memory_, kDestination);
   ASSERT_TRUE(encoded.has_value());
   EXPECT_NE(*encoded, kEarlier);
+  EXPECT_TRUE(decodes_to(kDestination, data));
   // The same without the fault ends with 0 and says nothing there.
   fresh_disk(data);
   EXPECT_EQ(strict_run(
                 "c", kSource, kDestination, "", [] {}, out, &errors),
             0);
   EXPECT_EQ(errors, "");
-  EXPECT_EQ(file_content(memory_, kDestination), encoded);
+  EXPECT_TRUE(decodes_to(kDestination, data));
 }
 
 // Encoding in place whose overwrite of the replaced plain text fails: the
@@ -293,7 +309,7 @@ TEST_F(WholeRunTest, AnInPlaceEncodingWhosePlainTextStaysEndsWithThree) {
                 "c", kSource, kSource, "", [] {}, out, &errors),
             3)
       << out;
-  EXPECT_EQ(file_content(memory_, kSource), encoded);
+  EXPECT_NE(file_content(memory_, kSource), data);
   EXPECT_NE(out.find("Aviso: no se ha podido borrar el texto sin cifrar que "
                      "guardaba el fichero entrada.bin"),
             std::string::npos)
@@ -301,6 +317,7 @@ TEST_F(WholeRunTest, AnInPlaceEncodingWhosePlainTextStaysEndsWithThree) {
   EXPECT_EQ(errors,
             "tarvosen: entrada.bin: el destino esta completo, pero queda un "
             "rastro: este fichero no se ha podido borrar con seguridad\n");
+  EXPECT_TRUE(decodes_to(kSource, data));
 }
 
 // A disk that fills up or a write that fails once, in stage 2, 11 or 22 of

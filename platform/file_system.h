@@ -24,8 +24,12 @@ enum class FileOpen {
   regular_target_update,  // existing regular file, links followed
   exclusive,              // created new; the name must not be taken
   // A regular file only, for reading, a final link not followed (a file the
-  // program made for itself, opened again by its name).
+  // program made for itself, opened again by its name). The caller compares
+  // the identity of what was opened with the one it made, which tells its
+  // kind too (only a regular file has one): the opening need not ask.
   own_reading,
+  // The same for updating, not emptied, positioned at 0.
+  own_update,
   temporary,  // created new, a final link not followed
   // Existing, for appending, links followed: a regular file, a character
   // device, or a FIFO that has a reader (one without is refused at once,
@@ -82,11 +86,17 @@ struct FileSystem {
   // count written, fewer on a short write, -1 on failure (errno tells why).
   std::int64_t (*write_at)(std::FILE* file, std::int64_t offset,
                            const void* data, std::size_t size);
+  // Reads up to size bytes at offset of the open file in one call of the
+  // system, past the stream as write_at writes: the count read (0 at or
+  // past the end), -1 on failure (errno tells why).
+  std::int64_t (*read_at)(std::FILE* file, std::int64_t offset, void* data,
+                          std::size_t size);
   // Cuts or extends the open file to length bytes (the caller has flushed).
   bool (*truncate)(std::FILE* file, std::int64_t length);
   // Flushes the stream and makes its content reach the storage device.
   bool (*sync)(std::FILE* file);
-  // Which file the open stream stands for; false when it cannot be told.
+  // Which regular file the open stream stands for; false for any other kind
+  // of file, and when it cannot be told.
   bool (*identity)(std::FILE* file, FileIdentity& identity);
   // Size of the open file as the file system holds it; -1 when unknown.
   std::int64_t (*stored_size)(std::FILE* file);

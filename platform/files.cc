@@ -104,6 +104,10 @@ FailureReason open_failure_reason(const std::string& name, bool reading) {
     case EntryKind::directory:
       return FailureReason{ReasonKind::folder, 0};
     case EntryKind::other:
+#ifdef ELOOP
+      // A loop of symbolic links is no FIFO or device: the system's words.
+      if (system.error == ELOOP) return system;
+#endif
       return FailureReason{ReasonKind::not_regular, 0};
     case EntryKind::regular:
       if (reading && (system.error == EACCES || system.error == EPERM)) {
@@ -151,7 +155,7 @@ std::FILE* open_own_for_reading(const std::string& name,
 
 std::FILE* open_own_for_update(const std::string& name,
                                const FileIdentity& identity) {
-  return keep_if_same(open_as(name, FileOpen::regular_update), identity);
+  return keep_if_same(open_as(name, FileOpen::own_update), identity);
 }
 
 std::FILE* open_own_disk_name(const std::string& spelled, FileOpen how,
@@ -223,6 +227,12 @@ bool write_whole_at(std::FILE* file, std::int64_t offset, const void* data,
   if (file == nullptr || offset < 0) return false;
   return disk().write_at(file, offset, data, size) ==
          static_cast<std::int64_t>(size);
+}
+
+bool ends_at(std::FILE* file, std::int64_t length) {
+  if (file == nullptr || length < 0) return false;
+  unsigned char byte = 0;
+  return disk().read_at(file, length, &byte, 1) == 0;
 }
 
 bool truncate_open_file(std::FILE* file, std::int64_t length) {

@@ -154,6 +154,10 @@ std::size_t read_fully(std::FILE* file, void* data, std::size_t size);
 // stream; false when that call failed or wrote fewer of them.
 [[nodiscard]] bool write_whole_at(std::FILE* file, std::int64_t offset,
                                   const void* data, std::size_t size);
+// Does the open file end at length: no byte lies there? Asked in one call
+// of the system, not through the stream, whose position it leaves alone;
+// false when a byte lies there or the file could not be read.
+[[nodiscard]] bool ends_at(std::FILE* file, std::int64_t length);
 // Writes '0' over every data range of the open file of the given length
 // (as file_length measured it); a sparse file's holes hold nothing and stay
 // holes. False on a failed write; the position is then undefined.

@@ -37,6 +37,7 @@ int open_flags(FileOpen how) {
     case FileOpen::update:
       return O_RDWR;
     case FileOpen::regular_update:
+    case FileOpen::own_update:
       // No following of a final link and no waiting on a FIFO.
       return O_RDWR | O_NOFOLLOW | O_NONBLOCK;
     case FileOpen::regular_target_update:
@@ -71,8 +72,7 @@ const char* stream_mode(FileOpen how) {
 // The opens that take only a regular file check what was opened, not the
 // name, so nothing can be swapped in between.
 bool regular_only(FileOpen how) {
-  return how == FileOpen::reading || how == FileOpen::own_reading ||
-         how == FileOpen::regular_update ||
+  return how == FileOpen::reading || how == FileOpen::regular_update ||
          how == FileOpen::regular_target_update;
 }
 
@@ -122,8 +122,14 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
   // to clear are read and written in large pieces only: the stream needs
   // no buffer of its own, whose making would ask the system for the file's
   // status once more, and whose block reads would follow every seek.
-  if (how == FileOpen::own_reading || how == FileOpen::regular_update) {
+  const bool own = how == FileOpen::own_reading || how == FileOpen::own_update;
+  if (own || how == FileOpen::regular_update) {
     std::setvbuf(file, nullptr, _IONBF, 0);
+  }
+  if (own) {
+    // Its identity, asked next, tells its kind: no status call here.
+    ::fcntl(::fileno(file), F_SETFL, open_flags(how) & ~O_NONBLOCK);
+    return file;
   }
   if (how == FileOpen::appending) {
     return keep_if(file, open_flags(how), appendable_kind);
@@ -158,6 +164,15 @@ std::int64_t write_at(std::FILE* file, std::int64_t offset, const void* data,
   return static_cast<std::int64_t>(put);
 }
 
+std::int64_t read_at(std::FILE* file, std::int64_t offset, void* data,
+                     std::size_t size) {
+  ssize_t got = 0;
+  do {
+    got = ::pread(::fileno(file), data, size, static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  return static_cast<std::int64_t>(got);
+}
+
 bool truncate(std::FILE* file, std::int64_t length) {
   return ::ftruncate(::fileno(file), static_cast<off_t>(length)) == 0;
 }
@@ -173,7 +188,10 @@ bool sync(std::FILE* file) {
 
 bool identity(std::FILE* file, FileIdentity& identity) {
   struct stat info {};
-  if (file == nullptr || ::fstat(::fileno(file), &info) != 0) return false;
+  if (file == nullptr || ::fstat(::fileno(file), &info) != 0 ||
+      !S_ISREG(info.st_mode)) {
+    return false;
+  }
   identity.known = true;
   identity.device = static_cast<std::uint64_t>(info.st_dev);
   identity.file = static_cast<std::uint64_t>(info.st_ino);
@@ -372,6 +390,7 @@ constexpr FileSystem kPosixFileSystem = {
     .seek = seek,
     .tell = tell,
     .write_at = write_at,
+    .read_at = read_at,
     .truncate = truncate,
     .sync = sync,
     .identity = identity,

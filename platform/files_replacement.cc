@@ -122,9 +122,10 @@ DestinationProblem problem_of(const std::string& target, bool& in_place) {
     return DestinationProblem::not_writable;
   }
   const std::string folder = files_os::folder_of(target);
-  if (!folder.empty() &&
-      disk.status(folder, true).kind != EntryKind::directory) {
-    return DestinationProblem::no_folder;
+  if (!folder.empty()) {
+    const EntryKind kind = disk.status(folder, true).kind;
+    if (kind == EntryKind::none) return DestinationProblem::no_folder;
+    if (kind != EntryKind::directory) return DestinationProblem::folder_is_file;
   }
   if (!disk.may_create_in(folder)) return DestinationProblem::folder_closed;
   return DestinationProblem::none;

@@ -17,11 +17,12 @@ namespace tarvosen {
 enum class DestinationProblem {
   none,
   empty_name,
-  not_regular,    // a FIFO, a device other than the null device, a folder
-  link_loop,      // symbolic links that never end at a file
-  not_writable,   // an existing file that may not be written
-  no_folder,      // the folder it would be made in is missing
-  folder_closed,  // no new file may be made in its folder
+  not_regular,     // a FIFO, a device other than the null device, a folder
+  link_loop,       // symbolic links that never end at a file
+  not_writable,    // an existing file that may not be written
+  no_folder,       // the folder it would be made in is missing
+  folder_is_file,  // the name of that folder is a file, not a folder
+  folder_closed,   // no new file may be made in its folder
   // Names no file system here could make (platform/files_os.h, name_fault):
   name_too_long,       // a part longer than its file system allows
   device_name,         // a Windows device (CON, PRN, COM1, ...)

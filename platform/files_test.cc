@@ -472,6 +472,14 @@ TEST_F(FilesTest, OwnFileOpensOnlyAsTheFileThatWasMade) {
   }
   EXPECT_EQ(read_file(path("propio")), "datos");
   EXPECT_EQ(read_file(path("ajeno")), "de otro");
+
+  // Only a regular file has an identity, so an own file's name that came to
+  // stand for a FIFO is never taken, even where the FIFO had been given the
+  // made file's number: the opening asks for no kind of its own.
+  ASSERT_EQ(::mkfifo(path("tubo").c_str(), 0600), 0);
+  FileHandle fifo(std::fopen(path("tubo").c_str(), "r+b"));
+  ASSERT_TRUE(fifo);
+  EXPECT_FALSE(file_identity(fifo.get()).known);
 }
 #endif
 

@@ -207,6 +207,7 @@ std::FILE* open_wide(const std::wstring& wide, FileOpen how) {
     case FileOpen::update:
       break;
     case FileOpen::regular_update:
+    case FileOpen::own_update:
       // The link itself is opened, and so refused, never its target.
       flags = FILE_FLAG_OPEN_REPARSE_POINT;
       regular_only = true;
@@ -271,24 +272,49 @@ bool seek(std::FILE* file, std::int64_t offset, int whence) {
 
 std::int64_t tell(std::FILE* file) { return _ftelli64(file); }
 
-std::int64_t write_at(std::FILE* file, std::int64_t offset, const void* data,
-                      std::size_t size) {
-  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+// The handle of an open stream and the offset of one read or write of size
+// bytes given with the call: one call, wherever the handle stands. False
+// (EINVAL) when the stream has no handle or size is too large for one call.
+bool place_at(std::FILE* file, std::int64_t offset, std::size_t size,
+              HANDLE& handle, OVERLAPPED& place) {
+  handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   if (handle == INVALID_HANDLE_VALUE || size > 0xFFFFFFFFu) {
     errno = EINVAL;
-    return -1;
+    return false;
   }
-  // The offset given with the write: one call, wherever the handle stands.
-  OVERLAPPED place{};
+  place = OVERLAPPED{};
   place.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
   place.OffsetHigh =
       static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  return true;
+}
+
+std::int64_t write_at(std::FILE* file, std::int64_t offset, const void* data,
+                      std::size_t size) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  OVERLAPPED place{};
+  if (!place_at(file, offset, size, handle, place)) return -1;
   DWORD put = 0;
   if (!WriteFile(handle, data, static_cast<DWORD>(size), &put, &place)) {
     set_errno_from_system();
     return -1;
   }
   return static_cast<std::int64_t>(put);
+}
+
+std::int64_t read_at(std::FILE* file, std::int64_t offset, void* data,
+                     std::size_t size) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  OVERLAPPED place{};
+  if (!place_at(file, offset, size, handle, place)) return -1;
+  DWORD got = 0;
+  if (!ReadFile(handle, data, static_cast<DWORD>(size), &got, &place)) {
+    // A read that starts at or past the end of a file fails so.
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    set_errno_from_system();
+    return -1;
+  }
+  return static_cast<std::int64_t>(got);
 }
 
 bool truncate(std::FILE* file, std::int64_t length) {
@@ -303,8 +329,11 @@ bool sync(std::FILE* file) {
 bool identity(std::FILE* file, FileIdentity& identity) {
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
   BY_HANDLE_FILE_INFORMATION info;
-  if (handle == INVALID_HANDLE_VALUE ||
-      !GetFileInformationByHandle(handle, &info)) {
+  // Only a regular file has an identity here, as on POSIX systems.
+  if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(handle, &info) ||
+      windows_entry_kind(info.dwFileAttributes, 0, FILE_TYPE_DISK) !=
+          EntryKind::regular) {
     return false;
   }
   identity.known = true;
@@ -534,6 +563,7 @@ constexpr FileSystem kWindowsFileSystem = {
     .seek = seek,
     .tell = tell,
     .write_at = write_at,
+    .read_at = read_at,
     .truncate = truncate,
     .sync = sync,
     .identity = identity,

@@ -45,8 +45,8 @@ struct MemoryEntry {
   // and renamed.
   bool writable = true;
   std::time_t modified = 0;
-  // Every seek on a stream of this file fails (EIO): its length cannot be
-  // measured.
+  // Every seek on a stream of this file, and every question for its size,
+  // fails (EIO): its length cannot be measured.
   bool seek_fails = false;
 };
 

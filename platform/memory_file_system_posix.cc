@@ -359,15 +359,37 @@ std::int64_t write_at(std::FILE* stream, std::int64_t offset, const void* data,
   return written;
 }
 
+// Whether the file open in file is one whose length cannot be measured.
+bool unmeasurable(const OpenFile& file) {
+  const MemoryEntry* entry = find(*file.memory, file.name);
+  return entry != nullptr && entry->seek_fails &&
+         entry->content == file.content;
+}
+
+// A positioned read past the stream, leaving its position alone.
+std::int64_t read_at(std::FILE* stream, std::int64_t offset, void* data,
+                     std::size_t size) {
+  const OpenFile* file = open_file_of(stream);
+  if (file == nullptr || !file->readable || offset < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  if (!file->content) return 0;  // a FIFO without a writer
+  const auto length = static_cast<std::int64_t>(file->content->size());
+  if (offset >= length) return 0;
+  const std::size_t count = static_cast<std::size_t>(
+      std::min<std::int64_t>(length - offset, static_cast<std::int64_t>(size)));
+  std::memcpy(data, file->content->data() + offset, count);
+  return static_cast<std::int64_t>(count);
+}
+
 int seek_cookie(void* cookie, off64_t* offset, int whence) {
   auto* file = static_cast<OpenFile*>(cookie);
   if (!file->content) {
     errno = ESPIPE;
     return -1;
   }
-  if (const MemoryEntry* entry = find(*file->memory, file->name);
-      entry != nullptr && entry->seek_fails &&
-      entry->content == file->content) {
+  if (unmeasurable(*file)) {
     errno = EIO;
     return -1;
   }
@@ -456,6 +478,7 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
   }
   const bool reading = how == FileOpen::reading || how == FileOpen::own_reading;
   const bool regular_only = reading || how == FileOpen::regular_update ||
+                            how == FileOpen::own_update ||
                             how == FileOpen::regular_target_update;
   if (folder) {
     errno = regular_only && reading ? EINVAL : EISDIR;
@@ -563,6 +586,10 @@ bool identity(std::FILE* file, FileIdentity& identity) {
 std::int64_t stored_size(std::FILE* file) {
   const OpenFile* open = open_file_of(file);
   if (open == nullptr) return -1;
+  if (open->content && unmeasurable(*open)) {
+    errno = EIO;
+    return -1;
+  }
   return open->content ? static_cast<std::int64_t>(open->content->size()) : 0;
 }
 
@@ -745,6 +772,7 @@ constexpr FileSystem kMemoryFileSystem = {
     .seek = seek,
     .tell = tell,
     .write_at = write_at,
+    .read_at = read_at,
     .truncate = truncate,
     .sync = sync_then_step,
     .identity = identity,

@@ -53,8 +53,25 @@ inline constexpr std::string_view kBookTooLongReason =
     "el nombre del libro de claves tiene mas de 303 caracteres";
 inline constexpr std::string_view kRecordRefusedLead =
     "no se ha podido seleccionar el registro ";
-inline constexpr std::string_view kRecordRefusedTail =
-    " (no existe o esta borrado)";
+// Why the record of a batch start could not be selected, after the
+// selection's own message and on the errors stream: parameter 2 that gives
+// no record number ("\"" + parameter + tail), a number past the book's last
+// record (lead + count + one of the two tails, and when the book's size is
+// no whole number of records, the size note: lead + bytes + tail), or a
+// deleted record (lead + number + tail).
+inline constexpr std::string_view kRecordNoNumberTail =
+    "\" no es un numero de registro (se cuentan desde 1)";
+inline constexpr std::string_view kRecordNoneInBook =
+    "el libro de claves no tiene ningun registro";
+inline constexpr std::string_view kRecordCountLead =
+    "el libro de claves tiene ";
+inline constexpr std::string_view kRecordCountOne = " registro";
+inline constexpr std::string_view kRecordCountMany = " registros";
+inline constexpr std::string_view kBookSizeNoteLead = " (mide ";
+inline constexpr std::string_view kBookSizeNoteTail =
+    " bytes, no un multiplo de 705: no es un libro de claves entero)";
+inline constexpr std::string_view kRecordDeletedLead = "el registro ";
+inline constexpr std::string_view kRecordDeletedTail = " esta borrado";
 // A record whose numbers do not read as numbers ("Error en conversion"):
 // lead + parameter 2 + tail.
 inline constexpr std::string_view kKeyUnreadableLead = "Error el registro ";

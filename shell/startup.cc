@@ -88,8 +88,10 @@ void hold_parameter_names_as_console_text(
     std::vector<std::string>& parameters) {
   // Parameter 1 is a book name in every mode; 4, 5 and 6 are the batch
   // run's files (in the console mode of three or four parameters nothing
-  // reads them).
-  for (const std::size_t index : {0u, 3u, 4u, 5u}) {
+  // reads them). Parameters 2 and 3 are read by their leading digits and
+  // first letter, which stay as they are, and echoed in the lines that
+  // refuse them, which show them as given.
+  for (const std::size_t index : {0u, 1u, 2u, 3u, 4u, 5u}) {
     if (index < parameters.size())
       parameters[index] = utf8_to_cp1252(parameters[index]);
   }
@@ -142,12 +144,51 @@ bool book_readable(Console& console, const std::string& name) {
   return false;
 }
 
-std::string record_refusal(const Console& console,
-                           const std::string& parameter) {
+// Why the record parameter 2 names could not be selected from the book of
+// the given size and record count: no number at all, a number past the
+// last record, or a deleted record.
+std::string record_refusal_reason(const Console& console,
+                                  const std::string& parameter,
+                                  std::int64_t book_size, std::int32_t count) {
+  namespace t = shell_texts;
+  const std::int32_t n = record_number_parameter(parameter);
+  if (n <= 0) {
+    std::string words("\"");
+    words += visible_text(console, parameter);
+    words += t::kRecordNoNumberTail;
+    return words;
+  }
+  if (n <= count) {
+    std::string words(t::kRecordDeletedLead);
+    words += std::to_string(n);
+    words += t::kRecordDeletedTail;
+    return words;
+  }
+  std::string words(count == 0 ? t::kRecordNoneInBook : t::kRecordCountLead);
+  if (count != 0) {
+    words += std::to_string(count);
+    words += count == 1 ? t::kRecordCountOne : t::kRecordCountMany;
+  }
+  if (book_size > 0 && book_size % kRecordSize != 0) {
+    words += t::kBookSizeNoteLead;
+    words += std::to_string(book_size);
+    words += t::kBookSizeNoteTail;
+  }
+  return words;
+}
+
+// A record the batch start could not select: after the selection's own
+// message, the reason on a line of its own, and the errors stream's line.
+void refuse_record(Console& console, const std::string& book,
+                   const std::string& parameter, std::int32_t count) {
+  const std::string reason =
+      record_refusal_reason(console, parameter, named_file_size(book), count);
+  write_reason_words(console, reason);
   std::string words(shell_texts::kRecordRefusedLead);
   words += visible_text(console, parameter);
-  words += shell_texts::kRecordRefusedTail;
-  return words;
+  words += ": ";
+  words += reason;
+  write_error_line(console, book, {}, words);
 }
 
 // The refusal of a record that is no key: the console's line, or the
@@ -219,8 +260,7 @@ int batch_start(Console& console, ProgramState& state, BatchStatus status) {
   if (strict && !book_readable(console, name)) return unselected;
   ActiveKey trial;
   if (trial_selection(console, state, trial) == 0) {
-    write_error_line(console, name, {},
-                     record_refusal(console, state.parameters[1]));
+    refuse_record(console, name, state.parameters[1], trial.record_count);
     return unselected;
   }
   if (strict && !key_is_readable(trial.key)) {

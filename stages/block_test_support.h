@@ -117,6 +117,12 @@ inline std::string lost(std::uint64_t count) {
          " BYTES. ESTA CODIFICACION TIENE QUE DESECHARLA";
 }
 
+// The reason line after that warning when the stage's input was already
+// short (an earlier stage did not write its file whole).
+inline std::string short_input_reason() {
+  return "\n Motivo: " + std::string(stages_texts::kShortInputReason) + "\n";
+}
+
 }  // namespace block_test
 
 }  // namespace tarvosen

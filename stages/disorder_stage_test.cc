@@ -207,6 +207,7 @@ TEST(DisorderStage, EncodingWarnsWhenTheInputLostBytes) {
   const std::string expected =
       "\n" + std::string(stages_texts::kLostBytesHeader) +
       "\nSE HAN PERDIDO 1 BYTES. ESTA CODIFICACION TIENE QUE DESECHARLA" +
+      block_test::short_input_reason() +
       "\nBorrando Ficheros Temporales, Espere un Momento Porfavor......\n";
   ASSERT_GE(text.size(), expected.size());
   EXPECT_EQ(text.substr(text.size() - expected.size()), expected);

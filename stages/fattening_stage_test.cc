@@ -273,7 +273,8 @@ TEST(FatteningStage, DecodingWarnsWhenTheCountDisagrees) {
             decoded_messages(20, 6) + "\n" +
                 std::string(stages_texts::kLostBytesHeader) +
                 "\nSE HAN PERDIDO 4 BYTES. ESTA CODIFICACION TIENE QUE "
-                "DESECHARLA");
+                "DESECHARLA" +
+                block_test::short_input_reason());
   EXPECT_EQ(rig.job.input_size, 20u);
 }
 

@@ -21,21 +21,23 @@ namespace tarvosen {
 
 namespace {
 
-// The length of an open file; false when it cannot be measured (a failed
-// seek), which is never taken for an empty file.
+// The length of an input just opened; false when it cannot be measured,
+// which is never taken for an empty file. Every input is a regular file
+// (its opening refuses any other kind) and stands at its start: its stored
+// size is its length, asked once, with no seek to its end and back.
 bool measure(std::FILE* file, std::uint64_t& length) {
   length = 0;
-  const std::int64_t measured = file_length(file);
+  const std::int64_t measured = open_file_size(file);
   if (measured < 0) return false;
   length = static_cast<std::uint64_t>(measured);
   return true;
 }
 
 // Does the input end at the length it was measured at? False when a byte
-// lies past it, or when that cannot be told.
+// lies past it, or when that cannot be told. Asked at that offset, with no
+// seek there first.
 bool ends_at_length(std::FILE* input, std::uint64_t length) {
-  if (!seek_file(input, static_cast<std::int64_t>(length))) return false;
-  return std::fgetc(input) == EOF && std::ferror(input) == 0;
+  return ends_at(input, static_cast<std::int64_t>(length));
 }
 
 // The identity of the named file when it is one the run made for itself.
@@ -378,6 +380,8 @@ std::string_view destination_problem_tail(DestinationProblem problem) {
       return stages_texts::kDestinationNotWritable;
     case DestinationProblem::no_folder:
       return stages_texts::kDestinationNoFolder;
+    case DestinationProblem::folder_is_file:
+      return stages_texts::kDestinationFolderIsFile;
     case DestinationProblem::folder_closed:
       return stages_texts::kDestinationFolderClosed;
     case DestinationProblem::name_too_long:
@@ -637,6 +641,11 @@ void check_output_size(Console& console, OpenStage& files,
                        std::uint64_t expected, std::uint64_t actual) {
   if (actual == expected) return;
   write_lost_bytes_warning(console, expected, actual);
+  // The stage's own writes went whole, but its input was already shorter
+  // than the run's data: an earlier stage did not write its file whole.
+  if (files.length < expected) {
+    write_reason_words(console, stages_texts::kShortInputReason);
+  }
   note_failure(files);
 }
 

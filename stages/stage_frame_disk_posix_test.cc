@@ -205,8 +205,8 @@ TEST_F(StageFrameDiskTest,
   EXPECT_EQ(file_content(memory_, kSecond)->size(), data.size());
 }
 
-// A stage's input whose length cannot be measured (its seeks fail) is never
-// taken for an empty file: the stage fails as on an open failure, and a
+// A stage's input whose length cannot be measured (its size cannot be told) is
+// never taken for an empty file: the stage fails as on an open failure, and a
 // destination is never replaced.
 TEST_F(StageFrameDiskTest, AnInputThatCannotBeMeasuredFailsTheStage) {
   const std::string data = pattern_bytes(3000);

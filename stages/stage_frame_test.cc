@@ -27,6 +27,7 @@ using block_test::Bytes;
 using block_test::completion;
 using block_test::lost;
 using block_test::read_file;
+using block_test::short_input_reason;
 using block_test::TempDir;
 using block_test::write_file;
 
@@ -135,7 +136,7 @@ TEST(StageFrame, Stage2ReportsOneLostByte) {
   encode_stage(f.console, f.job, 2, StageTexts{}, f.first, f.second);
   EXPECT_EQ(f.out.str(), f.progress(stages_texts::kProgressEncoding) +
                              completion("\xA1OK!..Codificado clave 2 ", 999) +
-                             lost(1));
+                             lost(1) + short_input_reason());
   EXPECT_EQ(read_file(f.second).size(), 999u);
 }
 
@@ -242,7 +243,7 @@ TEST(StageFrame, DecodingStage1CreatesAbsentInputAndChecks) {
   EXPECT_TRUE(read_file(f.job.destination_name).empty());
   EXPECT_EQ(f.out.str(), f.progress(stages_texts::kProgressDecoding) +
                              completion("\xA1OK!..Decodificado clave 1", 0) +
-                             lost(5) +
+                             lost(5) + short_input_reason() +
                              "\nEspere un Momento Porfavor, Borrando "
                              "Ficheros Temporales....\n");
 }

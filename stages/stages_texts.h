@@ -32,6 +32,8 @@ inline constexpr std::string_view kDestinationNotWritable =
     " no se puede escribir";
 inline constexpr std::string_view kDestinationNoFolder =
     " no se puede crear: su carpeta no existe";
+inline constexpr std::string_view kDestinationFolderIsFile =
+    " no se puede crear: lo que nombra como su carpeta no es una carpeta";
 inline constexpr std::string_view kDestinationFolderClosed =
     " no se puede crear: no se pueden crear ficheros en su carpeta";
 inline constexpr std::string_view kDestinationNameTooLong =
@@ -50,6 +52,11 @@ inline constexpr std::string_view kDestinationEmptyNameReason =
 // Plain-copy path failures.
 inline constexpr std::string_view kCopyError = "error copiando ficheros";
 inline constexpr std::string_view kCopyDiskError = "Error Copiando en Disco";
+// The reason after the lost-byte warning of a stage whose input was
+// already short.
+inline constexpr std::string_view kShortInputReason =
+    "su fichero de entrada ya era mas corto: una etapa anterior no escribio "
+    "el suyo entero";
 // What a run that did not work tells on standard error, where no reason
 // of the system's is known.
 inline constexpr std::string_view kSourceChangedReason =
