@@ -237,6 +237,9 @@ TEST_F(WholeRunTest, TheStrictStatusTellsHowTheRunEnded) {
 // the disk. A strict run ends with 3 and names the work file on the errors
 // stream; the console's two lines about the trace agree.
 TEST_F(WholeRunTest, AClearingThatFailsEndsWithTheTraceStatus) {
+  // A 0 among the first fattening digits: no filler bytes, so the two
+  // encodings below are equal whatever the clock says between them.
+  active_.key.fattening = 5078;
   const std::string data = pattern_bytes(50000, 6);
   fresh_disk(data);
   std::string out;
@@ -279,6 +282,9 @@ TEST_F(WholeRunTest, AClearingThatFailsEndsWithTheTraceStatus) {
 // without the fault counts it); failing just that one ends a strict run
 // with 3, named on the errors stream, and the console says so.
 TEST_F(WholeRunTest, AnInPlaceEncodingWhosePlainTextStaysEndsWithThree) {
+  // No filler bytes (a 0 among the first fattening digits): both runs
+  // encode alike, whatever the clock says.
+  active_.key.fattening = 5078;
   const std::string data = pattern_bytes(50000, 8);
   const std::string clearing =
       "\nEspere un momento, Borrando ficheros temporales.\n";

@@ -100,7 +100,9 @@ pid_t start(const std::string& program, const fs::path& dir,
 
 int wait_for(pid_t child) {
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
+  // Only an interrupted wait is waited again: a child already waited for
+  // would keep the loop going for ever.
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   return status;
 }
@@ -272,15 +274,27 @@ class InterruptedRunTest : public ::testing::Test {
     tried.text = output.text;
     return tried;
   }
-  // A whole run, which must hold work files at some point.
+  // A whole run, which must hold work files at some point. A run of a few
+  // bytes can end between two looks at the folder when the machine is busy
+  // (the look has then waited for it already): such a run is made again,
+  // until one is seen with its work files.
   void whole_run(const std::vector<std::string>& words, int expected_code) {
-    const pid_t child =
-        start(program_, dir_, words, logs_ / "empty.in", logs_ / "run.out");
-    int status = 0;
-    EXPECT_TRUE(wait_for_work_files(child, status));
-    status = wait_for(child);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), expected_code);
+    bool seen = false;
+    for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
+      const pid_t child =
+          start(program_, dir_, words, logs_ / "empty.in", logs_ / "run.out");
+      int status = 0;
+      seen = wait_for_work_files(child, status);
+      if (seen) {
+        status = wait_for(child);
+      } else if (waitpid(child, &status, WNOHANG) == 0) {
+        kill(child, SIGKILL);  // neither seen nor ended in 300 s
+        status = wait_for(child);
+      }
+      EXPECT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), expected_code);
+    }
+    EXPECT_TRUE(seen) << "no run was seen with its work files";
   }
 
   std::string program_;

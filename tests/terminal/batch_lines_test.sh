@@ -38,7 +38,8 @@ closing="Borrando ficheros temporales"
 "$exe" libro.key 1 c origen.bin destino.bin </dev/null >salida.txt 2>/dev/null &
 pid=$!
 seen=""
-for ((i = 0; i < 3000; i++)); do
+deadline=$((SECONDS + 240))
+while ((SECONDS < deadline)); do
   if grep -qF -- "$first_stage" salida.txt; then
     seen=yes
     break

@@ -18,7 +18,8 @@ native_pane_start "$@"
 locale -a 2>/dev/null | grep -qix 'c.utf-\?8' || skip "no C.UTF-8 locale"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tarvosen-locale.XXXXXXXX")"
-socket="tarvosen-locale-$$"
+socket_base="tarvosen-locale-$$"
+socket="$socket_base"
 tm() { env -u TMUX LC_ALL=C.UTF-8 tmux -u -L "$socket" -f /dev/null "$@"; }
 cleanup() {
   tm kill-server >/dev/null 2>&1
@@ -60,10 +61,10 @@ for row in "${rows[@]}"; do
   row_number=$((row_number + 1))
   dir="$work/row$row_number"
   mkdir -p "$dir"
-  tm new-session -d -s t -x 200 -y 60 -c "$dir" "sleep 600"
+  new_pane -x 200 -y 60 -c "$dir" "sleep 600"
   tm pipe-pane -o -t t "cat >> '$dir/pane.raw'"
   tm respawn-pane -k -t t -c "$dir" \
-    "env -u LANG -u LC_CTYPE LC_ALL='$locale' '$exe' '$book_name'; echo \$? > exit_code; sleep 600"
+    "env -u LANG -u LC_CTYPE LC_ALL='$locale' '$exe' '$book_name'; echo \$? > exit_code; printf %s '$pane_end_mark'; sleep 600"
   wait_for "el fichero Abierto es:"
   type_line "A"
   wait_for "Introduzca numero de altas:"
@@ -86,12 +87,8 @@ for row in "${rows[@]}"; do
   type_line "llave"
   sleep 0.3
   type_line "S"
-  for ((i = 0; i < 100; i++)); do
-    [[ -s "$dir/exit_code" ]] && break
-    sleep 0.1
-  done
-  sleep 0.5  # let pipe-pane pass on the last bytes
-  [[ -s "$dir/exit_code" ]] || fail "$locale: the program did not end"
+  # Once the end mark has come, pipe-pane's copy holds all the program wrote.
+  wait_for_end_mark "$dir/pane.raw" || fail "$locale: the program did not end"
   code="$(cat "$dir/exit_code" 2>/dev/null)"
   [[ "$code" == 6 ]] || fail "$locale: exit code $code, expected 6"
   tm kill-session -t t

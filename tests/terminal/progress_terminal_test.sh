@@ -19,7 +19,8 @@ source "$(dirname "$0")/pane_support.sh"
 native_pane_start "$@"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tarvosen-progress.XXXXXXXX")"
-socket="tarvosen-progress-$$"
+socket_base="tarvosen-progress-$$"
+socket="$socket_base"
 tm() { env -u TMUX LC_ALL=C tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {
   tm kill-server >/dev/null 2>&1
@@ -37,20 +38,18 @@ head -c $((16 << 20)) /dev/urandom >"$work/grande.bin"
 
 # Run 1: standard error on the pane. Everything the program writes to the
 # pane is also copied to a file by pipe-pane.
-tm new-session -d -s t -x 120 -y 40 -c "$work" "sleep 600"
+# After the run the pane prints the end mark: what comes before it is what
+# the program wrote.
+new_pane -x 120 -y 40 -c "$work" "sleep 600"
 tm pipe-pane -o -t t "cat >> '$work/pane.raw'"
 tm respawn-pane -k -t t -c "$work" \
-  "'$exe' libro.key 1 c grande.bin uno.enc 0 > salida1.txt; echo \$? > exit_code; sleep 600"
-for ((i = 0; i < 3000; i++)); do
-  [[ -s "$work/exit_code" ]] && break
-  sleep 0.1
-done
-[[ -s "$work/exit_code" ]] || { fail "the run did not end within 300 s"; exit 1; }
-sleep 0.5  # let pipe-pane pass on the last bytes
+  "'$exe' libro.key 1 c grande.bin uno.enc 0 > salida1.txt; echo \$? > exit_code; printf %s '$pane_end_mark'; sleep 600"
+wait_for_end_mark "$work/pane.raw" 280 || { fail "the run did not end within 280 s"; exit 1; }
 code="$(cat "$work/exit_code")"
 [[ "$code" == 4 ]] || fail "exit code $code, expected 4"
 
-raw="$work/pane.raw"
+raw="$work/program.raw"
+head -c $(($(stat -c %s "$work/pane.raw") - ${#pane_end_mark})) "$work/pane.raw" >"$raw"
 # A meter line for every transforming stage: 0% at the start, 100% at the
 # end (the confirmation stage copies here, which shows under its own label).
 for stage in 1 5 10 11 12 13 22; do

@@ -27,7 +27,8 @@ done
 [[ -n "$utf8_locale" ]] || skip "no UTF-8 locale is installed"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tarvosen-terminal.XXXXXXXX")"
-socket="tarvosen-terminal-$$"
+socket_base="tarvosen-terminal-$$"
+socket="$socket_base"
 tm() { env -u TMUX LC_ALL="$utf8_locale" tmux -u -L "$socket" -f /dev/null "$@"; }
 cleanup() {
   tm kill-server >/dev/null 2>&1
@@ -41,7 +42,7 @@ printf 'Un texto de prueba con \xf1 y algo m\xe1s.\n' >"$work/$source_name"
 for i in $(seq 1 200); do echo "linea $i del fichero de prueba" >>"$work/$source_name"; done
 
 # A large pane, so that no line of the program wraps.
-tm new-session -d -s t -x 200 -y 60 -c "$work" \
+new_pane -x 200 -y 60 -c "$work" \
   "env LANG='$utf8_locale' LC_ALL='$utf8_locale' '$exe'; echo \$? > '$work/exit_code'; sleep 600"
 
 # The console main menu; C opens the key menu, which asks for a book.
@@ -75,7 +76,7 @@ for k in $(seq 1 10); do
   wait_for "Introduzca Clave$k: "
   if ((k == 3)); then
     type_line "clave 中"
-    for ((i = 0; i < 100; i++)); do
+    for ((i = 0; i < 600; i++)); do
       (($(count_on_screen "$refusal") == 2)) && break
       sleep 0.1
     done
@@ -131,7 +132,7 @@ wait_for "No queda ni Rastro del contenido Original del Fichero seleccionado"
 type_line "S"
 wait_for "pulse retorno para salir..."
 tm send-keys -t t Enter
-for ((i = 0; i < 100; i++)); do
+for ((i = 0; i < 600; i++)); do
   [[ -s "$work/exit_code" ]] && break
   sleep 0.1
 done

@@ -23,15 +23,15 @@ head -c 300 /dev/urandom >"$work/run/canción.txt"
 printf 'antes\r\n' >"$work/run/señal.qvt"
 printf '@echo off\r\nchcp 850\r\ntarvosen.exe\r\necho SALIDA=%%ERRORLEVEL%%\r\nchcp\r\n' >"$work/run/run.bat"
 
-tm new-session -d -s t -x 200 -y 50 -c "$work/run" \
+new_pane -x 200 -y 50 -c "$work/run" \
   "LC_ALL=C.UTF-8 '$wine_cmd' cmd /c run.bat; sleep 600"
 
 # The main menu; a letter without a command clears the screen and shows
 # the help list at its top.
 wait_for "Borrador_universal" 120
 # Keys that arrive before the console has taken the terminal over are
-# echoed by the terminal itself and lost: give it a moment.
-sleep 2
+# echoed by the terminal itself and lost; the menu can show before that.
+wait_for_console_terminal
 type_line "x"
 wait_for "  S = SALIR del programa"
 cleared="$(screen)"
