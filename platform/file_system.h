@@ -52,6 +52,10 @@ struct FileIdentity {
   bool known = false;
   std::uint64_t device = 0;
   std::uint64_t file = 0;
+  // The file's stored size when its identity was asked, told by the same
+  // call of the system (-1 when it could not be told); no part of what
+  // tells files apart.
+  std::int64_t size = -1;
 };
 
 // What the file system tells about a name.
@@ -95,8 +99,8 @@ struct FileSystem {
   bool (*truncate)(std::FILE* file, std::int64_t length);
   // Flushes the stream and makes its content reach the storage device.
   bool (*sync)(std::FILE* file);
-  // Which regular file the open stream stands for; false for any other kind
-  // of file, and when it cannot be told.
+  // Which regular file the open stream stands for, and its stored size then;
+  // false for any other kind of file, and when it cannot be told.
   bool (*identity)(std::FILE* file, FileIdentity& identity);
   // Size of the open file as the file system holds it; -1 when unknown.
   std::int64_t (*stored_size)(std::FILE* file);

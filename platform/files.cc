@@ -134,28 +134,34 @@ bool same_identity(const FileIdentity& a, const FileIdentity& b) {
 
 namespace {
 
-// Keeps an opened file only when it is the one of that identity.
-std::FILE* keep_if_same(std::FILE* opened, const FileIdentity& identity) {
+// Keeps an opened file only when it is the one of that identity; its
+// stored size, told with the identity, goes to size when given.
+std::FILE* keep_if_same(std::FILE* opened, const FileIdentity& identity,
+                        std::int64_t* size = nullptr) {
   FileHandle file(opened);
   if (file == nullptr) return nullptr;
-  if (!same_identity(file_identity(file.get()), identity)) {
+  const FileIdentity found = file_identity(file.get());
+  if (!same_identity(found, identity)) {
     file.reset();
     errno = ENOENT;  // the file made is not under that name
     return nullptr;
   }
+  if (size != nullptr) *size = found.size;
   return file.release();
 }
 
 }  // namespace
 
 std::FILE* open_own_for_reading(const std::string& name,
-                                const FileIdentity& identity) {
-  return keep_if_same(open_as(name, FileOpen::own_reading), identity);
+                                const FileIdentity& identity,
+                                std::int64_t* size) {
+  return keep_if_same(open_as(name, FileOpen::own_reading), identity, size);
 }
 
 std::FILE* open_own_for_update(const std::string& name,
-                               const FileIdentity& identity) {
-  return keep_if_same(open_as(name, FileOpen::own_update), identity);
+                               const FileIdentity& identity,
+                               std::int64_t* size) {
+  return keep_if_same(open_as(name, FileOpen::own_update), identity, size);
 }
 
 std::FILE* open_own_disk_name(const std::string& spelled, FileOpen how,
@@ -241,9 +247,11 @@ bool truncate_open_file(std::FILE* file, std::int64_t length) {
   return disk().seek(file, 0, SEEK_SET);
 }
 
-bool cut_open_file(std::FILE* file, std::int64_t length) {
+bool cut_open_file(std::FILE* file, std::int64_t length,
+                   std::int64_t known_size) {
   if (file == nullptr || length < 0 || std::fflush(file) != 0) return false;
-  const std::int64_t size = disk().stored_size(file);
+  const std::int64_t size =
+      known_size >= 0 ? known_size : disk().stored_size(file);
   if (size > length) {
     // A dropped range that never reached the device (asked once its '0's
     // are written, so that no write of the old bytes can start after the

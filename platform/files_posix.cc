@@ -195,6 +195,7 @@ bool identity(std::FILE* file, FileIdentity& identity) {
   identity.known = true;
   identity.device = static_cast<std::uint64_t>(info.st_dev);
   identity.file = static_cast<std::uint64_t>(info.st_ino);
+  identity.size = static_cast<std::int64_t>(info.st_size);
   return true;
 }
 

@@ -72,6 +72,10 @@ struct OpenStage {
   FileHandle written;
   Replacement replacement;
   std::uint64_t length = 0;  // input length L, measured after opening
+  // A work file's stored size at its opening, told with its identity; -1
+  // when not known (then asked when needed).
+  std::int64_t input_size_at_opening = -1;
+  std::int64_t output_size_at_opening = -1;
   // The most the stream buffers hold (the job's buffer size). An engine
   // that carries a cut unit over needs room for its longest one: the
   // column blocks take up to 510 bytes.
