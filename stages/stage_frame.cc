@@ -460,15 +460,14 @@ void write_open_failure(Console& console, const CipherJob& job,
   write_line_break(console);
 }
 
-StageEnd make_plain_copy(Console& console, CipherJob& job,
-                         const StageFileSpec& file_spec) {
-  flush_console(console);  // the lines so far, before the copy's work
-  OpenStage files(job, file_spec);
-  files.file_spec.input_open = InputOpen::create_if_absent;
-  // A failed write or a short read is reported like a failed open: never
-  // silently short. A destination the run cannot put in place is reported
-  // so when the run commits it.
-  bool failed = !open_stage_files(files);
+namespace {
+
+// The plain copy over the stage's files as they were opened (failed: they
+// did not open), its failure reported, the files closed. A failed write or
+// a short read is reported like a failed open: never silently short. A
+// destination the run cannot put in place is reported so when the run
+// commits it.
+StageEnd copy_opened_files(Console& console, OpenStage& files, bool failed) {
   if (!failed) {
     CopyEngine copy;
     failed = !drive_stage(files, copy).complete;
@@ -498,9 +497,27 @@ StageEnd make_plain_copy(Console& console, CipherJob& job,
   return end;
 }
 
+}  // namespace
+
+StageEnd make_plain_copy(Console& console, CipherJob& job,
+                         const StageFileSpec& file_spec) {
+  flush_console(console);  // the lines so far, before the copy's work
+  OpenStage files(job, file_spec);
+  files.file_spec.input_open = InputOpen::create_if_absent;
+  const bool failed = !open_stage_files(files);
+  return copy_opened_files(console, files, failed);
+}
+
 StageEnd plain_copy_path(Console& console, OpenStage& files) {
-  // The files opened for the transform are given up unused: a replacement
-  // opened then is discarded, the copy makes its own.
+  // Work files opened for the transform are the copy's as they are: the
+  // input open at its start and measured, the output rewritten over its
+  // own blocks from its start, as the copy would open them again.
+  if (files.input != nullptr && files.rewrite) {
+    flush_console(console);  // the lines so far, before the copy's work
+    return copy_opened_files(console, files, false);
+  }
+  // Otherwise they are given up unused: a replacement opened for the
+  // transform is discarded, the copy makes its own.
   give_up_unused(files);
   return make_plain_copy(console, files.job, files.file_spec);
 }

@@ -133,9 +133,11 @@ void write_destination_problem(Console& console, const std::string& name,
 // is the refused destination, else the destination problem line (if any).
 void write_why_not_written(Console& console, const OpenStage& files);
 
-// The plain-copy path: gives up both files unused (without telling the
-// job), reopens the input (creating it empty when absent) and the output,
-// copies every byte unchanged; writes only its own failure messages.
+// The plain-copy path: copies every byte unchanged through the input and
+// the rewritten work file the stage opened; with a replacement (or files
+// that did not open), gives both up unused (without telling the job) and
+// reopens the input (creating it empty when absent) and the output. Writes
+// only its own failure messages.
 StageEnd plain_copy_path(Console& console, OpenStage& files);
 
 // Does the run's source still have the size and time it had when the run
