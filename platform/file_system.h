@@ -67,6 +67,11 @@ struct EntryStatus {
   std::time_t modified = 0;               // when last written, in seconds
   std::int64_t modified_nanoseconds = 0;  // and nanoseconds, where known
   std::string link_target;  // where a link points (links not followed)
+  // Which file the name stands for (device and inode), where the status
+  // call tells it (POSIX); not told otherwise.
+  bool identified = false;
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
 };
 
 // How much of a replaced file's identity a replacement took over.

@@ -368,9 +368,16 @@ bool is_null_device(const std::string& name) {
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-  const bool a_exists = target_exists(a);
-  const bool b_exists = target_exists(b);
+  const EntryStatus first = entry_status(a, true);
+  const EntryStatus second = entry_status(b, true);
+  const bool a_exists = first.kind != EntryKind::none;
+  const bool b_exists = second.kind != EntryKind::none;
   if (a_exists && b_exists) {
+    // Where the status told which files they are, that is the answer: no
+    // second look-up of both names.
+    if (first.identified && second.identified) {
+      return first.device == second.device && first.file == second.file;
+    }
     return disk().equivalent(disk_name(a), disk_name(b));
   }
   if (a_exists != b_exists) return false;

@@ -346,6 +346,9 @@ EntryStatus status(const std::string& name, bool follow_links) {
   } else {
     status.kind = EntryKind::other;
   }
+  status.identified = true;
+  status.device = static_cast<std::uint64_t>(entry.st_dev);
+  status.file = static_cast<std::uint64_t>(entry.st_ino);
   status.has_modified = true;
   status.modified = entry.st_mtime;
   status.modified_nanoseconds = entry.st_mtim.tv_nsec;
