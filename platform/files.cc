@@ -181,6 +181,10 @@ bool file_exists(const std::string& name) {
   return entry_status(name, false).kind != EntryKind::none;
 }
 
+EntryKind entry_kind(const std::string& name) {
+  return entry_status(name, false).kind;
+}
+
 bool is_regular_file(const std::string& name) {
   return entry_status(name, false).kind == EntryKind::regular;
 }

@@ -104,6 +104,9 @@ std::size_t longest_file_name();
 // Creates the file empty when it is missing (open for appending, creating).
 [[nodiscard]] bool touch_file(const std::string& name);
 [[nodiscard]] bool file_exists(const std::string& name);
+// The kind of the entry of that name itself (a final link not followed),
+// asked once; none when there is none.
+EntryKind entry_kind(const std::string& name);
 [[nodiscard]] bool is_regular_file(const std::string& name);
 // Is the name itself a symbolic link (whatever it points to, if anything)?
 [[nodiscard]] bool is_symbolic_link(const std::string& name);
