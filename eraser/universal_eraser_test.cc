@@ -232,7 +232,9 @@ TEST(Eraser, OtherNamesOfTheFileAreAnnounced) {
 TEST(Eraser, OverlongNameIsShownWholeAndRefusedAfterTheQuestion) {
   TempFolder folder;
   std::string name = folder.path.string();
-  while (name.size() < 300) {
+  // Folders of 100 characters up to about 250, so that the leaf holds the
+  // rest (and the 304th character) whatever the temporary folder's length.
+  while (name.size() < 230) {
     name += "/" + std::string(100, 'd');
     std::filesystem::create_directory(name);
   }

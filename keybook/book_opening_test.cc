@@ -183,7 +183,9 @@ TEST(BookOpening, OverlongNameIsAskedThenRefusedAndNothingOpened) {
 
   // A long name of a book that is there: no question.
   std::string existing = folder.path.string();
-  while (existing.size() < 320) {
+  // Folders of 100 characters up to about 250, so that the leaf holds the
+  // rest (and the 304th character) whatever the temporary folder's length.
+  while (existing.size() < 230) {
     existing += "/" + std::string(100, 'd');
     std::filesystem::create_directory(existing);
   }
