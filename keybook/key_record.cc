@@ -16,6 +16,7 @@
 #include "platform/book_lock.h"
 #include "platform/file_system.h"
 #include "platform/files.h"
+#include "platform/files_replacement.h"
 
 namespace tarvosen {
 
@@ -56,11 +57,13 @@ std::int32_t clamp_count(std::int64_t records) {
 }
 
 // Size of the book, -1 when it cannot be read. Only a regular file is
-// read: a folder, FIFO or device is refused at once, never waited on.
+// read: a folder, FIFO or device is refused at once, never waited on. Its
+// stored size is its length, asked once: no seek to its end and back,
+// which through the stream reads its first block too.
 std::int64_t readable_size(const std::string& name) {
   const FileHandle book(open_for_reading(name));
   if (book == nullptr) return -1;
-  return file_length(book.get());
+  return open_file_size(book.get());
 }
 
 // One field of the stored record: bytes up to and including the first zero

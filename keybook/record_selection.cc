@@ -13,6 +13,7 @@
 #include "keybook/key_record.h"
 #include "keybook/keybook_texts.h"
 #include "platform/files.h"
+#include "platform/files_replacement.h"
 
 namespace tarvosen {
 
@@ -46,7 +47,8 @@ std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
   // once and counts as a book without records.
   FileHandle book(open_for_reading(active.book_name));
   const std::int64_t start = (static_cast<std::int64_t>(n) - 1) * kRecordSize;
-  const std::int64_t size = book != nullptr ? file_length(book.get()) : -1;
+  // A regular file: its stored size is its length, asked once.
+  const std::int64_t size = book != nullptr ? open_file_size(book.get()) : -1;
   // The count the caller measured may be stale (the book removed or cut
   // meanwhile): a record that is not wholly in the file does not exist.
   WipedString bytes;

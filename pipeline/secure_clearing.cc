@@ -47,9 +47,11 @@ bool refuse_clearing(Console& console, const std::string& name,
 }
 
 // Opens the regular file itself (never through a link) for update; with
-// own, only while the name stands for that file.
-std::FILE* open_to_clear(const std::string& name, const FileIdentity* own) {
-  return own != nullptr ? open_own_for_update(name, *own)
+// own, only while the name stands for that file, whose stored size then
+// goes to size when given (-1 when not told).
+std::FILE* open_to_clear(const std::string& name, const FileIdentity* own,
+                         std::int64_t* size = nullptr) {
+  return own != nullptr ? open_own_for_update(name, *own, size)
                         : open_regular_for_update(name);
 }
 
@@ -64,22 +66,26 @@ bool leave_empty(const std::string& name, const FileIdentity* own) {
 
 bool secure_clear(Console& console, const std::string& name,
                   const FileIdentity* own) {
-  if (!file_exists(name)) {
+  // The entry itself, asked once (a final link not followed).
+  const EntryKind kind = entry_kind(name);
+  if (kind == EntryKind::none) {
     return refuse_clearing(console, name, t::kClearMissingTail);
   }
   // A folder, device, FIFO or symbolic link is never overwritten or cut,
   // and a link's target is never followed. The caller has already asked
   // every question of its dialogue: the refusal comes here, where the
   // overwrite would start, so a script of answers stays in step.
-  if (is_symbolic_link(name)) {
+  if (kind == EntryKind::link) {
     return refuse_clearing(console, name, t::kClearLinkTail);
   }
-  if (!is_regular_file(name)) {
+  if (kind != EntryKind::regular) {
     return refuse_clearing(console, name, t::kClearNotRegularTail);
   }
   // A name that stands for another file than the one made is as good as
-  // missing: that file is not the one to clear.
-  FileHandle file(open_to_clear(name, own));
+  // missing: that file is not the one to clear. A work file's size comes
+  // with its identity at the opening.
+  std::int64_t size = -1;
+  FileHandle file(open_to_clear(name, own, &size));
   if (!file) {
     // The refusal's words say "does not exist"; the reason line says what
     // was found (a file this user may not write, another file by that
@@ -97,7 +103,7 @@ bool secure_clear(Console& console, const std::string& name,
   // reached the device (asked once the '0's are written, so no write of the
   // old bytes can start after the answer) is in no block at all: then no
   // sync of this clearing makes a trace less likely, and none is made.
-  const std::int64_t size = file_length(file.get());
+  if (size < 0) size = file_length(file.get());
   FailureReason why;
   bool written = noted(size >= 0 && overwrite_with_zeros(file.get(), size) &&
                            std::fflush(file.get()) == 0,

@@ -52,6 +52,10 @@ struct FileIdentity {
   bool known = false;
   std::uint64_t device = 0;
   std::uint64_t file = 0;
+  // The file's stored size when its identity was asked, told by the same
+  // call of the system (-1 when it could not be told); no part of what
+  // tells files apart.
+  std::int64_t size = -1;
 };
 
 // What the file system tells about a name.
@@ -63,6 +67,11 @@ struct EntryStatus {
   std::time_t modified = 0;               // when last written, in seconds
   std::int64_t modified_nanoseconds = 0;  // and nanoseconds, where known
   std::string link_target;  // where a link points (links not followed)
+  // Which file the name stands for (device and inode), where the status
+  // call tells it (POSIX); not told otherwise.
+  bool identified = false;
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
 };
 
 // How much of a replaced file's identity a replacement took over.
@@ -95,8 +104,8 @@ struct FileSystem {
   bool (*truncate)(std::FILE* file, std::int64_t length);
   // Flushes the stream and makes its content reach the storage device.
   bool (*sync)(std::FILE* file);
-  // Which regular file the open stream stands for; false for any other kind
-  // of file, and when it cannot be told.
+  // Which regular file the open stream stands for, and its stored size then;
+  // false for any other kind of file, and when it cannot be told.
   bool (*identity)(std::FILE* file, FileIdentity& identity);
   // Size of the open file as the file system holds it; -1 when unknown.
   std::int64_t (*stored_size)(std::FILE* file);

@@ -134,28 +134,34 @@ bool same_identity(const FileIdentity& a, const FileIdentity& b) {
 
 namespace {
 
-// Keeps an opened file only when it is the one of that identity.
-std::FILE* keep_if_same(std::FILE* opened, const FileIdentity& identity) {
+// Keeps an opened file only when it is the one of that identity; its
+// stored size, told with the identity, goes to size when given.
+std::FILE* keep_if_same(std::FILE* opened, const FileIdentity& identity,
+                        std::int64_t* size = nullptr) {
   FileHandle file(opened);
   if (file == nullptr) return nullptr;
-  if (!same_identity(file_identity(file.get()), identity)) {
+  const FileIdentity found = file_identity(file.get());
+  if (!same_identity(found, identity)) {
     file.reset();
     errno = ENOENT;  // the file made is not under that name
     return nullptr;
   }
+  if (size != nullptr) *size = found.size;
   return file.release();
 }
 
 }  // namespace
 
 std::FILE* open_own_for_reading(const std::string& name,
-                                const FileIdentity& identity) {
-  return keep_if_same(open_as(name, FileOpen::own_reading), identity);
+                                const FileIdentity& identity,
+                                std::int64_t* size) {
+  return keep_if_same(open_as(name, FileOpen::own_reading), identity, size);
 }
 
 std::FILE* open_own_for_update(const std::string& name,
-                               const FileIdentity& identity) {
-  return keep_if_same(open_as(name, FileOpen::own_update), identity);
+                               const FileIdentity& identity,
+                               std::int64_t* size) {
+  return keep_if_same(open_as(name, FileOpen::own_update), identity, size);
 }
 
 std::FILE* open_own_disk_name(const std::string& spelled, FileOpen how,
@@ -173,6 +179,10 @@ bool touch_file(const std::string& name) {
 
 bool file_exists(const std::string& name) {
   return entry_status(name, false).kind != EntryKind::none;
+}
+
+EntryKind entry_kind(const std::string& name) {
+  return entry_status(name, false).kind;
 }
 
 bool is_regular_file(const std::string& name) {
@@ -241,9 +251,11 @@ bool truncate_open_file(std::FILE* file, std::int64_t length) {
   return disk().seek(file, 0, SEEK_SET);
 }
 
-bool cut_open_file(std::FILE* file, std::int64_t length) {
+bool cut_open_file(std::FILE* file, std::int64_t length,
+                   std::int64_t known_size) {
   if (file == nullptr || length < 0 || std::fflush(file) != 0) return false;
-  const std::int64_t size = disk().stored_size(file);
+  const std::int64_t size =
+      known_size >= 0 ? known_size : disk().stored_size(file);
   if (size > length) {
     // A dropped range that never reached the device (asked once its '0's
     // are written, so that no write of the old bytes can start after the
@@ -360,9 +372,16 @@ bool is_null_device(const std::string& name) {
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-  const bool a_exists = target_exists(a);
-  const bool b_exists = target_exists(b);
+  const EntryStatus first = entry_status(a, true);
+  const EntryStatus second = entry_status(b, true);
+  const bool a_exists = first.kind != EntryKind::none;
+  const bool b_exists = second.kind != EntryKind::none;
   if (a_exists && b_exists) {
+    // Where the status told which files they are, that is the answer: no
+    // second look-up of both names.
+    if (first.identified && second.identified) {
+      return first.device == second.device && first.file == second.file;
+    }
     return disk().equivalent(disk_name(a), disk_name(b));
   }
   if (a_exists != b_exists) return false;

@@ -79,11 +79,14 @@ FileIdentity file_identity(std::FILE* file);
 // the name is no link (a final link is never followed) and still stands for
 // the file of that identity; nullptr otherwise (for another
 // file: ENOENT), touching nothing. For reading, or for update positioned at 0
-// without emptying it.
+// without emptying it. When size is given, it is set to the file's stored
+// size at the opening, told by the identity's own call (-1 when unknown).
 [[nodiscard]] std::FILE* open_own_for_reading(const std::string& name,
-                                              const FileIdentity& identity);
+                                              const FileIdentity& identity,
+                                              std::int64_t* size = nullptr);
 [[nodiscard]] std::FILE* open_own_for_update(const std::string& name,
-                                             const FileIdentity& identity);
+                                             const FileIdentity& identity,
+                                             std::int64_t* size = nullptr);
 // The same for a name as the file system spells it (disk_name applied
 // already: the names the interrupt guard and a replacement hold), opened
 // as how says.
@@ -101,6 +104,9 @@ std::size_t longest_file_name();
 // Creates the file empty when it is missing (open for appending, creating).
 [[nodiscard]] bool touch_file(const std::string& name);
 [[nodiscard]] bool file_exists(const std::string& name);
+// The kind of the entry of that name itself (a final link not followed),
+// asked once; none when there is none.
+EntryKind entry_kind(const std::string& name);
 [[nodiscard]] bool is_regular_file(const std::string& name);
 // Is the name itself a symbolic link (whatever it points to, if anything)?
 [[nodiscard]] bool is_symbolic_link(const std::string& name);
@@ -135,8 +141,10 @@ void sync_folder_of(const std::string& name);
 // overwritten with '0' and made to reach the device (unless none of it ever
 // did: never_reached_device), so the blocks it frees do not keep it; when
 // that fails, nothing is cut (false). A file of that length already is left
-// as it is.
-[[nodiscard]] bool cut_open_file(std::FILE* file, std::int64_t length);
+// as it is. The file's size is asked, unless the caller knows it (size, as
+// it held at its opening grown by the caller's own writes; -1: unknown).
+[[nodiscard]] bool cut_open_file(std::FILE* file, std::int64_t length,
+                                 std::int64_t size = -1);
 // Overwrites an open file with '0', makes that reach the device and empties
 // it, so that nothing of what was written survives its deletion; true when
 // every step held. The cut comes only once the zeros are on the device (a

@@ -195,6 +195,7 @@ bool identity(std::FILE* file, FileIdentity& identity) {
   identity.known = true;
   identity.device = static_cast<std::uint64_t>(info.st_dev);
   identity.file = static_cast<std::uint64_t>(info.st_ino);
+  identity.size = static_cast<std::int64_t>(info.st_size);
   return true;
 }
 
@@ -345,6 +346,9 @@ EntryStatus status(const std::string& name, bool follow_links) {
   } else {
     status.kind = EntryKind::other;
   }
+  status.identified = true;
+  status.device = static_cast<std::uint64_t>(entry.st_dev);
+  status.file = static_cast<std::uint64_t>(entry.st_ino);
   status.has_modified = true;
   status.modified = entry.st_mtime;
   status.modified_nanoseconds = entry.st_mtim.tv_nsec;

@@ -449,24 +449,28 @@ TEST_F(FilesTest, OwnFileOpensOnlyAsTheFileThatWasMade) {
   ASSERT_TRUE(close_handle(made));
   write_file(path("ajeno"), "de otro");
 
-  using Open = std::FILE* (*)(const std::string&, const FileIdentity&);
+  using Open =
+      std::FILE* (*)(const std::string&, const FileIdentity&, std::int64_t*);
   for (const Open open :
        {Open{open_own_for_reading}, Open{open_own_for_update}}) {
-    FileHandle again(open(path("propio"), own));
+    // The size at the opening comes with the identity's own call.
+    std::int64_t size = -1;
+    FileHandle again(open(path("propio"), own, &size));
     ASSERT_TRUE(again);
     EXPECT_TRUE(same_identity(file_identity(again.get()), own));
+    EXPECT_EQ(size, 5);
     again.reset();
 
     fs::create_symlink(path("propio"), path("enlace"));
-    EXPECT_EQ(open(path("enlace"), own), nullptr);
+    EXPECT_EQ(open(path("enlace"), own, nullptr), nullptr);
     fs::remove(path("enlace"));
 
     fs::rename(path("propio"), path("aparte"));
     fs::create_hard_link(path("ajeno"), path("propio"));
-    EXPECT_EQ(open(path("propio"), own), nullptr);
+    EXPECT_EQ(open(path("propio"), own, nullptr), nullptr);
     fs::remove(path("propio"));
     write_file(path("propio"), "nuevo");
-    EXPECT_EQ(open(path("propio"), own), nullptr);
+    EXPECT_EQ(open(path("propio"), own, nullptr), nullptr);
     fs::remove(path("propio"));
     fs::rename(path("aparte"), path("propio"));
   }

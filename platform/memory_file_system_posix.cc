@@ -580,6 +580,10 @@ bool identity(std::FILE* file, FileIdentity& identity) {
   identity.device = 1;
   identity.file = static_cast<std::uint64_t>(
       reinterpret_cast<std::uintptr_t>(open->content.get()));
+  // A file that cannot be measured tells no size here either.
+  identity.size = unmeasurable(*open)
+                      ? -1
+                      : static_cast<std::int64_t>(open->content->size());
   return true;
 }
 

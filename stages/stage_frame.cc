@@ -24,10 +24,11 @@ namespace {
 // The length of an input just opened; false when it cannot be measured,
 // which is never taken for an empty file. Every input is a regular file
 // (its opening refuses any other kind) and stands at its start: its stored
-// size is its length, asked once, with no seek to its end and back.
-bool measure(std::FILE* file, std::uint64_t& length) {
+// size is its length, asked once, with no seek to its end and back; a work
+// file's was told with its identity at the opening (known, -1 when not).
+bool measure(std::FILE* file, std::int64_t known, std::uint64_t& length) {
   length = 0;
-  const std::int64_t measured = open_file_size(file);
+  const std::int64_t measured = known >= 0 ? known : open_file_size(file);
   if (measured < 0) return false;
   length = static_cast<std::uint64_t>(measured);
   return true;
@@ -50,11 +51,12 @@ const FileIdentity* own_identity(const OpenStage& files,
   return nullptr;
 }
 
-std::FILE* open_input(const OpenStage& files) {
+std::FILE* open_input(OpenStage& files) {
   const StageFileSpec& file_spec = files.file_spec;
   // A work file of the run's is never made anew: only the one it made.
   if (const FileIdentity* own = own_identity(files, file_spec.input_name)) {
-    return open_own_for_reading(file_spec.input_name, *own);
+    return open_own_for_reading(file_spec.input_name, *own,
+                                &files.input_size_at_opening);
   }
   return file_spec.input_open == InputOpen::create_if_absent
              ? open_for_reading_creating(file_spec.input_name)
@@ -63,10 +65,10 @@ std::FILE* open_input(const OpenStage& files) {
 
 // A work file for rewriting over its own blocks: not emptied, positioned at
 // its start; created empty when it may be and is missing.
-std::FILE* open_rewritten(const OpenStage& files) {
+std::FILE* open_rewritten(OpenStage& files) {
   const std::string& name = files.file_spec.output_name;
   if (const FileIdentity* own = own_identity(files, name)) {
-    return open_own_for_update(name, *own);
+    return open_own_for_update(name, *own, &files.output_size_at_opening);
   }
   std::FILE* file = open_existing_for_update(name);
   if (file == nullptr &&
@@ -294,13 +296,16 @@ StageFileSpec stage_file_spec(const CipherJob& job, int stage,
 }
 
 bool open_stage_files(OpenStage& files) {
+  files.input_size_at_opening = -1;
+  files.output_size_at_opening = -1;
   files.input.reset(open_input(files));
   if (!files.input) {
     note_trouble(files.outcome, files.file_spec.input_name,
                  why_not_opened(files.file_spec.input_name, true));
   }
   // An input that cannot be measured is not read: its length is unknown.
-  if (files.input && !measure(files.input.get(), files.length)) {
+  if (files.input &&
+      !measure(files.input.get(), files.input_size_at_opening, files.length)) {
     files.input.reset();
   }
   stamp_source(files);
@@ -324,7 +329,7 @@ PendingDestination close_stage_files(OpenStage& files) {
   // A rewritten output whose stage never streamed its data is left empty,
   // as opening it for writing would have left it.
   if (files.rewrite && !files.driven && files.written &&
-      !cut_open_file(files.written.get(), 0)) {
+      !cut_open_file(files.written.get(), 0, files.output_size_at_opening)) {
     note_failure(files);
   }
   // The run learns how the stage went, and why.
@@ -455,15 +460,14 @@ void write_open_failure(Console& console, const CipherJob& job,
   write_line_break(console);
 }
 
-StageEnd make_plain_copy(Console& console, CipherJob& job,
-                         const StageFileSpec& file_spec) {
-  flush_console(console);  // the lines so far, before the copy's work
-  OpenStage files(job, file_spec);
-  files.file_spec.input_open = InputOpen::create_if_absent;
-  // A failed write or a short read is reported like a failed open: never
-  // silently short. A destination the run cannot put in place is reported
-  // so when the run commits it.
-  bool failed = !open_stage_files(files);
+namespace {
+
+// The plain copy over the stage's files as they were opened (failed: they
+// did not open), its failure reported, the files closed. A failed write or
+// a short read is reported like a failed open: never silently short. A
+// destination the run cannot put in place is reported so when the run
+// commits it.
+StageEnd copy_opened_files(Console& console, OpenStage& files, bool failed) {
   if (!failed) {
     CopyEngine copy;
     failed = !drive_stage(files, copy).complete;
@@ -493,9 +497,27 @@ StageEnd make_plain_copy(Console& console, CipherJob& job,
   return end;
 }
 
+}  // namespace
+
+StageEnd make_plain_copy(Console& console, CipherJob& job,
+                         const StageFileSpec& file_spec) {
+  flush_console(console);  // the lines so far, before the copy's work
+  OpenStage files(job, file_spec);
+  files.file_spec.input_open = InputOpen::create_if_absent;
+  const bool failed = !open_stage_files(files);
+  return copy_opened_files(console, files, failed);
+}
+
 StageEnd plain_copy_path(Console& console, OpenStage& files) {
-  // The files opened for the transform are given up unused: a replacement
-  // opened then is discarded, the copy makes its own.
+  // Work files opened for the transform are the copy's as they are: the
+  // input open at its start and measured, the output rewritten over its
+  // own blocks from its start, as the copy would open them again.
+  if (files.input != nullptr && files.rewrite) {
+    flush_console(console);  // the lines so far, before the copy's work
+    return copy_opened_files(console, files, false);
+  }
+  // Otherwise they are given up unused: a replacement opened for the
+  // transform is discarded, the copy makes its own.
   give_up_unused(files);
   return make_plain_copy(console, files.job, files.file_spec);
 }
@@ -578,9 +600,17 @@ StageStream end_drive(OpenStage& files, StageDrive& drive) {
     result.written =
         drive.failed ? held_after_failure(files, drive) : drive.written;
     // A rewritten work file keeps only what this stage wrote: the earlier
-    // content beyond it goes.
+    // content beyond it goes. After whole writes from its start its size is
+    // known without asking: what it held at its opening, or the written
+    // bytes where they reach further.
+    const std::int64_t size =
+        !drive.failed && files.output_size_at_opening >= 0
+            ? std::max(files.output_size_at_opening,
+                       static_cast<std::int64_t>(result.written))
+            : -1;
     if (files.rewrite &&
-        !cut_open_file(output, static_cast<std::int64_t>(result.written))) {
+        !cut_open_file(output, static_cast<std::int64_t>(result.written),
+                       size)) {
       drive.failed = true;
       note_write_trouble(files);
     }

@@ -72,6 +72,10 @@ struct OpenStage {
   FileHandle written;
   Replacement replacement;
   std::uint64_t length = 0;  // input length L, measured after opening
+  // A work file's stored size at its opening, told with its identity; -1
+  // when not known (then asked when needed).
+  std::int64_t input_size_at_opening = -1;
+  std::int64_t output_size_at_opening = -1;
   // The most the stream buffers hold (the job's buffer size). An engine
   // that carries a cut unit over needs room for its longest one: the
   // column blocks take up to 510 bytes.
@@ -129,9 +133,11 @@ void write_destination_problem(Console& console, const std::string& name,
 // is the refused destination, else the destination problem line (if any).
 void write_why_not_written(Console& console, const OpenStage& files);
 
-// The plain-copy path: gives up both files unused (without telling the
-// job), reopens the input (creating it empty when absent) and the output,
-// copies every byte unchanged; writes only its own failure messages.
+// The plain-copy path: copies every byte unchanged through the input and
+// the rewritten work file the stage opened; with a replacement (or files
+// that did not open), gives both up unused (without telling the job) and
+// reopens the input (creating it empty when absent) and the output. Writes
+// only its own failure messages.
 StageEnd plain_copy_path(Console& console, OpenStage& files);
 
 // Does the run's source still have the size and time it had when the run

@@ -327,6 +327,25 @@ TEST(StageFrame, RunStageTellsWhetherTheStageWasWhole) {
   }
 }
 
+// The plain copy over work files the stage opened copies through those very
+// files: nothing is opened again by name (a name gone meanwhile is not made
+// anew), and the rewritten output keeps only the copy.
+TEST(StageFrame, PlainCopyUsesTheWorkFilesOpened) {
+  Fixture f;
+  const Bytes data = random_bytes(300, 12);
+  write_file(f.first, data);
+  write_file(f.second, random_bytes(900, 13));  // an earlier stage's data
+  OpenStage files(
+      f.job, stage_file_spec(f.job, 2, Direction::encoding, f.first, f.second));
+  ASSERT_TRUE(open_stage_files(files));
+  ASSERT_TRUE(files.rewrite);
+  fs::remove(f.first);
+  const StageEnd end = plain_copy_path(f.console, files);
+  EXPECT_TRUE(end.whole) << f.out.str();
+  EXPECT_FALSE(fs::exists(f.first));
+  EXPECT_EQ(read_file(f.second), data);
+}
+
 TEST(StageFrame, PlainCopyReportsFailedReopen) {
   Fixture f;
   StageFileSpec file_spec;
