@@ -231,14 +231,7 @@ TEST(Eraser, OtherNamesOfTheFileAreAnnounced) {
 // takes is named by its beginning and its length.
 TEST(Eraser, OverlongNameIsShownWholeAndRefusedAfterTheQuestion) {
   TempFolder folder;
-  std::string name = folder.path.string();
-  // Folders of 100 characters up to about 250, so that the leaf holds the
-  // rest (and the 304th character) whatever the temporary folder's length.
-  while (name.size() < 230) {
-    name += "/" + std::string(100, 'd');
-    std::filesystem::create_directory(name);
-  }
-  name += "/" + std::string(350 - name.size() - 1, 'e');
+  const std::string name = deep_file_name(folder, 350, 'e');
   ASSERT_EQ(name.size(), 350u);
   const std::string cut = name.substr(0, 304);
   write_file(cut, "prefijo");

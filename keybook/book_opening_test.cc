@@ -182,14 +182,7 @@ TEST(BookOpening, OverlongNameIsAskedThenRefusedAndNothingOpened) {
   }
 
   // A long name of a book that is there: no question.
-  std::string existing = folder.path.string();
-  // Folders of 100 characters up to about 250, so that the leaf holds the
-  // rest (and the 304th character) whatever the temporary folder's length.
-  while (existing.size() < 230) {
-    existing += "/" + std::string(100, 'd');
-    std::filesystem::create_directory(existing);
-  }
-  existing += "/" + std::string(350 - existing.size() - 1, 'l');
+  const std::string existing = deep_file_name(folder, 350, 'l');
   ASSERT_EQ(existing.size(), 350u);
   write_file(existing, "");
   // Typed or given, it is looked up whole: no question.

@@ -83,6 +83,21 @@ struct TempFolder {
   }
 };
 
+// A file name of exactly `length` characters inside the folder: folders of
+// 100 characters made up to about 250, then a leaf of `leaf` characters
+// holding the rest (and so every character past 250), whatever the
+// temporary folder's own length. The file itself is not made.
+inline std::string deep_file_name(const TempFolder& folder, std::size_t length,
+                                  char leaf) {
+  std::string name = folder.path.string();
+  while (name.size() < 230) {
+    name += "/" + std::string(100, 'd');
+    std::filesystem::create_directory(name);
+  }
+  name += "/" + std::string(length - name.size() - 1, leaf);
+  return name;
+}
+
 // The names in a folder, sorted; none when it cannot be listed.
 inline std::vector<std::string> sorted_entries(
     const std::filesystem::path& folder) {
