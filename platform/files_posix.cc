@@ -77,9 +77,10 @@ bool regular_only(FileOpen how) {
 }
 
 // Keeps a file opened with O_NONBLOCK when its kind is one it may be, then
-// makes its reads and writes blocking again (the status flags it was opened
-// with are known: no need to ask for them); anything else is closed and
-// refused.
+// makes the reads and writes of a FIFO or device blocking again (the status
+// flags it was opened with are known: no need to ask for them; on a regular
+// file O_NONBLOCK changes nothing, so it is left); anything else is closed
+// and refused.
 std::FILE* keep_if(std::FILE* opened, int flags,
                    bool (*kind_allowed)(mode_t mode)) {
   FileHandle file(opened);
@@ -91,7 +92,7 @@ std::FILE* keep_if(std::FILE* opened, int flags,
     errno = EINVAL;
     return nullptr;
   }
-  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (!S_ISREG(info.st_mode)) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return file.release();
 }
 
