@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/executable_path.h"
 #include "platform/files.h"
 #include "platform/sha256.h"
 
@@ -22,9 +23,9 @@ __attribute__((
     "TARVOSEN-SEAL-01";
 
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
-// The self-check reads the executable through a window this long: a buffer
-// as long as the file costs a page fault for every 4 KiB of it at each
-// start, more than the few more reads.
+// A file the self-check cannot map is read through a window this long: a
+// buffer as long as the file costs a page fault for every 4 KiB of it at
+// each start, more than the few more reads.
 constexpr std::size_t kCheckChunk = std::size_t{64} << 10;
 
 }  // namespace
@@ -131,79 +132,120 @@ SealStatus verify_seal(const std::string& executable_path) {
   return verify_seal(file.get());
 }
 
-SealStatus verify_seal(std::FILE* file) {
-  // One pass: each chunk is searched for the marker, then hashed with the
-  // digest field (found by then: it follows the marker) counted as zeros.
-  if (file == nullptr || !seek_file(file, 0)) return SealStatus::unreadable;
-  const std::string marker = seal_marker();
-  const std::size_t chunk_size = kCheckChunk;
-  std::unique_ptr<unsigned char[]> window(
-      new unsigned char[kSealMarkerSize - 1 + chunk_size]);
+namespace {
+
+// The one pass of the check over the file's bytes, piece by piece: each
+// piece is searched for the marker, then hashed with the digest field (found
+// by then: it follows the marker) counted as zeros. Nothing it is given is
+// changed, so a piece may be a read-only mapping of the file.
+struct SealScan {
+  std::string marker = seal_marker();
   Sha256 state;
-  sha256_start(state);
   std::array<unsigned char, kSealDigestSize> stored{};
   std::int64_t occurrences = 0;
   std::int64_t digest_offset = -1;
   std::int64_t position = 0;  // bytes hashed so far
+};
+
+constexpr std::array<unsigned char, kSealDigestSize> kZeroDigest{};
+
+// The next piece of the file: got bytes at window + carried, after the
+// carried last bytes of the piece before (so that a marker across the
+// boundary is found once).
+void scan_piece(SealScan& scan, const unsigned char* window,
+                std::size_t carried, std::size_t got) {
+  const std::size_t used = carried + got;
+  const std::int64_t window_start =
+      scan.position - static_cast<std::int64_t>(carried);
+  for (std::size_t at = 0; used - at >= kSealMarkerSize;) {
+    const void* hit = std::memchr(window + at, scan.marker[0], used - at);
+    if (hit == nullptr) break;
+    const auto candidate = static_cast<std::size_t>(
+        static_cast<const unsigned char*>(hit) - window);
+    if (used - candidate < kSealMarkerSize) break;
+    if (std::memcmp(window + candidate, scan.marker.data(), kSealMarkerSize) ==
+        0) {
+      if (scan.occurrences == 0) {
+        scan.digest_offset = window_start + static_cast<std::int64_t>(
+                                                candidate + kSealMarkerSize);
+      }
+      ++scan.occurrences;
+    }
+    at = candidate + 1;
+  }
+  // The part of the digest field in this piece, [from, to): kept, and
+  // hashed as zeros between the bytes before and after it.
+  const unsigned char* piece = window + carried;
+  const std::int64_t start = scan.position;
+  const std::int64_t end = start + static_cast<std::int64_t>(got);
+  std::int64_t from = end;
+  std::int64_t to = end;
+  if (scan.digest_offset >= 0) {
+    from = std::clamp(scan.digest_offset, start, end);
+    to = std::clamp(
+        scan.digest_offset + static_cast<std::int64_t>(kSealDigestSize), start,
+        end);
+  }
+  const auto offset = [&](std::int64_t at) {
+    return static_cast<std::size_t>(at - start);
+  };
+  sha256_add(scan.state, piece, offset(from));
+  if (to > from) {
+    std::memcpy(scan.stored.data() +
+                    static_cast<std::size_t>(from - scan.digest_offset),
+                piece + offset(from), offset(to) - offset(from));
+    sha256_add(scan.state, kZeroDigest.data(), offset(to) - offset(from));
+  }
+  sha256_add(scan.state, piece + offset(to), got - offset(to));
+  scan.position = end;
+}
+
+SealStatus scan_status(SealScan& scan) {
+  if (scan.occurrences != 1 ||
+      scan.digest_offset + static_cast<std::int64_t>(kSealDigestSize) >
+          scan.position) {
+    return SealStatus::changed;
+  }
+  bool all_zero = true;
+  for (unsigned char byte : scan.stored) all_zero = all_zero && byte == 0;
+  if (all_zero) return SealStatus::unsealed;
+  return sha256_finish(scan.state) == scan.stored ? SealStatus::intact
+                                                  : SealStatus::changed;
+}
+
+}  // namespace
+
+SealStatus verify_seal(std::FILE* file) {
+  if (file == nullptr) return SealStatus::unreadable;
+  SealScan scan;
+  sha256_start(scan.state);
+  {
+    // The running program's own file in one piece, without a copy.
+    MappedFile mapped;
+    map_running_executable(file, mapped);
+    if (mapped.data != nullptr) {
+      scan_piece(scan, mapped.data, 0, mapped.size);
+      return scan_status(scan);
+    }
+  }
+  if (!seek_file(file, 0)) return SealStatus::unreadable;
+  const std::size_t chunk_size = kCheckChunk;
+  std::unique_ptr<unsigned char[]> window(
+      new unsigned char[kSealMarkerSize - 1 + chunk_size]);
   std::size_t carried = 0;
   for (;;) {
-    unsigned char* const chunk = window.get() + carried;
-    const std::size_t got = read_fully(file, chunk, chunk_size);
+    const std::size_t got =
+        read_fully(file, window.get() + carried, chunk_size);
     if (got == 0) break;
+    scan_piece(scan, window.get(), carried, got);
     const std::size_t used = carried + got;
-    const std::int64_t window_start =
-        position - static_cast<std::int64_t>(carried);
-    for (std::size_t at = 0; used - at >= kSealMarkerSize;) {
-      const void* hit = std::memchr(window.get() + at, marker[0], used - at);
-      if (hit == nullptr) break;
-      const auto candidate = static_cast<std::size_t>(
-          static_cast<const unsigned char*>(hit) - window.get());
-      if (used - candidate < kSealMarkerSize) break;
-      if (std::memcmp(window.get() + candidate, marker.data(),
-                      kSealMarkerSize) == 0) {
-        if (occurrences == 0) {
-          digest_offset = window_start + static_cast<std::int64_t>(
-                                             candidate + kSealMarkerSize);
-        }
-        ++occurrences;
-      }
-      at = candidate + 1;
-    }
-    // The part of the digest field in this chunk: kept, hashed as zeros,
-    // then put back for the search across the next boundary.
-    const std::int64_t chunk_end = position + static_cast<std::int64_t>(got);
-    const std::int64_t from = std::max(position, digest_offset);
-    const std::int64_t to =
-        digest_offset < 0
-            ? from
-            : std::min(chunk_end, digest_offset + static_cast<std::int64_t>(
-                                                      kSealDigestSize));
-    for (std::int64_t at = from; at < to; ++at) {
-      const auto index = static_cast<std::size_t>(at - position);
-      stored[static_cast<std::size_t>(at - digest_offset)] = chunk[index];
-      chunk[index] = 0;
-    }
-    sha256_add(state, chunk, got);
-    for (std::int64_t at = from; at < to; ++at) {
-      chunk[static_cast<std::size_t>(at - position)] =
-          stored[static_cast<std::size_t>(at - digest_offset)];
-    }
-    position = chunk_end;
     const std::size_t keep = std::min(used, kSealMarkerSize - 1);
     std::memmove(window.get(), window.get() + used - keep, keep);
     carried = keep;
     if (got < chunk_size) break;
   }
   if (std::ferror(file)) return SealStatus::unreadable;
-  if (occurrences != 1 ||
-      digest_offset + static_cast<std::int64_t>(kSealDigestSize) > position) {
-    return SealStatus::changed;
-  }
-  bool all_zero = true;
-  for (unsigned char byte : stored) all_zero = all_zero && byte == 0;
-  if (all_zero) return SealStatus::unsealed;
-  return sha256_finish(state) == stored ? SealStatus::intact
-                                        : SealStatus::changed;
+  return scan_status(scan);
 }
 
 SealResult seal_file(const std::string& path) {

@@ -187,6 +187,33 @@ TEST_F(SealTest, ThisTestProgramHoldsExactlyOneSlotAndSeals) {
   EXPECT_EQ(verify_seal(copy), SealStatus::changed);
 }
 
+#ifndef _WIN32
+TEST_F(SealTest, OnlyTheRunningProgramIsMappedAndItIsJudgedAsItsCopy) {
+  const std::string self = own_executable_path(nullptr);
+  ASSERT_FALSE(self.empty());
+  const std::string copy = path("copy");
+  fs::copy_file(self, copy);
+  FileHandle running(open_executable(self));
+  FileHandle copied(open_executable(copy));
+  ASSERT_TRUE(running);
+  ASSERT_TRUE(copied);
+  {
+    MappedFile mapped;
+    map_running_executable(running.get(), mapped);
+    ASSERT_NE(mapped.data, nullptr);
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(mapped.data), mapped.size),
+        read_file(copy));
+    MappedFile other;
+    map_running_executable(copied.get(), other);
+    EXPECT_EQ(other.data, nullptr);
+  }
+  // Mapped (the running file) and read (its copy), one verdict.
+  EXPECT_EQ(verify_seal(running.get()), verify_seal(copied.get()));
+  EXPECT_EQ(verify_seal(running.get()), SealStatus::unsealed);
+}
+#endif
+
 // A translation of typed names that would lose any name it is given.
 std::string elsewhere(const std::string& name) { return name + ".otro"; }
 
