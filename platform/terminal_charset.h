@@ -13,4 +13,14 @@ namespace tarvosen {
 enum class LocaleCharset { utf8, iso8859, windows1252, other, unknown };
 LocaleCharset locale_charset();
 
+// Does the environment's locale name UTF-8 as its character set? That is,
+// the name the C library would choose (as above) has a language part, then
+// maybe a territory, then ".UTF-8" or ".utf8" in any case, then maybe an
+// "@" modifier. Such a locale speaks UTF-8 whether it is installed or not:
+// the library loads a locale of that name only when its data are UTF-8,
+// and one it cannot load is taken by its name. So the answer needs no
+// loading of the locale (its files, its aliases, the converters' cache).
+// Never on Windows.
+bool locale_names_utf8();
+
 }  // namespace tarvosen

@@ -5,7 +5,9 @@
 #include <langinfo.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace tarvosen {
 
@@ -23,6 +25,30 @@ LocaleCharset locale_charset() {
   if (codeset == "utf8") return LocaleCharset::utf8;
   if (codeset.rfind("iso8859", 0) == 0) return LocaleCharset::iso8859;
   return LocaleCharset::other;
+}
+
+bool locale_names_utf8() {
+  std::string_view name;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  // language[_territory][.codeset][@modifier], as the library parts it
+  const std::size_t language_end = name.find_first_of("_.@");
+  if (language_end == 0 || language_end == std::string_view::npos) {
+    return false;
+  }
+  const std::size_t dot = name.find_first_of(".@", language_end);
+  if (dot == std::string_view::npos || name[dot] != '.') return false;
+  std::string codeset;
+  for (const char c : name.substr(dot + 1, name.find('@', dot) - dot - 1)) {
+    codeset.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
+                                           : c);
+  }
+  return codeset == "utf-8" || codeset == "utf8";
 }
 
 }  // namespace tarvosen

@@ -80,6 +80,79 @@ TEST_F(LocaleEnvironment, TheFirstVariableSetDecidesAndTheProgramStaysInC) {
   }
 }
 
+TEST_F(LocaleEnvironment, ANameGivesUtf8OnlyAsItsCharacterSet) {
+  using Value = std::optional<std::string>;
+  struct Case {
+    Value lc_all, lc_ctype, lang;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", {}, {}, true},
+      {{}, {}, "es_ES.utf8", true},
+      {{}, {}, "es_ES.Utf-8@euro", true},
+      {{}, {}, "es.UTF8", true},
+      {"", "xx_XX.UTF-8", "C", true},      // empty counts as unset
+      {"C", "C.UTF-8", "C.UTF-8", false},  // LC_ALL first
+      {{}, "C", "C.UTF-8", false},         // LC_CTYPE before LANG
+      {{}, {}, {}, false},
+      {"C", {}, {}, false},
+      {"es_ES.ISO-8859-1", {}, {}, false},
+      {"es_ES", {}, {}, false},
+      // No character set part: the library takes such a name as a whole
+      // and may find any set in its data.
+      {"utf8", {}, {}, false},
+      {"es_UTF-8", {}, {}, false},
+      {".UTF-8", {}, {}, false},
+      {"es@x.UTF-8", {}, {}, false},
+      // A set the library does not take for UTF-8 by that spelling.
+      {"es_ES.UTF_8", {}, {}, false},
+      {"es_ES.UTF-8x", {}, {}, false},
+  };
+  for (const Case& c : cases) {
+    set("LC_ALL", c.lc_all);
+    set("LC_CTYPE", c.lc_ctype);
+    set("LANG", c.lang);
+    EXPECT_EQ(locale_names_utf8(), c.utf8)
+        << c.lc_all.value_or("-") << " " << c.lc_ctype.value_or("-") << " "
+        << c.lang.value_or("-");
+  }
+}
+
+TEST_F(LocaleEnvironment, WhatANameForUtf8LoadsIsUtf8OrNothing) {
+  // ISO 8859 data made under names that say UTF-8 in several ways: the
+  // library refuses those whose character set part says it (the name alone
+  // then decides, as for any locale it cannot load), and loads the one
+  // that only holds the letters, which the name therefore never decides.
+  const char* earlier_path = std::getenv("LOCPATH");
+  const std::optional<std::string> saved_path =
+      earlier_path ? std::optional<std::string>(earlier_path) : std::nullopt;
+  char folder[] = "/tmp/tarvosen_locale_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  bool defined = true;
+  for (const char* made : {"xx_XX", "xx_XX.UTF-8", "utf8x"}) {
+    const std::string command = "localedef -i en_US -f ISO-8859-1 '" +
+                                std::string(folder) + "/" + made +
+                                "' >/dev/null 2>&1";
+    defined = defined && std::system(command.c_str()) == 0;
+  }
+  if (defined) {
+    setenv("LOCPATH", folder, 1);
+    set("LC_ALL", std::string("xx_XX"));
+    EXPECT_EQ(locale_charset(), LocaleCharset::iso8859);
+    for (const char* name : {"xx_XX.UTF-8", "xx_XX.utf8"}) {
+      set("LC_ALL", std::string(name));
+      EXPECT_TRUE(locale_names_utf8()) << name;
+      EXPECT_EQ(locale_charset(), LocaleCharset::unknown) << name;
+    }
+    set("LC_ALL", std::string("utf8x"));
+    EXPECT_FALSE(locale_names_utf8());
+    EXPECT_EQ(locale_charset(), LocaleCharset::iso8859);
+    set("LOCPATH", saved_path);
+  }
+  std::filesystem::remove_all(folder);
+  if (!defined) GTEST_SKIP() << "localedef cannot make an ISO 8859 locale";
+}
+
 TEST_F(LocaleEnvironment, AnIso8859LocaleIsToldApart) {
   // An ISO 8859 locale made for the test (LOCPATH points the C library at
   // it): its set leaves 0x80 to 0x9F to control characters.

@@ -5,4 +5,6 @@ namespace tarvosen {
 
 LocaleCharset locale_charset() { return LocaleCharset::windows1252; }
 
+bool locale_names_utf8() { return false; }
+
 }  // namespace tarvosen

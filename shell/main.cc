@@ -32,7 +32,9 @@ int main(int argc, char** argv) {
   // comes in is taken as UTF-8. Names are then held as console text and
   // reach the disk as their UTF-8 names. Under any other locale the bytes
   // pass unchanged.
-  const LocaleCharset charset = locale_charset();
+  // A locale named for UTF-8 needs no loading to say so.
+  const LocaleCharset charset =
+      locale_names_utf8() ? LocaleCharset::utf8 : locale_charset();
   const bool speaks_utf8 =
       charset == LocaleCharset::utf8 ||
       (charset == LocaleCharset::unknown && locale_uses_utf8());
