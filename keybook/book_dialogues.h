@@ -39,6 +39,12 @@ void search_command(Console& console, ActiveKey& active);
 // modifying, which have named the key just typed).
 std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
                            std::int32_t count, bool name_plain_key = true);
+// The trial selection of a start from the command line: the book named in
+// active is measured (created empty when missing, no regular file counting
+// as no records, book_kind_usable's line told), then record n selected as
+// select_record does. A regular book is opened once for both.
+std::int32_t measure_and_select_record(Console& console, ActiveKey& active,
+                                       std::int32_t n);
 void select_command(Console& console, ActiveKey& active);
 // What viewing, printing and the runs need first: a book open and a record
 // active. Otherwise writes the refusal of the one missing (the book first)

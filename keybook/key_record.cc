@@ -300,8 +300,12 @@ std::int64_t measure_book(ActiveKey& active) {
     size = readable_size(active.book_name);
   }
   if (size < 0) size = 0;
-  active.record_count = clamp_count(size / kRecordSize);
+  active.record_count = record_count_of_size(size);
   return size;
+}
+
+std::int32_t record_count_of_size(std::int64_t size) {
+  return clamp_count(size / kRecordSize);
 }
 
 std::int32_t measured_record_count(ActiveKey& active) {

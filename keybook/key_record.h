@@ -26,6 +26,9 @@ std::string deleted_record_image();
 // true when it was created. A folder, FIFO or device is left alone.
 [[nodiscard]] bool create_book_if_missing(const std::string& name);
 
+// The records a book of size bytes holds: size / 705, held to the 32-bit
+// range.
+std::int32_t record_count_of_size(std::int64_t size);
 // Measures the book: opens it (creating it empty if missing), sets
 // record_count to size / 705 (held to the 32-bit range) and returns its size
 // in bytes. A book that cannot be read (not a regular file, no permission)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "console/readers.h"
@@ -35,28 +36,29 @@ bool book_and_record_active(Console& console, const ActiveKey& active) {
   return true;
 }
 
-std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
-                           std::int32_t count, bool name_plain_key) {
-  // Compared as unsigned numbers: a negative n lies beyond the last record.
-  if (n == 0 ||
-      static_cast<std::uint32_t>(count) < static_cast<std::uint32_t>(n)) {
-    write_text(console, t::kNoSuchRecord);
-    return 0;
-  }
-  // Only a regular file is read; a folder, FIFO or device is refused at
-  // once and counts as a book without records.
-  FileHandle book(open_for_reading(active.book_name));
+namespace {
+
+// Is record n beyond the count? Compared as unsigned numbers: a negative n
+// lies beyond the last record.
+bool beyond_count(std::int32_t n, std::int32_t count) {
+  return n == 0 ||
+         static_cast<std::uint32_t>(count) < static_cast<std::uint32_t>(n);
+}
+
+// Selects record n from the book open for reading (nullptr: none), whose
+// stored size is size (-1: unknown).
+std::int32_t select_from_book(Console& console, ActiveKey& active,
+                              std::int32_t n, FileHandle book,
+                              std::int64_t size, bool name_plain_key) {
   const std::int64_t start = (static_cast<std::int64_t>(n) - 1) * kRecordSize;
-  // A regular file: its stored size is its length, asked once.
-  const std::int64_t size = book != nullptr ? open_file_size(book.get()) : -1;
   // The count the caller measured may be stale (the book removed or cut
   // meanwhile): a record that is not wholly in the file does not exist.
   WipedString bytes;
-  if (size >= start + kRecordSize && seek_file(book.get(), start)) {
+  if (book != nullptr && size >= start + kRecordSize) {
     // The record and what a field without its zero byte may run into.
     bytes.resize(static_cast<std::size_t>(
         std::min<std::int64_t>(size - start, 2 * kRecordSize)));
-    bytes.resize(read_fully(book.get(), bytes.data(), bytes.size()));
+    bytes.resize(read_fully_at(book.get(), start, bytes.data(), bytes.size()));
   }
   book.reset();
   if (bytes.size() < static_cast<std::size_t>(kRecordSize)) {
@@ -83,6 +85,44 @@ std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
     write_line_break(console);
   }
   return active.record_number;
+}
+
+}  // namespace
+
+std::int32_t select_record(Console& console, ActiveKey& active, std::int32_t n,
+                           std::int32_t count, bool name_plain_key) {
+  if (beyond_count(n, count)) {
+    write_text(console, t::kNoSuchRecord);
+    return 0;
+  }
+  // Only a regular file is read; a folder, FIFO or device is refused at
+  // once and counts as a book without records.
+  FileHandle book(open_for_reading(active.book_name));
+  // A regular file: its stored size is its length, asked once.
+  const std::int64_t size = book != nullptr ? open_file_size(book.get()) : -1;
+  return select_from_book(console, active, n, std::move(book), size,
+                          name_plain_key);
+}
+
+std::int32_t measure_and_select_record(Console& console, ActiveKey& active,
+                                       std::int32_t n) {
+  FileHandle book(open_for_reading(active.book_name));
+  if (book == nullptr) {
+    // Missing (made empty now), no regular file or unreadable: each step
+    // on its own, as they tell these apart.
+    book_kind_usable(console, active.book_name);
+    measure_book(active);
+    return select_record(console, active, n, active.record_count);
+  }
+  // A regular book, opened once: its stored size counts its records, and
+  // the record is read from it.
+  const std::int64_t size = open_file_size(book.get());
+  active.record_count = record_count_of_size(size < 0 ? 0 : size);
+  if (beyond_count(n, active.record_count)) {
+    write_text(console, t::kNoSuchRecord);
+    return 0;
+  }
+  return select_from_book(console, active, n, std::move(book), size, true);
 }
 
 void select_command(Console& console, ActiveKey& active) {

@@ -1,10 +1,12 @@
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "keybook/book_dialogues.h"
 #include "keybook/dialogue_test_fixture.h"
+#include "keybook/key_record.h"
 
 namespace tarvosen {
 
@@ -191,6 +193,77 @@ TEST(Selection, TruncatedAndGarbageBooksDoNotCrash) {
   EXPECT_TRUE(contains(run.output, "Error en Lectura"));
   EXPECT_TRUE(contains(run.output, "numero :_1 activado satisfactoriamente\n"));
   EXPECT_LE(active.key.name.size(), 19u);
+}
+
+// The start's selection opens a regular book once for its count and its
+// record; whatever the book is, it ends as the steps one by one do.
+TEST(Selection, TheStartsSelectionEndsAsItsStepsOneByOne) {
+  std::string garbage;
+  for (int i = 0; i < 1000; ++i)
+    garbage.push_back(static_cast<char>('A' + i % 23));
+  struct Book {
+    const char* what;
+    std::optional<std::string> bytes;  // none: missing; "/": a folder
+  };
+  const Book books[] = {
+      {"three",
+       stored_record("uno") + deleted_record() + stored_record("tres")},
+      {"empty", std::string()},
+      {"garbage", garbage},
+      {"missing", std::nullopt},
+      {"folder", std::string("/")},
+  };
+  for (const Book& book : books) {
+    for (const std::int32_t n : {1, 2, 3, 4, 0, -1}) {
+      struct Outcome {
+        std::int32_t got = -7;
+        ActiveKey active;
+        std::string output;
+        bool exists = false;
+      } outcomes[2];
+      for (int way = 0; way < 2; ++way) {
+        TempFolder folder;
+        Outcome& outcome = outcomes[way];
+        outcome.active.book_name = folder.file("claves.lib");
+        if (book.bytes == std::string("/")) {
+          std::filesystem::create_directory(outcome.active.book_name);
+        } else if (book.bytes) {
+          write_file(outcome.active.book_name, *book.bytes);
+        }
+        ActiveKey& active = outcome.active;
+        outcome.output =
+            run_dialogue("", [&](Console& c) {
+              if (way == 0) {
+                book_kind_usable(c, active.book_name);
+                measure_book(active);
+                outcome.got = select_record(c, active, n, active.record_count);
+              } else {
+                outcome.got = measure_and_select_record(c, active, n);
+              }
+            }).output;
+        outcome.exists = std::filesystem::exists(active.book_name);
+        // The two folders differ: the lines name the book alike.
+        for (std::size_t at = outcome.output.find(active.book_name);
+             at != std::string::npos;
+             at = outcome.output.find(active.book_name)) {
+          outcome.output.replace(at, active.book_name.size(), "LIBRO");
+        }
+        outcome.active.book_name.clear();
+      }
+      const std::string what = std::string(book.what) + " " + std::to_string(n);
+      EXPECT_EQ(outcomes[1].got, outcomes[0].got) << what;
+      EXPECT_EQ(outcomes[1].output, outcomes[0].output) << what;
+      EXPECT_EQ(outcomes[1].active.record_count,
+                outcomes[0].active.record_count)
+          << what;
+      EXPECT_EQ(outcomes[1].active.record_number,
+                outcomes[0].active.record_number)
+          << what;
+      EXPECT_EQ(outcomes[1].active.key.name, outcomes[0].active.key.name)
+          << what;
+      EXPECT_EQ(outcomes[1].exists, outcomes[0].exists) << what;
+    }
+  }
 }
 
 }  // namespace

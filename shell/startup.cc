@@ -116,9 +116,8 @@ std::int32_t trial_selection(Console& console, const ProgramState& state,
   trial.book_name = state.parameters[0];
   const std::int32_t n = record_number_parameter(state.parameters[1]);
   // A folder, FIFO or device is said to be no book; it then has no records.
-  book_kind_usable(console, trial.book_name);
-  measure_book(trial);  // opens for reading, creating it empty
-  return select_record(console, trial, n, trial.record_count);
+  // A missing book is created empty.
+  return measure_and_select_record(console, trial, n);
 }
 
 // A book named on the command line that does not fit a name field is
