@@ -364,10 +364,11 @@ bool equivalent(const std::string& a, const std::string& b) {
 }
 
 bool may_create_in(const std::string& folder) {
+  // The current folder is a folder: only whether it may be written is asked.
+  if (folder.empty()) return ::access(".", W_OK | X_OK) == 0;
   struct stat entry {};
-  const std::string name = folder.empty() ? "." : folder;
-  return ::stat(name.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode) &&
-         ::access(name.c_str(), W_OK | X_OK) == 0;
+  return ::stat(folder.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode) &&
+         ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 bool is_null_device(const std::string& name) {

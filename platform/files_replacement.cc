@@ -18,18 +18,30 @@ constexpr int kLinkLimit = 40;
 constexpr int kNameTries = 100;
 
 // The file a name finally stands for: symbolic links are followed, relative
-// ones from the folder of the link, so the link itself stays.
-std::string final_target(const std::string& name) {
-  std::string path = name;
+// ones from the folder of the link, so the link itself stays. Its path, and
+// the status of that path itself (a final link not followed: a link only
+// when the links lead on past the limit).
+struct FinalTarget {
+  std::string path;
+  EntryStatus status;
+};
+
+FinalTarget final_target(const std::string& name) {
+  FinalTarget target{name, {}};
   for (int depth = 0; depth < kLinkLimit; ++depth) {
-    const EntryStatus status = current_file_system().status(path, false);
-    if (status.kind != EntryKind::link || status.link_target.empty()) break;
-    const std::string& points_to = status.link_target;
-    path = files_os::is_absolute_name(points_to)
-               ? points_to
-               : files_os::joined_name(files_os::folder_of(path), points_to);
+    target.status = current_file_system().status(target.path, false);
+    if (target.status.kind != EntryKind::link ||
+        target.status.link_target.empty()) {
+      return target;
+    }
+    const std::string& points_to = target.status.link_target;
+    target.path = files_os::is_absolute_name(points_to)
+                      ? points_to
+                      : files_os::joined_name(files_os::folder_of(target.path),
+                                              points_to);
   }
-  return path;
+  target.status = current_file_system().status(target.path, false);
+  return target;
 }
 
 enum class Created { created, taken, name_too_long, failed };
@@ -90,10 +102,12 @@ bool give_up_replacement(Replacement& replacement, const FailureReason& why) {
   return false;
 }
 
-// The problem of a name whose final target is target (links followed).
-DestinationProblem problem_of(const std::string& target, bool& in_place) {
+// The problem of a name whose final target is found (links followed).
+DestinationProblem problem_of(const FinalTarget& found, bool& in_place) {
   in_place = false;
   const FileSystem& disk = current_file_system();
+  const std::string& target = found.path;
+  const EntryKind kind = found.status.kind;
   // Writes into the null device vanish: nothing to replace.
   if (disk.is_null_device(target)) {
     in_place = true;
@@ -110,12 +124,14 @@ DestinationProblem problem_of(const std::string& target, bool& in_place) {
       return DestinationProblem::foreign_characters;
   }
   // Links that still lead on after the limit never end at a file.
-  if (disk.status(target, false).kind == EntryKind::link) {
-    return DestinationProblem::link_loop;
-  }
-  const EntryStatus status = disk.status(target, true);
-  const bool exists = status.kind != EntryKind::none;
-  if (exists && status.kind != EntryKind::regular) {
+  if (kind == EntryKind::link) return DestinationProblem::link_loop;
+  // No link: the name's own status is its target's. Where there is none,
+  // the target's own call tells a missing name from a loop of links in
+  // its folders.
+  const EntryKind target_kind =
+      kind == EntryKind::none ? disk.status(target, true).kind : kind;
+  const bool exists = target_kind != EntryKind::none;
+  if (exists && target_kind != EntryKind::regular) {
     return DestinationProblem::not_regular;
   }
   if (exists && !disk.probe(target, FileProbe::writing)) {
@@ -148,9 +164,10 @@ std::FILE* begin_replacement(const std::string& name,
     replacement.problem = DestinationProblem::empty_name;
     return nullptr;
   }
-  const std::string target = final_target(on_disk);
+  const FinalTarget found = final_target(on_disk);
+  const std::string& target = found.path;
   bool in_place = false;
-  replacement.problem = problem_of(target, in_place);
+  replacement.problem = problem_of(found, in_place);
   if (replacement.problem != DestinationProblem::none) return nullptr;
   if (in_place) {
     replacement.target = target;
