@@ -110,19 +110,19 @@ bool secure_clear(Console& console, const std::string& name,
                        why);
   const bool on_device = written && !never_reached_device(file.get(), 0, size);
   written = written && (!on_device || noted(sync_to_device(file.get()), why));
-  written = noted(close_handle(file), why) && written;
   if (!written) {
+    (void)noted(close_handle(file), why);
     report_write_failure(console, name, why);
     return false;
   }
 
-  // Second opening: cut to the single byte, which then becomes '0'. A file
-  // that held bytes is cut to one, not to nothing: ext4 pushes a file cut
-  // to nothing and written again out to the device when it is closed, a
-  // write and a block for a byte that protects nothing. An empty one is
-  // not made longer (a full disk may have no room for it).
-  file.reset(open_to_clear(name, own));
-  if (!file || !truncate_open_file(file.get(), size > 0 ? 1 : 0)) {
+  // Then, through the same opening (the file overwritten, whatever its name
+  // stands for by now), the cut to the single byte, which then becomes '0'.
+  // A file that held bytes is cut to one, not to nothing: ext4 pushes a
+  // file cut to nothing and written again out to the device when it is
+  // closed, a write and a block for a byte that protects nothing. An empty
+  // one is not made longer (a full disk may have no room for it).
+  if (!set_open_file_length(file.get(), size > 0 ? 1 : 0)) {
     file.reset();
     write_text(console, t::kClearReopenHead);
     write_visible(console, name);
@@ -131,7 +131,7 @@ bool secure_clear(Console& console, const std::string& name,
     return false;
   }
   const char zero = '0';
-  written = write_fully(file.get(), &zero, 1) &&
+  written = write_whole_at(file.get(), 0, &zero, 1) &&
             (!on_device || sync_to_device(file.get()));
   written = close_handle(file) && written;
   // No room for that one byte (a full disk) leaves nothing of the old

@@ -246,9 +246,12 @@ bool ends_at(std::FILE* file, std::int64_t length) {
 }
 
 bool truncate_open_file(std::FILE* file, std::int64_t length) {
+  return set_open_file_length(file, length) && disk().seek(file, 0, SEEK_SET);
+}
+
+bool set_open_file_length(std::FILE* file, std::int64_t length) {
   if (file == nullptr || length < 0 || std::fflush(file) != 0) return false;
-  if (!disk().truncate(file, length)) return false;
-  return disk().seek(file, 0, SEEK_SET);
+  return disk().truncate(file, length);
 }
 
 bool cut_open_file(std::FILE* file, std::int64_t length,

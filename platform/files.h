@@ -136,6 +136,8 @@ void sync_folder_of(const std::string& name);
 // Empties an open file, or cuts it to length bytes (extended with zero
 // bytes when shorter) without overwriting what it drops; positioned at 0.
 [[nodiscard]] bool truncate_open_file(std::FILE* file, std::int64_t length = 0);
+// The same, the position left where it was.
+[[nodiscard]] bool set_open_file_length(std::FILE* file, std::int64_t length);
 // Cuts (or extends) an open file to length bytes, its written bytes flushed
 // first; the position is left where it was. What a cut drops is first
 // overwritten with '0' and made to reach the device (unless none of it ever
