@@ -119,12 +119,13 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
     return nullptr;
   }
   opened.release();  // the stream holds it now
-  // The program's own files (work files, a temporary to clear) and files
-  // to clear are read and written in large pieces only: the stream needs
-  // no buffer of its own, whose making would ask the system for the file's
-  // status once more, and whose block reads would follow every seek.
+  // The program's own files (work files, a temporary to clear, the
+  // temporary file a stage writes the destination into) and files to clear
+  // are read and written in large pieces only: the stream needs no buffer
+  // of its own, whose making would ask the system for the file's status
+  // once more, and whose block reads would follow every seek.
   const bool own = how == FileOpen::own_reading || how == FileOpen::own_update;
-  if (own || how == FileOpen::regular_update) {
+  if (own || how == FileOpen::regular_update || how == FileOpen::temporary) {
     std::setvbuf(file, nullptr, _IONBF, 0);
   }
   if (own) {
