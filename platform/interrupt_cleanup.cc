@@ -133,6 +133,9 @@ bool delete_guarded_file(const std::string& name) {
 }
 
 void unguard_all_files() {
+  // No name held (only this thread changes the slots, and each change was
+  // followed): nothing to change, no signal to hold off.
+  if (!any_guarded()) return;
   const InterruptHold hold;
   for (auto& slot : guarded) slot[0] = '\0';
   follow_slots();
