@@ -52,6 +52,7 @@ bool names_fit(const WorkFiles& files) {
 
 WorkFiles shortened_work_file_names(const std::string& source,
                                     const std::string& digits) {
+  const FolderLimitsRemembered remembered;  // every name tried, one folder
   WorkFiles files = derived_names(source, digits);
   if (names_fit(files)) return files;
   // The source's leaf is cut from its end, whole characters at a time (a

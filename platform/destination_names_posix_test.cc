@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/files.h"
 #include "platform/files_os.h"
 #include "platform/files_replacement.h"
 #include "platform/test_support.h"
@@ -46,6 +48,41 @@ TEST(DestinationNames, APartLongerThanTheFileSystemAllowsIsRefused) {
   EXPECT_EQ(files_os::name_fault("a?b*.txt"), files_os::NameFault::none);
   // Nothing was made.
   EXPECT_TRUE(test_support::sorted_entries(dir).empty());
+  test_support::remove_temp_folder(dir);
+}
+
+// Remembered, a folder's limit tells every name as it was told asked anew:
+// one that cannot be asked (a missing folder) keeps the limit last known,
+// and each folder keeps its own.
+TEST(DestinationNames, RememberedLimitsTellNamesAsAskedOnes) {
+  const fs::path dir = test_support::make_temp_folder("tarvosen_names_");
+  const std::string folder = dir.string();
+  const std::string longest(255, 'e');
+  const std::string too_long(256, 'e');
+  const std::string names[] = {
+      folder + "/falta/" + too_long,
+      folder + "/" + longest,
+      folder + "/falta/" + longest,
+      folder + "/" + too_long,
+      too_long,
+      longest,
+      "/" + too_long + "/x",
+  };
+  std::vector<files_os::NameFault> asked;
+  for (const std::string& name : names) {
+    asked.push_back(files_os::name_fault(name));
+  }
+  EXPECT_EQ(asked[0], files_os::NameFault::part_too_long);
+  EXPECT_EQ(asked[2], files_os::NameFault::none);
+  for (int round = 0; round < 2; ++round) {
+    const FolderLimitsRemembered remembered;
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      EXPECT_EQ(files_os::name_fault(names[i]), asked[i]) << i;
+      EXPECT_EQ(leaf_too_long(names[i]),
+                asked[i] == files_os::NameFault::part_too_long)
+          << i;
+    }
+  }
   test_support::remove_temp_folder(dir);
 }
 

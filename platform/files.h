@@ -130,6 +130,15 @@ std::size_t leaf_start_of(const std::string& name);
 // as the file system counts it (disk_name applied)? A part of its folder
 // that is too long counts too.
 [[nodiscard]] bool leaf_too_long(const std::string& name);
+// While one lives, the checks of name lengths (leaf_too_long, and those of
+// a destination) ask the system for each folder's longest name once: for
+// the few names one step makes in one folder, a moment apart. Scopes nest.
+struct FolderLimitsRemembered {
+  FolderLimitsRemembered();
+  ~FolderLimitsRemembered();
+  FolderLimitsRemembered(const FolderLimitsRemembered&) = delete;
+  FolderLimitsRemembered& operator=(const FolderLimitsRemembered&) = delete;
+};
 // Makes the names of the folder that holds name reach the device, so that
 // a file just made there is still there after a power cut.
 void sync_folder_of(const std::string& name);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/descriptor_posix.h"
 #include "platform/file_system.h"
@@ -440,6 +441,36 @@ bool is_absolute_name(const std::string& name) {
   return !name.empty() && name[0] == '/';
 }
 
+namespace {
+
+// A folder's longest name as pathconf told it: its answer, and errno after
+// it (0 with a negative answer: no limit there).
+struct FolderLimit {
+  std::string folder;
+  long answer = 0;
+  int error = 0;
+};
+
+// The limits asked while a FolderLimitsRemembered lives.
+int remembering = 0;
+std::vector<FolderLimit> remembered_limits;
+
+FolderLimit folder_limit(const std::string& folder) {
+  if (remembering > 0) {
+    for (const FolderLimit& known : remembered_limits) {
+      if (known.folder == folder) return known;
+    }
+  }
+  FolderLimit asked{folder, 0, 0};
+  errno = 0;
+  asked.answer = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  asked.error = errno;
+  if (remembering > 0) remembered_limits.push_back(asked);
+  return asked;
+}
+
+}  // namespace
+
 NameFault name_fault(const std::string& name) {
   // Each part is held to the limit of the folder it would be made in; a
   // folder that is not there keeps the limit last known.
@@ -451,10 +482,10 @@ NameFault name_fault(const std::string& name) {
     if (end == std::string::npos) end = name.size();
     const std::size_t length = end - start;
     if (length > 0) {
-      errno = 0;
-      const long here = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+      const FolderLimit asked = folder_limit(folder);
+      const long here = asked.answer;
       if (here > 0) limit = here;
-      if (here < 0 && errno == 0) limit = -1;  // no limit there
+      if (here < 0 && asked.error == 0) limit = -1;  // no limit there
       if (limit > 0 && length > static_cast<std::size_t>(limit)) {
         return NameFault::part_too_long;
       }
@@ -464,6 +495,16 @@ NameFault name_fault(const std::string& name) {
   }
   return NameFault::none;
 }
+
+}  // namespace files_os
+
+FolderLimitsRemembered::FolderLimitsRemembered() { ++files_os::remembering; }
+
+FolderLimitsRemembered::~FolderLimitsRemembered() {
+  if (--files_os::remembering == 0) files_os::remembered_limits.clear();
+}
+
+namespace files_os {
 
 std::string folder_of(const std::string& name) {
   const std::size_t slash = name.rfind('/');

@@ -164,6 +164,8 @@ std::FILE* begin_replacement(const std::string& name,
     replacement.problem = DestinationProblem::empty_name;
     return nullptr;
   }
+  // The target and the temporary names beside it, in one folder.
+  const FolderLimitsRemembered remembered;
   const FinalTarget found = final_target(on_disk);
   const std::string& target = found.path;
   bool in_place = false;

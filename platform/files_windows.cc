@@ -781,6 +781,10 @@ std::string joined_name(const std::string& folder, const std::string& leaf) {
 
 }  // namespace files_os
 
+// Names are held to one fixed length here: nothing to remember.
+FolderLimitsRemembered::FolderLimitsRemembered() = default;
+FolderLimitsRemembered::~FolderLimitsRemembered() = default;
+
 std::string_view text_line_end() { return "\r\n"; }
 
 }  // namespace tarvosen
