@@ -44,6 +44,8 @@ int open_flags(FileOpen how) {
       return O_RDWR | O_NONBLOCK;
     case FileOpen::exclusive:
       return O_WRONLY | O_CREAT | O_EXCL;
+    case FileOpen::own_creation:
+      return O_RDWR | O_CREAT | O_EXCL;
     case FileOpen::temporary:
       return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     case FileOpen::appending:
@@ -64,6 +66,8 @@ const char* stream_mode(FileOpen how) {
       return "wb";
     case FileOpen::appending:
       return "ab";
+    case FileOpen::own_creation:
+      return "w+b";
     default:
       return "r+b";
   }
@@ -76,10 +80,11 @@ bool regular_only(FileOpen how) {
          how == FileOpen::regular_target_update;
 }
 
-// Keeps a file opened with O_NONBLOCK when its kind is one it may be, then
-// makes its reads and writes blocking again (the status flags it was opened
-// with are known: no need to ask for them); anything else is closed and
-// refused.
+// Keeps a file opened with O_NONBLOCK when its kind is one it may be;
+// anything else is closed and refused. O_NONBLOCK changes nothing of a
+// regular file's reads and writes, so only a FIFO or a device has its reads
+// and writes made blocking again (the status flags it was opened with are
+// known: no need to ask for them).
 std::FILE* keep_if(std::FILE* opened, int flags,
                    bool (*kind_allowed)(mode_t mode)) {
   FileHandle file(opened);
@@ -91,7 +96,7 @@ std::FILE* keep_if(std::FILE* opened, int flags,
     errno = EINVAL;
     return nullptr;
   }
-  ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (!S_ISREG(info.st_mode)) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return file.release();
 }
 
@@ -122,15 +127,15 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
   // to clear are read and written in large pieces only: the stream needs
   // no buffer of its own, whose making would ask the system for the file's
   // status once more, and whose block reads would follow every seek.
-  const bool own = how == FileOpen::own_reading || how == FileOpen::own_update;
+  const bool own = how == FileOpen::own_reading ||
+                   how == FileOpen::own_update || how == FileOpen::own_creation;
   if (own || how == FileOpen::regular_update) {
     std::setvbuf(file, nullptr, _IONBF, 0);
   }
-  if (own) {
-    // Its identity, asked next, tells its kind: no status call here.
-    ::fcntl(::fileno(file), F_SETFL, open_flags(how) & ~O_NONBLOCK);
-    return file;
-  }
+  // Its identity, asked next, tells its kind (only a regular file has one,
+  // and O_NONBLOCK changes nothing of its reads and writes): no status call
+  // here.
+  if (own) return file;
   if (how == FileOpen::appending) {
     return keep_if(file, open_flags(how), appendable_kind);
   }

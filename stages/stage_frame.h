@@ -92,6 +92,11 @@ struct OpenStage {
   bool rewrite = false;
   // A write to the output (its flush, its cut) failed.
   bool write_failed = false;
+  // The run's own work file the input or output is, if either is: one the
+  // run holds open is read or rewritten through the run's stream, which the
+  // stage leaves open when it ends.
+  OwnFile* own_input = nullptr;
+  OwnFile* own_output = nullptr;
 };
 
 // The stream the stage writes (none when the output is not open).

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -31,12 +32,21 @@ struct SourceStamp {
   std::int64_t modified_nanoseconds = 0;
 };
 
-// A file the run made for itself (a work file), as it was made: a stage
-// opens it again only by this name, never through a link, and only while
-// the name still stands for this file.
+// A file the run made for itself (a work file), as it was made. Held: the
+// run keeps the stream it made the file with open, and every stage reads
+// and rewrites the file through it, never by its name, so a name swapped
+// meanwhile leads nowhere. Not held: a stage opens it again only by this
+// name, never through a link, and only while the name still stands for
+// this file.
 struct OwnFile {
   std::string name;
   FileIdentity identity;
+  // The stream the run holds it by (owned by the run, which closes it
+  // before the name is deleted); null when the file is opened by name.
+  std::FILE* held = nullptr;
+  // Bytes it holds, as the run's own writes through held left it; -1 when
+  // not known (asked then).
+  std::int64_t size = -1;
 };
 
 struct CipherJob {
