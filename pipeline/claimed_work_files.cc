@@ -177,17 +177,15 @@ void discard(ClaimedWorkFiles& claimed, WorkFile which) {
   state = WorkFileHold::none;
   const std::string& name = name_of(claimed, which);
   // The stages know the file no more: its stream is closed here.
-  std::int64_t size = -1;
   if (claimed.job != nullptr) {
     if (OwnFile* own = own_entry(*claimed.job, name)) {
-      size = own->held != nullptr ? own->size : -1;
       own->held = nullptr;
       own->size = -1;
     }
   }
-  const bool cleared = discard_work_file(
-      claimed.console, name, which == WorkFile::first ? 1 : 2,
-      &identity_of(claimed, which), &held_of(claimed, which), size);
+  const bool cleared =
+      discard_work_file(claimed.console, name, which == WorkFile::first ? 1 : 2,
+                        &identity_of(claimed, which), &held_of(claimed, which));
   if (!cleared && claimed.job != nullptr) {
     note_trace(claimed.job->outcome, name);
   }

@@ -111,11 +111,13 @@ bool secure_clear(Console& console, const std::string& name,
 }
 
 bool secure_clear_held(Console& console, const std::string& name,
-                       FileHandle& file, std::int64_t size) {
+                       FileHandle& file) {
   if (!file) return refuse_clearing(console, name, t::kClearMissingTail);
   // An earlier failed write of the run is no error of the clearing.
   std::clearerr(file.get());
-  return clear_opened(console, name, file, size, nullptr, Reopening::none);
+  return clear_opened(console, name, file,
+                      current_file_system().stored_size(file.get()), nullptr,
+                      Reopening::none);
 }
 
 bool leave_held_empty(FileHandle& file) {

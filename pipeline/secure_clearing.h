@@ -19,11 +19,12 @@ namespace tarvosen {
 bool secure_clear(Console& console, const std::string& name,
                   const FileIdentity* own = nullptr);
 // The same for a file the program holds open, through its stream file (its
-// name only for the messages), of size bytes (-1: measured here). Closes
-// the stream when the clearing held; after a failure it is left open, for
-// leave_held_empty.
+// name only for the messages), whatever the name stands for now. Its size
+// is asked once: whatever the file holds is overwritten, the program's own
+// writes and any other. Closes the stream when the clearing held; after a
+// failure it may be left open, for leave_held_empty.
 bool secure_clear_held(Console& console, const std::string& name,
-                       FileHandle& file, std::int64_t size);
+                       FileHandle& file);
 // Cuts the held file to nothing, makes that reach the device and closes
 // it; true when it is left empty.
 bool leave_held_empty(FileHandle& file);

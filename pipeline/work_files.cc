@@ -187,8 +187,8 @@ bool delete_if_own(const std::string& name, const FileIdentity& own) {
 // The same clearing and deletion through the stream the run holds.
 bool discard_held_work_file(Console& console, const std::string& name,
                             int which, const FileIdentity& own,
-                            FileHandle& held, std::int64_t size) {
-  if (secure_clear_held(console, name, held, size)) {
+                            FileHandle& held) {
+  if (secure_clear_held(console, name, held)) {
     (void)delete_if_own(name, own);
     return true;
   }
@@ -205,11 +205,10 @@ bool discard_held_work_file(Console& console, const std::string& name,
 }  // namespace
 
 bool discard_work_file(Console& console, const std::string& name, int which,
-                       const FileIdentity* own, FileHandle* held,
-                       std::int64_t size) {
+                       const FileIdentity* own, FileHandle* held) {
   if (name.empty()) return true;
   if (held != nullptr && *held && own != nullptr) {
-    return discard_held_work_file(console, name, which, *own, *held, size);
+    return discard_held_work_file(console, name, which, *own, *held);
   }
   if (secure_clear(console, name, own)) {
     delete_and_unguard(name);

@@ -36,14 +36,13 @@ WorkFiles shortened_work_file_names(const std::string& source,
 // empty name (a work file the run could not create) is left alone. With
 // own, the identity of the file the run made: a name that now stands for
 // anything else is never written nor cut. With held (and own), the stream
-// the run holds the file by, of size bytes (-1: not known): the file is
-// cleared through it, whatever its name stands for now, then closed, and
-// its name deleted only while it still stands for that file. False when
-// the file could not be cleared: a trace of it is left (on the disk, or in
-// the file itself).
+// the run holds the file by: the file is cleared through it, whatever its
+// name stands for now, then closed, and its name deleted only while it
+// still stands for that file. False when the file could not be cleared: a
+// trace of it is left (on the disk, or in the file itself).
 bool discard_work_file(Console& console, const std::string& name, int which,
                        const FileIdentity* own = nullptr,
-                       FileHandle* held = nullptr, std::int64_t size = -1);
+                       FileHandle* held = nullptr);
 
 // What a failed claim means for the run, which its message says: the run
 // is cancelled (batch mode), or it goes on and its stages report that they
