@@ -80,8 +80,8 @@ void hold(ClaimedWorkFiles& claimed, CipherJob& job, WorkFile which) {
 // Closes the streams of files made and refused before any stage: they
 // were never written, and are closed before their names are deleted.
 void close_unused(ClaimedWorkFiles& claimed) {
-  claimed.first_held.reset();
-  claimed.second_held.reset();
+  close_held(claimed.first_held, claimed.names.first);
+  close_held(claimed.second_held, claimed.names.second);
 }
 
 // A run at the prompts that cannot have a work file goes on without it, and
@@ -153,7 +153,7 @@ bool reclaim_first(ClaimedWorkFiles& claimed, CipherJob& job,
   if (!ok) note_trouble(job.outcome, names.first, why);
   if (ok) {
     if (const std::string* name = clashing_name(job, names)) {
-      claimed.first_held.reset();
+      close_held(claimed.first_held, names.first);
       delete_and_unguard(names.first);
       write_clash(claimed.console, *name);
       ok = false;

@@ -93,6 +93,12 @@ WorkFiles choose_work_file_names(const std::vector<std::string>& parameters,
   return shortened_work_file_names(parameters[3], std::to_string(n));
 }
 
+void close_held(FileHandle& held, const std::string& name) {
+  if (!held) return;
+  release_held_stream(disk_name(name));
+  held.reset();
+}
+
 bool claim_work_file(Console& console, std::string& name,
                      const std::string& other, ClaimFailure failure,
                      FileIdentity* made, FailureReason* why_not,
@@ -118,7 +124,8 @@ bool claim_work_file(Console& console, std::string& name,
       // by an interrupt, which is no reason to refuse the run.
       if (created) {
         identity = file_identity(created.get());
-        (void)guard_file(disk_name(candidate), identity);
+        (void)guard_file(disk_name(candidate), identity,
+                         held != nullptr ? created.get() : nullptr);
       }
       return created;
     }();
@@ -165,7 +172,7 @@ bool claim_work_files(Console& console, WorkFiles& files, ClaimFailure failure,
   if (!claim_work_file(console, files.second, files.first, failure, second_made,
                        why_not, second_held)) {
     // Closed before its name goes; it was never written.
-    if (first_held != nullptr) first_held->reset();
+    if (first_held != nullptr) close_held(*first_held, files.first);
     secure_clear(console, files.first, &first);
     delete_and_unguard(files.first);
     return false;
@@ -188,6 +195,9 @@ bool delete_if_own(const std::string& name, const FileIdentity& own) {
 bool discard_held_work_file(Console& console, const std::string& name,
                             int which, const FileIdentity& own,
                             FileHandle& held) {
+  // The stream is closed by the clearing: an interrupt from now on reaches
+  // the file by its name.
+  release_held_stream(disk_name(name));
   if (secure_clear_held(console, name, held)) {
     (void)delete_if_own(name, own);
     return true;

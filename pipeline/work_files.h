@@ -44,6 +44,11 @@ bool discard_work_file(Console& console, const std::string& name, int which,
                        const FileIdentity* own = nullptr,
                        FileHandle* held = nullptr);
 
+// Closes the stream a work file of that name is held by (nothing when none
+// is), the interrupt guard told first, so that it reaches the file by its
+// name from then on.
+void close_held(FileHandle& held, const std::string& name);
+
 // What a failed claim means for the run, which its message says: the run
 // is cancelled (batch mode), or it goes on and its stages report that they
 // cannot open the work files (at the prompts, where the run still asks
