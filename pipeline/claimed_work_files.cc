@@ -3,6 +3,7 @@
 #include "pipeline/claimed_work_files.h"
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/visible_text.h"
@@ -52,12 +53,14 @@ void write_clash(Console& console, const std::string& name) {
 }
 
 // The job's source or destination that is one of the work files, if any.
-const std::string* clashing_name(const CipherJob& job, const WorkFiles& work) {
+// The work files are known by the identities of the files just made, so
+// each name is asked once.
+const std::string* clashing_name(const CipherJob& job,
+                                 const ClaimedWorkFiles& claimed) {
+  const std::vector<FileIdentity> work = {claimed.first_identity,
+                                          claimed.second_identity};
   for (const auto* path : {&job.source_path, &job.destination_path}) {
-    if (!path->has_value()) continue;
-    if (same_file(**path, work.first) || same_file(**path, work.second)) {
-      return &**path;
-    }
+    if (path->has_value() && leads_to_any(**path, work)) return &**path;
   }
   return nullptr;
 }
@@ -128,7 +131,7 @@ bool claim(ClaimedWorkFiles& claimed, CipherJob& job, ClaimFailure failure) {
   }
   // Both files were just created by this run, so removing them touches
   // nothing of the user's.
-  if (const std::string* name = clashing_name(job, names)) {
+  if (const std::string* name = clashing_name(job, claimed)) {
     close_unused(claimed);
     delete_and_unguard(names.first);
     delete_and_unguard(names.second);
@@ -152,7 +155,7 @@ bool reclaim_first(ClaimedWorkFiles& claimed, CipherJob& job,
                             &claimed.first_identity, &why, &claimed.first_held);
   if (!ok) note_trouble(job.outcome, names.first, why);
   if (ok) {
-    if (const std::string* name = clashing_name(job, names)) {
+    if (const std::string* name = clashing_name(job, claimed)) {
       close_held(claimed.first_held, names.first);
       delete_and_unguard(names.first);
       write_clash(claimed.console, *name);

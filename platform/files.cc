@@ -179,6 +179,22 @@ bool names_own_file(const std::string& name, const FileIdentity& identity) {
   return again != nullptr;
 }
 
+bool leads_to_any(const std::string& name,
+                  const std::vector<FileIdentity>& files) {
+  const EntryStatus status = entry_status(name, true);
+  if (status.kind == EntryKind::none) return false;
+  FileIdentity found;
+  if (status.identified) {
+    found = FileIdentity{true, status.device, status.file};
+  } else {
+    FileHandle opened(open_for_reading(name));
+    found = file_identity(opened.get());
+  }
+  return std::any_of(files.begin(), files.end(), [&](const FileIdentity& f) {
+    return same_identity(found, f);
+  });
+}
+
 std::FILE* open_own_disk_name(const std::string& spelled, FileOpen how,
                               const FileIdentity& identity) {
   return keep_if_same(disk().open(spelled, how), identity);

@@ -96,6 +96,10 @@ FileIdentity file_identity(std::FILE* file);
 // file it is, else by opening it again for reading.
 [[nodiscard]] bool names_own_file(const std::string& name,
                                   const FileIdentity& identity);
+// Does the name (links followed) lead to one of these files? Asked by one
+// status call where that tells which file it is, else by opening it.
+[[nodiscard]] bool leads_to_any(const std::string& name,
+                                const std::vector<FileIdentity>& files);
 // The same for a name as the file system spells it (disk_name applied
 // already: the names the interrupt guard and a replacement hold), opened
 // as how says.
