@@ -58,10 +58,10 @@ const std::string& stage_name(const ClaimedWorkFiles& claimed, WorkFile which);
 // refuses work files that are the job's source or destination (removing the
 // empty files just made) and guards them against interruption; the scope
 // then holds both open, and the job knows them as its own, by the streams
-// it holds them by. True when the run may
-// go on with them. With run_goes_on (a run at the prompts, which asks every
-// question) a run that cannot make them goes on with both given up: every
-// stage reports its open failure and the destination is never replaced.
+// it holds them by. True when the run may go on with them. With
+// run_goes_on (a run at the prompts, which asks every question) a run that
+// cannot make them goes on with both given up: every stage reports its open
+// failure and the destination is never replaced.
 bool claim(ClaimedWorkFiles& claimed, CipherJob& job, ClaimFailure failure);
 // Decoding, before stage 10: claims the first work file anew after it was
 // discarded. False on failure, noted in the job: the scope still holds the

@@ -68,9 +68,10 @@ struct CipherJob {
   // (encoding in place), so the file it replaces holds the plain text, which
   // is overwritten once the replacement has taken its name.
   bool clears_replaced = false;
-  // The work files of the run, as it claimed them. A stage file of one of
-  // these names that is a link or another file is a failure of the stage;
-  // nothing is read or written through it.
+  // The work files of the run, as it claimed them. One the run holds open
+  // is read and written through its stream only; for one it does not, a
+  // stage file of its name that is a link or another file is a failure of
+  // the stage, and nothing is read or written through it.
   std::vector<OwnFile> own_files;
   // The most a stage's stream buffers hold; tests make it small so that
   // small files cross buffer boundaries.
