@@ -37,13 +37,17 @@ struct ClaimedWorkFiles {
   WorkFiles names;
   WorkFileHold first = WorkFileHold::none;
   WorkFileHold second = WorkFileHold::none;
-  // Which files the run made under those names: they are opened again,
-  // and cleared, only while the names still stand for them.
+  // Which files the run made under those names: a name is deleted only
+  // while it still stands for its file.
   FileIdentity first_identity;
   FileIdentity second_identity;
-  // The outcome of the run that claimed them: a work file that could not
-  // be cleared is noted in it as a trace.
-  RunOutcome* outcome = nullptr;
+  // The streams the run holds them by from their making to their clearing:
+  // every stage reads and rewrites them through these, never by name.
+  FileHandle first_held;
+  FileHandle second_held;
+  // The job of the run that claimed them: a work file that could not be
+  // cleared is noted in its outcome as a trace.
+  CipherJob* job = nullptr;
 };
 
 // The name a stage opens the work file by: empty (it opens nothing) once
@@ -53,10 +57,11 @@ const std::string& stage_name(const ClaimedWorkFiles& claimed, WorkFile which);
 // Creates both work files exclusively (another name when one is taken),
 // refuses work files that are the job's source or destination (removing the
 // empty files just made) and guards them against interruption; the scope
-// then holds both, and the job knows them as its own. True when the run may
-// go on with them. With run_goes_on (a run at the prompts, which asks every
-// question) a run that cannot make them goes on with both given up: every
-// stage reports its open failure and the destination is never replaced.
+// then holds both open, and the job knows them as its own, by the streams
+// it holds them by. True when the run may go on with them. With
+// run_goes_on (a run at the prompts, which asks every question) a run that
+// cannot make them goes on with both given up: every stage reports its open
+// failure and the destination is never replaced.
 bool claim(ClaimedWorkFiles& claimed, CipherJob& job, ClaimFailure failure);
 // Decoding, before stage 10: claims the first work file anew after it was
 // discarded. False on failure, noted in the job: the scope still holds the
@@ -64,8 +69,8 @@ bool claim(ClaimedWorkFiles& claimed, CipherJob& job, ClaimFailure failure);
 // first is given up instead, and the run goes on.
 bool reclaim_first(ClaimedWorkFiles& claimed, CipherJob& job,
                    ClaimFailure failure);
-// Discards the work file now (secure clearing, then deletion) if the run
-// holds it.
+// Discards the work file now (secure clearing through the stream the run
+// holds it by, closing it, then deletion of its name) if the run holds it.
 void discard(ClaimedWorkFiles& claimed, WorkFile which);
 
 }  // namespace tarvosen

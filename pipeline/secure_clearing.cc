@@ -46,6 +46,20 @@ bool refuse_clearing(Console& console, const std::string& name,
   return false;
 }
 
+// Whose the stream is: opened by its name for the clearing (closed by it,
+// and a failed last byte emptied by the name again), or held open by the
+// program (none: left open after a failure for the caller to empty). The
+// cut goes through the same stream either way.
+enum class Reopening { by_name, none };
+
+// The clearing of a file open in file: overwritten, made to reach the
+// device, cut to the single byte '0'; size is its length (-1: measured
+// here). Closes the stream, except after a failure of a held file (then
+// left open for the caller to empty).
+bool clear_opened(Console& console, const std::string& name, FileHandle& file,
+                  std::int64_t size, const FileIdentity* own,
+                  Reopening reopening);
+
 // Opens the regular file itself (never through a link) for update; with
 // own, only while the name stands for that file, whose stored size then
 // goes to size when given (-1 when not told).
@@ -95,7 +109,31 @@ bool secure_clear(Console& console, const std::string& name,
     write_reason_line(console, why);
     return false;
   }
+  return clear_opened(console, name, file, size, own, Reopening::by_name);
+}
 
+bool secure_clear_held(Console& console, const std::string& name,
+                       FileHandle& file) {
+  if (!file) return refuse_clearing(console, name, t::kClearMissingTail);
+  // An earlier failed write of the run is no error of the clearing.
+  std::clearerr(file.get());
+  return clear_opened(console, name, file,
+                      current_file_system().stored_size(file.get()), nullptr,
+                      Reopening::none);
+}
+
+bool leave_held_empty(FileHandle& file) {
+  const bool emptied =
+      file && truncate_open_file(file.get()) && sync_to_device(file.get());
+  return close_handle(file) && emptied;
+}
+
+namespace {
+
+bool clear_opened(Console& console, const std::string& name, FileHandle& file,
+                  std::int64_t size, const FileIdentity* own,
+                  Reopening reopening) {
+  const bool by_name = reopening == Reopening::by_name;
   // Overwrite every byte of data with '0' and make it reach the device
   // before the file is cut, so the old content cannot survive in freed
   // blocks. Only the data ranges are written: a sparse file's holes hold
@@ -111,19 +149,20 @@ bool secure_clear(Console& console, const std::string& name,
   const bool on_device = written && !never_reached_device(file.get(), 0, size);
   written = written && (!on_device || noted(sync_to_device(file.get()), why));
   if (!written) {
-    (void)noted(close_handle(file), why);
+    if (by_name) (void)noted(close_handle(file), why);
     report_write_failure(console, name, why);
     return false;
   }
 
-  // Then, through the same opening (the file overwritten, whatever its name
-  // stands for by now), the cut to the single byte, which then becomes '0'.
-  // A file that held bytes is cut to one, not to nothing: ext4 pushes a
-  // file cut to nothing and written again out to the device when it is
-  // closed, a write and a block for a byte that protects nothing. An empty
-  // one is not made longer (a full disk may have no room for it).
+  // Then, through the same stream (the file overwritten, whatever its name
+  // stands for by now), the cut to the single byte, which then becomes '0'
+  // at its place. A file that held bytes is cut to one, not to nothing:
+  // ext4 pushes a file cut to nothing and written again out to the device
+  // when it is closed, a write and a block for a byte that protects
+  // nothing. An empty one is not made longer (a full disk may have no room
+  // for it).
   if (!set_open_file_length(file.get(), size > 0 ? 1 : 0)) {
-    file.reset();
+    if (by_name) file.reset();
     write_text(console, t::kClearReopenHead);
     write_visible(console, name);
     write_text(console, t::kClearReopenTail);
@@ -133,15 +172,32 @@ bool secure_clear(Console& console, const std::string& name,
   const char zero = '0';
   written = write_whole_at(file.get(), 0, &zero, 1) &&
             (!on_device || sync_to_device(file.get()));
-  written = close_handle(file) && written;
   // No room for that one byte (a full disk) leaves nothing of the old
   // content either: the file stays cut to nothing and the clearing holds.
-  if (!written && !leave_empty(name, own)) {
+  if (by_name) {
+    written = close_handle(file) && written;
+    if (!written && !leave_empty(name, own)) {
+      report_write_failure(console, name, last_system_reason());
+      return false;
+    }
+    return true;
+  }
+  if (!written) {
+    std::clearerr(file.get());
+    if (!leave_held_empty(file)) {
+      report_write_failure(console, name, last_system_reason());
+      return false;
+    }
+    return true;
+  }
+  if (!close_handle(file)) {
     report_write_failure(console, name, last_system_reason());
     return false;
   }
   return true;
 }
+
+}  // namespace
 
 bool delete_and_unguard(const std::string& name) {
   // Out of the interrupt guard in the same step: once the name is free,

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "platform/file_system.h"
+#include "platform/files.h"
 
 namespace tarvosen {
 
@@ -17,6 +18,16 @@ namespace tarvosen {
 // file is refused the same way: nothing is written through it.
 bool secure_clear(Console& console, const std::string& name,
                   const FileIdentity* own = nullptr);
+// The same for a file the program holds open, through its stream file (its
+// name only for the messages), whatever the name stands for now. Its size
+// is asked once: whatever the file holds is overwritten, the program's own
+// writes and any other. Closes the stream when the clearing held; after a
+// failure it may be left open, for leave_held_empty.
+bool secure_clear_held(Console& console, const std::string& name,
+                       FileHandle& file);
+// Cuts the held file to nothing, makes that reach the device and closes
+// it; true when it is left empty.
+bool leave_held_empty(FileHandle& file);
 // Opens the regular file itself (with own: only while the name stands for
 // that file), cuts it to nothing and makes that reach the device; true when
 // it is left empty.

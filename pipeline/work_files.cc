@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/cp1252_translation.h"
@@ -93,9 +94,16 @@ WorkFiles choose_work_file_names(const std::vector<std::string>& parameters,
   return shortened_work_file_names(parameters[3], std::to_string(n));
 }
 
+void close_held(FileHandle& held, const std::string& name) {
+  if (!held) return;
+  release_held_stream(disk_name(name));
+  held.reset();
+}
+
 bool claim_work_file(Console& console, std::string& name,
                      const std::string& other, ClaimFailure failure,
-                     FileIdentity* made, FailureReason* why_not) {
+                     FileIdentity* made, FailureReason* why_not,
+                     FileHandle* held) {
   // Why the last name tried could not be made (every name taken: EEXIST).
   FailureReason why = system_reason(EEXIST);
   for (int attempt = 0; attempt < kClaimTries; ++attempt) {
@@ -110,13 +118,15 @@ bool claim_work_file(Console& console, std::string& name,
     FileIdentity identity;
     FileHandle file = [&] {
       const InterruptHold hold;
-      FileHandle created(create_exclusive(candidate));
+      FileHandle created(held != nullptr ? create_own(candidate)
+                                         : create_exclusive(candidate));
       // The guard holds every name the system can make and more files than
       // a run has at once; one it could not hold would only be left behind
       // by an interrupt, which is no reason to refuse the run.
       if (created) {
         identity = file_identity(created.get());
-        (void)guard_file(disk_name(candidate), identity);
+        (void)guard_file(disk_name(candidate), identity,
+                         held != nullptr ? created.get() : nullptr);
       }
       return created;
     }();
@@ -127,7 +137,9 @@ bool claim_work_file(Console& console, std::string& name,
       if (file_exists(candidate)) continue;
       break;
     }
-    if (!close_handle(file)) {
+    if (held != nullptr) {
+      *held = std::move(file);
+    } else if (!close_handle(file)) {
       why = last_system_reason();
       delete_and_unguard(candidate);
       break;
@@ -150,15 +162,18 @@ bool claim_work_file(Console& console, std::string& name,
 
 bool claim_work_files(Console& console, WorkFiles& files, ClaimFailure failure,
                       FileIdentity* first_made, FileIdentity* second_made,
-                      FailureReason* why_not) {
+                      FailureReason* why_not, FileHandle* first_held,
+                      FileHandle* second_held) {
   FileIdentity first;
   if (!claim_work_file(console, files.first, files.second, failure, &first,
-                       why_not)) {
+                       why_not, first_held)) {
     return false;
   }
   if (first_made != nullptr) *first_made = first;
   if (!claim_work_file(console, files.second, files.first, failure, second_made,
-                       why_not)) {
+                       why_not, second_held)) {
+    // Closed before its name goes; it was never written.
+    if (first_held != nullptr) close_held(*first_held, files.first);
     secure_clear(console, files.first, &first);
     delete_and_unguard(files.first);
     return false;
@@ -166,9 +181,46 @@ bool claim_work_files(Console& console, WorkFiles& files, ClaimFailure failure,
   return true;
 }
 
+namespace {
+
+// A held work file, cleared and closed: its name goes only while it still
+// stands for that file; a name swapped meanwhile is left alone (and out
+// of the interrupt guard).
+bool delete_if_own(const std::string& name, const FileIdentity& own) {
+  if (names_own_file(name, own)) return delete_and_unguard(name);
+  unguard_file(disk_name(name));
+  return false;
+}
+
+// The same clearing and deletion through the stream the run holds.
+bool discard_held_work_file(Console& console, const std::string& name,
+                            int which, const FileIdentity& own,
+                            FileHandle& held) {
+  // The stream is closed by the clearing: an interrupt from now on reaches
+  // the file by its name.
+  release_held_stream(disk_name(name));
+  if (secure_clear_held(console, name, held)) {
+    (void)delete_if_own(name, own);
+    return true;
+  }
+  write_own_line(console,
+                 which == 1 ? t::kDiscardFirstFailed : t::kDiscardSecondFailed);
+  // As below: what could not be overwritten is cut to nothing at least.
+  if (held && leave_held_empty(held) && delete_if_own(name, own)) {
+    write_own_line(console, t::kDiscardEmptiedAndDeleted);
+  }
+  held.reset();
+  return false;
+}
+
+}  // namespace
+
 bool discard_work_file(Console& console, const std::string& name, int which,
-                       const FileIdentity* own) {
+                       const FileIdentity* own, FileHandle* held) {
   if (name.empty()) return true;
+  if (held != nullptr && *held && own != nullptr) {
+    return discard_held_work_file(console, name, which, *own, *held);
+  }
   if (secure_clear(console, name, own)) {
     delete_and_unguard(name);
     return true;

@@ -36,7 +36,8 @@ namespace {
 std::FILE* open_then_interrupt(const std::string& name, FileOpen how) {
   std::FILE* file = platform_file_system().open(name, how);
   if (file != nullptr &&
-      (how == FileOpen::exclusive || how == FileOpen::temporary)) {
+      (how == FileOpen::exclusive || how == FileOpen::own_creation ||
+       how == FileOpen::temporary)) {
     ::raise(SIGINT);
   }
   return file;
@@ -147,10 +148,14 @@ TEST_F(WorkFileGuardTest, TakenNamesAreSkippedAndOnlyTheClaimedOnesRemoved) {
 }
 
 TEST_F(WorkFileGuardTest, AnInterruptDuringACreationRemovesTheNewFile) {
-  // A work file, and the temporary file a destination is written under:
-  // the interrupt comes the moment the file exists, before the guard was
-  // told. It is held until the guard names the file, which it then removes.
-  for (const bool destination : {false, true}) {
+  // A work file (made to be held open by the run, or closed once made),
+  // and the temporary file a destination is written under: the interrupt
+  // comes the moment the file exists, before the guard was told. It is
+  // held until the guard names the file, which it then removes.
+  enum class Made { work_file, held_work_file, destination };
+  for (const Made made :
+       {Made::work_file, Made::held_work_file, Made::destination}) {
+    const bool destination = made == Made::destination;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -162,19 +167,23 @@ TEST_F(WorkFileGuardTest, AnInterruptDuringACreationRemovesTheNewFile) {
       Console console = make_console(in, out);
       std::string first = path("qvt01.qvt");
       Replacement replacement;
+      FileHandle held;
       if (destination) {
         (void)begin_replacement(path("salida.bin"), replacement);
       } else {
-        (void)claim_work_file(console, first, path("qvt02.qvt"));
+        (void)claim_work_file(console, first, path("qvt02.qvt"),
+                              ClaimFailure::cancels_run, nullptr, nullptr,
+                              made == Made::held_work_file ? &held : nullptr);
       }
       ::_exit(0);  // not interrupted: the test fails below
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << destination << " " << status;
-    EXPECT_EQ(WTERMSIG(status), SIGINT) << destination;
+    const int which = static_cast<int>(made);
+    ASSERT_TRUE(WIFSIGNALED(status)) << which << " " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGINT) << which;
     EXPECT_TRUE(fs::is_empty(dir_))
-        << destination << ": " << fs::directory_iterator(dir_)->path();
+        << which << ": " << fs::directory_iterator(dir_)->path();
   }
 }
 
@@ -182,11 +191,17 @@ TEST_F(WorkFileGuardTest, AnInterruptDuringACreationRemovesTheNewFile) {
 // after the exclusive creation of a work file, and of the temporary file a
 // destination is written under; then the interrupt cleanup runs. The guard
 // knows each file by the stream that made it: the other file and the link
-// to it are neither cleared nor deleted.
+// to it are neither cleared nor deleted. A work file the run holds open is
+// cleared through its stream, under the name it was moved to.
 TEST(SwappedAfterCreationTest, TheCleanupLeavesTheFileSwappedInAlone) {
   const std::string victim_text = "los datos de otro usuario";
-  for (const bool destination : {false, true}) {
-    SCOPED_TRACE(destination ? "destination" : "work file");
+  enum class Made { work_file, held_work_file, destination };
+  for (const Made kind :
+       {Made::work_file, Made::held_work_file, Made::destination}) {
+    const bool destination = kind == Made::destination;
+    SCOPED_TRACE(destination                    ? "destination"
+                 : kind == Made::held_work_file ? "held work file"
+                                                : "work file");
     MemoryFileSystem memory;
     const ScopedFileSystem in_place{memory};
     put_folder(memory, "comun");
@@ -208,19 +223,29 @@ TEST(SwappedAfterCreationTest, TheCleanupLeavesTheFileSwappedInAlone) {
     Console console = make_console(in, out);
     std::string first = "comun/qvt01.qvt";
     Replacement replacement;
+    FileHandle held;
     if (destination) {
       ASSERT_NE(begin_replacement("comun/salida.bin", replacement), nullptr);
       ASSERT_EQ(replacement.temporary, made);
     } else {
-      ASSERT_TRUE(claim_work_file(console, first, "comun/qvt02.qvt"));
+      ASSERT_TRUE(claim_work_file(
+          console, first, "comun/qvt02.qvt", ClaimFailure::cancels_run, nullptr,
+          nullptr, kind == Made::held_work_file ? &held : nullptr));
       ASSERT_EQ(first, made);
     }
     ASSERT_TRUE(swapped);
     memory.after_call = nullptr;
+    if (kind == Made::held_work_file) {
+      ASSERT_TRUE(write_fully(held.get(), "del programa", 12));
+      ASSERT_EQ(std::fflush(held.get()), 0);
+    }
     // What an interrupt now does.
     EXPECT_TRUE(interrupt_os::clean_up_guarded_files());
     EXPECT_EQ(file_content(memory, "comun/ajeno.txt"), victim_text);
     EXPECT_EQ(file_content(memory, made), victim_text);
+    if (kind == Made::held_work_file) {
+      EXPECT_EQ(file_content(memory, "comun/movido"), "");
+    }
     unguard_all_files();
     abandon_replacement(replacement);
     EXPECT_EQ(file_content(memory, "comun/ajeno.txt"), victim_text);

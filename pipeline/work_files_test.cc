@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -396,6 +397,42 @@ TEST_F(WorkFilesTest, DiscardNeverClearsAnotherFileUnderAWorkFilesName) {
   write_file(chosen.second, "datos");
   discard_work_file(console_, chosen.second, 2, &second);
   EXPECT_FALSE(fs::exists(chosen.second));
+}
+
+// The claimed work files are held open: the run writes them through the
+// streams it made them with, and clears them through those streams, then
+// closes them and deletes each name only while it still stands for the
+// run's file. A name swapped meanwhile for a hard link to another file is
+// left alone with that file; the run's own file, moved away, keeps only
+// the single '0' of its clearing, as does one deleted by the scope.
+TEST_F(WorkFilesTest, HeldWorkFilesAreClearedThroughTheirStreams) {
+  WorkFiles chosen{path("qvt01.qvt"), path("qvt02.qvt")};
+  CipherJob job;
+  {
+    ClaimedWorkFiles claimed(console_, chosen);
+    ASSERT_TRUE(claim(claimed, job, ClaimFailure::cancels_run));
+    ASSERT_EQ(job.own_files.size(), 2u);
+    for (const OwnFile& own : job.own_files) {
+      ASSERT_NE(own.held, nullptr);
+      EXPECT_EQ(own.size, 0);
+      ASSERT_TRUE(write_fully(own.held, "el texto claro", 14));
+      ASSERT_EQ(std::fflush(own.held), 0);
+    }
+    // Where the test looks at the second once its name is gone.
+    fs::create_hard_link(chosen.second, path("copia02"));
+    fs::rename(chosen.first, path("movido"));
+    write_file(path("ajeno"), "de otro");
+    fs::create_hard_link(path("ajeno"), chosen.first);
+    discard(claimed, WorkFile::first);
+    EXPECT_EQ(job.own_files[0].held, nullptr);
+    EXPECT_EQ(read_file(path("movido")), "0");
+    EXPECT_EQ(read_file(chosen.second), "el texto claro");
+  }  // discards the second
+  EXPECT_EQ(read_file(path("ajeno")), "de otro");
+  EXPECT_EQ(read_file(chosen.first), "de otro");
+  EXPECT_FALSE(fs::exists(chosen.second));
+  EXPECT_EQ(read_file(path("copia02")), "0");
+  EXPECT_EQ(output(), "");
 }
 
 TEST_F(WorkFilesTest, ClaimedScopeDiscardsWhatItStillHolds) {

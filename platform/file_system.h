@@ -23,6 +23,10 @@ enum class FileOpen {
   regular_update,         // existing regular file, a final link not followed
   regular_target_update,  // existing regular file, links followed
   exclusive,              // created new; the name must not be taken
+  // Created new for reading and writing, the name not taken: a file the
+  // program makes for itself and holds open, reading and writing it through
+  // this stream only, for as long as it needs the file.
+  own_creation,
   // A regular file only, for reading, a final link not followed (a file the
   // program made for itself, opened again by its name). The caller compares
   // the identity of what was opened with the one it made, which tells its

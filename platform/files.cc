@@ -90,6 +90,10 @@ std::FILE* create_exclusive(const std::string& name) {
   return open_as(name, FileOpen::exclusive);
 }
 
+std::FILE* create_own(const std::string& name) {
+  return open_as(name, FileOpen::own_creation);
+}
+
 std::FILE* open_regular_for_update(const std::string& name) {
   return open_as(name, FileOpen::regular_update);
 }
@@ -162,6 +166,33 @@ std::FILE* open_own_for_update(const std::string& name,
                                const FileIdentity& identity,
                                std::int64_t* size) {
   return keep_if_same(open_as(name, FileOpen::own_update), identity, size);
+}
+
+bool names_own_file(const std::string& name, const FileIdentity& identity) {
+  if (!identity.known) return false;
+  const EntryStatus status = entry_status(name, false);
+  if (status.kind != EntryKind::regular) return false;
+  if (status.identified) {
+    return status.device == identity.device && status.file == identity.file;
+  }
+  FileHandle again(open_own_for_reading(name, identity));
+  return again != nullptr;
+}
+
+bool leads_to_any(const std::string& name,
+                  const std::vector<FileIdentity>& files) {
+  const EntryStatus status = entry_status(name, true);
+  if (status.kind == EntryKind::none) return false;
+  FileIdentity found;
+  if (status.identified) {
+    found = FileIdentity{true, status.device, status.file};
+  } else {
+    FileHandle opened(open_for_reading(name));
+    found = file_identity(opened.get());
+  }
+  return std::any_of(files.begin(), files.end(), [&](const FileIdentity& f) {
+    return same_identity(found, f);
+  });
 }
 
 std::FILE* open_own_disk_name(const std::string& spelled, FileOpen how,

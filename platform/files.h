@@ -65,6 +65,10 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 [[nodiscard]] std::FILE* open_existing_for_appending(const std::string& name);
 // Creates a new file that must not exist yet; nullptr when the name is taken.
 [[nodiscard]] std::FILE* create_exclusive(const std::string& name);
+// The same, for reading and writing, for a file the program makes for
+// itself and holds open: read and written through this stream only
+// (unbuffered), and closed before its name is deleted.
+[[nodiscard]] std::FILE* create_own(const std::string& name);
 // Why an open of the name just failed, called right after it: the system's
 // error, told more exactly by what the name is (a folder, no regular file,
 // with reading, an existing file this user may not read).
@@ -87,6 +91,15 @@ FileIdentity file_identity(std::FILE* file);
 [[nodiscard]] std::FILE* open_own_for_update(const std::string& name,
                                              const FileIdentity& identity,
                                              std::int64_t* size = nullptr);
+// Does the name itself (a final link not followed) still stand for the
+// file of that identity? Asked by the name's status where that tells which
+// file it is, else by opening it again for reading.
+[[nodiscard]] bool names_own_file(const std::string& name,
+                                  const FileIdentity& identity);
+// Does the name (links followed) lead to one of these files? Asked by one
+// status call where that tells which file it is, else by opening it.
+[[nodiscard]] bool leads_to_any(const std::string& name,
+                                const std::vector<FileIdentity>& files);
 // The same for a name as the file system spells it (disk_name applied
 // already: the names the interrupt guard and a replacement hold), opened
 // as how says.

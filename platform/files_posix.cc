@@ -45,6 +45,8 @@ int open_flags(FileOpen how) {
       return O_RDWR | O_NONBLOCK;
     case FileOpen::exclusive:
       return O_WRONLY | O_CREAT | O_EXCL;
+    case FileOpen::own_creation:
+      return O_RDWR | O_CREAT | O_EXCL;
     case FileOpen::temporary:
       return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     case FileOpen::appending:
@@ -65,6 +67,8 @@ const char* stream_mode(FileOpen how) {
       return "wb";
     case FileOpen::appending:
       return "ab";
+    case FileOpen::own_creation:
+      return "w+b";
     default:
       return "r+b";
   }
@@ -77,11 +81,11 @@ bool regular_only(FileOpen how) {
          how == FileOpen::regular_target_update;
 }
 
-// Keeps a file opened with O_NONBLOCK when its kind is one it may be, then
-// makes the reads and writes of a FIFO or device blocking again (the status
-// flags it was opened with are known: no need to ask for them; on a regular
-// file O_NONBLOCK changes nothing, so it is left); anything else is closed
-// and refused.
+// Keeps a file opened with O_NONBLOCK when its kind is one it may be;
+// anything else is closed and refused. O_NONBLOCK changes nothing of a
+// regular file's reads and writes, so only a FIFO or a device has its reads
+// and writes made blocking again (the status flags it was opened with are
+// known: no need to ask for them).
 std::FILE* keep_if(std::FILE* opened, int flags,
                    bool (*kind_allowed)(mode_t mode)) {
   FileHandle file(opened);
@@ -125,15 +129,15 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
   // are read and written in large pieces only: the stream needs no buffer
   // of its own, whose making would ask the system for the file's status
   // once more, and whose block reads would follow every seek.
-  const bool own = how == FileOpen::own_reading || how == FileOpen::own_update;
+  const bool own = how == FileOpen::own_reading ||
+                   how == FileOpen::own_update || how == FileOpen::own_creation;
   if (own || how == FileOpen::regular_update || how == FileOpen::temporary) {
     std::setvbuf(file, nullptr, _IONBF, 0);
   }
-  if (own) {
-    // Its identity, asked next, tells its kind: no status call here.
-    ::fcntl(::fileno(file), F_SETFL, open_flags(how) & ~O_NONBLOCK);
-    return file;
-  }
+  // Its identity, asked next, tells its kind (only a regular file has one,
+  // and O_NONBLOCK changes nothing of its reads and writes): no status call
+  // here.
+  if (own) return file;
   if (how == FileOpen::appending) {
     return keep_if(file, open_flags(how), appendable_kind);
   }

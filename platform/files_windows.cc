@@ -226,6 +226,10 @@ std::FILE* open_wide(const std::wstring& wide, FileOpen how) {
       disposition = CREATE_NEW;
       mode = "wb";
       break;
+    case FileOpen::own_creation:
+      disposition = CREATE_NEW;
+      mode = "w+b";
+      break;
     case FileOpen::temporary:
       access = GENERIC_WRITE;
       disposition = CREATE_NEW;

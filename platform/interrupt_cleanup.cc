@@ -20,9 +20,14 @@ namespace {
 // Not for a signal handler in general; a test's interrupt reaches it as a
 // hold ends, between two steps of the program.
 void clear_and_delete_in_place_file_system(const char* name,
-                                           const FileIdentity& identity) {
+                                           const FileIdentity& identity,
+                                           std::FILE* held) {
   if (name[0] == '\0' || !identity.known) return;
-  {
+  if (held != nullptr) {
+    // The stream the run holds: its file, whatever the name stands for.
+    if (!same_identity(file_identity(held), identity)) return;
+    (void)clear_open_file(held);
+  } else {
     FileHandle file(
         open_own_disk_name(name, FileOpen::regular_update, identity));
     if (file == nullptr) return;  // not a regular file, or not the run's
@@ -42,6 +47,9 @@ namespace interrupt_os {
 
 char guarded[kSlotCount][kNameCapacity];
 FileIdentity guarded_identity[kSlotCount];
+std::FILE* guarded_stream[kSlotCount] = {};
+static_assert(kSlotCount == 8, "one -1 for each slot below");
+int guarded_descriptor[kSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
 char zero_block[kZeroBlockSize];
 volatile std::sig_atomic_t guard_active = 0;
 volatile std::sig_atomic_t finishing = 0;
@@ -53,9 +61,10 @@ bool clean_up_guarded_files() {
   const bool own_calls = &current_file_system() == &platform_file_system();
   for (std::size_t i = 0; i < kSlotCount; ++i) {
     if (own_calls) {
-      clear_and_delete(guarded[i], guarded_identity[i]);
+      clear_and_delete(guarded[i], guarded_identity[i], guarded_descriptor[i]);
     } else {
-      clear_and_delete_in_place_file_system(guarded[i], guarded_identity[i]);
+      clear_and_delete_in_place_file_system(guarded[i], guarded_identity[i],
+                                            guarded_stream[i]);
     }
   }
   return true;
@@ -97,7 +106,18 @@ InterruptHold::~InterruptHold() {
   if (--hold_depth == 0) unlock_slots();
 }
 
-bool guard_file(const std::string& name, const FileIdentity& made) {
+namespace {
+
+// The slot's file is reached by its name alone.
+void forget_stream(std::size_t i) {
+  guarded_stream[i] = nullptr;
+  guarded_descriptor[i] = -1;
+}
+
+}  // namespace
+
+bool guard_file(const std::string& name, const FileIdentity& made,
+                std::FILE* held) {
   if (name.empty() || name.size() >= kNameCapacity ||
       name.find('\0') != std::string::npos) {
     return false;
@@ -110,6 +130,8 @@ bool guard_file(const std::string& name, const FileIdentity& made) {
     if (slot[0] == '\0' || std::strcmp(slot, name.c_str()) == 0) {
       std::memcpy(slot, name.c_str(), name.size() + 1);
       guarded_identity[i] = made;
+      guarded_stream[i] = held;
+      guarded_descriptor[i] = held != nullptr ? descriptor_of(held) : -1;
       placed = true;
       break;
     }
@@ -118,10 +140,20 @@ bool guard_file(const std::string& name, const FileIdentity& made) {
   return placed;
 }
 
+void release_held_stream(const std::string& name) {
+  const InterruptHold hold;
+  for (std::size_t i = 0; i < kSlotCount; ++i) {
+    if (std::strcmp(guarded[i], name.c_str()) == 0) forget_stream(i);
+  }
+}
+
 void unguard_file(const std::string& name) {
   const InterruptHold hold;
-  for (auto& slot : guarded) {
-    if (std::strcmp(slot, name.c_str()) == 0) slot[0] = '\0';
+  for (std::size_t i = 0; i < kSlotCount; ++i) {
+    if (std::strcmp(guarded[i], name.c_str()) == 0) {
+      guarded[i][0] = '\0';
+      forget_stream(i);
+    }
   }
   follow_slots();
 }
@@ -137,7 +169,10 @@ void unguard_all_files() {
   // followed): nothing to change, no signal to hold off.
   if (!any_guarded()) return;
   const InterruptHold hold;
-  for (auto& slot : guarded) slot[0] = '\0';
+  for (std::size_t i = 0; i < kSlotCount; ++i) {
+    guarded[i][0] = '\0';
+    forget_stream(i);
+  }
   follow_slots();
 }
 

@@ -1,6 +1,7 @@
 // Cleaning up the files a run owns when the process is interrupted.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "platform/file_system.h"
@@ -36,9 +37,18 @@ namespace tarvosen {
 // Adds the file the run made, of that identity (file_identity of the stream
 // its creation opened); false when the name does not fit or every place is
 // taken (the file is then not cleaned up on an interrupt). A file whose
-// identity is not known is never touched by the cleanup.
-[[nodiscard]] bool guard_file(const std::string& name,
-                              const FileIdentity& made);
+// identity is not known is never touched by the cleanup. With held, the
+// stream the run holds the file open by: the cleanup clears the file
+// through it (on POSIX systems and a test's file system; on Windows by
+// name), even once its name stands for another file or none, until
+// release_held_stream.
+[[nodiscard]] bool guard_file(const std::string& name, const FileIdentity& made,
+                              std::FILE* held = nullptr);
+// The held stream of the guarded file is about to be closed: from now on
+// the cleanup reaches the file by its name again. Called before the close,
+// so that no interrupt ever writes through a descriptor the system may
+// have given to another file.
+void release_held_stream(const std::string& name);
 // Takes the file out of the guard; nothing when it is not in it.
 void unguard_file(const std::string& name);
 // Takes the file out of the guard and deletes it, with no interrupt acting

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "platform/file_system.h"
@@ -25,6 +26,11 @@ extern char guarded[kSlotCount][kNameCapacity];
 // The file each slot's name stood for when it was guarded: the handler
 // touches a name only while it is still that file (not known: never).
 extern FileIdentity guarded_identity[kSlotCount];
+// The stream the program holds the slot's file open by (null: none), and
+// its descriptor where the system's calls can use it (-1: none): the
+// cleanup clears the file through it, whatever its name stands for.
+extern std::FILE* guarded_stream[kSlotCount];
+extern int guarded_descriptor[kSlotCount];
 // kZeroBlockSize bytes of '0': what a cleaned-up file is overwritten with.
 extern char zero_block[kZeroBlockSize];
 // Set while any slot is in use and the handlers have not acted yet.
@@ -41,9 +47,15 @@ extern volatile std::sig_atomic_t noted;
 // Overwrites the regular file of that name with '0', makes that reach the
 // device, cuts it to one byte and deletes it, when it is still the file of
 // that identity; nothing for anything else (another file swapped in under
-// the name, a link, a folder). Only calls that are safe inside a signal
-// handler.
-void clear_and_delete(const char* name, const FileIdentity& identity);
+// the name, a link, a folder). With a descriptor (not -1) the program
+// holds the file open by, the file of that identity is cleared through it
+// whatever the name stands for, and the name then deleted only while it
+// stands for that file. Only calls that are safe inside a signal handler.
+void clear_and_delete(const char* name, const FileIdentity& identity,
+                      int descriptor);
+// The descriptor of a stream the program holds a file open by, for the
+// cleanup to clear it through (-1 where the cleanup goes by name).
+int descriptor_of(std::FILE* held);
 // Installs and removes the interrupt handlers; each may be called again.
 void install_handlers();
 void remove_handlers();

@@ -137,21 +137,42 @@ void clear_open(int fd, off_t size) {
   }
 }
 
+// Is the open file the regular file of that identity? Its size goes to
+// size.
+bool is_identified(int fd, const FileIdentity& identity, off_t& size) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_dev) != identity.device ||
+      static_cast<std::uint64_t>(info.st_ino) != identity.file) {
+    return false;
+  }
+  size = info.st_size;
+  return true;
+}
+
 }  // namespace
 
-void clear_and_delete(const char* name, const FileIdentity& identity) {
+int descriptor_of(std::FILE* held) {
+  // A stream of a test's file system has no descriptor (-1).
+  return ::fileno(held);
+}
+
+void clear_and_delete(const char* name, const FileIdentity& identity,
+                      int descriptor) {
   if (name[0] == '\0' || !identity.known) return;
-  {
+  off_t size = 0;
+  if (descriptor >= 0) {
+    // The descriptor the run holds its file by: that file is cleared,
+    // wherever its name went; it stays open until the process ends.
+    if (!is_identified(descriptor, identity, size)) return;
+    clear_open(descriptor, size);
+  } else {
     const Descriptor file(
         ::open(name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.fd < 0) return;
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
-    if (static_cast<std::uint64_t>(info.st_dev) != identity.device ||
-        static_cast<std::uint64_t>(info.st_ino) != identity.file) {
-      return;  // another file under the run's name: not the run's
-    }
-    clear_open(file.fd, info.st_size);
+    // Another file under the run's name is not the run's.
+    if (!is_identified(file.fd, identity, size)) return;
+    clear_open(file.fd, size);
   }  // closed before the name goes
   // The name is deleted only while it still stands for that file.
   struct stat entry {};

@@ -254,6 +254,49 @@ TEST_F(InterruptCleanupTest, ANameSwappedRightAfterTheCreationIsLeftAlone) {
   EXPECT_EQ(read_file(path("moved")), "run's own data");
 }
 
+// A file the run holds open, guarded with its stream, is cleared through
+// that stream's descriptor wherever its name went: moved away, with a hard
+// link to someone else's file put in its place, it keeps only the single
+// '0', and the name, now standing for the other file, is left alone with
+// it. Once the stream is released (before the run closes it) the cleanup
+// goes by the name again, which no longer stands for the run's file.
+TEST_F(InterruptCleanupTest, AHeldFileIsClearedThroughItsDescriptor) {
+  const std::string made = path("w1");
+  const std::string victim = path("victim");
+  for (const bool released : {false, true}) {
+    write_file(victim, "someone else's data");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(60);
+      std::FILE* file = create_own(made);
+      if (file == nullptr) ::_exit(90);
+      const FileIdentity identity = file_identity(file);
+      if (std::fputs("run's own data", file) < 0 || std::fflush(file) != 0) {
+        ::_exit(91);
+      }
+      if (!guard_file(made, identity, file)) ::_exit(94);
+      if (released) release_held_stream(made);
+      if (::rename(made.c_str(), path("moved").c_str()) != 0 ||
+          ::link(victim.c_str(), made.c_str()) != 0) {
+        ::_exit(92);
+      }
+      ::raise(SIGTERM);
+      ::_exit(93);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(read_file(victim), "someone else's data") << released;
+    EXPECT_EQ(read_file(made), "someone else's data") << released;
+    EXPECT_EQ(read_file(path("moved")), released ? "run's own data" : "0")
+        << released;
+    fs::remove(made);
+    fs::remove(path("moved"));
+  }
+}
+
 // The SIGXFSZ of a write past the file-size limit and the SIGPIPE of a write
 // into a pipe without a reader, raised by the process's own writes, end
 // nothing while files are guarded: the writes fail with EFBIG and EPIPE, as

@@ -60,7 +60,11 @@ void end_process_as(int) {
   for (;;) Sleep(INFINITE);
 }
 
-void clear_and_delete(const char* name, const FileIdentity& identity) {
+// The cleanup reaches every file by its name here: the handler's thread
+// marks it for deletion through a handle of its own.
+int descriptor_of(std::FILE*) { return -1; }
+
+void clear_and_delete(const char* name, const FileIdentity& identity, int) {
   if (name[0] == '\0' || !identity.known) return;
   // The handler runs on a thread of its own: static room for the name, its
   // full form and the prefix of a long name.

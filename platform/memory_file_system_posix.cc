@@ -462,11 +462,13 @@ std::FILE* open_name(const std::string& name, FileOpen how) {
   switch (how) {
     case FileOpen::exclusive:
     case FileOpen::temporary:
+    case FileOpen::own_creation:
       if (exists) {
         errno = EEXIST;
         return nullptr;
       }
-      return create(memory, normal, false);
+      // A file made to be held is read and written through its stream.
+      return create(memory, normal, how == FileOpen::own_creation);
     case FileOpen::writing:
       if (!exists) return create(memory, normal, false);
       break;

@@ -41,21 +41,51 @@ bool ends_at_length(std::FILE* input, std::uint64_t length) {
   return ends_at(input, static_cast<std::int64_t>(length));
 }
 
-// The identity of the named file when it is one the run made for itself.
-const FileIdentity* own_identity(const OpenStage& files,
-                                 const std::string& name) {
+// The named file when it is one the run made for itself.
+OwnFile* own_file(OpenStage& files, const std::string& name) {
   if (name.empty()) return nullptr;
-  for (const OwnFile& own : files.job.own_files) {
-    if (own.name == name) return &own.identity;
+  for (OwnFile& own : files.job.own_files) {
+    if (own.name == name) return &own;
   }
   return nullptr;
+}
+
+bool is_held(const OwnFile* own) { return own != nullptr && own->held; }
+
+// The stream the run holds a work file by, for a stage to read or rewrite
+// from its start: a failed write of an earlier stage is no error of this
+// one. Its size is what the run's writes left in it (-1: not known).
+std::FILE* take_held(OwnFile& own, std::int64_t& size) {
+  std::clearerr(own.held);
+  if (!seek_file(own.held, 0)) return nullptr;
+  size = own.size;
+  return own.held;
+}
+
+// Closes a stage's stream, or lets go of one the run holds (left open).
+void let_go(FileHandle& file, const OwnFile* own) {
+  if (is_held(own) && file.get() == own->held) {
+    (void)file.release();
+  } else {
+    file.reset();
+  }
+}
+
+// What a rewritten work file holds now, for the next stage: length when
+// known, -1 when not.
+void note_held_size(OpenStage& files, std::int64_t length) {
+  if (is_held(files.own_output)) files.own_output->size = length;
 }
 
 std::FILE* open_input(OpenStage& files) {
   const StageFileSpec& file_spec = files.file_spec;
   // A work file of the run's is never made anew: only the one it made.
-  if (const FileIdentity* own = own_identity(files, file_spec.input_name)) {
-    return open_own_for_reading(file_spec.input_name, *own,
+  if (OwnFile* own = own_file(files, file_spec.input_name)) {
+    files.own_input = own;
+    if (own->held != nullptr) {
+      return take_held(*own, files.input_size_at_opening);
+    }
+    return open_own_for_reading(file_spec.input_name, own->identity,
                                 &files.input_size_at_opening);
   }
   return file_spec.input_open == InputOpen::create_if_absent
@@ -67,8 +97,13 @@ std::FILE* open_input(OpenStage& files) {
 // its start; created empty when it may be and is missing.
 std::FILE* open_rewritten(OpenStage& files) {
   const std::string& name = files.file_spec.output_name;
-  if (const FileIdentity* own = own_identity(files, name)) {
-    return open_own_for_update(name, *own, &files.output_size_at_opening);
+  if (OwnFile* own = own_file(files, name)) {
+    files.own_output = own;
+    if (own->held != nullptr) {
+      return take_held(*own, files.output_size_at_opening);
+    }
+    return open_own_for_update(name, own->identity,
+                               &files.output_size_at_opening);
   }
   std::FILE* file = open_existing_for_update(name);
   if (file == nullptr &&
@@ -120,7 +155,7 @@ void stamp_source(OpenStage& files) {
   }
   const SourceStamp stamp = stamp_of(files.file_spec.input_name);
   if (stamp.size < 0) {
-    files.input.reset();
+    let_go(files.input, files.own_input);
   } else {
     files.job.source_stamp = stamp;
   }
@@ -145,8 +180,8 @@ PendingDestination hand_over(OpenStage& files) {
 // Closes both files unused, telling no one: a replacement is given up, and
 // a rewritten work file is not cut (it is written over again).
 void give_up_unused(OpenStage& files) {
-  files.input.reset();
-  files.written.reset();
+  let_go(files.input, files.own_input);
+  let_go(files.written, files.own_output);
   abandon_replacement(files.replacement);
 }
 
@@ -215,7 +250,11 @@ void write_lost_bytes_warning(Console& console, std::uint64_t expected,
 OpenStage::OpenStage(CipherJob& job_in, const StageFileSpec& spec_in)
     : job(job_in), file_spec(spec_in), buffer_size(job_in.buffer_size) {}
 
-OpenStage::~OpenStage() { abandon_replacement(replacement); }
+OpenStage::~OpenStage() {
+  let_go(input, own_input);
+  let_go(written, own_output);
+  abandon_replacement(replacement);
+}
 
 std::FILE* output_of(const OpenStage& files) {
   return files.replacement.file != nullptr ? files.replacement.file
@@ -306,7 +345,7 @@ bool open_stage_files(OpenStage& files) {
   // An input that cannot be measured is not read: its length is unknown.
   if (files.input &&
       !measure(files.input.get(), files.input_size_at_opening, files.length)) {
-    files.input.reset();
+    let_go(files.input, files.own_input);
   }
   stamp_source(files);
   // The output is opened (created or emptied) even when the input failed.
@@ -322,15 +361,17 @@ bool open_stage_files(OpenStage& files) {
 }
 
 PendingDestination close_stage_files(OpenStage& files) {
-  files.input.reset();
+  let_go(files.input, files.own_input);
   // A source read in full that has grown or was written meanwhile.
   if (files.driven && files.file_spec.reads_source)
     stage_source_unchanged(files);
   // A rewritten output whose stage never streamed its data is left empty,
   // as opening it for writing would have left it.
-  if (files.rewrite && !files.driven && files.written &&
-      !cut_open_file(files.written.get(), 0, files.output_size_at_opening)) {
-    note_failure(files);
+  if (files.rewrite && !files.driven && files.written) {
+    const bool cut =
+        cut_open_file(files.written.get(), 0, files.output_size_at_opening);
+    if (!cut) note_failure(files);
+    note_held_size(files, cut ? 0 : -1);
   }
   // The run learns how the stage went, and why.
   note_failure(files.job.outcome, files.outcome.failure);
@@ -340,7 +381,7 @@ PendingDestination close_stage_files(OpenStage& files) {
                  trouble.words);
   }
   if (files.replacement.file != nullptr) return hand_over(files);
-  files.written.reset();
+  let_go(files.written, files.own_output);
   return {};
 }
 
@@ -462,6 +503,14 @@ void write_open_failure(Console& console, const CipherJob& job,
 
 namespace {
 
+// Closes the rewritten output, or for one the run holds makes sure every
+// write reached it (the stream stays open); false when a write failed.
+bool close_output(OpenStage& files) {
+  if (!is_held(files.own_output)) return close_handle(files.written);
+  std::FILE* const held = files.written.release();
+  return std::fflush(held) == 0 && std::ferror(held) == 0;
+}
+
 // The plain copy over the stage's files as they were opened (failed: they
 // did not open), its failure reported, the files closed. A failed write or
 // a short read is reported like a failed open: never silently short. A
@@ -472,7 +521,7 @@ StageEnd copy_opened_files(Console& console, OpenStage& files, bool failed) {
     CopyEngine copy;
     failed = !drive_stage(files, copy).complete;
   }
-  if (!failed && files.written && !close_handle(files.written)) {
+  if (!failed && files.written && !close_output(files)) {
     failed = true;
     note_write_trouble(files);
   }
@@ -574,6 +623,11 @@ bool drive_complete(OpenStage& files, const StageDrive& drive) {
     note_failure(files);
     return false;
   }
+  // A work file the run holds is written only through the run's own
+  // stream: where its size is known from those writes, nothing lies past it.
+  if (is_held(files.own_input) && files.input_size_at_opening >= 0) {
+    return true;
+  }
   if (ends_at_length(files.input.get(), files.length)) return true;
   note_failure(files, files.file_spec.reads_source ? RunFailure::source_longer
                                                    : RunFailure::incomplete);
@@ -608,11 +662,15 @@ StageStream end_drive(OpenStage& files, StageDrive& drive) {
             ? std::max(files.output_size_at_opening,
                        static_cast<std::int64_t>(result.written))
             : -1;
-    if (files.rewrite &&
-        !cut_open_file(output, static_cast<std::int64_t>(result.written),
-                       size)) {
-      drive.failed = true;
-      note_write_trouble(files);
+    if (files.rewrite) {
+      if (!cut_open_file(output, static_cast<std::int64_t>(result.written),
+                         size)) {
+        drive.failed = true;
+        note_write_trouble(files);
+      }
+      // The next stage knows its size only after whole writes and a cut.
+      note_held_size(
+          files, drive.failed ? -1 : static_cast<std::int64_t>(result.written));
     }
   }
   files.write_failed = drive.failed;

@@ -92,6 +92,11 @@ struct OpenStage {
   bool rewrite = false;
   // A write to the output (its flush, its cut) failed.
   bool write_failed = false;
+  // The run's own work file the input or output is, if either is: one the
+  // run holds open is read or rewritten through the run's stream, which the
+  // stage leaves open when it ends.
+  OwnFile* own_input = nullptr;
+  OwnFile* own_output = nullptr;
 };
 
 // The stream the stage writes (none when the output is not open).
@@ -100,9 +105,10 @@ std::FILE* output_of(const OpenStage& files);
 // Opens the input (and measures it), then the output. True when both opened.
 // An input whose length or state cannot be told counts as not opened. The
 // run's source, opened for the first time, has its size and time kept in
-// the job. A destination the job refuses is never opened. A work file of
-// the job's own files is opened only when its name is no link and still
-// stands for the file the run made.
+// the job. A destination the job refuses is never opened. A work file the
+// run holds open is taken through the run's stream, rewound, whatever its
+// name stands for; another of the job's own files is opened only when its
+// name is no link and still stands for the file the run made.
 bool open_stage_files(OpenStage& files);
 // Closes both and tells the job of the stage's failure, if any. An open
 // replacement is handed back pending when the stage's data went through

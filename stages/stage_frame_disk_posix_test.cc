@@ -205,6 +205,88 @@ TEST_F(StageFrameDiskTest,
   EXPECT_EQ(file_content(memory_, kSecond)->size(), data.size());
 }
 
+// A work file the run holds open is read and rewritten only through the
+// stream the run made it with, whatever its name stands for meanwhile: a
+// name that now stands for another file (a hard link to someone else's, a
+// new file put there) or for nothing is neither read nor written, and the
+// stage does its whole work on the run's own file, cut to what it wrote.
+// The size the run knows from its writes is kept for the next stage.
+TEST_F(StageFrameDiskTest, AHeldWorkFileIsReadAndWrittenOnlyThroughItsStream) {
+  const std::string data = pattern_bytes(3000);
+  const std::string earlier = pattern_bytes(5000);
+  const std::string victim = "el fichero de otro";
+  enum class Swap { none, hard_link, other_file, removed };
+  struct Case {
+    const char* what;
+    const char* swapped;  // encoding stage 2 reads the first, writes the second
+    Swap swap;
+  };
+  const Case cases[] = {
+      {"no swap", kFirst, Swap::none},
+      {"input: a hard link to another file", kFirst, Swap::hard_link},
+      {"input: another file", kFirst, Swap::other_file},
+      {"input: removed", kFirst, Swap::removed},
+      {"output: a hard link to another file", kSecond, Swap::hard_link},
+      {"output: another file", kSecond, Swap::other_file},
+      {"output: removed", kSecond, Swap::removed},
+  };
+  std::string expected;  // what the second holds after the stage
+  for (const Case& c : cases) {
+    clear_memory_file_system(memory_);
+    put_file(memory_, kFirst, data);
+    put_file(memory_, kSecond, earlier);
+    put_file(memory_, "ajeno", victim);
+    // Second names of the run's files, where the test looks at them.
+    ASSERT_TRUE(put_hard_link(memory_, "mio01", kFirst));
+    ASSERT_TRUE(put_hard_link(memory_, "mio02", kSecond));
+    FileHandle first(current_file_system().open(kFirst, FileOpen::own_update));
+    FileHandle second(
+        current_file_system().open(kSecond, FileOpen::own_update));
+    ASSERT_TRUE(first && second);
+    job_.own_files = {{kFirst, file_identity(first.get()), first.get(),
+                       static_cast<std::int64_t>(data.size())},
+                      {kSecond, file_identity(second.get()), second.get(),
+                       static_cast<std::int64_t>(earlier.size())}};
+    job_.outcome = RunOutcome{};
+    job_.input_size = data.size();
+    switch (c.swap) {
+      case Swap::none:
+        break;
+      case Swap::hard_link:
+        ASSERT_TRUE(put_hard_link(memory_, c.swapped, "ajeno"));
+        break;
+      case Swap::other_file:
+        put_file(memory_, c.swapped, victim);
+        break;
+      case Swap::removed:
+        ASSERT_TRUE(current_file_system().remove(c.swapped));
+        break;
+    }
+    EXPECT_EQ(encode(2),
+              progress(stages_texts::kProgressEncoding) +
+                  completion("\xA1OK!..Codificado clave 2 ", data.size()))
+        << c.what;
+    EXPECT_TRUE(is_whole(job_.outcome)) << c.what;
+    EXPECT_EQ(file_content(memory_, "ajeno"), victim) << c.what;
+    if (c.swap == Swap::other_file) {
+      EXPECT_EQ(file_content(memory_, c.swapped), victim) << c.what;
+    }
+    if (c.swap == Swap::removed) {
+      EXPECT_FALSE(file_content(memory_, c.swapped).has_value()) << c.what;
+    }
+    EXPECT_EQ(file_content(memory_, "mio01"), data) << c.what;
+    const std::optional<std::string> written = file_content(memory_, "mio02");
+    ASSERT_TRUE(written.has_value()) << c.what;
+    if (c.swap == Swap::none) expected = *written;
+    EXPECT_EQ(*written, expected) << c.what;
+    EXPECT_EQ(written->size(), data.size()) << c.what;
+    EXPECT_EQ(job_.own_files[1].size, static_cast<std::int64_t>(data.size()))
+        << c.what;
+    // The stage let go of both streams, which the run still holds.
+    EXPECT_EQ(open_stream_count(memory_), 2u) << c.what;
+  }
+}
+
 // A stage's input whose length cannot be measured (its size cannot be told) is
 // never taken for an empty file: the stage fails as on an open failure, and a
 // destination is never replaced.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -31,12 +32,21 @@ struct SourceStamp {
   std::int64_t modified_nanoseconds = 0;
 };
 
-// A file the run made for itself (a work file), as it was made: a stage
-// opens it again only by this name, never through a link, and only while
-// the name still stands for this file.
+// A file the run made for itself (a work file), as it was made. Held: the
+// run keeps the stream it made the file with open, and every stage reads
+// and rewrites the file through it, never by its name, so a name swapped
+// meanwhile leads nowhere. Not held: a stage opens it again only by this
+// name, never through a link, and only while the name still stands for
+// this file.
 struct OwnFile {
   std::string name;
   FileIdentity identity;
+  // The stream the run holds it by (owned by the run, which closes it
+  // before the name is deleted); null when the file is opened by name.
+  std::FILE* held = nullptr;
+  // Bytes it holds, as the run's own writes through held left it; -1 when
+  // not known (asked then).
+  std::int64_t size = -1;
 };
 
 struct CipherJob {
@@ -58,9 +68,10 @@ struct CipherJob {
   // (encoding in place), so the file it replaces holds the plain text, which
   // is overwritten once the replacement has taken its name.
   bool clears_replaced = false;
-  // The work files of the run, as it claimed them. A stage file of one of
-  // these names that is a link or another file is a failure of the stage;
-  // nothing is read or written through it.
+  // The work files of the run, as it claimed them. One the run holds open
+  // is read and written through its stream only; for one it does not, a
+  // stage file of its name that is a link or another file is a failure of
+  // the stage, and nothing is read or written through it.
   std::vector<OwnFile> own_files;
   // The most a stage's stream buffers hold; tests make it small so that
   // small files cross buffer boundaries.

@@ -886,12 +886,16 @@ void read_available(ChildOutput& output) {
   fcntl(output.fd, F_SETFL, flags);
 }
 
-// Someone who may write the folder puts a link (symbolic or hard) to
-// another file in place of a work file while the run streams: the run
-// reads and writes nothing through it, fails, and keeps its destination.
-// The swap is made while the program is stopped, right after its own
-// output shows the stage that holds the work file open, and only when
-// that output shows the stage still streaming (else it is tried again).
+// Someone who may write the folder moves a work file away and puts a link
+// (symbolic or hard) to another file in its place while the run streams.
+// The run holds its work files open from their making and reads and
+// writes them only through those descriptors: nothing is read from the
+// link or written through it, the run ends whole with the encoding of its
+// source, the swapped-in name is left alone, and the run's own file, under
+// the name it was moved to, is cleared to the single byte '0'. The swap is
+// made while the program is stopped, right after its own output shows the
+// stage that writes the work file, and only when that output shows the
+// stage still streaming (else it is tried again).
 TEST_F(InterruptedRunTest, AWorkFileSwappedForALinkIsNeverWrittenThrough) {
   {
     // Long enough for a stage to be caught streaming.
@@ -938,18 +942,29 @@ TEST_F(InterruptedRunTest, AWorkFileSwappedForALinkIsNeverWrittenThrough) {
       EXPECT_EQ(WEXITSTATUS(status), 4) << which;
       EXPECT_EQ(read_file(elsewhere), victim_text) << which;
       if (!swapped) continue;
-      EXPECT_EQ(read_file(dir_ / "out.bin"), "la salida anterior") << which;
-      EXPECT_TRUE(contains(output.text.substr(after),
-                           " Error no se ha abierto el archivo para codificar"))
+      EXPECT_FALSE(
+          contains(output.text.substr(after),
+                   " Error no se ha abierto el archivo para codificar"))
           << which << "\n"
           << output.text.substr(after);
-      EXPECT_TRUE(contains(output.text, run_failed_line("out.bin")))
+      EXPECT_FALSE(contains(output.text, run_failed_line("out.bin")))
           << which << "\n"
           << output.text.substr(after);
-      // The swapped-in name is left alone.
+      // The swapped-in name is left alone; the run's own file is cleared.
       EXPECT_EQ(symbolic, fs::is_symlink(work)) << which;
+      EXPECT_EQ(read_file(dir_ / "movido.qvt"), "0") << which;
       fs::remove(work);
       fs::remove(dir_ / "movido.qvt");
+      // The destination is the whole encoding of the source.
+      const int decoded = wait_for(
+          start(program_, dir_, {"libro.key", "1", "d", "out.bin", "claro.bin"},
+                logs_ / "empty.in", logs_ / "decode.out"));
+      ASSERT_TRUE(WIFEXITED(decoded)) << which;
+      EXPECT_EQ(WEXITSTATUS(decoded), 3) << which;
+      EXPECT_TRUE(read_file(dir_ / "claro.bin") ==
+                  read_file(dir_ / "large.bin"))
+          << which;
+      fs::remove(dir_ / "claro.bin");
     }
     EXPECT_TRUE(swapped) << which << ": the stage always ended first";
     fs::remove(dir_ / "out.bin");
