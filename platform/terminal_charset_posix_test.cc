@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,29 @@ class LocaleEnvironment : public testing::Test {
   }
   void TearDown() override {
     for (std::size_t i = 0; i < saved_.size(); ++i) set(kNames[i], saved_[i]);
+    if (!made_folder_.empty()) {
+      set("LOCPATH", saved_path_);
+      std::filesystem::remove_all(made_folder_);
+    }
+  }
+  // ISO 8859-1 locales made for the test under the given names, in a
+  // folder LOCPATH points the C library at until the test ends; false when
+  // localedef cannot make them.
+  bool make_iso8859_locales(std::initializer_list<const char*> names) {
+    const char* earlier_path = std::getenv("LOCPATH");
+    saved_path_ =
+        earlier_path ? std::optional<std::string>(earlier_path) : std::nullopt;
+    char folder[] = "/tmp/tarvosen_locale_XXXXXX";
+    if (mkdtemp(folder) == nullptr) return false;
+    made_folder_ = folder;
+    for (const char* name : names) {
+      const std::string command = "localedef -i en_US -f ISO-8859-1 '" +
+                                  made_folder_ + "/" + name +
+                                  "' >/dev/null 2>&1";
+      if (std::system(command.c_str()) != 0) return false;
+    }
+    setenv("LOCPATH", folder, 1);
+    return true;
   }
   static void set(const char* name, const std::optional<std::string>& value) {
     if (value) {
@@ -39,6 +63,8 @@ class LocaleEnvironment : public testing::Test {
 
  private:
   std::vector<std::optional<std::string>> saved_;
+  std::optional<std::string> saved_path_;
+  std::string made_folder_;
 };
 
 bool c_utf8_installed() {
@@ -123,57 +149,30 @@ TEST_F(LocaleEnvironment, WhatANameForUtf8LoadsIsUtf8OrNothing) {
   // library refuses those whose character set part says it (the name alone
   // then decides, as for any locale it cannot load), and loads the one
   // that only holds the letters, which the name therefore never decides.
-  const char* earlier_path = std::getenv("LOCPATH");
-  const std::optional<std::string> saved_path =
-      earlier_path ? std::optional<std::string>(earlier_path) : std::nullopt;
-  char folder[] = "/tmp/tarvosen_locale_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  bool defined = true;
-  for (const char* made : {"xx_XX", "xx_XX.UTF-8", "utf8x"}) {
-    const std::string command = "localedef -i en_US -f ISO-8859-1 '" +
-                                std::string(folder) + "/" + made +
-                                "' >/dev/null 2>&1";
-    defined = defined && std::system(command.c_str()) == 0;
+  if (!make_iso8859_locales({"xx_XX", "xx_XX.UTF-8", "utf8x"})) {
+    GTEST_SKIP() << "localedef cannot make an ISO 8859 locale";
   }
-  if (defined) {
-    setenv("LOCPATH", folder, 1);
-    set("LC_ALL", std::string("xx_XX"));
-    EXPECT_EQ(locale_charset(), LocaleCharset::iso8859);
-    for (const char* name : {"xx_XX.UTF-8", "xx_XX.utf8"}) {
-      set("LC_ALL", std::string(name));
-      EXPECT_TRUE(locale_names_utf8()) << name;
-      EXPECT_EQ(locale_charset(), LocaleCharset::unknown) << name;
-    }
-    set("LC_ALL", std::string("utf8x"));
-    EXPECT_FALSE(locale_names_utf8());
-    EXPECT_EQ(locale_charset(), LocaleCharset::iso8859);
-    set("LOCPATH", saved_path);
+  set("LC_ALL", std::string("xx_XX"));
+  EXPECT_EQ(locale_charset(), LocaleCharset::iso8859);
+  for (const char* name : {"xx_XX.UTF-8", "xx_XX.utf8"}) {
+    set("LC_ALL", std::string(name));
+    EXPECT_TRUE(locale_names_utf8()) << name;
+    EXPECT_EQ(locale_charset(), LocaleCharset::unknown) << name;
   }
-  std::filesystem::remove_all(folder);
-  if (!defined) GTEST_SKIP() << "localedef cannot make an ISO 8859 locale";
+  set("LC_ALL", std::string("utf8x"));
+  EXPECT_FALSE(locale_names_utf8());
+  EXPECT_EQ(locale_charset(), LocaleCharset::iso8859);
 }
 
 TEST_F(LocaleEnvironment, AnIso8859LocaleIsToldApart) {
   // An ISO 8859 locale made for the test (LOCPATH points the C library at
   // it): its set leaves 0x80 to 0x9F to control characters.
-  const char* earlier_path = std::getenv("LOCPATH");
-  const std::optional<std::string> saved_path =
-      earlier_path ? std::optional<std::string>(earlier_path) : std::nullopt;
-  char folder[] = "/tmp/tarvosen_locale_XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string made = std::string(folder) + "/en_US.ISO-8859-1";
-  const std::string command =
-      "localedef -i en_US -f ISO-8859-1 '" + made + "' >/dev/null 2>&1";
-  const bool defined = std::system(command.c_str()) == 0;
-  if (defined) {
-    setenv("LOCPATH", folder, 1);
-    set("LC_ALL", std::string("en_US.ISO-8859-1"));
-    EXPECT_EQ(locale_charset(), LocaleCharset::iso8859);
-    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
-    set("LOCPATH", saved_path);
+  if (!make_iso8859_locales({"en_US.ISO-8859-1"})) {
+    GTEST_SKIP() << "localedef cannot make an ISO 8859 locale";
   }
-  std::filesystem::remove_all(folder);
-  if (!defined) GTEST_SKIP() << "localedef cannot make an ISO 8859 locale";
+  set("LC_ALL", std::string("en_US.ISO-8859-1"));
+  EXPECT_EQ(locale_charset(), LocaleCharset::iso8859);
+  EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
 }
 
 }  // namespace
