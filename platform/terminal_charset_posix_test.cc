@@ -59,6 +59,16 @@ class LocaleEnvironment : public testing::Test {
       unsetenv(name);
     }
   }
+  // Sets the three (none: unset) and tells them, for a failure's message.
+  static std::string set_three(const std::optional<std::string>& lc_all,
+                               const std::optional<std::string>& lc_ctype,
+                               const std::optional<std::string>& lang) {
+    set("LC_ALL", lc_all);
+    set("LC_CTYPE", lc_ctype);
+    set("LANG", lang);
+    return lc_all.value_or("-") + " " + lc_ctype.value_or("-") + " " +
+           lang.value_or("-");
+  }
   static constexpr const char* kNames[] = {"LC_ALL", "LC_CTYPE", "LANG"};
 
  private:
@@ -95,12 +105,8 @@ TEST_F(LocaleEnvironment, TheFirstVariableSetDecidesAndTheProgramStaysInC) {
       {"xx_XX.UTF-8", {}, {}, LocaleCharset::unknown},
   };
   for (const Case& c : cases) {
-    set("LC_ALL", c.lc_all);
-    set("LC_CTYPE", c.lc_ctype);
-    set("LANG", c.lang);
-    EXPECT_EQ(locale_charset(), c.charset)
-        << c.lc_all.value_or("-") << " " << c.lc_ctype.value_or("-") << " "
-        << c.lang.value_or("-");
+    const std::string names = set_three(c.lc_all, c.lc_ctype, c.lang);
+    EXPECT_EQ(locale_charset(), c.charset) << names;
     // The question leaves the program in the C locale.
     EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
   }
@@ -135,12 +141,8 @@ TEST_F(LocaleEnvironment, ANameGivesUtf8OnlyAsItsCharacterSet) {
       {"es_ES.UTF-8x", {}, {}, false},
   };
   for (const Case& c : cases) {
-    set("LC_ALL", c.lc_all);
-    set("LC_CTYPE", c.lc_ctype);
-    set("LANG", c.lang);
-    EXPECT_EQ(locale_names_utf8(), c.utf8)
-        << c.lc_all.value_or("-") << " " << c.lc_ctype.value_or("-") << " "
-        << c.lang.value_or("-");
+    const std::string names = set_three(c.lc_all, c.lc_ctype, c.lang);
+    EXPECT_EQ(locale_names_utf8(), c.utf8) << names;
   }
 }
 
