@@ -4,6 +4,7 @@
 #include "stages/stage_frame.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -88,9 +89,13 @@ std::FILE* open_input(OpenStage& files) {
     return open_own_for_reading(file_spec.input_name, own->identity,
                                 &files.input_size_at_opening);
   }
-  return file_spec.input_open == InputOpen::create_if_absent
-             ? open_for_reading_creating(file_spec.input_name)
-             : open_for_reading(file_spec.input_name);
+  std::FILE* input = file_spec.input_open == InputOpen::create_if_absent
+                         ? open_for_reading_creating(file_spec.input_name)
+                         : open_for_reading(file_spec.input_name);
+  // Read in pieces of the stage's buffer only: a stream buffer of its own
+  // would cost a status call at the first read, and split large reads.
+  if (input != nullptr) std::setvbuf(input, nullptr, _IONBF, 0);
+  return input;
 }
 
 // A work file for rewriting over its own blocks: not emptied, positioned at
