@@ -109,7 +109,9 @@ bool claim_work_file(Console& console, std::string& name,
   for (int attempt = 0; attempt < kClaimTries; ++attempt) {
     const std::string candidate =
         attempt == 0 ? name : name + "_" + std::to_string(attempt);
-    if (candidate == other || file_exists(candidate)) continue;
+    // A name taken is not asked first: the exclusive creation refuses it
+    // (whatever is there, a link too), and the next name is tried.
+    if (candidate == other) continue;
     // The file is the run's own only once created: an interrupt before
     // that leaves whatever has that name alone. Creating and guarding are
     // one step for an interrupt: one that arrives meanwhile waits until the

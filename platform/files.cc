@@ -270,6 +270,20 @@ bool write_whole_at(std::FILE* file, std::int64_t offset, const void* data,
          static_cast<std::int64_t>(size);
 }
 
+std::size_t read_fully_at(std::FILE* file, std::int64_t offset, void* data,
+                          std::size_t size) {
+  auto* bytes = static_cast<unsigned char*>(data);
+  std::size_t done = 0;
+  while (file != nullptr && offset >= 0 && done < size) {
+    const std::int64_t got =
+        disk().read_at(file, offset + static_cast<std::int64_t>(done),
+                       bytes + done, size - done);
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 bool ends_at(std::FILE* file, std::int64_t length) {
   if (file == nullptr || length < 0) return false;
   unsigned char byte = 0;

@@ -191,6 +191,11 @@ std::size_t read_fully_at(std::FILE* file, std::int64_t offset, void* data,
 // stream; false when that call failed or wrote fewer of them.
 [[nodiscard]] bool write_whole_at(std::FILE* file, std::int64_t offset,
                                   const void* data, std::size_t size);
+// Reads up to size bytes from offset on, past the stream (whose position
+// and buffer it leaves alone), as many as the file still has there; the
+// count read.
+std::size_t read_fully_at(std::FILE* file, std::int64_t offset, void* data,
+                          std::size_t size);
 // Does the open file end at length: no byte lies there? Asked in one call
 // of the system, not through the stream, whose position it leaves alone;
 // false when a byte lies there or the file could not be read.

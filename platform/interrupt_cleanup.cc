@@ -49,7 +49,8 @@ char guarded[kSlotCount][kNameCapacity];
 FileIdentity guarded_identity[kSlotCount];
 std::FILE* guarded_stream[kSlotCount] = {};
 static_assert(kSlotCount == 8, "one -1 for each slot below");
-int guarded_descriptor[kSlotCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
+volatile std::sig_atomic_t guarded_descriptor[kSlotCount] = {-1, -1, -1, -1,
+                                                             -1, -1, -1, -1};
 char zero_block[kZeroBlockSize];
 volatile std::sig_atomic_t guard_active = 0;
 volatile std::sig_atomic_t finishing = 0;
@@ -108,10 +109,11 @@ InterruptHold::~InterruptHold() {
 
 namespace {
 
-// The slot's file is reached by its name alone.
+// The slot's file is reached by its name alone: the descriptor goes first,
+// in one store a handler sees whole.
 void forget_stream(std::size_t i) {
-  guarded_stream[i] = nullptr;
   guarded_descriptor[i] = -1;
+  guarded_stream[i] = nullptr;
 }
 
 }  // namespace
@@ -141,7 +143,8 @@ bool guard_file(const std::string& name, const FileIdentity& made,
 }
 
 void release_held_stream(const std::string& name) {
-  const InterruptHold hold;
+  // No hold: a handler that comes meanwhile finds the descriptor, the file
+  // still open, or -1, and then goes by the name.
   for (std::size_t i = 0; i < kSlotCount; ++i) {
     if (std::strcmp(guarded[i], name.c_str()) == 0) forget_stream(i);
   }

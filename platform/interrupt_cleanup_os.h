@@ -28,9 +28,11 @@ extern char guarded[kSlotCount][kNameCapacity];
 extern FileIdentity guarded_identity[kSlotCount];
 // The stream the program holds the slot's file open by (null: none), and
 // its descriptor where the system's calls can use it (-1: none): the
-// cleanup clears the file through it, whatever its name stands for.
+// cleanup clears the file through it, whatever its name stands for. The
+// descriptor is let go of by one store, with no hold: the handler then
+// goes by the name.
 extern std::FILE* guarded_stream[kSlotCount];
-extern int guarded_descriptor[kSlotCount];
+extern volatile std::sig_atomic_t guarded_descriptor[kSlotCount];
 // kZeroBlockSize bytes of '0': what a cleaned-up file is overwritten with.
 extern char zero_block[kZeroBlockSize];
 // Set while any slot is in use and the handlers have not acted yet.

@@ -53,12 +53,13 @@ OwnFile* own_file(OpenStage& files, const std::string& name) {
 
 bool is_held(const OwnFile* own) { return own != nullptr && own->held; }
 
-// The stream the run holds a work file by, for a stage to read or rewrite
-// from its start: a failed write of an earlier stage is no error of this
-// one. Its size is what the run's writes left in it (-1: not known).
-std::FILE* take_held(OwnFile& own, std::int64_t& size) {
+// The stream the run holds a work file by, for a stage to rewrite from its
+// start (rewound), or to read from its start (at offsets, where rewind says
+// no): a failed write of an earlier stage is no error of this one. Its size
+// is what the run's writes left in it (-1: not known).
+std::FILE* take_held(OwnFile& own, std::int64_t& size, bool rewind) {
   std::clearerr(own.held);
-  if (!seek_file(own.held, 0)) return nullptr;
+  if (rewind && !seek_file(own.held, 0)) return nullptr;
   size = own.size;
   return own.held;
 }
@@ -84,7 +85,8 @@ std::FILE* open_input(OpenStage& files) {
   if (OwnFile* own = own_file(files, file_spec.input_name)) {
     files.own_input = own;
     if (own->held != nullptr) {
-      return take_held(*own, files.input_size_at_opening);
+      files.input_at_offsets = true;
+      return take_held(*own, files.input_size_at_opening, false);
     }
     return open_own_for_reading(file_spec.input_name, own->identity,
                                 &files.input_size_at_opening);
@@ -105,7 +107,7 @@ std::FILE* open_rewritten(OpenStage& files) {
   if (OwnFile* own = own_file(files, name)) {
     files.own_output = own;
     if (own->held != nullptr) {
-      return take_held(*own, files.output_size_at_opening);
+      return take_held(*own, files.output_size_at_opening, true);
     }
     return open_own_for_update(name, own->identity,
                                &files.output_size_at_opening);
@@ -602,6 +604,20 @@ StageDrive start_drive(const OpenStage& files, std::size_t unit,
   if (separate_output) drive.out = make_wiped_bytes(capacity);
   drive.progress = start_stage_progress(files.file_spec.stage, files.length);
   return drive;
+}
+
+bool input_stream_at_start(OpenStage& files) {
+  if (!files.input_at_offsets) return true;
+  files.input_at_offsets = false;
+  return seek_file(files.input.get(), 0);
+}
+
+std::size_t read_input(OpenStage& files, std::uint64_t offset,
+                       unsigned char* data, std::size_t size) {
+  return files.input_at_offsets
+             ? read_fully_at(files.input.get(),
+                             static_cast<std::int64_t>(offset), data, size)
+             : read_fully(files.input.get(), data, size);
 }
 
 void write_step(OpenStage& files, StageDrive& drive, const StageStep& step) {

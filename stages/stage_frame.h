@@ -97,6 +97,9 @@ struct OpenStage {
   // stage leaves open when it ends.
   OwnFile* own_input = nullptr;
   OwnFile* own_output = nullptr;
+  // A held input is read at offsets from its start, past its stream, whose
+  // position is then not looked at: no rewinding.
+  bool input_at_offsets = false;
 };
 
 // The stream the stage writes (none when the output is not open).
@@ -284,6 +287,14 @@ void write_step(OpenStage& files, StageDrive& drive, const StageStep& step);
 // Ends the meter, flushes the output, cuts a rewritten output to what it
 // holds, and tells what the stream did.
 StageStream end_drive(OpenStage& files, StageDrive& drive);
+// For an engine that reads its input itself, through its stream: the
+// stream of an input read at offsets is put at its start. False when it
+// cannot be (nothing is read then).
+bool input_stream_at_start(OpenStage& files);
+// Reads up to size input bytes from offset on: at that offset for an input
+// read at offsets, else through the stream where it stands.
+std::size_t read_input(OpenStage& files, std::uint64_t offset,
+                       unsigned char* data, std::size_t size);
 
 // The frame's one streaming driver: reads at most files.length bytes of
 // the input through a buffer as long as the input, up to files.buffer_size
@@ -297,17 +308,21 @@ template <StageEngine Engine>
 StageStream drive_stage(OpenStage& files, Engine& engine) {
   std::FILE* const input = files.input.get();
   if (input == nullptr || output_of(files) == nullptr) return {};
+  bool readable = true;
+  if constexpr (stated_hooks<Engine>().read) {
+    readable = input_stream_at_start(files);
+  }
   StageDrive drive = start_drive(files, engine.unit, engine.separate_output);
   for (;;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
         files.length - drive.read_total, drive.capacity - drive.carry));
     std::size_t got = 0;
-    if (want > 0) {
+    if (want > 0 && readable) {
       unsigned char* const at = drive.in.get() + drive.carry;
       if constexpr (stated_hooks<Engine>().read) {
         got = engine.read(input, at, want);
       } else {
-        got = read_fully(input, at, want);
+        got = read_input(files, drive.read_total, at, want);
       }
     }
     drive.read_total += got;
