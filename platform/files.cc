@@ -331,21 +331,6 @@ bool delete_file(const std::string& name) {
   return disk().remove(disk_name(name));
 }
 
-std::size_t read_fully_at(std::FILE* file, std::int64_t offset, void* data,
-                          std::size_t size) {
-  if (file == nullptr || offset < 0) return 0;
-  auto* bytes = static_cast<unsigned char*>(data);
-  std::size_t done = 0;
-  while (done < size) {
-    const std::int64_t got =
-        disk().read_at(file, offset + static_cast<std::int64_t>(done),
-                       bytes + done, size - done);
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
-}
-
 std::size_t read_fully(std::FILE* file, void* data, std::size_t size) {
   auto* bytes = static_cast<unsigned char*>(data);
   std::size_t done = 0;

@@ -179,11 +179,6 @@ void sync_folder_of(const std::string& name);
 
 // Reads up to size bytes, as many as the file still has; the count read.
 std::size_t read_fully(std::FILE* file, void* data, std::size_t size);
-// Reads up to size bytes at offset in calls of the system, not through the
-// stream, whose position and buffer it leaves alone; the count read, as
-// many as the file holds there (fewer at a failed read).
-std::size_t read_fully_at(std::FILE* file, std::int64_t offset, void* data,
-                          std::size_t size);
 // Writes all bytes; false on a failed write.
 [[nodiscard]] bool write_fully(std::FILE* file, const void* data,
                                std::size_t size);
