@@ -23,10 +23,127 @@ __attribute__((
     "TARVOSEN-SEAL-01";
 
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+static_assert(kChunkSize % kSealLeafSize == 0);
 // A file the self-check cannot map is read through a window this long: a
 // buffer as long as the file costs a page fault for every 4 KiB of it at
 // each start, more than the few more reads.
 constexpr std::size_t kCheckChunk = std::size_t{64} << 10;
+static_assert(kCheckChunk % kSealLeafSize == 0);
+
+// The marker is looked for by its third byte, 'R': the rarest of its bytes
+// in our executables (about 1,000 in 1.2 MB, against 3,400 of its first),
+// so the fewest candidates to compare.
+constexpr std::size_t kSoughtByte = 2;
+
+// The markers that start in window[0, used - marker size]: their number,
+// and the index of the first one in first (when none was found before).
+std::int64_t count_markers(const unsigned char* window, std::size_t used,
+                           const std::string& marker, std::int64_t& first) {
+  std::int64_t found = 0;
+  if (used < kSealMarkerSize) return found;
+  const auto sought = static_cast<unsigned char>(marker[kSoughtByte]);
+  const std::size_t last = used - kSealMarkerSize;  // the last start
+  for (std::size_t at = 0; at <= last;) {
+    const void* hit =
+        std::memchr(window + at + kSoughtByte, sought, last + 1 - at);
+    if (hit == nullptr) break;
+    const auto candidate =
+        static_cast<std::size_t>(static_cast<const unsigned char*>(hit) -
+                                 window) -
+        kSoughtByte;
+    if (std::memcmp(window + candidate, marker.data(), kSealMarkerSize) == 0) {
+      if (first < 0) first = static_cast<std::int64_t>(candidate);
+      ++found;
+    }
+    at = candidate + 1;
+  }
+  return found;
+}
+
+// The seal's digest of a file, taken piece by piece from its start; every
+// piece but the last a whole number of leaves. Each leaf's SHA-256 (the
+// digest field, once known, counted as zeros) goes into the top hash.
+struct SealHash {
+  Sha256 top;
+  std::int64_t position = 0;        // bytes taken so far
+  std::int64_t digest_offset = -1;  // of the digest field, once known
+  std::array<unsigned char, kSealDigestSize> stored{};
+};
+
+void seal_hash_start(SealHash& hash, std::int64_t digest_offset) {
+  hash = SealHash{};
+  hash.digest_offset = digest_offset;
+  sha256_start(hash.top);
+  sha256_add(hash.top, kSealTopPrefix.data(), kSealTopPrefix.size());
+}
+
+void seal_hash_add(SealHash& hash, const unsigned char* piece,
+                   std::size_t size) {
+  const std::int64_t start = hash.position;
+  const std::int64_t end = start + static_cast<std::int64_t>(size);
+  // The part of the digest field in this piece, [from, to): kept, and
+  // hashed as zeros, in a copy of the leaf (at most two leaves hold it).
+  std::int64_t from = end;
+  std::int64_t to = end;
+  if (hash.digest_offset >= 0) {
+    from = std::clamp(hash.digest_offset, start, end);
+    to = std::clamp(
+        hash.digest_offset + static_cast<std::int64_t>(kSealDigestSize), start,
+        end);
+  }
+  if (to > from) {
+    std::memcpy(hash.stored.data() +
+                    static_cast<std::size_t>(from - hash.digest_offset),
+                piece + (from - start), static_cast<std::size_t>(to - from));
+  }
+  unsigned char copies[2][kSealLeafSize];
+  std::size_t copies_used = 0;
+  const auto leaf_at = [&](std::size_t at,
+                           std::size_t length) -> const unsigned char* {
+    const std::int64_t leaf_start = start + static_cast<std::int64_t>(at);
+    const std::int64_t leaf_end =
+        leaf_start + static_cast<std::int64_t>(length);
+    if (to <= leaf_start || from >= leaf_end) return piece + at;
+    unsigned char* copy = copies[copies_used++];
+    std::memcpy(copy, piece + at, length);
+    const std::int64_t zero_from = std::max(from, leaf_start);
+    const std::int64_t zero_to = std::min(to, leaf_end);
+    std::memset(copy + (zero_from - leaf_start), 0,
+                static_cast<std::size_t>(zero_to - zero_from));
+    return copy;
+  };
+  constexpr std::size_t kBatch = 16;
+  const unsigned char* leaves[kBatch];
+  std::array<unsigned char, 32> digests[kBatch];
+  for (std::size_t at = 0; at < size;) {
+    std::size_t count = 0;
+    std::size_t length = kSealLeafSize;
+    for (; count < kBatch && size - at >= kSealLeafSize; ++count) {
+      leaves[count] = leaf_at(at, kSealLeafSize);
+      at += kSealLeafSize;
+    }
+    if (count == 0) {  // the file's last leaf, a shorter one
+      length = size - at;
+      leaves[count++] = leaf_at(at, length);
+      at = size;
+    }
+    sha256_of_each(leaves, count, length, digests);
+    for (std::size_t i = 0; i < count; ++i) {
+      sha256_add(hash.top, digests[i].data(), digests[i].size());
+    }
+  }
+  hash.position = end;
+}
+
+std::array<unsigned char, kSealDigestSize> seal_hash_finish(SealHash& hash) {
+  unsigned char length[8];
+  for (int i = 0; i < 8; ++i) {
+    length[i] = static_cast<unsigned char>(
+        static_cast<std::uint64_t>(hash.position) >> (56 - 8 * i));
+  }
+  sha256_add(hash.top, length, sizeof length);
+  return sha256_finish(hash.top);
+}
 
 }  // namespace
 
@@ -57,22 +174,12 @@ SealSlotSearch find_seal_slot(std::FILE* file) {
         read_fully(file, window.data() + carried, kChunkSize);
     if (got == 0) break;
     const std::size_t used = carried + got;
-    const char* begin = window.data();
-    const char* end = begin + used;
-    for (const char* at = begin;
-         end - at >= static_cast<std::ptrdiff_t>(kSealMarkerSize);) {
-      const void* hit =
-          std::memchr(at, marker[0], static_cast<std::size_t>(end - at));
-      if (hit == nullptr) break;
-      const char* candidate = static_cast<const char*>(hit);
-      if (end - candidate < static_cast<std::ptrdiff_t>(kSealMarkerSize)) break;
-      if (std::memcmp(candidate, marker.data(), kSealMarkerSize) == 0) {
-        if (search.occurrences == 0) {
-          search.marker_offset = window_start + (candidate - begin);
-        }
-        ++search.occurrences;
-      }
-      at = candidate + 1;
+    std::int64_t first = -1;
+    search.occurrences +=
+        count_markers(reinterpret_cast<const unsigned char*>(window.data()),
+                      used, marker, first);
+    if (search.marker_offset < 0 && first >= 0) {
+      search.marker_offset = window_start + first;
     }
     search.file_size += static_cast<std::int64_t>(got);
     const std::size_t keep = std::min(used, kSealMarkerSize - 1);
@@ -98,32 +205,22 @@ bool seal_digest(std::FILE* file, std::int64_t digest_offset,
   if (file == nullptr || digest_offset < 0 || !seek_file(file, 0)) {
     return false;
   }
-  Sha256 state;
-  sha256_start(state);
-  stored.fill(0);
+  SealHash hash;
+  seal_hash_start(hash, digest_offset);
   std::vector<unsigned char> chunk(kChunkSize);
-  std::int64_t position = 0;
-  const std::int64_t digest_end =
-      digest_offset + static_cast<std::int64_t>(kSealDigestSize);
   for (;;) {
     const std::size_t got = read_fully(file, chunk.data(), chunk.size());
     if (got == 0) break;
-    const std::int64_t chunk_end = position + static_cast<std::int64_t>(got);
-    // The part of the digest field inside this chunk: kept, then hashed
-    // as zeros.
-    const std::int64_t from = std::max(position, digest_offset);
-    const std::int64_t to = std::min(chunk_end, digest_end);
-    for (std::int64_t at = from; at < to; ++at) {
-      const auto index = static_cast<std::size_t>(at - position);
-      stored[static_cast<std::size_t>(at - digest_offset)] = chunk[index];
-      chunk[index] = 0;
-    }
-    sha256_add(state, chunk.data(), got);
-    position = chunk_end;
+    seal_hash_add(hash, chunk.data(), got);
     if (got < chunk.size()) break;
   }
-  if (std::ferror(file) || position < digest_end) return false;
-  digest = sha256_finish(state);
+  stored = hash.stored;
+  if (std::ferror(file) ||
+      hash.position <
+          digest_offset + static_cast<std::int64_t>(kSealDigestSize)) {
+    return false;
+  }
+  digest = seal_hash_finish(hash);
   return true;
 }
 
@@ -140,11 +237,8 @@ namespace {
 // changed, so a piece may be a read-only mapping of the file.
 struct SealScan {
   std::string marker = seal_marker();
-  Sha256 state;
-  std::array<unsigned char, kSealDigestSize> stored{};
+  SealHash hash;
   std::int64_t occurrences = 0;
-  std::int64_t digest_offset = -1;
-  std::int64_t position = 0;  // bytes hashed so far
 };
 
 constexpr std::array<unsigned char, kSealDigestSize> kZeroDigest{};
@@ -154,63 +248,26 @@ constexpr std::array<unsigned char, kSealDigestSize> kZeroDigest{};
 // boundary is found once).
 void scan_piece(SealScan& scan, const unsigned char* window,
                 std::size_t carried, std::size_t got) {
-  const std::size_t used = carried + got;
   const std::int64_t window_start =
-      scan.position - static_cast<std::int64_t>(carried);
-  for (std::size_t at = 0; used - at >= kSealMarkerSize;) {
-    const void* hit = std::memchr(window + at, scan.marker[0], used - at);
-    if (hit == nullptr) break;
-    const auto candidate = static_cast<std::size_t>(
-        static_cast<const unsigned char*>(hit) - window);
-    if (used - candidate < kSealMarkerSize) break;
-    if (std::memcmp(window + candidate, scan.marker.data(), kSealMarkerSize) ==
-        0) {
-      if (scan.occurrences == 0) {
-        scan.digest_offset = window_start + static_cast<std::int64_t>(
-                                                candidate + kSealMarkerSize);
-      }
-      ++scan.occurrences;
-    }
-    at = candidate + 1;
+      scan.hash.position - static_cast<std::int64_t>(carried);
+  std::int64_t first = -1;
+  scan.occurrences += count_markers(window, carried + got, scan.marker, first);
+  if (scan.hash.digest_offset < 0 && first >= 0) {
+    scan.hash.digest_offset =
+        window_start + first + static_cast<std::int64_t>(kSealMarkerSize);
   }
-  // The part of the digest field in this piece, [from, to): kept, and
-  // hashed as zeros between the bytes before and after it.
-  const unsigned char* piece = window + carried;
-  const std::int64_t start = scan.position;
-  const std::int64_t end = start + static_cast<std::int64_t>(got);
-  std::int64_t from = end;
-  std::int64_t to = end;
-  if (scan.digest_offset >= 0) {
-    from = std::clamp(scan.digest_offset, start, end);
-    to = std::clamp(
-        scan.digest_offset + static_cast<std::int64_t>(kSealDigestSize), start,
-        end);
-  }
-  const auto offset = [&](std::int64_t at) {
-    return static_cast<std::size_t>(at - start);
-  };
-  sha256_add(scan.state, piece, offset(from));
-  if (to > from) {
-    std::memcpy(scan.stored.data() +
-                    static_cast<std::size_t>(from - scan.digest_offset),
-                piece + offset(from), offset(to) - offset(from));
-    sha256_add(scan.state, kZeroDigest.data(), offset(to) - offset(from));
-  }
-  sha256_add(scan.state, piece + offset(to), got - offset(to));
-  scan.position = end;
+  seal_hash_add(scan.hash, window + carried, got);
 }
 
 SealStatus scan_status(SealScan& scan) {
   if (scan.occurrences != 1 ||
-      scan.digest_offset + static_cast<std::int64_t>(kSealDigestSize) >
-          scan.position) {
+      scan.hash.digest_offset + static_cast<std::int64_t>(kSealDigestSize) >
+          scan.hash.position) {
     return SealStatus::changed;
   }
-  bool all_zero = true;
-  for (unsigned char byte : scan.stored) all_zero = all_zero && byte == 0;
-  if (all_zero) return SealStatus::unsealed;
-  return sha256_finish(scan.state) == scan.stored ? SealStatus::intact
-                                                  : SealStatus::changed;
+  if (scan.hash.stored == kZeroDigest) return SealStatus::unsealed;
+  return seal_hash_finish(scan.hash) == scan.hash.stored ? SealStatus::intact
+                                                         : SealStatus::changed;
 }
 
 }  // namespace
@@ -218,7 +275,7 @@ SealStatus scan_status(SealScan& scan) {
 SealStatus verify_seal(std::FILE* file) {
   if (file == nullptr) return SealStatus::unreadable;
   SealScan scan;
-  sha256_start(scan.state);
+  seal_hash_start(scan.hash, -1);
   {
     // The running program's own file in one piece, without a copy.
     MappedFile mapped;

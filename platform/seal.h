@@ -1,7 +1,12 @@
 // The integrity seal of the program's own executable file. The executable
 // holds a seal slot: a 16-byte marker followed by 32 digest bytes, all zero
-// until the build seals the file. The digest is the SHA-256 of the whole
-// file with the 32 digest bytes counted as zeros.
+// until the build seals the file. The digest is taken over the whole file
+// with the 32 digest bytes counted as zeros, in two levels: the file is cut
+// into leaves of 16 KiB from its start (the last one shorter, or none for an
+// empty file), and the digest is the SHA-256 of the top prefix, the SHA-256
+// of each leaf in order, and the file's length in bytes as 8 bytes, most
+// significant first. A collision of it is one of SHA-256; the leaves are
+// what lets the processor hash several of them side by side.
 #pragma once
 
 #include <array>
@@ -9,11 +14,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace tarvosen {
 
 inline constexpr std::size_t kSealMarkerSize = 16;
 inline constexpr std::size_t kSealDigestSize = 32;
+inline constexpr std::size_t kSealLeafSize = std::size_t{16} << 10;
+inline constexpr std::string_view kSealTopPrefix =
+    "tarvosen seal: SHA-256 of its 16 KiB leaves";
 
 enum class SealStatus {
   intact,      // the stored digest matches the file

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -10,6 +12,7 @@
 
 #include "platform/executable_path.h"
 #include "platform/files.h"
+#include "platform/sha256.h"
 #include "platform/test_support.h"
 
 namespace tarvosen {
@@ -101,6 +104,68 @@ TEST_F(SealTest, SealedSyntheticFileVerifiesAndDetectsChanges) {
   // An appended byte is a change.
   write_file(name, sealed + "x");
   EXPECT_EQ(verify_seal(name), SealStatus::changed);
+}
+
+// The digest as its two levels define it, from the one-stream SHA-256 of
+// the portable compress: the leaves with the digest field zeroed, then the
+// top hash of the prefix, the leaf digests and the length.
+std::array<unsigned char, kSealDigestSize> digest_by_hand(
+    std::string bytes, std::size_t digest_offset) {
+  bytes.replace(digest_offset, kSealDigestSize,
+                std::string(kSealDigestSize, '\0'));
+  Sha256 top;
+  sha256_start(top, Sha256Engine::portable);
+  sha256_add(top, kSealTopPrefix.data(), kSealTopPrefix.size());
+  for (std::size_t at = 0; at < bytes.size(); at += kSealLeafSize) {
+    const std::string leaf = bytes.substr(at, kSealLeafSize);
+    Sha256 state;
+    sha256_start(state, Sha256Engine::portable);
+    sha256_add(state, leaf.data(), leaf.size());
+    const auto digest = sha256_finish(state);
+    sha256_add(top, digest.data(), digest.size());
+  }
+  unsigned char length[8];
+  for (int i = 0; i < 8; ++i) {
+    length[i] = static_cast<unsigned char>(
+        static_cast<std::uint64_t>(bytes.size()) >> (56 - 8 * i));
+  }
+  sha256_add(top, length, sizeof length);
+  return sha256_finish(top);
+}
+
+TEST_F(SealTest, DigestIsTheHashOfTheLeafHashes) {
+  constexpr std::size_t kLeaf = kSealLeafSize;
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  struct Layout {
+    std::size_t size;
+    std::size_t marker_offset;
+  };
+  const Layout layouts[] = {
+      {200, 100},                                        // less than one leaf
+      {3 * kLeaf + 1005, 333},                           // in the first leaf
+      {3 * kLeaf + 1005, kLeaf - kSealMarkerSize - 10},  // field across
+      {3 * kLeaf + 1005, 2 * kLeaf - 7},                 // marker across
+      {3 * kLeaf + 1005, 3 * kLeaf + 100},  // in the short last leaf
+      {3 * kLeaf + 1005, 3 * kLeaf + 1005 - kSealMarkerSize - kSealDigestSize},
+      {4 * kLeaf, 4 * kLeaf - kSealMarkerSize - kSealDigestSize},  // no tail
+      {4 * kLeaf + 9001, 4 * kLeaf - kSealMarkerSize - 1},  // across a read
+      {kMiB + kLeaf + 333, kMiB - kSealMarkerSize - 5},     // across a chunk
+      {kMiB + 6 * kLeaf + 3, 5 * kLeaf + 17},  // past a whole batch
+  };
+  for (const Layout& layout : layouts) {
+    const std::string name = path("image");
+    const std::string image = synthetic(layout.size, layout.marker_offset);
+    write_file(name, image);
+    const std::size_t digest_offset = layout.marker_offset + kSealMarkerSize;
+    ASSERT_EQ(seal_file(name), SealResult::sealed) << layout.marker_offset;
+    const std::string sealed = read_file(name);
+    const auto expected = digest_by_hand(image, digest_offset);
+    EXPECT_EQ(sealed.substr(digest_offset, kSealDigestSize),
+              std::string(expected.begin(), expected.end()))
+        << layout.size << " " << layout.marker_offset;
+    EXPECT_EQ(verify_seal(name), SealStatus::intact)
+        << layout.size << " " << layout.marker_offset;
+  }
 }
 
 TEST_F(SealTest, MarkerMissingTwiceOrCutAreRefused) {

@@ -95,56 +95,99 @@ bool has_sha_instructions() {
   return ssse3 && sse41 && sha;
 }
 
-// The state is kept as the instructions want it: ABEF and CDGH.
-__attribute__((target("sha,sse4.1"))) void compress_instructions(
-    std::uint32_t* h, const unsigned char* data, std::size_t blocks) {
+// The state is kept as the instructions want it: ABEF and CDGH. Lanes
+// independent hashes advance round by round side by side, a block each, so
+// the processor overlaps their chains of dependent rounds; each lane needs
+// eight registers (state, state before the block, four schedule words).
+template <int Lanes>
+__attribute__((target("sha,sse4.1"), always_inline)) inline void compress_lanes(
+    std::uint32_t* const* h, const unsigned char* const* lane_data,
+    std::size_t blocks) {
   const __m128i byte_order =
       _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
-  __m128i cdab = _mm_shuffle_epi32(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(h)), 0xB1);
-  __m128i efgh = _mm_shuffle_epi32(
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 4)), 0x1B);
-  __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
-  __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
-  for (; blocks > 0; --blocks, data += 64) {
-    const __m128i abef_before = abef;
-    const __m128i cdgh_before = cdgh;
-    __m128i w[4];
+  __m128i abef[Lanes];
+  __m128i cdgh[Lanes];
+  const unsigned char* data[Lanes];
+  for (int lane = 0; lane < Lanes; ++lane) {
+    const __m128i cdab = _mm_shuffle_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(h[lane])), 0xB1);
+    const __m128i efgh = _mm_shuffle_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(h[lane] + 4)), 0x1B);
+    abef[lane] = _mm_alignr_epi8(cdab, efgh, 8);
+    cdgh[lane] = _mm_blend_epi16(efgh, cdab, 0xF0);
+    data[lane] = lane_data[lane];
+  }
+  for (; blocks > 0; --blocks) {
+    __m128i abef_before[Lanes];
+    __m128i cdgh_before[Lanes];
+    __m128i w[Lanes][4];
+    for (int lane = 0; lane < Lanes; ++lane) {
+      abef_before[lane] = abef[lane];
+      cdgh_before[lane] = cdgh[lane];
+    }
     // Sixteen groups of four rounds; the schedule's next four words are
     // made two groups ahead (msg1) and completed one ahead (msg2).
 #pragma GCC unroll 16
     for (int group = 0; group < 16; ++group) {
-      __m128i& now = w[group % 4];
-      if (group < 4) {
-        now = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                   data + 16 * group)),
-                               byte_order);
-      }
-      __m128i words =
-          _mm_add_epi32(now, _mm_loadu_si128(reinterpret_cast<const __m128i*>(
-                                 kRoundConstants + 4 * group)));
-      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, words);
-      if (group >= 3 && group < 15) {
-        __m128i& next = w[(group + 1) % 4];
-        next = _mm_add_epi32(next, _mm_alignr_epi8(now, w[(group + 3) % 4], 4));
-        next = _mm_sha256msg2_epu32(next, now);
-      }
-      words = _mm_shuffle_epi32(words, 0x0E);
-      abef = _mm_sha256rnds2_epu32(abef, cdgh, words);
-      if (group >= 1 && group < 13) {
-        __m128i& before = w[(group + 3) % 4];
-        before = _mm_sha256msg1_epu32(before, now);
+      const __m128i constants = _mm_loadu_si128(
+          reinterpret_cast<const __m128i*>(kRoundConstants + 4 * group));
+#pragma GCC unroll 4
+      for (int lane = 0; lane < Lanes; ++lane) {
+        __m128i& now = w[lane][group % 4];
+        if (group < 4) {
+          now = _mm_shuffle_epi8(
+              _mm_loadu_si128(
+                  reinterpret_cast<const __m128i*>(data[lane] + 16 * group)),
+              byte_order);
+        }
+        __m128i words = _mm_add_epi32(now, constants);
+        cdgh[lane] = _mm_sha256rnds2_epu32(cdgh[lane], abef[lane], words);
+        if (group >= 3 && group < 15) {
+          __m128i& next = w[lane][(group + 1) % 4];
+          next = _mm_add_epi32(
+              next, _mm_alignr_epi8(now, w[lane][(group + 3) % 4], 4));
+          next = _mm_sha256msg2_epu32(next, now);
+        }
+        words = _mm_shuffle_epi32(words, 0x0E);
+        abef[lane] = _mm_sha256rnds2_epu32(abef[lane], cdgh[lane], words);
+        if (group >= 1 && group < 13) {
+          __m128i& before = w[lane][(group + 3) % 4];
+          before = _mm_sha256msg1_epu32(before, now);
+        }
       }
     }
-    abef = _mm_add_epi32(abef, abef_before);
-    cdgh = _mm_add_epi32(cdgh, cdgh_before);
+    for (int lane = 0; lane < Lanes; ++lane) {
+      abef[lane] = _mm_add_epi32(abef[lane], abef_before[lane]);
+      cdgh[lane] = _mm_add_epi32(cdgh[lane], cdgh_before[lane]);
+      data[lane] += 64;
+    }
   }
-  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
-  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(h),
-                   _mm_blend_epi16(feba, dchg, 0xF0));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 4),
-                   _mm_alignr_epi8(dchg, feba, 8));
+  for (int lane = 0; lane < Lanes; ++lane) {
+    const __m128i feba = _mm_shuffle_epi32(abef[lane], 0x1B);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh[lane], 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h[lane]),
+                     _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(h[lane] + 4),
+                     _mm_alignr_epi8(dchg, feba, 8));
+  }
+}
+
+__attribute__((target("sha,sse4.1"))) void compress_instructions(
+    std::uint32_t* h, const unsigned char* data, std::size_t blocks) {
+  compress_lanes<1>(&h, &data, blocks);
+}
+
+// Four lanes spill a few registers and still run ahead of two.
+__attribute__((target("sha,sse4.1"))) void compress_instructions_four(
+    std::uint32_t* const* h, const unsigned char* const* data,
+    std::size_t blocks) {
+  compress_lanes<4>(h, data, blocks);
+}
+
+__attribute__((target("sha,sse4.1"))) void compress_instructions_two(
+    std::uint32_t* const* h, const unsigned char* const* data,
+    std::size_t blocks) {
+  compress_lanes<2>(h, data, blocks);
 }
 
 #else
@@ -156,7 +199,17 @@ void compress_instructions(std::uint32_t* h, const unsigned char* data,
   compress_portable(h, data, blocks);
 }
 
+void compress_instructions_four(std::uint32_t* const*,
+                                const unsigned char* const*, std::size_t) {}
+void compress_instructions_two(std::uint32_t* const*,
+                               const unsigned char* const*, std::size_t) {}
+
 #endif
+
+bool sha_instructions_present() {
+  static const bool has = has_sha_instructions();
+  return has;
+}
 
 using CompressBlocks = void (*)(std::uint32_t*, const unsigned char*,
                                 std::size_t);
@@ -170,8 +223,7 @@ CompressBlocks compress_for(Sha256Engine engine) {
     case Sha256Engine::fastest:
       break;
   }
-  static const bool has = has_sha_instructions();
-  return has ? compress_instructions : compress_portable;
+  return sha_instructions_present() ? compress_instructions : compress_portable;
 }
 
 void compress_blocks(Sha256& state, const unsigned char* data,
@@ -182,14 +234,15 @@ void compress_blocks(Sha256& state, const unsigned char* data,
 }  // namespace
 
 bool sha256_engine_available(Sha256Engine engine) {
-  return engine != Sha256Engine::instructions || has_sha_instructions();
+  return engine != Sha256Engine::instructions || sha_instructions_present();
 }
 
 void sha256_start(Sha256& state, Sha256Engine engine) {
   sha256_start(state);
-  state.engine = engine == Sha256Engine::instructions && !has_sha_instructions()
-                     ? Sha256Engine::portable
-                     : engine;
+  state.engine =
+      engine == Sha256Engine::instructions && !sha_instructions_present()
+          ? Sha256Engine::portable
+          : engine;
 }
 
 void sha256_start(Sha256& state) {
@@ -223,6 +276,38 @@ void sha256_add(Sha256& state, const void* data, std::size_t size) {
   if (size > 0) {
     std::memcpy(state.block.data(), bytes, size);
     state.block_used = size;
+  }
+}
+
+void sha256_of_each(const unsigned char* const* messages, std::size_t count,
+                    std::size_t size, std::array<unsigned char, 32>* digests,
+                    Sha256Engine engine) {
+  const bool side_by_side =
+      engine != Sha256Engine::portable && sha_instructions_present();
+  const std::size_t blocks = size / 64;
+  while (count > 0) {
+    std::size_t lanes = 1;
+    if (side_by_side && blocks > 0) lanes = count >= 4 ? 4 : count >= 2 ? 2 : 1;
+    Sha256 states[4];
+    std::uint32_t* h[4] = {};
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+      sha256_start(states[lane], engine);
+      h[lane] = states[lane].h.data();
+    }
+    std::size_t done = 0;
+    if (lanes > 1) {
+      (lanes == 4 ? compress_instructions_four : compress_instructions_two)(
+          h, messages, blocks);
+      done = 64 * blocks;
+    }
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+      states[lane].total_bytes = done;
+      sha256_add(states[lane], messages[lane] + done, size - done);
+      digests[lane] = sha256_finish(states[lane]);
+    }
+    messages += lanes;
+    digests += lanes;
+    count -= lanes;
   }
 }
 

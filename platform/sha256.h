@@ -28,6 +28,12 @@ void sha256_start(Sha256& state);
 // fall back to the portable compress.
 void sha256_start(Sha256& state, Sha256Engine engine);
 void sha256_add(Sha256& state, const void* data, std::size_t size);
+// The digests of count messages of size bytes each, as sha256_start, add
+// and finish on the engine would give them; on the instructions up to four
+// run side by side, each on its own chain of rounds.
+void sha256_of_each(const unsigned char* const* messages, std::size_t count,
+                    std::size_t size, std::array<unsigned char, 32>* digests,
+                    Sha256Engine engine = Sha256Engine::fastest);
 std::array<unsigned char, 32> sha256_finish(Sha256& state);
 std::string sha256_hex(const std::array<unsigned char, 32>& digest);
 

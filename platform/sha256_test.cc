@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -84,6 +85,32 @@ TEST_P(Sha256EngineTest, AgreesWithThePortableCompressOnAnyLength) {
     EXPECT_EQ(sha256_hex(sha256_finish(state)),
               digest_of(part, Sha256Engine::portable))
         << length;
+  }
+}
+
+TEST_P(Sha256EngineTest, EachOfSeveralMessagesAsIfHashedAlone) {
+  // Counts that leave every number of lanes for the last group, lengths
+  // with and without a part block; each message differs from the others.
+  std::mt19937 random(11);
+  std::string text(9 * 16500 + 9, '\0');
+  for (char& byte : text) byte = static_cast<char>(random());
+  for (std::size_t length : {0u, 1u, 55u, 64u, 65u, 1000u, 16384u, 16500u}) {
+    for (std::size_t count = 1; count <= 9; ++count) {
+      std::vector<const unsigned char*> messages;
+      for (std::size_t i = 0; i < count; ++i) {
+        messages.push_back(reinterpret_cast<const unsigned char*>(text.data()) +
+                           i * length + i);
+      }
+      std::vector<std::array<unsigned char, 32>> digests(count);
+      sha256_of_each(messages.data(), count, length, digests.data(),
+                     GetParam());
+      for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(sha256_hex(digests[i]),
+                  digest_of(text.substr(i * length + i, length),
+                            Sha256Engine::portable))
+            << length << " bytes, " << i << " of " << count;
+      }
+    }
   }
 }
 
