@@ -73,9 +73,7 @@ std::FILE* open_to_clear(const std::string& name, const FileIdentity* own,
 
 bool leave_empty(const std::string& name, const FileIdentity* own) {
   FileHandle file(open_to_clear(name, own));
-  const bool emptied =
-      file && truncate_open_file(file.get()) && sync_to_device(file.get());
-  return close_handle(file) && emptied;
+  return leave_held_empty(file);
 }
 
 bool secure_clear(Console& console, const std::string& name,
@@ -174,27 +172,17 @@ bool clear_opened(Console& console, const std::string& name, FileHandle& file,
             (!on_device || sync_to_device(file.get()));
   // No room for that one byte (a full disk) leaves nothing of the old
   // content either: the file stays cut to nothing and the clearing holds.
+  bool cleared = false;
   if (by_name) {
-    written = close_handle(file) && written;
-    if (!written && !leave_empty(name, own)) {
-      report_write_failure(console, name, last_system_reason());
-      return false;
-    }
-    return true;
-  }
-  if (!written) {
+    cleared = (close_handle(file) && written) || leave_empty(name, own);
+  } else if (!written) {
     std::clearerr(file.get());
-    if (!leave_held_empty(file)) {
-      report_write_failure(console, name, last_system_reason());
-      return false;
-    }
-    return true;
+    cleared = leave_held_empty(file);
+  } else {
+    cleared = close_handle(file);
   }
-  if (!close_handle(file)) {
-    report_write_failure(console, name, last_system_reason());
-    return false;
-  }
-  return true;
+  if (!cleared) report_write_failure(console, name, last_system_reason());
+  return cleared;
 }
 
 }  // namespace
